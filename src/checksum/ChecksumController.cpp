@@ -37,15 +37,12 @@ QString timeText(const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM
 } // namespace
 
 TChecksumController::TChecksumController(TChecksumHost& Host, TVirtualStringTree* TocTree,
-                                         TVirtualStringTree* SequenceTree, TFrmVerifyResult* Report, QWidget* Parent)
-    : QObject(Parent), m_host(Host), m_toc(TocTree), m_sequences(SequenceTree), m_report(Report)
+                                         TVirtualStringTree* SequenceTree, QWidget* Parent)
+    : QObject(Parent), m_host(Host), m_toc(TocTree), m_sequences(SequenceTree)
 {
-    if (!m_report) {
-        m_ownedReport = std::make_unique<TFrmVerifyResult>();
-        m_report = m_ownedReport.get();
-    }
-    m_report->IsHandShakeProtocol = [this] { return m_host.IsHandShakeProtocol(); };
-    if (!m_report->Anchor) m_report->Anchor = Parent;
+    m_ownedReport = std::make_unique<TFrmVerifyResult>([this] { return m_host.IsHandShakeProtocol(); });
+    m_report = m_ownedReport.get();
+    m_report->Anchor = Parent;
     m_thread = new TValidateThread(this);
     connect(m_report, &TFrmVerifyResult::cancelRequested, this, [this] { Stop(); });
     connect(m_thread, &TValidateThread::progress, this, [this](int count, int index, const QString& url) {

@@ -38,10 +38,10 @@ public:
 class TChecksumController : public QObject {
     Q_OBJECT
 public:
-    // `TocTree` and `SequenceTree` are repainted as leaves are marked; `Report` is the report
-    // window (nullptr: the controller makes and owns one).
+    // `TocTree` and `SequenceTree` are repainted as leaves are marked; the controller makes and
+    // owns the report window, which asks `Host` about the hand-off mode.
     TChecksumController(TChecksumHost& Host, TVirtualStringTree* TocTree, TVirtualStringTree* SequenceTree,
-                        TFrmVerifyResult* Report, QWidget* Parent);
+                        QWidget* Parent);
     ~TChecksumController() override;
 
     // Files hashed at once (0: the default).

@@ -59,7 +59,8 @@ bool sequenceAfter(const QString& a, const QString& b)
 
 } // namespace
 
-TFrmVerifyResult::TFrmVerifyResult(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint)
+TFrmVerifyResult::TFrmVerifyResult(std::function<bool()> HandShakeProtocol, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), m_handShakeProtocol(std::move(HandShakeProtocol))
 {
     setObjectName(QStringLiteral("FrmVerifyResult"));
     setWindowTitle(QStringLiteral("Checksum Verification Report"));
@@ -279,7 +280,7 @@ void TFrmVerifyResult::ShowRowDetails(int Row)
     if (!leaf) return;
     EdtSequence->setText(leaf->SubmInfo ? leaf->SubmInfo->SequenceNumber : QString());
     EdtId->setText(leaf->ID);
-    const bool handOff = IsHandShakeProtocol && IsHandShakeProtocol();
+    const bool handOff = m_handShakeProtocol();
     EdtVS->setText(handOff ? QString() : GetVerifyStatusText(leaf->ChecksumVerifyStatus));
     QPalette p = EdtVS->palette();
     const QColor colour = leaf->ChecksumVerifyStatus == cvsVerifiedSucc ? QColor(Qt::black) : QColor(Qt::red);

@@ -22,12 +22,13 @@ class TLeafInfo;
 class TFrmVerifyResult : public QWidget {
     Q_OBJECT
 public:
-    explicit TFrmVerifyResult(QWidget* parent = nullptr);
+    // `HandShakeProtocol` answers whether the program runs in server hand-off mode, asked each time
+    // a row's details are shown: then the "Verification Result" field stays empty (its colour
+    // still tells).
+    explicit TFrmVerifyResult(std::function<bool()> HandShakeProtocol, QWidget* parent = nullptr);
 
     // The heading of the exports: the open application's display text.
     QString DisplayCaption;
-    // Server hand-off mode: the "Verification Result" field stays empty (its colour still tells).
-    std::function<bool()> IsHandShakeProtocol;
     // The application the rows' leaves belong to; kept while they are shown.
     std::shared_ptr<const TOpenedApplication> Document;
     // Asks for the export file name; the default shows a save dialog. "" cancels.
@@ -89,6 +90,7 @@ private:
     bool m_captionSet = false;
     bool m_placed = false;
     void placeOverAnchor();
+    std::function<bool()> m_handShakeProtocol;
 };
 
 extern TFrmVerifyResult* FrmVerifyResult;

@@ -92,10 +92,10 @@ void TReportsController::ListofSectionAttributes1Click()
     window.DisplayInfo = m_host.AppDisplayInfo();
     window.Region = document->ApplicationInfo ? document->ApplicationInfo->Region : QString();
     window.ASectionList = std::move(sections);
-    window.LocateSection = [this](const TItemNodeInfo* record) {
+    connect(&window, &TFrmSectionAttr::sectionLocateRequested, this, [this](const TItemNodeInfo* record) {
         m_host.ShowSequencePage();
         LocateSectionNode(m_sequences, record ? record->SectionInfo : nullptr);
-    };
+    });
     showModal(window);
 }
 
@@ -182,16 +182,16 @@ void TReportsController::ShowStudyList()
     window.DisplayCaption = m_host.AppDisplayInfo();
     window.ApplicationCaption = document->ApplicationInfo ? document->ApplicationInfo->Caption : QString();
     window.StudyList = std::move(studies);
-    window.LocateStudy = [this](TStudyListItem& item) {
-        if (!m_studies || !item.studyNode) return;
+    connect(&window, &TFrmStudyList::studyLocateRequested, this, [this](TStudyListItem* item) {
+        if (!m_studies || !item || !item->studyNode) return;
         m_host.ShowStudyPage();
-        m_studies->FlashNode(item.studyNode);
-        for (TVirtualNode* p = item.studyNode->Parent; p && p != m_studies->RootNode(); p = p->Parent)
+        m_studies->FlashNode(item->studyNode);
+        for (TVirtualNode* p = item->studyNode->Parent; p && p != m_studies->RootNode(); p = p->Parent)
             m_studies->SetExpanded(p, true);
-        m_studies->SetFocusedNode(item.studyNode);
-        m_studies->scrollTo(m_studies->ViewIndexOf(item.studyNode));
+        m_studies->SetFocusedNode(item->studyNode);
+        m_studies->scrollTo(m_studies->ViewIndexOf(item->studyNode));
         m_studies->StartFlashTimer();
-    };
+    });
     showModal(window);
 }
 
@@ -213,7 +213,7 @@ void TReportsController::DisplayRegulatoryActivityList1Click()
     TFrmReguActivityList window(*document, m_parent);
     window.DisplayCaption = m_host.AppDisplayInfo();
     window.AReguActList = std::move(activities);
-    window.OpenActivityView = [this](TSubmissionInfo* first) { emit activityViewRequested(first); };
+    connect(&window, &TFrmReguActivityList::activityViewRequested, this, &TReportsController::activityViewRequested);
     showModal(window);
 }
 
@@ -253,7 +253,8 @@ void TReportsController::ShowPDFLinks(const QString& FileName, const TItemNodeIn
         TalveraMessageDlg(error, TalveraCaption(), mtWarning, {mbOK});
         return;
     }
-    TFrmPDFLinks window(m_parent);
+    TFrmPDFLinks window([FollowLink](const TPDFLinkInfo& link) { return FollowLink ? FollowLink(link.Link) : false; },
+                        m_parent);
     window.ApplicationInfo = m_host.AppDisplayInfo();
     window.SubmissionDate = SubmissionDate;
     window.LeafTitle = LeafTitle;
@@ -267,10 +268,10 @@ void TReportsController::ShowPDFLinks(const QString& FileName, const TItemNodeIn
     }
     if (document && document->ApplicationInfo)
         window.PhysicalFolderName = document->ApplicationInfo->PhysicalFolderName;
-    window.GoToPage = [GoToPage](int page) {
+    connect(&window, &TFrmPDFLinks::pageRequested, this, [GoToPage](int page) {
         if (GoToPage) GoToPage(page);
-    };
-    window.OpenWebAddress = [](const QString& address) { DesktopServices::instance()->openWebAddress(address); };
-    window.FollowLink = [FollowLink](const TPDFLinkInfo& link) { return FollowLink ? FollowLink(link.Link) : false; };
+    });
+    connect(&window, &TFrmPDFLinks::webAddressRequested, this,
+            [](const QString& address) { DesktopServices::instance()->openWebAddress(address); });
     showModal(window);
 }

@@ -94,7 +94,8 @@ QString ShownLinkPath(const QString& Path, TBackboneType BackboneType, const QSt
     return holder.isEmpty() ? relative : holder + QLatin1Char('\\') + relative;
 }
 
-TFrmPDFLinks::TFrmPDFLinks(QWidget* parent) : TReportWindow(parent, "FrmPDFLinks", QStringLiteral("PDF Links"))
+TFrmPDFLinks::TFrmPDFLinks(std::function<bool(const TPDFLinkInfo& Link)> FollowLink, QWidget* parent)
+    : TReportWindow(parent, "FrmPDFLinks", QStringLiteral("PDF Links")), m_followLink(std::move(FollowLink))
 {
     resize(980, 480);
     auto* layout = new QVBoxLayout(this);
@@ -126,7 +127,6 @@ TFrmPDFLinks::TFrmPDFLinks(QWidget* parent) : TReportWindow(parent, "FrmPDFLinks
     Timer1->setSingleShot(true);
     Timer1->setInterval(200);
 
-    OpenWebAddress = [](const QString&) {};
     ShowNoLinks = [this](const QString& text) { QMessageBox::information(this, QStringLiteral("Information"), text); };
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
@@ -256,15 +256,15 @@ void TFrmPDFLinks::lvPDFLinksDblClick(int Row)
     const auto* link = static_cast<const TPDFLinkInfo*>(row->Data);
     const QString type = link->LinkType.toLower();
     if (type == QLatin1String("goto")) {
-        if (GoToPage) GoToPage(link->DestPageIndex);
+        emit pageRequested(link->DestPageIndex);
         CanClose = true;
         accept();
     } else if (type == QLatin1String("uri")) {
-        if (OpenWebAddress) OpenWebAddress(link->LinkData);
+        emit webAddressRequested(link->LinkData);
         CanClose = true;
         accept();
     } else if (isFileLinkType(type)) {
-        CanClose = FollowLink ? FollowLink(*link) : false;
+        CanClose = m_followLink(*link);
         if (CanClose) accept();
     } else if (CanClose) {
         // Other kinds are not followed from the list.

@@ -10,6 +10,8 @@
 
 #include <QList>
 
+#include <functional>
+
 class QLabel;
 class QTimer;
 class TReportListView;
@@ -33,7 +35,9 @@ QString ShownLinkPath(const QString& Path, TBackboneType BackboneType, const QSt
 class TFrmPDFLinks : public TReportWindow {
     Q_OBJECT
 public:
-    explicit TFrmPDFLinks(QWidget* parent = nullptr);
+    // `FollowLink` follows a "gotor" or "launch" link (the tabs' link handler) and answers whether
+    // the target opened; the window stays open when it did not.
+    explicit TFrmPDFLinks(std::function<bool(const TPDFLinkInfo& Link)> FollowLink, QWidget* parent = nullptr);
 
     QString ApplicationInfo;
     QString SubmissionDate;
@@ -47,11 +51,6 @@ public:
     // The application number of the document shown.
     QString EctdNum;
 
-    // Following links: "goto" goes to a page of the shown document; "uri" opens the address;
-    // "gotor" and "launch" go to the tabs' link handler, which answers whether the target opened.
-    std::function<void(int PageIndex)> GoToPage;
-    std::function<void(const QString& Address)> OpenWebAddress;
-    std::function<bool(const TPDFLinkInfo& Link)> FollowLink;
     // The notice of a document without links (a plain system message box).
     std::function<void(const QString& Text)> ShowNoLinks;
 
@@ -74,12 +73,19 @@ public:
     // Whether a row's status cell is drawn as a fault (red italic).
     bool IsFaultyStatus(int Row) const;
 
+signals:
+    // A "goto" link followed: go to that page of the shown document.
+    void pageRequested(int PageIndex);
+    // A "uri" link followed: open the address.
+    void webAddressRequested(const QString& Address);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     QString targetFileOf(const TPDFLinkInfo& Link) const;
+    std::function<bool(const TPDFLinkInfo& Link)> m_followLink;
     int nSortColIndex = 0;
     int nOriginalIndex = 0;
     int nSortDescOrAsc = 1;

@@ -229,7 +229,7 @@ void TFrmReguActivityList::btnOpenActivityClick()
     const TReportRow* row = lvReguActList->ReportModel()->Row(lvReguActList->CurrentRow());
     if (!row || !row->Data) return;
     const auto* item = static_cast<const TReguActListItem*>(row->Data);
-    if (OpenActivityView) OpenActivityView(item->actSubmInfo);
+    emit activityViewRequested(item->actSubmInfo);
     accept();
 }
 

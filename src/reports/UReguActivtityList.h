@@ -30,8 +30,6 @@ public:
 
     QString DisplayCaption;
     TReguActList AReguActList;
-    // Opens the activity view for the activity's first sequence.
-    std::function<void(TSubmissionInfo* First)> OpenActivityView;
 
     QLabel* lbAppInfo = nullptr;
     TReportListView* lvReguActList = nullptr;
@@ -48,6 +46,11 @@ public:
     void btnOpenActivityClick();
     void lvReguActListColumnClick(int Column);
     void btnExportClick();
+
+signals:
+    // "Open Regulatory Activity View" on a row: the activity view for the activity's first
+    // sequence.
+    void activityViewRequested(TSubmissionInfo* First);
 
 protected:
     void showEvent(QShowEvent* event) override;

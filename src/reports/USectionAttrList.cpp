@@ -163,7 +163,7 @@ void TFrmSectionAttr::vstSectionAttrClick(QTreeWidgetItem* Item)
 {
     const TItemNodeInfo* r = RecordOf(Item);
     if (!r || r->NodeType != ntSection || !r->SectionInfo) return;
-    if (LocateSection) LocateSection(r);
+    emit sectionLocateRequested(r);
 }
 
 QString TFrmSectionAttr::ProposedFileName() const

@@ -32,8 +32,6 @@ public:
     QString DisplayInfo;
     QString Region; // the application's region
     std::vector<TSectionInfo*> ASectionList;
-    // A click on a section node: shows the section in the sequence view.
-    std::function<void(const TItemNodeInfo* Record)> LocateSection;
 
     QLabel* lbAppInfo = nullptr;
     QTreeWidget* vstSectionAttr = nullptr;
@@ -51,6 +49,10 @@ public:
     QString ProposedFileName() const;
     bool ExportToHTML(const QString& FileName, QString* error = nullptr) const;
     bool ExportToExcel(const QString& FileName, QString* error = nullptr) const;
+
+signals:
+    // A click on a section node: show the section in the sequence view.
+    void sectionLocateRequested(const TItemNodeInfo* Record);
 
 protected:
     void showEvent(QShowEvent* event) override;

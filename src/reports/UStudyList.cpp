@@ -258,8 +258,8 @@ void TFrmStudyList::btnSearchClick()
 void TFrmStudyList::lvStudyListClick(int Row)
 {
     const TReportRow* row = lvStudyList->ReportModel()->Row(Row);
-    if (!row || !row->Data || !LocateStudy) return;
-    LocateStudy(*const_cast<TStudyListItem*>(static_cast<const TStudyListItem*>(row->Data)));
+    if (!row || !row->Data) return;
+    emit studyLocateRequested(const_cast<TStudyListItem*>(static_cast<const TStudyListItem*>(row->Data)));
 }
 
 void TFrmStudyList::lvStudyListColumnClick(int Column)

@@ -36,8 +36,6 @@ public:
     // The title of the exports of the whole list (the application's caption).
     QString ApplicationCaption;
     TStudyList StudyList;
-    // A click on a row: shows the study's node in the study tree.
-    std::function<void(TStudyListItem& Item)> LocateStudy;
     // The information box of a search without result.
     std::function<void(const QString& Text)> ShowInformation;
 
@@ -67,6 +65,10 @@ public:
     bool ExportToHTML(const QString& FileName, bool SelectedOnly, const QString& Title, QString* error = nullptr) const;
     bool ExportToExcel(const QString& FileName, bool SelectedOnly, const QString& Title,
                        QString* error = nullptr) const;
+
+signals:
+    // A click on a row: show the study's node in the study tree.
+    void studyLocateRequested(TStudyListItem* Item);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -140,7 +140,7 @@ protected:
 
     std::unique_ptr<TChecksumController> controller(int threads = 0)
     {
-        auto c = std::make_unique<TChecksumController>(host, &tree, nullptr, nullptr, nullptr);
+        auto c = std::make_unique<TChecksumController>(host, &tree, nullptr, nullptr);
         c->Threads = threads;
         return c;
     }
@@ -333,7 +333,7 @@ TEST_F(ChecksumReportTest, TheReportOpensOverTheMainWindowInsideTheScreen)
         QWidget main;
         main.setGeometry(k.main);
         main.show();
-        TChecksumController c(host, &tree, nullptr, nullptr, &main);
+        TChecksumController c(host, &tree, nullptr, &main);
         tree.SetFocusedNode(section);
         bool ended = false;
         QObject::connect(&c, &TChecksumController::runEnded, [&](bool) { ended = true; });

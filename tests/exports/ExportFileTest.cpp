@@ -223,7 +223,7 @@ TEST(ChecksumExportRoad, TheChosenExcelTypeWritesAWorkbook)
 {
     QTemporaryDir dir;
     Answers answers;
-    TFrmVerifyResult report;
+    TFrmVerifyResult report([] { return false; });
     TReportRow row;
     row.Caption = "Cover";
     row.SubItems = QStringList{"cover.pdf"};

@@ -88,7 +88,7 @@ protected:
                 shown << "section attributes";
                 heading = attributes->DisplayInfo;
                 // The user locates a section from the list.
-                attributes->LocateSection(nullptr);
+                emit attributes->sectionLocateRequested(nullptr);
             } else {
                 shown << window.metaObject()->className();
             }

@@ -41,6 +41,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -622,7 +623,10 @@ TEST_F(ReportsTest, StudyListFiltersSearchesLocatesAndExports)
         EXPECT_EQ(list.RowCount(), 2);
 
         // A click on a row focuses the study in the study tree.
-        f.lvStudyListClick(1);
+        w->Navigation().ShowPage(TNavigationPane::pgTOC);
+        const QModelIndex second = f.lvStudyList->model()->index(1, 0);
+        ASSERT_TRUE(second.isValid());
+        QTest::mouseClick(f.lvStudyList->viewport(), Qt::LeftButton, {}, f.lvStudyList->visualRect(second).center());
         TVirtualNode* focused = w->Navigation().StudyOutlineTree()->FocusedNode();
         ASSERT_NE(focused, nullptr);
         EXPECT_EQ(TVirtualStringTree::GetNodeData(focused)->NodeType, ntSTFCompositeSection);
@@ -691,8 +695,12 @@ TEST_F(ReportsTest, RegulatoryActivitiesGroupRelatedSequencesAndOpenTheActivity)
         f.lvReguActList->SetCurrentRow(0);
         f.lvReguActListMouseDown(0);
         EXPECT_TRUE(f.btnOpenActivity->isEnabled());
+        // The main window answers by showing its activity page.
+        ASSERT_TRUE(w->Navigation().IsPageVisible(TNavigationPane::pgActivities));
+        w->Navigation().ShowPage(TNavigationPane::pgTOC);
         f.btnOpenActivity->click();
         EXPECT_EQ(f.result(), QDialog::Accepted);
+        EXPECT_TRUE(w->Navigation().IsPageShown(TNavigationPane::pgActivities));
     }));
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(opened->SequenceNumber, "0000");
@@ -806,6 +814,45 @@ TEST_F(PdfLinksTest, EveryLinkKindIsListedWithItsTargetAndStatus)
         EXPECT_EQ(desktop.calls.last().name, "openWebAddress");
         EXPECT_EQ(desktop.calls.last().arguments, QStringList({"https://example.org/a"}));
     }));
+}
+
+// A double click on a row follows its link: a page of the document goes to that page of the tab,
+// a web address to the browser, and both close the window; a missing file keeps it open.
+TEST_F(PdfLinksTest, ADoubleClickOnARowFollowsItsLinkInTheMainWindow)
+{
+    open(ectdgen::SmallApplication("us", "3.3"));
+    writeDocuments(true);
+    const struct {
+        const char* name;
+        int row;
+        int page; // the tab's page afterwards (one-based)
+        QString address; // what the browser was given ("" for nothing)
+        bool closed;
+    } cases[] = {
+        {"a page of the document", 0, 2, "", true},
+        {"a web address", 3, 1, "https://example.org/a", true},
+        {"a missing file", 4, 1, "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingDesktopServices desktop;
+        ASSERT_TRUE(runPdfLinks([&](TFrmPDFLinks& f) {
+            ASSERT_TRUE(testsupport::SpinUntil([&] { return !w->Documents().IsLoading(); }, 5000));
+            ASSERT_EQ(w->Documents().GetCurrentPageNum(), 1);
+            const QModelIndex index = f.lvPDFLinks->model()->index(c.row, 0);
+            ASSERT_TRUE(index.isValid());
+            f.lvPDFLinks->scrollTo(index);
+            const QPoint at = f.lvPDFLinks->visualRect(index).center();
+            QTest::mouseClick(f.lvPDFLinks->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(f.lvPDFLinks->viewport(), Qt::LeftButton, {}, at);
+            EXPECT_EQ(f.isVisible(), !c.closed);
+            EXPECT_EQ(w->Documents().GetCurrentPageNum(), c.page);
+            QStringList addresses;
+            for (const auto& call : desktop.calls)
+                if (call.name == "openWebAddress") addresses << call.arguments;
+            EXPECT_EQ(addresses, c.address.isEmpty() ? QStringList() : QStringList{c.address});
+        }));
+    }
 }
 
 TEST_F(PdfLinksTest, ADocumentWithoutLinksSaysSoAfterFilling)
