@@ -62,14 +62,14 @@ TSearchController::TSearchController(TMainWindowServices& Services, TSearchHost&
     : QObject(Parent), m_services(Services), m_host(Host), m_toc(TocTree), m_sequences(SequenceTree),
       m_study(StudyTree), m_paneHost(PaneHost), m_pane(Pane), m_pages(BottomPages)
 {
-    m_dialog = new TfrmSearch(
+    m_ownedDialog = std::make_unique<TfrmSearch>(
         [this](const QString& text) {
             const QString url = m_host.FullTextUrl(text);
             m_services.Catalog().FulltextSearchCallbackFnURL = url;
             return url;
         },
         Parent);
-    m_ownedDialog.reset(m_dialog);
+    m_dialog = m_ownedDialog.get();
     m_dialog->myVSTeCTD = m_toc;
     m_dialog->myVSTSequence = m_sequences;
     connect(m_dialog, &TfrmSearch::searchRequested, this, [this](const TSearchOptions& o) { StartSearch(o); });

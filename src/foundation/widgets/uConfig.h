@@ -5,8 +5,8 @@
 //
 // The dialog edits a copy of the configuration. OK checks the start page, writes the new
 // configuration through the writer it was given and only when that succeeded takes it over (and
-// asks for a pending language by languageChosen): an unwritable configuration file leaves both the file and the settings as
-// they were and says so. Cancel changes nothing. What changed is reported in `Changes`, from
+// asks for a pending language by languageChosen): an unwritable configuration file leaves both
+// the file and the settings as they were and says so. Cancel changes nothing. What changed is reported in `Changes`, from
 // which the main window brings its views up to date.
 
 #include "foundation/ConfigItem.h"
