@@ -58,21 +58,20 @@ QToolButton* toolButton(QWidget* parent, const char* name, const QString& text, 
 
 TSearchController::TSearchController(TMainWindowServices& Services, TSearchHost& Host, TVirtualStringTree* TocTree,
                                      TVirtualStringTree* SequenceTree, TVirtualStringTree* StudyTree, QWidget* PaneHost,
-                                     QWidget* Pane, QTabWidget* BottomPages, QWidget* ResultsPage, TfrmSearch* Dialog,
-                                     QWidget* Parent)
+                                     QWidget* Pane, QTabWidget* BottomPages, QWidget* ResultsPage, QWidget* Parent)
     : QObject(Parent), m_services(Services), m_host(Host), m_toc(TocTree), m_sequences(SequenceTree),
-      m_study(StudyTree), m_paneHost(PaneHost), m_pane(Pane), m_pages(BottomPages), m_dialog(Dialog)
+      m_study(StudyTree), m_paneHost(PaneHost), m_pane(Pane), m_pages(BottomPages)
 {
-    if (!m_dialog) {
-        m_ownedDialog = std::make_unique<TfrmSearch>(Parent);
-        m_dialog = m_ownedDialog.get();
-    }
+    m_ownedDialog = std::make_unique<TfrmSearch>(
+        [this](const QString& text) {
+            const QString url = m_host.FullTextUrl(text);
+            m_services.Catalog().FulltextSearchCallbackFnURL = url;
+            return url;
+        },
+        Parent);
+    m_dialog = m_ownedDialog.get();
     m_dialog->myVSTeCTD = m_toc;
     m_dialog->myVSTSequence = m_sequences;
-    m_dialog->PrepareFullText = [this](TSearchOptions& o) {
-        o.fullTextSearchCallbackURL = m_host.FullTextUrl(o.searchCriteria);
-        m_services.Catalog().FulltextSearchCallbackFnURL = o.fullTextSearchCallbackURL;
-    };
     connect(m_dialog, &TfrmSearch::searchRequested, this, [this](const TSearchOptions& o) { StartSearch(o); });
     connect(m_dialog, &TfrmSearch::pageChanged, this, [this](int page) {
         if (page == 0) {

@@ -64,12 +64,12 @@ class TSearchController : public QObject {
 public:
     // `ResultsPage` is the pane's "Search Results" page (the lists are placed on it), `Pane` the
     // results pane inside `PaneHost` (the lower area), `BottomPages` the pane's page control.
-    // `Dialog`: null makes and owns one.
+    // It makes and owns the search dialog, which asks `Host` for the full-text address.
     // The document searched is the one `Services` shows when the search starts; the status of a
     // search shows on `Services`' status line.
     TSearchController(TMainWindowServices& Services, TSearchHost& Host, TVirtualStringTree* TocTree,
                       TVirtualStringTree* SequenceTree, TVirtualStringTree* StudyTree, QWidget* PaneHost, QWidget* Pane,
-                      QTabWidget* BottomPages, QWidget* ResultsPage, TfrmSearch* Dialog, QWidget* Parent);
+                      QTabWidget* BottomPages, QWidget* ResultsPage, QWidget* Parent);
     ~TSearchController() override;
 
     // Save dialog for the export (tests replace it): the chosen name, "" for cancel.

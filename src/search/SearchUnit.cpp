@@ -59,7 +59,8 @@ void TAllCheckBox::nextCheckState()
 
 // ---------------------------------------------------------------------------------------------
 
-TfrmSearch::TfrmSearch(QWidget* parent) : QDialog(parent)
+TfrmSearch::TfrmSearch(TFullTextAddress FullTextAddress, QWidget* parent)
+    : QDialog(parent), m_fullTextAddress(std::move(FullTextAddress))
 {
     setObjectName(QStringLiteral("frmSearch"));
     setWindowTitle(QStringLiteral("Search"));
@@ -457,7 +458,7 @@ bool TfrmSearch::GeneralSearch(TSearchOptions& Options)
         if (clbCountries->item(i)->checkState() == Qt::Checked)
             Options.CheckedCountries << clbCountries->item(i)->text();
     Options.isFullTextSearch = FullTextAvailable && cbSearchInPDF->isChecked();
-    if (Options.isFullTextSearch && PrepareFullText) PrepareFullText(Options);
+    if (Options.isFullTextSearch) Options.fullTextSearchCallbackURL = m_fullTextAddress(Options.searchCriteria);
     return true;
 }
 

@@ -42,7 +42,9 @@ protected:
 class TfrmSearch : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmSearch(QWidget* parent = nullptr);
+    // The address the server answers a full-text search for the given search text at.
+    using TFullTextAddress = std::function<QString(const QString& SearchText)>;
+    explicit TfrmSearch(TFullTextAddress FullTextAddress, QWidget* parent = nullptr);
     ~TfrmSearch() override;
 
     // The trees the main window hands in.
@@ -112,8 +114,6 @@ public:
     // complete (the dialog stays open).
     bool GeneralSearch(TSearchOptions& Options);
     bool StudySearch(TSearchOptions& Options);
-    // Fills the full-text address of `Options` (when the box is checked); set by the owner.
-    std::function<void(TSearchOptions& Options)> PrepareFullText;
 
     // The "All" rules, for any list and box.
     static void UpdateAllBox(QListWidget* List, QCheckBox* Box);
@@ -134,6 +134,7 @@ private:
     void VSTCategoryChecked(QTreeWidgetItem* item);
     void wireAllBox(QListWidget* List, TAllCheckBox* Box);
 
+    TFullTextAddress m_fullTextAddress;
     std::unique_ptr<TValidValueObject> m_validValues;
     QString m_validValuesKey;
     bool m_settingChecks = false;

@@ -283,7 +283,9 @@ void TShellDialogs::Options1Click()
 {
     const TDmParse& catalog = m_services.Catalog();
     const std::shared_ptr<TOpenedApplication> shown = m_services.ShownDocument();
-    TFrmConfig dialog(m_services.Config(), catalog.UserSettings, m_services.MessageOwner());
+    TFrmConfig dialog(
+        m_services.Config(), catalog.UserSettings, [this](TConfigItem& config) { return m_host.WriteConfig(config); },
+        m_services.MessageOwner());
     const TBackboneType type = shown && shown->BackboneInfoManager ? shown->BackboneInfoManager->BackboneType : btNone;
     dialog.IsNeeS = type == btNeeSApp || type == btNeeSSubm;
     dialog.IsHandShakeProtocol = m_services.IsHandShakeProtocol();
@@ -291,8 +293,7 @@ void TShellDialogs::Options1Click()
     dialog.Region = open && shown && shown->ApplicationInfo ? shown->ApplicationInfo->Region : QString();
     dialog.AppVersion = GetAppVersion();
     dialog.AppFileName = QCoreApplication::applicationFilePath();
-    dialog.SaveConfig = [this](TConfigItem& config) { return m_host.WriteConfig(config); };
-    dialog.ApplyLanguage = [this](const QString& code) { ApplyLanguage(code); };
+    connect(&dialog, &TFrmConfig::languageChosen, this, [this](const QString& code) { ApplyLanguage(code); });
     if (g_optionsPresenter)
         g_optionsPresenter(dialog);
     else

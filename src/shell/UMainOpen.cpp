@@ -354,10 +354,10 @@ void TFrmMain::ShowWarningInformation()
     TFrmOpenSubmErrorInfo window(this);
     window.mmWarningInfo->setPlainText(NumberWarningLines(BrokenSubmissionsInfoList).join(QLatin1Char('\n')));
     window.ShowWarningInfo = m_treeState.ConfigItem.ShowWarningInfo;
-    window.StoreShowWarningInfo = [this](bool show) {
+    connect(&window, &TFrmOpenSubmErrorInfo::showWarningInfoChosen, this, [this](bool show) {
         m_treeState.ConfigItem.ShowWarningInfo = show;
         WriteConfigItemToXml(m_treeState.ConfigItem);
-    };
+    });
     if (ShowWarningWindow)
         ShowWarningWindow(window);
     else

@@ -99,7 +99,7 @@ void TFrmMain::CreateSearchControl()
     TNavigationPane& nav = Navigation();
     auto* host = new TMainSearchHost(*this);
     SearchControl = new TSearchController(*this, *host, nav.TocTree(), nav.SequenceTree(), nav.StudyOutlineTree(),
-                                          pnlApplistSR, pnlSR, pcBottom, tsSearchResult, nullptr, this);
+                                          pnlApplistSR, pnlSR, pcBottom, tsSearchResult, this);
     host->setParent(SearchControl);
     if (QLayout* below = pnlApplistSR->parentWidget()->layout()) below->addWidget(SearchControl->pnlThinBottom);
     connect(SearchTOC1, &QAction::triggered, SearchControl, [this] { SearchControl->btnSearchClick(1001); });

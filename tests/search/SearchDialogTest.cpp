@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 void setChecks(QListWidget* list, const QList<bool>& checks)
@@ -33,9 +35,16 @@ QList<bool> checksOf(QListWidget* list)
 
 } // namespace
 
+namespace searchdialogtest {
+
+// The full-text address the dialogs are given: it names the text searched.
+QString AddressFor(const QString& text) { return "http://127.0.0.1:9/fulltext?text=" + text; }
+
+} // namespace searchdialogtest
+
 TEST(SearchDialog, TheAllBoxFollowsItsListAndAGrayedBoxIgnoresClicks)
 {
-    TfrmSearch dialog;
+    TfrmSearch dialog(searchdialogtest::AddressFor);
     dialog.InitSubmissionList({"0000", "0001", "0002"});
     EXPECT_EQ(dialog.ckbAll->checkState(), Qt::Unchecked);
     struct Case {
@@ -67,7 +76,7 @@ TEST(SearchDialog, TheAllBoxFollowsItsListAndAGrayedBoxIgnoresClicks)
 
 TEST(SearchDialog, ASingleSequenceIsChecked)
 {
-    TfrmSearch dialog;
+    TfrmSearch dialog(searchdialogtest::AddressFor);
     dialog.InitSubmissionList({"0007"});
     EXPECT_EQ(checksOf(dialog.clbSubmissions), QList<bool>{true});
     EXPECT_EQ(dialog.ckbAll->checkState(), Qt::Checked);
@@ -75,7 +84,7 @@ TEST(SearchDialog, ASingleSequenceIsChecked)
 
 TEST(SearchDialog, TheOptionsFollowTheControls)
 {
-    TfrmSearch dialog;
+    TfrmSearch dialog(searchdialogtest::AddressFor);
     dialog.Region = "us";
     dialog.InitSubmissionList({"0000", "0001", "0002"});
     dialog.CheckAllSubmissions();
@@ -107,6 +116,42 @@ TEST(SearchDialog, TheOptionsFollowTheControls)
     EXPECT_FALSE(o.FilterSequences);
 }
 
+// The full-text address is asked for the text searched, only when the full-text box is offered
+// and checked; the options carry it to the search.
+TEST(SearchDialog, TheSearchButtonAsksTheFullTextAddressOnlyForAFullTextSearch)
+{
+    struct Case {
+        bool available;
+        bool checked;
+        bool fullText;
+    };
+    const Case cases[] = {
+        {true, true, true},
+        {true, false, false},
+        {false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "offered " << c.available << ", checked " << c.checked);
+        QStringList asked;
+        TfrmSearch dialog([&](const QString& text) {
+            asked << text;
+            return searchdialogtest::AddressFor(text);
+        });
+        dialog.FullTextAvailable = c.available;
+        dialog.InitSubmissionList({"0000"});
+        dialog.cbSearchInPDF->setChecked(c.checked);
+        dialog.edtSearch->setText("cover letter");
+        std::optional<TSearchOptions> requested;
+        QObject::connect(&dialog, &TfrmSearch::searchRequested, [&](const TSearchOptions& o) { requested = o; });
+        dialog.btnSearch->click();
+        ASSERT_TRUE(requested.has_value());
+        EXPECT_EQ(requested->isFullTextSearch, c.fullText);
+        EXPECT_EQ(asked, c.fullText ? QStringList{"cover letter"} : QStringList());
+        EXPECT_EQ(requested->fullTextSearchCallbackURL,
+                  c.fullText ? searchdialogtest::AddressFor("cover letter") : QString());
+    }
+}
+
 TEST(SearchDialog, BlankTextsAndNoStudyKindAreRefused)
 {
     QStringList messages;
@@ -114,7 +159,7 @@ TEST(SearchDialog, BlankTextsAndNoStudyKindAreRefused)
         messages << msg;
         return int(mrOk);
     });
-    TfrmSearch dialog;
+    TfrmSearch dialog(searchdialogtest::AddressFor);
     bool requested = false;
     QObject::connect(&dialog, &TfrmSearch::searchRequested, [&] { requested = true; });
     dialog.edtSearch->setText("   ");
@@ -137,7 +182,7 @@ TEST(SearchDialog, BlankTextsAndNoStudyKindAreRefused)
 
 TEST(SearchDialog, CategoryChecksFollowTheirValues)
 {
-    TfrmSearch dialog;
+    TfrmSearch dialog(searchdialogtest::AddressFor);
     auto checkable = [](QTreeWidgetItem* item) {
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(0, Qt::Checked);
@@ -182,7 +227,7 @@ TEST(SearchDialog, TheValidValuesFollowTheOpenApplication)
         offered(parse.ParseValidValueObjectExt(GetSystemDir() + "STF-Valid-Values-1.0a.xml").get());
     ASSERT_NE(general, older) << "the fixture needs two files that differ";
 
-    TfrmSearch dialog;
+    TfrmSearch dialog(searchdialogtest::AddressFor);
     info.ContainsUS33Sequence = false;
     parse.Document().STFFileVersion = "1.0";
     dialog.LoadValidValues(parse.Document());

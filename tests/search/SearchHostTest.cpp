@@ -121,7 +121,7 @@ protected:
                                 : QStringLiteral("?");
         };
         search = std::make_unique<TSearchController>(services, host, toc, nullptr, study, paneHost, pane, pages,
-                                                     results, nullptr, &window);
+                                                     results, &window);
         window.resize(900, 900);
         window.show();
     }

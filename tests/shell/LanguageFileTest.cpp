@@ -70,7 +70,7 @@ TEST(LanguageFile, DialogCategoriesNameTheirDialogsComponents)
     lang.LoadLanguageFile(EnglishFile());
     TConfigItem config;
     std::vector<std::pair<std::unique_ptr<QWidget>, QString>> dialogs;
-    dialogs.emplace_back(std::make_unique<TFrmConfig>(config, nullptr), "Options");
+    dialogs.emplace_back(std::make_unique<TFrmConfig>(config, nullptr, [](TConfigItem&) { return true; }), "Options");
     dialogs.emplace_back(std::make_unique<TFrmSubmissionHistory>(), "Revisions and Lifecycle Status");
     dialogs.emplace_back(std::make_unique<TFrmWait>(), "Please wait...");
     dialogs.emplace_back(std::make_unique<TFrmEditTask>(), "Edit Task");
@@ -100,7 +100,7 @@ TEST(LanguageFile, OptionsCaptionsAndEnglishTextsAreSpeltRight)
     TConfigItem config;
     for (const bool translated : {false, true}) {
         SCOPED_TRACE(translated ? "from the language file" : "built-in");
-        TFrmConfig dialog(config, nullptr);
+        TFrmConfig dialog(config, nullptr, [](TConfigItem&) { return true; });
         if (translated) lang.ChangeFormDisplayStrings(&dialog);
         const struct {
             const char* component;

@@ -1784,7 +1784,8 @@ TEST_F(MainWindowTest, FirstRunWindowFitsTheScreen)
     }
     // The largest dialog, Options, opens inside the screen as well.
     TConfigItem config;
-    TFrmConfig options(config, nullptr, w.get());
+    TFrmConfig options(
+        config, nullptr, [](TConfigItem&) { return true; }, w.get());
     const QSize optionsNeed = options.minimumSizeHint().expandedTo(options.minimumSize());
     EXPECT_LE(optionsNeed.width(), 1024 * 4 / 5) << optionsNeed.width();
     EXPECT_LE(optionsNeed.height(), 700 * 4 / 5) << optionsNeed.height();

@@ -201,8 +201,8 @@ TEST_F(ShellDialogsHostTest, TheOptionsDialogIsFilledFromTheShownDocumentAndWrit
             EXPECT_EQ(d.IsHandShakeProtocol, c.handoff);
             EXPECT_EQ(d.Region, QString::fromLatin1(c.region));
             TConfigItem edited = window.config;
-            ASSERT_TRUE(d.SaveConfig);
-            EXPECT_TRUE(d.SaveConfig(edited));
+            ASSERT_TRUE(d.ConfigWriter());
+            EXPECT_TRUE(d.ConfigWriter()(edited));
             d.reject();
         });
         dialogs->Options1Click();

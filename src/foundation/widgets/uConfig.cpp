@@ -100,8 +100,8 @@ void Recolor(QLabel* label, int stored)
 
 } // namespace
 
-TFrmConfig::TFrmConfig(TConfigItem& config, const TSettings* settings, QWidget* parent)
-    : QDialog(parent), m_config(config), m_settings(settings)
+TFrmConfig::TFrmConfig(TConfigItem& config, const TSettings* settings, TConfigWriter saveConfig, QWidget* parent)
+    : QDialog(parent), m_config(config), m_saveConfig(std::move(saveConfig)), m_settings(settings)
 {
     setObjectName(QStringLiteral("FrmConfig"));
     setWindowTitle(QStringLiteral("Options"));
@@ -429,14 +429,14 @@ void TFrmConfig::BtnApplyLangClick()
     TConfigItem next = m_config;
     next.ApplicationLang = code;
     next.Homepage = GetHelpDir(code) + QStringLiteral("index.html");
-    if (SaveConfig && !SaveConfig(next)) {
+    if (!m_saveConfig(next)) {
         ShowNotSaved();
         return;
     }
     const bool homeChanged = next.Homepage.trimmed() != m_config.Homepage.trimmed();
     m_config.ApplicationLang = next.ApplicationLang;
     m_config.Homepage = next.Homepage;
-    if (ApplyLanguage) ApplyLanguage(code);
+    emit languageChosen(code);
     if (DmLang) DmLang->ChangeFormDisplayStrings(this);
     needToChangeLanguage = false;
     BtnApplyLang->setEnabled(false);
@@ -495,7 +495,7 @@ void TFrmConfig::btnOKClick()
         next.ApplicationLang = ChosenLanguageCode();
         next.Homepage = GetHelpDir(next.ApplicationLang) + QStringLiteral("index.html");
     }
-    if (SaveConfig && !SaveConfig(next)) {
+    if (!m_saveConfig(next)) {
         ShowNotSaved();
         return;
     }
@@ -515,7 +515,7 @@ void TFrmConfig::btnOKClick()
         || old.ColorRepeatSections != next.ColorRepeatSections;
     m_config = next;
     if (languagePending) {
-        if (ApplyLanguage) ApplyLanguage(next.ApplicationLang);
+        emit languageChosen(next.ApplicationLang);
         Changes.languageChanged = true;
     }
     accept();

@@ -4,9 +4,9 @@
 // are shown, and the interface language.
 //
 // The dialog edits a copy of the configuration. OK checks the start page, writes the new
-// configuration through `SaveConfig` and only when that succeeded takes it over (and applies a
-// pending language): an unwritable configuration file leaves both the file and the settings as
-// they were and says so. Cancel changes nothing. What changed is reported in `Changes`, from
+// configuration through the writer it was given and only when that succeeded takes it over (and
+// asks for a pending language by languageChosen): an unwritable configuration file leaves both
+// the file and the settings as they were and says so. Cancel changes nothing. What changed is reported in `Changes`, from
 // which the main window brings its views up to date.
 
 #include "foundation/ConfigItem.h"
@@ -50,7 +50,9 @@ const QList<TStandardColor>& StandardColors();
 class TFrmConfig : public QDialog {
     Q_OBJECT
 public:
-    TFrmConfig(TConfigItem& config, const TSettings* settings, QWidget* parent = nullptr);
+    // Writes a configuration; false when it could not be written.
+    using TConfigWriter = std::function<bool(TConfigItem&)>;
+    TFrmConfig(TConfigItem& config, const TSettings* settings, TConfigWriter saveConfig, QWidget* parent = nullptr);
 
     // ---- What the dialog asks of the program (set before showing) ----
     // The open folder is NeeS (the display page and two groups are hidden).
@@ -59,10 +61,6 @@ public:
     bool IsHandShakeProtocol = false;
     // Region of the open application ("" when none).
     QString Region;
-    // Writes a configuration; false when it could not be written.
-    std::function<bool(TConfigItem&)> SaveConfig;
-    // Switches the program to a language and retranslates its windows.
-    std::function<void(const QString& code)> ApplyLanguage;
     // The connection check for a web start page; by default a HEAD request.
     std::function<bool(const QString& url)> UrlReachable;
     // The executable's version and path, stored on OK.
@@ -70,6 +68,8 @@ public:
     QString AppFileName;
 
     TConfigChanges Changes;
+    // The writer the configuration goes through.
+    const TConfigWriter& ConfigWriter() const { return m_saveConfig; }
 
     QTabWidget* pcConfig = nullptr;
     QWidget* tsDisplay = nullptr;
@@ -100,6 +100,11 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
 
+signals:
+    // A language was taken over (its configuration written): the program switches to it and
+    // retranslates its windows.
+    void languageChosen(const QString& code);
+
 private:
     void CreateControls();
     void FormShow();
@@ -110,6 +115,7 @@ private:
     TConfigItem ConfigFromControls(const TConfigItem& base) const;
 
     TConfigItem& m_config;
+    TConfigWriter m_saveConfig;
     const TSettings* m_settings;
     bool isFormShowing = false;
     bool needToChangeLanguage = false;

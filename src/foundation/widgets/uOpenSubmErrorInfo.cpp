@@ -81,7 +81,7 @@ void TFrmOpenSubmErrorInfo::FormShow()
 void TFrmOpenSubmErrorInfo::btnOKClick()
 {
     ShowWarningInfo = chkShowWarnInfo->isChecked();
-    if (StoreShowWarningInfo) StoreShowWarningInfo(ShowWarningInfo);
+    emit showWarningInfoChosen(ShowWarningInfo);
     accept();
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The "Warning Information" window: the problems found while a folder was opened, a switch that
 // decides whether the window shows after later opens, and saving the list to a text file. The
-// caller fills the memo, sets ShowWarningInfo and StoreShowWarningInfo, shows it modally and
-// frees it.
+// caller fills the memo, sets ShowWarningInfo, listens to showWarningInfoChosen, shows it modally
+// and frees it.
 
 #include <QDialog>
 #include <functional>
@@ -25,8 +25,6 @@ public:
 
     // The configured switch, shown in the check box when the window shows.
     bool ShowWarningInfo = true;
-    // Stores the check box in the configuration and writes it; called by OK only.
-    std::function<void(bool showWarningInfo)> StoreShowWarningInfo;
     // Asks for the file to save to ("" when cancelled). Replaceable for tests.
     std::function<QString()> AskSaveFileName;
 
@@ -35,6 +33,10 @@ public:
     // Writes the memo's lines to `fileName` as UTF-16 LE text with a byte-order mark, lines
     // ended by CR LF, replacing the file. False when the file cannot be written.
     bool SaveWarningsTo(const QString& fileName) const;
+
+signals:
+    // OK was clicked: the check box, to be stored in the configuration and written.
+    void showWarningInfoChosen(bool showWarningInfo);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -35,8 +35,10 @@ void NoDocumentSelected()
 
 } // namespace
 
-TFrmDocumentList::TFrmDocumentList(const TReviewReportContext& Ctx, TTesselInterface* Service, QWidget* Parent)
-    : QDialog(Parent), m_ctx(Ctx), m_service(Service)
+TFrmDocumentList::TFrmDocumentList(const TReviewReportContext& Ctx, TTesselInterface* Service,
+                                   TDocumentTitleLookup TitleOf, TDocumentTitleLookup TitleByPath, QWidget* Parent)
+    : QDialog(Parent), m_ctx(Ctx), m_service(Service), m_titleOf(std::move(TitleOf)),
+      m_titleByPath(std::move(TitleByPath))
 {
     setObjectName(QStringLiteral("FrmDocumentList"));
     setWindowTitle(QStringLiteral("My Document List"));
@@ -240,12 +242,8 @@ void TFrmDocumentList::Fill()
         const TAnnotatedObject& key = entry.reviewStatus.annotatedObject;
         if (!status.isEmpty() && entry.reviewStatus.status != status) continue;
         if (key.eCTDPath != m_ctx.EctdPath) continue;
-        QString title;
-        if (!key.leafId.isEmpty()) {
-            if (TitleOf) title = TitleOf(key.ectdSeqNum, key.leafId);
-        } else if (TitleByPath) {
-            title = TitleByPath(key.ectdSeqNum, key.relativePath);
-        }
+        const QString title = !key.leafId.isEmpty() ? m_titleOf(key.ectdSeqNum, key.leafId)
+                                                    : m_titleByPath(key.ectdSeqNum, key.relativePath);
         TReportRow row;
         row.Caption = OrSpace(key.ectdNum);
         row.SubItems << OrSpace(key.ectdSeqNum) << OrSpace(key.sectionName) << OrSpace(key.leafId) << OrSpace(title)
@@ -315,9 +313,7 @@ void TFrmDocumentList::btnSetReviewStatusClick()
             if (!service.UpdateReviewStatusList(statuses))
                 WriteLog(QStringLiteral("My Document List: the review statuses were not stored."));
         },
-        [this] {
-            if (RefreshIndications) RefreshIndications();
-        });
+        [this] { emit reviewStatusesSet(); });
 }
 
 void TFrmDocumentList::btnExportClick()

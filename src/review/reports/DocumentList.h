@@ -24,15 +24,13 @@ class TWorker;
 class TFrmDocumentList : public QDialog {
     Q_OBJECT
 public:
-    TFrmDocumentList(const TReviewReportContext& Ctx, TTesselInterface* Service, QWidget* Parent = nullptr);
+    // The document titles come from `TitleOf` (by sequence and leaf ID) and `TitleByPath` (by
+    // sequence and relative path).
+    TFrmDocumentList(const TReviewReportContext& Ctx, TTesselInterface* Service, TDocumentTitleLookup TitleOf,
+                     TDocumentTitleLookup TitleByPath, QWidget* Parent = nullptr);
     ~TFrmDocumentList() override; // waits for a change under way and drops its answer
 
     QString ExportTitle; // the open application's caption
-    // The document title by sequence and leaf ID, and by sequence and relative path.
-    std::function<QString(const QString&, const QString&)> TitleOf;
-    std::function<QString(const QString&, const QString&)> TitleByPath;
-    // The review indications of the trees, after statuses were set.
-    std::function<void()> RefreshIndications;
     // The save dialog (replaced in tests); empty: cancelled.
     std::function<QString(const QString& Proposed)> AskExportFileName;
     // Runs on the "Review Status" choice after it was filled, instead of showing it modally;
@@ -67,6 +65,9 @@ public:
 
 signals:
     void loadEnded();
+    // New review statuses were stored (and the list read again): the trees' review indications
+    // are to be refreshed.
+    void reviewStatusesSet();
 
 protected:
     void showEvent(QShowEvent* Event) override;
@@ -83,6 +84,8 @@ private:
 
     TReviewReportContext m_ctx;
     TTesselInterface* m_service = nullptr;
+    TDocumentTitleLookup m_titleOf;
+    TDocumentTitleLookup m_titleByPath;
     QList<TMyReviewStatus> m_list;
     bool m_loaded = false;
     bool m_filling = false;

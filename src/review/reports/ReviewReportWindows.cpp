@@ -101,8 +101,8 @@ std::optional<QDateTime> TReportDatePicker::Value() const
 }
 
 TFrmReviewReport::TFrmReviewReport(TKind Kind, const TReviewReportContext& Ctx, TTesselInterface* Service,
-                                   QWidget* Parent)
-    : QDialog(Parent), m_kind(Kind), m_ctx(Ctx), m_service(Service)
+                                   TDocumentTitleLookup TitleOf, QWidget* Parent)
+    : QDialog(Parent), m_kind(Kind), m_ctx(Ctx), m_service(Service), m_titleOf(std::move(TitleOf))
 {
     const KindInfo info = Info(Kind);
     setObjectName(QString::fromLatin1(info.objectName));
@@ -375,7 +375,7 @@ void TFrmReviewReport::Fill()
         if (CBShowObjects->currentIndex() > 0) f.Objects = CBShowObjects->currentText();
         if (CBStatus->currentIndex() > 0) f.Status = CBStatus->currentText();
         f.MyItemsOnly = CBShowMyItems->isChecked();
-        rows = ReviewStatusRows(m_statuses, m_ctx, f, TitleOf);
+        rows = ReviewStatusRows(m_statuses, m_ctx, f, m_titleOf);
     } else if (m_kind == rkTasks) {
         TTaskFilter f;
         f.StrObjects = CBShowObjects->currentText();
@@ -506,7 +506,9 @@ TFrmReviewReport* TReviewReports::StatusReport()
 {
     if (!m_statusReport) {
         // A window of its own that stays on top of the main window, hidden until asked for.
-        m_statusReport = new TFrmReviewReport(TFrmReviewReport::rkReviewStatus, TReviewReportContext(), nullptr);
+        m_statusReport = new TFrmReviewReport(
+            TFrmReviewReport::rkReviewStatus, TReviewReportContext(), nullptr,
+            [this](const QString& sequence, const QString& leafId) { return m_host.TitleOf(sequence, leafId); });
         m_statusReport->setWindowFlag(Qt::WindowStaysOnTopHint, true);
         m_statusReport->setModal(false);
         m_statusReport->hide();
@@ -520,9 +522,6 @@ void TReviewReports::Show(TFrmReviewReport::TKind Kind)
 {
     TTesselInterface* service = m_host.ReviewService();
     if (!service) return;
-    const auto titleOf = [this](const QString& sequence, const QString& leafId) {
-        return m_host.TitleOf(sequence, leafId);
-    };
     if (Kind == TFrmReviewReport::rkReviewStatus) {
         TFrmReviewReport* form = StatusReport();
         if (form->isVisible()) {
@@ -532,16 +531,16 @@ void TReviewReports::Show(TFrmReviewReport::TKind Kind)
         }
         form->SetSession(m_host.ReportContext(), service);
         form->ExportTitle = m_host.ApplicationCaption();
-        form->TitleOf = titleOf;
         form->StatusItems = [this](std::function<void(const QList<TReviewStatusReportItem>&)> ready) {
             m_host.StatusItems(std::move(ready));
         };
         form->show();
         return;
     }
-    TFrmReviewReport form(Kind, m_host.ReportContext(), service, m_parent);
+    TFrmReviewReport form(
+        Kind, m_host.ReportContext(), service,
+        [this](const QString& sequence, const QString& leafId) { return m_host.TitleOf(sequence, leafId); }, m_parent);
     form.ExportTitle = m_host.ApplicationCaption();
-    form.TitleOf = titleOf;
     if (BeforeShow) BeforeShow(form);
     form.exec();
 }
@@ -550,13 +549,15 @@ void TReviewReports::ShowDocumentList()
 {
     TTesselInterface* service = m_host.ReviewService();
     if (!service) return;
-    TFrmDocumentList form(m_host.ReportContext(), service, m_parent);
+    TFrmDocumentList form(
+        m_host.ReportContext(), service,
+        [this](const QString& sequence, const QString& leafId) { return m_host.TitleOf(sequence, leafId); },
+        [this](const QString& sequence, const QString& relativePath) {
+            return m_host.TitleByPath(sequence, relativePath);
+        },
+        m_parent);
     form.ExportTitle = m_host.ApplicationCaption();
-    form.TitleOf = [this](const QString& sequence, const QString& leafId) { return m_host.TitleOf(sequence, leafId); };
-    form.TitleByPath = [this](const QString& sequence, const QString& relativePath) {
-        return m_host.TitleByPath(sequence, relativePath);
-    };
-    form.RefreshIndications = [this] { m_host.RefreshIndications(); };
+    connect(&form, &TFrmDocumentList::reviewStatusesSet, this, [this] { m_host.RefreshIndications(); });
     if (BeforeShowDocumentList) BeforeShowDocumentList(form);
     form.exec();
 }

@@ -38,13 +38,15 @@ class TFrmReviewReport : public QDialog {
 public:
     enum TKind { rkReviewStatus, rkTasks, rkNotes, rkCommentSearch };
 
-    TFrmReviewReport(TKind Kind, const TReviewReportContext& Ctx, TTesselInterface* Service, QWidget* Parent = nullptr);
+    // The status report takes the titles of documents its items do not name from `TitleOf` (by
+    // sequence and leaf ID).
+    TFrmReviewReport(TKind Kind, const TReviewReportContext& Ctx, TTesselInterface* Service,
+                     TDocumentTitleLookup TitleOf, QWidget* Parent = nullptr);
     ~TFrmReviewReport() override;
 
     TKind Kind() const { return m_kind; }
-    // The title of exports (the application's caption) and the document-title lookup.
+    // The title of exports (the application's caption).
     QString ExportTitle;
-    std::function<QString(const QString& Sequence, const QString& LeafId)> TitleOf;
     // The save dialog (replaced in tests); empty: cancelled.
     std::function<QString(const QString& Proposed)> AskExportFileName;
 
@@ -102,6 +104,7 @@ private:
     TKind m_kind;
     TReviewReportContext m_ctx;
     TTesselInterface* m_service = nullptr;
+    TDocumentTitleLookup m_titleOf;
     bool m_loaded = false;
     bool m_filling = false;
     TReviewReads* m_reads = nullptr;

@@ -87,6 +87,9 @@ struct TReviewStatusReportItem {
     bool UnderCurrentView = false;
 };
 
+// A document's title by its sequence and a key within it (its leaf ID or its relative path).
+using TDocumentTitleLookup = std::function<QString(const QString& Sequence, const QString& Key)>;
+
 struct TReviewStatusFilter {
     QString Objects; // empty or the all-text: every item
     QString Status; // empty or the all-text: every status

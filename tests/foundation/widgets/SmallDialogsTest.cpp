@@ -38,7 +38,7 @@ TEST(WarningWindow, OkStoresTheCheckBoxAndTheCloseButtonDoesNot)
         TFrmOpenSubmErrorInfo w;
         std::optional<bool> stored;
         w.ShowWarningInfo = c.configured;
-        w.StoreShowWarningInfo = [&](bool v) { stored = v; };
+        QObject::connect(&w, &TFrmOpenSubmErrorInfo::showWarningInfoChosen, [&](bool v) { stored = v; });
         w.show();
         EXPECT_EQ(w.chkShowWarnInfo->isChecked(), c.configured);
         if (c.clickBox) w.chkShowWarnInfo->click();

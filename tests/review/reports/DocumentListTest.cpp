@@ -93,6 +93,9 @@ protected:
         return c;
     }
 
+    // For the tests that do not look at the titles.
+    static QString NoTitle(const QString&, const QString&) { return QString(); }
+
     // The lists are read on a worker: their answer arrives through the event loop.
     static void load(TFrmDocumentList& f)
     {
@@ -119,8 +122,9 @@ protected:
 
 TEST_F(DocumentListTest, ListsTheUsersDocumentsOfTheApplicationWithTitlesAndFilters)
 {
-    TFrmDocumentList f(Ctx(), &ws);
-    f.TitleOf = [](const QString& seq, const QString& leaf) { return seq == "0001" && leaf == "L1" ? "Cover" : ""; };
+    TFrmDocumentList f(
+        Ctx(), &ws,
+        [](const QString& seq, const QString& leaf) { return seq == "0001" && leaf == "L1" ? "Cover" : ""; }, NoTitle);
     load(f);
     EXPECT_EQ(Column(f, 1), (QStringList{"0001", "0002"}));
     EXPECT_EQ(Column(f, 4), (QStringList{"Cover", " "}));
@@ -135,9 +139,9 @@ TEST_F(DocumentListTest, ListsTheUsersDocumentsOfTheApplicationWithTitlesAndFilt
 
 TEST_F(DocumentListTest, SetReviewStatusSendsTheChosenStatusForEverySelectedRowAndReloads)
 {
-    TFrmDocumentList f(Ctx(), &ws);
+    TFrmDocumentList f(Ctx(), &ws, NoTitle, NoTitle);
     int refreshed = 0;
-    f.RefreshIndications = [&] { ++refreshed; };
+    QObject::connect(&f, &TFrmDocumentList::reviewStatusesSet, [&] { ++refreshed; });
     QStringList offered;
     f.StatusDialogPresenter = [&](TFrmEditReviewStatusSimple& dlg) {
         for (int i = 0; i < dlg.CBReviewStatus->count(); ++i) offered << dlg.CBReviewStatus->itemText(i);
@@ -176,7 +180,7 @@ TEST_F(DocumentListTest, SetReviewStatusSendsTheChosenStatusForEverySelectedRowA
 
 TEST_F(DocumentListTest, RemoveSelectedAsksFirstAndTakesTheRowsOffTheServerList)
 {
-    TFrmDocumentList f(Ctx(), &ws);
+    TFrmDocumentList f(Ctx(), &ws, NoTitle, NoTitle);
     load(f);
     f.btnRemoveSelected->click();
     ASSERT_EQ(boxes.size(), 1); // nothing selected
@@ -226,7 +230,7 @@ TEST_F(DocumentListTest, AChangeWaitsForTheServerWithoutHoldingTheWindow)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TFrmDocumentList f(Ctx(), &ws);
+        TFrmDocumentList f(Ctx(), &ws, NoTitle, NoTitle);
         f.StatusDialogPresenter = [](TFrmEditReviewStatusSimple& dlg) {
             dlg.CBReviewStatus->setCurrentText("Q.C. Pass");
             dlg.BtnOK->click();
@@ -271,7 +275,7 @@ TEST_F(DocumentListTest, AChangeWaitsForTheServerWithoutHoldingTheWindow)
 
 TEST_F(DocumentListTest, AReadOnlyStatusRightShowsTheListWithoutItsActions)
 {
-    TFrmDocumentList f(Ctx("1"), &ws);
+    TFrmDocumentList f(Ctx("1"), &ws, NoTitle, NoTitle);
     load(f);
     EXPECT_EQ(Column(f, 1).size(), 2);
     EXPECT_FALSE(f.btnRemoveSelected->isVisibleTo(&f));

@@ -8,6 +8,8 @@
 #include "common/widgets/UTalveraMessageBox.h"
 #include "review/XmlModule.h"
 #include "review/reports/ReviewReportWindows.h"
+#include "review/reports/DocumentList.h"
+#include "review/widgets/EditReviewStatusSimple.h"
 #include "exports/ReportList.h"
 #include "support/TestSupport.h"
 
@@ -18,6 +20,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHash>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -50,13 +53,22 @@ struct StubReviewReportsHost : TReviewReportsHost {
     TTesselInterface* ReviewService() const override { return service; }
     TReviewReportContext ReportContext() const override { return context; }
     QString ApplicationCaption() const override { return QStringLiteral("Exampla 123456"); }
-    QString TitleOf(const QString&, const QString&) const override { return {}; }
-    QString TitleByPath(const QString&, const QString&) const override { return {}; }
+    // The open application's document titles, by "sequence/leaf ID" and by "sequence/relative path".
+    QHash<QString, QString> titles, titlesByPath;
+    int indicationRefreshes = 0;
+    QString TitleOf(const QString& Sequence, const QString& LeafId) const override
+    {
+        return titles.value(Sequence + "/" + LeafId);
+    }
+    QString TitleByPath(const QString& Sequence, const QString& RelativePath) const override
+    {
+        return titlesByPath.value(Sequence + "/" + RelativePath);
+    }
     void StatusItems(std::function<void(const QList<TReviewStatusReportItem>&)> Ready) override
     {
         Ready(items ? items() : QList<TReviewStatusReportItem>());
     }
-    void RefreshIndications() override { }
+    void RefreshIndications() override { ++indicationRefreshes; }
 };
 
 class ReviewReportsTest : public ::testing::Test {
@@ -144,6 +156,9 @@ protected:
         return c;
     }
 
+    // For the reports that list no document titles.
+    static QString NoTitle(const QString&, const QString&) { return QString(); }
+
     // The lists are read on a worker: their answer arrives through the event loop.
     static void load(TFrmReviewReport& f)
     {
@@ -167,7 +182,7 @@ protected:
 
 TEST_F(ReviewReportsTest, TheNotesReportListsPublicNotesAndTheUsersOwnAndFilters)
 {
-    TFrmReviewReport f(TFrmReviewReport::rkNotes, Ctx(), &ws);
+    TFrmReviewReport f(TFrmReviewReport::rkNotes, Ctx(), &ws, NoTitle);
     load(f);
     // The author's private note is not the reviewer's to see; sorted by the comment.
     EXPECT_EQ(Column(f, 0),
@@ -203,7 +218,7 @@ TEST_F(ReviewReportsTest, TheNotesReportListsPublicNotesAndTheUsersOwnAndFilters
 
 TEST_F(ReviewReportsTest, CommentSearchFindsTextAuthorOrSequence)
 {
-    TFrmReviewReport f(TFrmReviewReport::rkCommentSearch, Ctx(), &ws);
+    TFrmReviewReport f(TFrmReviewReport::rkCommentSearch, Ctx(), &ws, NoTitle);
     load(f);
     EXPECT_EQ(Column(f, 0).size(), 4);
     f.edtSearchStr->setText("0003");
@@ -234,13 +249,13 @@ TEST_F(ReviewReportsTest, TheTasksReportListsPrivateTasksOnlyForCreatorAndAssign
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.user);
-        TFrmReviewReport f(TFrmReviewReport::rkTasks, Ctx(c.user), &ws);
+        TFrmReviewReport f(TFrmReviewReport::rkTasks, Ctx(c.user), &ws, NoTitle);
         load(f);
         QStringList got = Column(f, 1);
         got.sort();
         EXPECT_EQ(got, c.expected);
     }
-    TFrmReviewReport f(TFrmReviewReport::rkTasks, Ctx(), &ws);
+    TFrmReviewReport f(TFrmReviewReport::rkTasks, Ctx(), &ws, NoTitle);
     load(f);
     EXPECT_EQ(Column(f, 0), (QStringList{"Question", "Question", "Review"})); // sorted by category
     EXPECT_FALSE(f.DueFrom.Box->isChecked());
@@ -282,10 +297,9 @@ static TReviewStatusReportItem Item(const TAnnotatedObject& key, const QString& 
 
 TEST_F(ReviewReportsTest, TheStatusReportListsTheSessionItemsOnceAndFilters)
 {
-    TFrmReviewReport f(TFrmReviewReport::rkReviewStatus, Ctx(), &ws);
-    f.TitleOf = [](const QString& seq, const QString& leaf) {
+    TFrmReviewReport f(TFrmReviewReport::rkReviewStatus, Ctx(), &ws, [](const QString& seq, const QString& leaf) {
         return seq == "0001" && leaf == "L1" ? QStringLiteral("Cover letter") : QString();
-    };
+    });
     // The items as the session keeps them for the tree: the status is the one their records show,
     // whatever the server holds; the titles the records carry come first.
     TReviewStatusReportItem study = Item(Key("STFLeaf", "0001", "S1"), "Q.C. Pass", "author");
@@ -346,7 +360,7 @@ TEST(ReviewReportRows, AnItemWithAnEqualKeyIsListedOnce)
 // asked for by an earlier load, handed over late, are dropped.
 TEST_F(ReviewReportsTest, TheStatusReportWaitsForItsItemsAndShowsTheOnesAskedForLast)
 {
-    TFrmReviewReport f(TFrmReviewReport::rkReviewStatus, Ctx(), &ws);
+    TFrmReviewReport f(TFrmReviewReport::rkReviewStatus, Ctx(), &ws, NoTitle);
     QList<std::function<void(const QList<TReviewStatusReportItem>&)>> asked;
     f.StatusItems = [&](std::function<void(const QList<TReviewStatusReportItem>&)> ready) { asked << ready; };
     int ended = 0;
@@ -478,7 +492,7 @@ TEST_F(ReviewReportsTest, TheReportWindowReadsItsListsOffTheWindowThread)
 
 TEST_F(ReviewReportsTest, TheExportFollowsTheChosenEnding)
 {
-    TFrmReviewReport f(TFrmReviewReport::rkNotes, Ctx(), &ws);
+    TFrmReviewReport f(TFrmReviewReport::rkNotes, Ctx(), &ws, NoTitle);
     f.ExportTitle = "Exampla 123456";
     load(f);
     QTemporaryDir dir;
@@ -534,4 +548,64 @@ TEST_F(ReviewReportsTest, TheCommandOpensTheWindowFilledFromTheServer)
     host.service = nullptr;
     reports.Show(TFrmReviewReport::rkTasks);
     EXPECT_EQ(shown, 1);
+}
+
+// "My Document List..." from the report commands: the titles are the open application's (by leaf
+// ID, else by relative path), and review statuses set in the window refresh the trees' indications.
+TEST_F(ReviewReportsTest, TheDocumentListCommandShowsTheApplicationsTitlesAndRefreshesIndicationsAfterAStatusIsSet)
+{
+    QList<TMyReviewStatus> mine;
+    TAnnotatedObject byLeaf = Key("Leaf", "0001", "L1");
+    TAnnotatedObject byPath = Key("Leaf", "0002", "");
+    byPath.relativePath = "0002/m1/letter.pdf";
+    for (const TAnnotatedObject& key : {byLeaf, byPath}) {
+        TMyReviewStatus m;
+        m.userName = "reviewer";
+        m.reviewStatus.annotatedObject = key;
+        m.reviewStatus.status = "Not Reviewed";
+        mine << m;
+    }
+    ws.SaveOrUpdateMyReviewStatusList(mine);
+    QWidget parent;
+    StubReviewReportsHost host;
+    host.service = &ws;
+    host.context = Ctx();
+    host.context.StatusPrivilege = "2";
+    host.titles = {{"0001/L1", "Cover letter"}, {"0002/L1", "Wrong sequence"}};
+    host.titlesByPath = {{"0002/0002/m1/letter.pdf", "Letter by path"}, {"0001/0002/m1/letter.pdf", "Wrong"}};
+    TReviewReports reports(host, &parent);
+
+    const struct {
+        const char* what;
+        bool choose; // OK in the status choice, else Cancel
+        int refreshes;
+    } cases[] = {{"status chosen", true, 1}, {"choice cancelled", false, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.indicationRefreshes = 0;
+        QStringList titles;
+        int refreshesWhileOpen = -1;
+        bool shown = false;
+        reports.BeforeShowDocumentList = [&](TFrmDocumentList& f) {
+            shown = true;
+            f.StatusDialogPresenter = [&c](TFrmEditReviewStatusSimple& dlg) {
+                dlg.CBReviewStatus->setCurrentText("Q.C. Pass");
+                (c.choose ? dlg.BtnOK : dlg.BtnCancel)->click();
+            };
+            QObject::connect(&f, &TFrmDocumentList::loadEnded, &f, [&] {
+                for (const TReportRow& r : f.LVObjects->List().Rows) titles << r.Value(4);
+                f.LVObjects->selectAll();
+                f.btnSetReviewStatus->click();
+                EXPECT_TRUE(testsupport::SpinUntil([&f] { return !f.IsCallRunning(); }, 10000));
+                refreshesWhileOpen = host.indicationRefreshes;
+                f.btnClose->click();
+            });
+        };
+        reports.ShowDocumentList();
+        ASSERT_TRUE(shown);
+        titles.sort();
+        EXPECT_EQ(titles, (QStringList{"Cover letter", "Letter by path"}));
+        EXPECT_EQ(refreshesWhileOpen, c.refreshes);
+        EXPECT_EQ(host.indicationRefreshes, c.refreshes);
+    }
 }
