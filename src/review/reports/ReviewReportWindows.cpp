@@ -101,8 +101,9 @@ std::optional<QDateTime> TReportDatePicker::Value() const
 }
 
 TFrmReviewReport::TFrmReviewReport(TKind Kind, const TReviewReportContext& Ctx, TTesselInterface* Service,
-                                   TDocumentTitleLookup TitleOf, QWidget* Parent)
-    : QDialog(Parent), m_kind(Kind), m_ctx(Ctx), m_service(Service), m_titleOf(std::move(TitleOf))
+                                   TDocumentTitleLookup TitleOf, QWidget* Parent, TStatusItemsSource StatusItems)
+    : QDialog(Parent), m_kind(Kind), m_ctx(Ctx), m_service(Service), m_titleOf(std::move(TitleOf)),
+      m_statusItems(std::move(StatusItems))
 {
     const KindInfo info = Info(Kind);
     setObjectName(QString::fromLatin1(info.objectName));
@@ -263,18 +264,19 @@ void TFrmReviewReport::Load()
         CBStatus->addItem(ReviewAllText());
         // The items the session keeps for the report's tree, with their indications as they
         // come from the server.
-        if (StatusItems) {
+        if (m_statusItems) {
             const quint64 ticket = ++m_statusItemsTicket;
             m_statusItemsPending = true;
-            StatusItems([self = QPointer<TFrmReviewReport>(this), ticket](const QList<TReviewStatusReportItem>& items) {
-                if (!self || ticket != self->m_statusItemsTicket) return;
-                self->m_statusItemsPending = false;
-                self->m_statuses = items;
-                // Handed over at once, they are shown with the rest of the load.
-                if (self->m_filling) return;
-                self->Fill();
-                self->LoadPartEnded();
-            });
+            m_statusItems(
+                [self = QPointer<TFrmReviewReport>(this), ticket](const QList<TReviewStatusReportItem>& items) {
+                    if (!self || ticket != self->m_statusItemsTicket) return;
+                    self->m_statusItemsPending = false;
+                    self->m_statuses = items;
+                    // Handed over at once, they are shown with the rest of the load.
+                    if (self->m_filling) return;
+                    self->Fill();
+                    self->LoadPartEnded();
+                });
         }
     } else if (m_kind == rkTasks) {
         CBShowObjects->addItems(ReviewObjectsList(m_ctx.NeeS, m_ctx.ContainsSTF));
@@ -508,7 +510,11 @@ TFrmReviewReport* TReviewReports::StatusReport()
         // A window of its own that stays on top of the main window, hidden until asked for.
         m_statusReport = new TFrmReviewReport(
             TFrmReviewReport::rkReviewStatus, TReviewReportContext(), nullptr,
-            [this](const QString& sequence, const QString& leafId) { return m_host.TitleOf(sequence, leafId); });
+            [this](const QString& sequence, const QString& leafId) { return m_host.TitleOf(sequence, leafId); },
+            nullptr,
+            [this](std::function<void(const QList<TReviewStatusReportItem>&)> ready) {
+                m_host.StatusItems(std::move(ready));
+            });
         m_statusReport->setWindowFlag(Qt::WindowStaysOnTopHint, true);
         m_statusReport->setModal(false);
         m_statusReport->hide();
@@ -531,9 +537,6 @@ void TReviewReports::Show(TFrmReviewReport::TKind Kind)
         }
         form->SetSession(m_host.ReportContext(), service);
         form->ExportTitle = m_host.ApplicationCaption();
-        form->StatusItems = [this](std::function<void(const QList<TReviewStatusReportItem>&)> ready) {
-            m_host.StatusItems(std::move(ready));
-        };
         form->show();
         return;
     }

@@ -38,10 +38,15 @@ class TFrmReviewReport : public QDialog {
 public:
     enum TKind { rkReviewStatus, rkTasks, rkNotes, rkCommentSearch };
 
+    // Asks for the status report's items: the session's items of the report's tree, their
+    // indications refreshed first; they are handed to the callback (on the main thread) when
+    // they are there. The window says "Loading..." meanwhile.
+    using TStatusItemsSource = std::function<void(std::function<void(const QList<TReviewStatusReportItem>&)>)>;
+
     // The status report takes the titles of documents its items do not name from `TitleOf` (by
-    // sequence and leaf ID).
+    // sequence and leaf ID), and its items from `StatusItems`.
     TFrmReviewReport(TKind Kind, const TReviewReportContext& Ctx, TTesselInterface* Service,
-                     TDocumentTitleLookup TitleOf, QWidget* Parent = nullptr);
+                     TDocumentTitleLookup TitleOf, QWidget* Parent = nullptr, TStatusItemsSource StatusItems = {});
     ~TFrmReviewReport() override;
 
     TKind Kind() const { return m_kind; }
@@ -53,10 +58,6 @@ public:
     // The session and application the window reports on (the status report is one window for
     // the program and takes them again each time it is shown).
     void SetSession(const TReviewReportContext& Ctx, TTesselInterface* Service);
-    // Asks for the status report's items: the session's items of the report's tree, their
-    // indications refreshed first; they are handed to the callback (on the main thread) when
-    // they are there. The window says "Loading..." meanwhile.
-    std::function<void(std::function<void(const QList<TReviewStatusReportItem>&)>)> StatusItems;
 
     // Fetches from the server and fills the list (what showing the window does): the lists are
     // read on a worker while the window says "Loading..."; loadEnded follows when they show.
@@ -105,6 +106,7 @@ private:
     TReviewReportContext m_ctx;
     TTesselInterface* m_service = nullptr;
     TDocumentTitleLookup m_titleOf;
+    TStatusItemsSource m_statusItems;
     bool m_loaded = false;
     bool m_filling = false;
     TReviewReads* m_reads = nullptr;

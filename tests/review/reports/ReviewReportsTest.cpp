@@ -297,9 +297,6 @@ static TReviewStatusReportItem Item(const TAnnotatedObject& key, const QString& 
 
 TEST_F(ReviewReportsTest, TheStatusReportListsTheSessionItemsOnceAndFilters)
 {
-    TFrmReviewReport f(TFrmReviewReport::rkReviewStatus, Ctx(), &ws, [](const QString& seq, const QString& leaf) {
-        return seq == "0001" && leaf == "L1" ? QStringLiteral("Cover letter") : QString();
-    });
     // The items as the session keeps them for the tree: the status is the one their records show,
     // whatever the server holds; the titles the records carry come first.
     TReviewStatusReportItem study = Item(Key("STFLeaf", "0001", "S1"), "Q.C. Pass", "author");
@@ -309,13 +306,19 @@ TEST_F(ReviewReportsTest, TheStatusReportListsTheSessionItemsOnceAndFilters)
     TReviewStatusReportItem current = Item(Key("Leaf", "0004", "L4"), "Need Attention", "reviewer");
     current.UnderCurrentView = true;
     int asked = 0;
-    f.StatusItems = [&](std::function<void(const QList<TReviewStatusReportItem>&)> ready) {
-        ++asked;
-        ready(QList<TReviewStatusReportItem>{
-            Item(Key("Leaf", "0001", "L1"), "Need Attention", "reviewer"), study, section,
-            Item(Key("Leaf", "0001", "L9", "/apps/other"), "Need Attention", "reviewer"),
-            Item(Key("Leaf", "0001", "L1"), "Not Reviewed", "author"), current});
-    };
+    TFrmReviewReport f(
+        TFrmReviewReport::rkReviewStatus, Ctx(), &ws,
+        [](const QString& seq, const QString& leaf) {
+            return seq == "0001" && leaf == "L1" ? QStringLiteral("Cover letter") : QString();
+        },
+        nullptr,
+        [&](std::function<void(const QList<TReviewStatusReportItem>&)> ready) {
+            ++asked;
+            ready(QList<TReviewStatusReportItem>{
+                Item(Key("Leaf", "0001", "L1"), "Need Attention", "reviewer"), study, section,
+                Item(Key("Leaf", "0001", "L9", "/apps/other"), "Need Attention", "reviewer"),
+                Item(Key("Leaf", "0001", "L1"), "Not Reviewed", "author"), current});
+        });
     load(f);
     EXPECT_EQ(asked, 1);
     // The item of another server path, the second record of L1 and the item under the current view
@@ -360,9 +363,9 @@ TEST(ReviewReportRows, AnItemWithAnEqualKeyIsListedOnce)
 // asked for by an earlier load, handed over late, are dropped.
 TEST_F(ReviewReportsTest, TheStatusReportWaitsForItsItemsAndShowsTheOnesAskedForLast)
 {
-    TFrmReviewReport f(TFrmReviewReport::rkReviewStatus, Ctx(), &ws, NoTitle);
     QList<std::function<void(const QList<TReviewStatusReportItem>&)>> asked;
-    f.StatusItems = [&](std::function<void(const QList<TReviewStatusReportItem>&)> ready) { asked << ready; };
+    TFrmReviewReport f(TFrmReviewReport::rkReviewStatus, Ctx(), &ws, NoTitle, nullptr,
+                       [&](std::function<void(const QList<TReviewStatusReportItem>&)> ready) { asked << ready; });
     int ended = 0;
     QObject::connect(&f, &TFrmReviewReport::loadEnded, &f, [&] { ++ended; });
     f.Load();
