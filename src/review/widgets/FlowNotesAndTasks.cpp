@@ -1631,15 +1631,9 @@ void TFrmFlowNotesTasks::tbtnAddTaskClick()
     timer(false);
     ReadTaskDialogLists([this](const TTaskDialogLists& lists) {
         TTask task;
-        if (EditTaskInDialog(task, true, lists)) {
-            AllTaskList.append(task);
-            preHandle = 0;
-            prePageNum = 0;
-        }
-        refreshIndications();
-        timer(true);
-        AddToDocLVAuto = false;
-        RefreshPane();
+        const bool saved = EditTaskInDialog(task, true, lists);
+        if (saved) AllTaskList.append(task);
+        TaskDialogClosed(saved);
     });
 }
 
@@ -1657,15 +1651,20 @@ void TFrmFlowNotesTasks::tbtnEditTaskClick()
     }
     timer(false);
     ReadTaskDialogLists([this, task = *selected](const TTaskDialogLists& lists) mutable {
-        if (EditTaskInDialog(task, false, lists)) {
-            preHandle = 0;
-            prePageNum = 0;
-        }
-        refreshIndications();
-        timer(true);
-        AddToDocLVAuto = false;
-        RefreshPane();
+        TaskDialogClosed(EditTaskInDialog(task, false, lists));
     });
+}
+
+void TFrmFlowNotesTasks::TaskDialogClosed(bool saved)
+{
+    if (saved) {
+        preHandle = 0;
+        prePageNum = 0;
+    }
+    refreshIndications();
+    timer(true);
+    AddToDocLVAuto = false;
+    RefreshPane();
 }
 
 void TFrmFlowNotesTasks::tbtnDelTaskClick()

@@ -224,6 +224,9 @@ private:
     void ReadTaskDialogLists(std::function<void(const TTaskDialogLists&)> open);
     bool IsReadingTaskLists() const;
     bool EditTaskInDialog(TTask& task, bool isNew, const TTaskDialogLists& lists);
+    // After the task dialog closed (`saved`: the task was written): the indications and the pane
+    // are read again and the refresh timer runs again.
+    void TaskDialogClosed(bool saved);
     void fillTaskDialog(TFrmEditTask& dlg, const TTaskDialogLists& lists);
     void SetLevelForNew(QRadioButton* doc, QRadioButton* page, QLineEdit* pageEdit, QGroupBox* level);
     void SetTreeControlsEnabled(bool enabled);
