@@ -13,6 +13,7 @@
 #include "trees/VirtualTree.h"
 
 #include "EctdGenerator.h"
+#include "support/SampleApplicationRead.h"
 #include "support/ShownDocument.h"
 #include "support/StubServices.h"
 #include "support/TestParse.h"
@@ -27,8 +28,6 @@
 #include <memory>
 
 namespace reportshosttest {
-
-class TreeWindow : public QWidget, public TTreeHost { };
 
 // The window as the reports see it, recording what they ask of it.
 class StubReportsHost : public TReportsHost {
@@ -53,14 +52,9 @@ public:
 
 // The sample US application in a table-of-contents tree, and the reports over it; the report
 // windows are caught instead of being shown.
-class ReportsHostTest : public ::testing::Test {
+class ReportsHostTest : public ::testing::Test, protected testsupport::SampleApplicationRead {
 protected:
-    testsupport::ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
-    QTemporaryDir dir;
-    TestParse parse;
     testsupport::StubServices services{&parse.Catalog()};
-    TreeWindow window;
-    std::shared_ptr<TTocDisplay> display = std::make_shared<TTocDisplay>(&window, parse.Shared());
     TVirtualStringTree* toc = new TVirtualStringTree(&window);
     TVirtualStringTree* sequences = new TVirtualStringTree(&window);
     TVirtualStringTree* studies = new TVirtualStringTree(&window);
@@ -71,11 +65,8 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(ectdgen::WriteApplication(ectdgen::SampleUsApplication(), dir.path()).ok);
-        DmParse = &parse.Catalog();
-        testsupport::Show(parse.Shared());
+        ASSERT_TRUE(ReadSampleApplication());
         services.shown = parse.Shared();
-        parse.ReadApplicationFolder(dir.path());
         toc->SetDisplay(display);
         AddApplicationToTreeView(parse.Document(), toc, nullptr);
         ASSERT_GT(toc->TopLevelCount(), 0);
@@ -97,8 +88,7 @@ protected:
     void TearDown() override
     {
         reports.reset();
-        testsupport::Show(nullptr);
-        DmParse = nullptr;
+        ForgetSampleApplication();
     }
 };
 

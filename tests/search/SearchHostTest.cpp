@@ -16,6 +16,7 @@
 #include "trees/VirtualTree.h"
 
 #include "EctdGenerator.h"
+#include "support/SampleApplicationRead.h"
 #include "support/ShownDocument.h"
 #include "support/StubServices.h"
 #include "support/TestParse.h"
@@ -46,8 +47,6 @@ bool WaitUntil(const std::function<bool()>& done, int ms = 60000)
 }
 
 // The window the trees sit in, and the state their display reads.
-class TreeWindow : public QWidget, public TTreeHost { };
-
 // The window as the search sees it, recording what it is asked to do.
 class StubSearchHost : public TSearchHost {
 public:
@@ -79,14 +78,9 @@ public:
 
 // The sample US application in a table-of-contents tree as the window fills it, an empty study
 // tree, the bottom pane's pages and a search controller over them.
-class SearchHostTest : public ::testing::Test {
+class SearchHostTest : public ::testing::Test, protected testsupport::SampleApplicationRead {
 protected:
-    testsupport::ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
-    QTemporaryDir dir;
-    TestParse parse;
     testsupport::StubServices services{&parse.Catalog()};
-    TreeWindow window;
-    std::shared_ptr<TTocDisplay> display = std::make_shared<TTocDisplay>(&window, parse.Shared());
     TVirtualStringTree* toc = newTree("VSTeCTDTOC");
     TVirtualStringTree* study = newTree("VSTSTF");
     QWidget* paneHost = new QWidget(&window);
@@ -98,16 +92,11 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(ectdgen::WriteApplication(ectdgen::SampleUsApplication(), dir.path()).ok);
-        DmParse = &parse.Catalog();
-        testsupport::Show(parse.Shared());
+        ASSERT_TRUE(ReadSampleApplication());
         services.shown = parse.Shared();
-        parse.ReadApplicationFolder(dir.path());
         AddApplicationToTreeView(parse.Document(), toc, nullptr);
         ASSERT_NE(toc->GetFirst(), nullptr);
-        // The trees' state as the window sets it at an open: every submission type shown.
-        window.Document = parse.Shared();
-        window.GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(parse.Document());
+        SetTreesStateOfAnOpen();
         auto* layout = new QVBoxLayout(&window);
         layout->addWidget(toc);
         layout->addWidget(study);
@@ -128,8 +117,7 @@ protected:
     void TearDown() override
     {
         search.reset();
-        testsupport::Show(nullptr);
-        DmParse = nullptr;
+        ForgetSampleApplication();
     }
 
     TVirtualStringTree* newTree(const char* name)

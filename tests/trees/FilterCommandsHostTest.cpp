@@ -15,6 +15,7 @@
 #include "trees/VirtualTree.h"
 
 #include "EctdGenerator.h"
+#include "support/SampleApplicationRead.h"
 #include "support/ShownDocument.h"
 #include "support/TestParse.h"
 #include "support/TestSupport.h"
@@ -29,8 +30,6 @@
 #include <memory>
 
 namespace filtercommandshosttest {
-
-class TreeWindow : public QWidget, public TTreeHost { };
 
 // The window as the filter commands see it, recording what they ask of it.
 class StubFilterHost : public TFilterCommandsHost {
@@ -52,13 +51,8 @@ public:
 
 // The sample US application's table of contents with its current view filled, the trees' state
 // after an open and the filter commands over them.
-class FilterCommandsHostTest : public ::testing::Test {
+class FilterCommandsHostTest : public ::testing::Test, protected testsupport::SampleApplicationRead {
 protected:
-    testsupport::ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
-    QTemporaryDir dir;
-    TestParse parse;
-    TreeWindow window;
-    std::shared_ptr<TTocDisplay> display = std::make_shared<TTocDisplay>(&window, parse.Shared());
     TVirtualStringTree* toc = new TVirtualStringTree(&window);
     StubFilterHost host;
     std::unique_ptr<TFilterCommands> filters;
@@ -66,12 +60,8 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(ectdgen::WriteApplication(ectdgen::SampleUsApplication(), dir.path()).ok);
-        DmParse = &parse.Catalog();
-        testsupport::Show(parse.Shared());
-        parse.ReadApplicationFolder(dir.path());
-        window.Document = parse.Shared();
-        window.GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(parse.Document());
+        ASSERT_TRUE(ReadSampleApplication());
+        SetTreesStateOfAnOpen();
         toc->setObjectName(QStringLiteral("VSTeCTDTOC"));
         toc->SetDisplay(display);
         AddApplicationToTreeView(parse.Document(), toc, nullptr);
@@ -90,8 +80,7 @@ protected:
     void TearDown() override
     {
         filters.reset();
-        testsupport::Show(nullptr);
-        DmParse = nullptr;
+        ForgetSampleApplication();
     }
 };
 

@@ -1,0 +1,57 @@
+#pragma once
+// The sample US application written to a folder of its own and read, made the document shown,
+// with a window that hosts trees over it as the main window does and the display they show it
+// with: what the tests of a controller over the trees start from.
+
+#include "parsing/ParseModule.h"
+#include "trees/TocDisplay.h"
+#include "trees/TreeFilters.h"
+#include "trees/TreeHost.h"
+
+#include "EctdGenerator.h"
+#include "support/ShownDocument.h"
+#include "support/TestParse.h"
+#include "support/TestSupport.h"
+
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <memory>
+
+namespace testsupport {
+
+// A window that is the trees' host, as the main window is.
+class TreeHostWindow : public QWidget, public TTreeHost { };
+
+class SampleApplicationRead {
+protected:
+    ScopedEnv appDir{"CORVANE_APP_DIR", SourceDir()};
+    QTemporaryDir dir;
+    TestParse parse;
+    TreeHostWindow window;
+    std::shared_ptr<TTocDisplay> display = std::make_shared<TTocDisplay>(&window, parse.Shared());
+
+    // Writes the application and reads it, shown; false when it could not be written.
+    bool ReadSampleApplication()
+    {
+        if (!ectdgen::WriteApplication(ectdgen::SampleUsApplication(), dir.path()).ok) return false;
+        DmParse = &parse.Catalog();
+        Show(parse.Shared());
+        parse.ReadApplicationFolder(dir.path());
+        return true;
+    }
+    // The trees' state as the window sets it at an open: every submission type shown.
+    void SetTreesStateOfAnOpen()
+    {
+        window.Document = parse.Shared();
+        window.GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(parse.Document());
+    }
+    // The shown document and the catalog go.
+    void ForgetSampleApplication()
+    {
+        Show(nullptr);
+        DmParse = nullptr;
+    }
+};
+
+} // namespace testsupport
