@@ -42,13 +42,7 @@ protected:
     {
         MainWindowFixture::SetUp();
         if (HasFatalFailure()) return;
-        // The envelope maps the program ships: the related sequences are read through them.
-        const QString maps = testsupport::SourceDir() + QStringLiteral("/system/XPath");
-        ASSERT_TRUE(QDir().mkpath(app.filePath(QStringLiteral("system/XPath"))));
-        for (const QString& name : QDir(maps).entryList(QDir::Files))
-            ASSERT_TRUE(
-                QFile::copy(maps + QLatin1Char('/') + name, app.filePath(QStringLiteral("system/XPath/") + name)))
-                << name.toStdString();
+        copyEnvelopeMaps();
     }
     void open(TFrmMain& w, const ectdgen::ApplicationDescription& description, const QString& name)
     {

@@ -118,15 +118,6 @@ QString WorkbookStrings(const QString& xlsx)
     return QString::fromUtf8(testsupport::ReadFile(dir.filePath("xl/sharedStrings.xml")));
 }
 
-ectdgen::LeafDescription Leaf(const QString& id, const QString& section, const QString& title)
-{
-    ectdgen::LeafDescription l;
-    l.id = id;
-    l.section = section;
-    l.title = title;
-    return l;
-}
-
 ectdgen::SequenceDescription Sequence(const QString& number, const QString& date, const QStringList& related = {})
 {
     ectdgen::SequenceDescription s;
@@ -221,13 +212,13 @@ ectdgen::ApplicationDescription EuApplication(const QString& m1Version)
     a.applicationNumber = "EMEA/H/C/004711";
     a.country = "de";
     ectdgen::SequenceDescription s0 = Sequence("0000", "2024-01-10");
-    s0.leaves = {Leaf("qos", kQos, "Quality overall summary")};
+    s0.leaves = {ectdgen::Leaf("qos", kQos, "Quality overall summary")};
     ectdgen::SequenceDescription s1 = Sequence("0001", "2024-02-10", {"0000"});
-    s1.leaves = {Leaf("qos1", kQos, "Quality overall summary 2")};
+    s1.leaves = {ectdgen::Leaf("qos1", kQos, "Quality overall summary 2")};
     ectdgen::SequenceDescription s2 = Sequence("0002", "2024-03-10", {"0000"});
-    s2.leaves = {Leaf("qos2", kQos, "Quality overall summary 3")};
+    s2.leaves = {ectdgen::Leaf("qos2", kQos, "Quality overall summary 3")};
     ectdgen::SequenceDescription s3 = Sequence("0003", "2024-04-10");
-    s3.leaves = {Leaf("qos3", kQos, "Quality overall summary 4")};
+    s3.leaves = {ectdgen::Leaf("qos3", kQos, "Quality overall summary 4")};
     a.sequences = {s0, s1, s2, s3};
     return a;
 }
@@ -310,18 +301,18 @@ TEST_F(ReportsTest, SectionAttributesListsTheAttributedSectionsBySequence)
     a.region = "us";
     a.m1Version = "3.3";
     ectdgen::SequenceDescription s0 = Sequence("0000", "2024-01-15");
-    s0.leaves = {Leaf("qos", kQos, "QOS"),
-                 Leaf("ds-control",
-                      kBody
-                          + "/m3-2-s-drug-substance[substance=examplinib;manufacturer=Maker <One>]"
-                            "/m3-2-s-4-control-of-drug-substance/m3-2-s-4-1-specification",
-                      "Specification")};
+    s0.leaves = {ectdgen::Leaf("qos", kQos, "QOS"),
+                 ectdgen::Leaf("ds-control",
+                               kBody
+                                   + "/m3-2-s-drug-substance[substance=examplinib;manufacturer=Maker <One>]"
+                                     "/m3-2-s-4-control-of-drug-substance/m3-2-s-4-1-specification",
+                               "Specification")};
     ectdgen::SequenceDescription s1 = Sequence("0001", "2024-02-15");
-    s1.leaves = {Leaf("prod",
-                      kBody
-                          + "/m3-2-p-drug-product[product-name=Exampla;dosageform=tablet;manufacturer=]"
-                            "/m3-2-p-1-description-and-composition-of-the-drug-product",
-                      "Description")};
+    s1.leaves = {ectdgen::Leaf("prod",
+                               kBody
+                                   + "/m3-2-p-drug-product[product-name=Exampla;dosageform=tablet;manufacturer=]"
+                                     "/m3-2-p-1-description-and-composition-of-the-drug-product",
+                               "Description")};
     a.sequences = {s0, s1};
     open(a);
     w->Navigation().ShowPage(TNavigationPane::pgSequences);
@@ -387,19 +378,19 @@ TEST_F(ReportsTest, PromotionalMaterialsListAudiencesGroupsAndMaterials)
     const QString pm = "m1-regional/m1-15-promotional-material";
     ectdgen::SequenceDescription s0 = Sequence("0000", "2024-01-15");
     s0.leaves = {
-        Leaf(
+        ectdgen::Leaf(
             "pm1",
             pm
                 + "[promotional-material-audience-type=consumer]/m1-15-2-materials[promotional-material-doc-type=material]"
                   "/m1-15-2-1-material[promotional-material-type=print;material-id=MAT-1;issue-date=20240301]",
             "Print ad"),
-        Leaf(
+        ectdgen::Leaf(
             "pm2",
             pm
                 + "[promotional-material-audience-type=consumer]/m1-15-2-materials[promotional-material-doc-type=material]"
                   "/m1-15-2-1-material[material-id=MAT-2]",
             "Leaflet"),
-        Leaf("qos", kQos, "QOS")};
+        ectdgen::Leaf("qos", kQos, "QOS")};
     a.sequences = {s0};
     open(a);
     expandAll(w->Navigation().TocTree());
@@ -486,7 +477,8 @@ TEST_F(ReportsTest, ReportsListEverySectionWhenTheTreesAreNotExpanded)
             int n = 0;
             for (const QString& path : c.sequences[i]) {
                 ++n;
-                s.leaves << Leaf(QString("leaf-%1-%2").arg(i).arg(n), path, QString("Document %1-%2").arg(i).arg(n));
+                s.leaves << ectdgen::Leaf(QString("leaf-%1-%2").arg(i).arg(n), path,
+                                          QString("Document %1-%2").arg(i).arg(n));
             }
             a.sequences << s;
         }
@@ -571,12 +563,12 @@ ectdgen::ApplicationDescription StudyApplication()
         st.documents = {d};
         return st;
     };
-    ectdgen::LeafDescription nonclinical = Leaf("stf-tox", tox, QString());
+    ectdgen::LeafDescription nonclinical = ectdgen::Leaf("stf-tox", tox, QString());
     nonclinical.study = study("TOX-12", "Rat toxicity", "species", "ABCD");
-    ectdgen::LeafDescription clinical = Leaf("stf-csr", csr, QString());
+    ectdgen::LeafDescription clinical = ectdgen::Leaf("stf-csr", csr, QString());
     clinical.study = study("EX-301", "Study EX-301", "type-of-control", "placebo");
     ectdgen::SequenceDescription s0 = Sequence("0000", "2024-01-15");
-    s0.leaves = {Leaf("qos", kQos, "QOS"), nonclinical, clinical};
+    s0.leaves = {ectdgen::Leaf("qos", kQos, "QOS"), nonclinical, clinical};
     a.sequences = {s0};
     return a;
 }

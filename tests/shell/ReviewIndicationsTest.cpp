@@ -65,15 +65,6 @@ namespace {
 const QString kCover = "m1-regional/m1-2-cover-letters";
 const QString kQos = "m2-common-technical-document-summaries/m2-3-quality-overall-summary";
 
-ectdgen::LeafDescription leaf(const QString& id, const QString& section, const QString& title)
-{
-    ectdgen::LeafDescription l;
-    l.id = id;
-    l.section = section;
-    l.title = title;
-    return l;
-}
-
 // Two US 3.3 sequences: a drug substance summary (its section has attributes) and a cover letter,
 // then a summary.
 ectdgen::ApplicationDescription twoSequences()
@@ -82,12 +73,12 @@ ectdgen::ApplicationDescription twoSequences()
     ectdgen::SequenceDescription s0;
     s0.number = "0000";
     s0.date = "2024-01-15";
-    s0.leaves = {leaf("form", kQos + "/m2-3-s-drug-substance", "Drug substance summary"),
-                 leaf("cover", kCover, "Cover letter")};
+    s0.leaves = {ectdgen::Leaf("form", kQos + "/m2-3-s-drug-substance", "Drug substance summary"),
+                 ectdgen::Leaf("cover", kCover, "Cover letter")};
     ectdgen::SequenceDescription s1;
     s1.number = "0001";
     s1.date = "2024-02-15";
-    s1.leaves = {leaf("qos", kQos, "Quality overall summary")};
+    s1.leaves = {ectdgen::Leaf("qos", kQos, "Quality overall summary")};
     app.sequences = {s0, s1};
     return app;
 }

@@ -93,15 +93,6 @@ QString nodeText(const TItemNodeInfo& r)
     return {};
 }
 
-ectdgen::LeafDescription leaf(const QString& id, const QString& section, const QString& title)
-{
-    ectdgen::LeafDescription l;
-    l.id = id;
-    l.section = section;
-    l.title = title;
-    return l;
-}
-
 // Two US sequences: a summary in 0000; a cover letter and a study tagging file of study EX-1 with
 // a synopsis and a report body in 0001.
 ectdgen::ApplicationDescription smallApplication()
@@ -109,11 +100,11 @@ ectdgen::ApplicationDescription smallApplication()
     ectdgen::ApplicationDescription app;
     ectdgen::SequenceDescription s0;
     s0.number = QStringLiteral("0000");
-    s0.leaves = {leaf(QStringLiteral("qos"), kQosPath, QStringLiteral("Quality overall summary"))};
+    s0.leaves = {ectdgen::Leaf(QStringLiteral("qos"), kQosPath, QStringLiteral("Quality overall summary"))};
     ectdgen::SequenceDescription s1;
     s1.number = QStringLiteral("0001");
     s1.relatedSequences = {QStringLiteral("0000")};
-    ectdgen::LeafDescription stf = leaf(QStringLiteral("stf-ex1"), kControlledPath, QString());
+    ectdgen::LeafDescription stf = ectdgen::Leaf(QStringLiteral("stf-ex1"), kControlledPath, QString());
     ectdgen::StudyDescription study;
     study.studyId = QStringLiteral("EX-1");
     study.title = QStringLiteral("Study EX-1");
@@ -127,9 +118,9 @@ ectdgen::ApplicationDescription smallApplication()
     body.title = QStringLiteral("EX-1 report body");
     study.documents = {synopsis, body};
     stf.study = study;
-    s1.leaves = {
-        leaf(QStringLiteral("cover"), QStringLiteral("m1-regional/m1-2-cover-letters"), QStringLiteral("Cover letter")),
-        stf};
+    s1.leaves = {ectdgen::Leaf(QStringLiteral("cover"), QStringLiteral("m1-regional/m1-2-cover-letters"),
+                               QStringLiteral("Cover letter")),
+                 stf};
     app.sequences = {s0, s1};
     return app;
 }
@@ -143,13 +134,7 @@ protected:
     {
         MainWindowFixture::SetUp();
         if (HasFatalFailure()) return;
-        // The envelope maps the program ships: the related sequences are read through them.
-        const QString maps = testsupport::SourceDir() + QStringLiteral("/system/XPath");
-        ASSERT_TRUE(QDir().mkpath(app.filePath(QStringLiteral("system/XPath"))));
-        for (const QString& name : QDir(maps).entryList(QDir::Files))
-            ASSERT_TRUE(
-                QFile::copy(maps + QLatin1Char('/') + name, app.filePath(QStringLiteral("system/XPath/") + name)))
-                << name.toStdString();
+        copyEnvelopeMaps();
     }
 
     std::unique_ptr<TFrmMain> openGenerated(const ectdgen::ApplicationDescription& description, const QString& name)

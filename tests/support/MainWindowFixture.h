@@ -17,6 +17,8 @@
 #include <QPlainTextEdit>
 #include <QSize>
 #include <QStringList>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -85,6 +87,17 @@ protected:
     }
     // The text of `key` in the language module's common texts.
     QString text(const char* key) const { return lang->GetCommonStr(QString::fromLatin1(key)); }
+    // The envelope maps the program ships, copied into the program folder `app`: the related
+    // sequences are read through them.
+    void copyEnvelopeMaps()
+    {
+        const QString maps = SourceDir() + QStringLiteral("/system/XPath");
+        ASSERT_TRUE(QDir().mkpath(app.filePath(QStringLiteral("system/XPath"))));
+        for (const QString& name : QDir(maps).entryList(QDir::Files))
+            ASSERT_TRUE(
+                QFile::copy(maps + QLatin1Char('/') + name, app.filePath(QStringLiteral("system/XPath/") + name)))
+                << name.toStdString();
+    }
 };
 
 // The window in hand-off mode: a hand-off server serving the sample US application, the program's

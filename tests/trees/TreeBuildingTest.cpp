@@ -58,15 +58,6 @@ struct Opened {
     }
 };
 
-ectdgen::LeafDescription leaf(const QString& id, const QString& section, const QString& title)
-{
-    ectdgen::LeafDescription l;
-    l.id = id;
-    l.section = section;
-    l.title = title;
-    return l;
-}
-
 ectdgen::LeafDescription modify(Operation op, const QString& id, const QString& target)
 {
     ectdgen::LeafDescription l;
@@ -86,8 +77,8 @@ ectdgen::ApplicationDescription lifecycleApplication(const QString& region, cons
     app.m1Version = version;
     ectdgen::SequenceDescription s0, s1, s2;
     s0.number = "0000";
-    s0.leaves = {leaf("A", qos, "Document A"), leaf("B", qos, "Document B"), leaf("C", co, "Document C"),
-                 leaf("D", co, "Document D")};
+    s0.leaves = {ectdgen::Leaf("A", qos, "Document A"), ectdgen::Leaf("B", qos, "Document B"),
+                 ectdgen::Leaf("C", co, "Document C"), ectdgen::Leaf("D", co, "Document D")};
     s1.number = "0001";
     s1.leaves = {modify(Operation::Replace, "A2", "A"), modify(Operation::Append, "B2", "B"),
                  modify(Operation::Delete, "Cdel", "C")};
@@ -276,9 +267,10 @@ TEST(SequenceNodes, ASequenceNodeOfEveryRegionExpandsOnceWithMetadataAndSections
 TEST(SequenceNodes, GccSequenceShowsTheGccTitlesAndTexts)
 {
     ectdgen::ApplicationDescription app = ectdgen::SmallApplication("gc", "1.1");
-    app.sequences[0].leaves << leaf("alcohol", "m1-7-certificates/m1-7-5-alcohol-content", "Alcohol statement")
-                            << leaf("spc-ar", "m1-3-pi/m1-3-1-spc/pi-doc[xml:lang=ar;type=spc;country=sa]", "SPC")
-                            << leaf("answers", "m1-9-responses/specific[country=ae]", "Answers");
+    app.sequences[0].leaves << ectdgen::Leaf("alcohol", "m1-7-certificates/m1-7-5-alcohol-content", "Alcohol statement")
+                            << ectdgen::Leaf("spc-ar", "m1-3-pi/m1-3-1-spc/pi-doc[xml:lang=ar;type=spc;country=sa]",
+                                             "SPC")
+                            << ectdgen::Leaf("answers", "m1-9-responses/specific[country=ae]", "Answers");
     QTemporaryDir dir;
     ectdgen::WriteOptions options;
     options.dtdDir = testsupport::DtdDir();

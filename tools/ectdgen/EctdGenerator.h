@@ -159,6 +159,10 @@ QString RegionalFilePath(const QString& region);
 // Name of the regional file's root element ("fda-regional:fda-regional").
 QString RegionalRootElement(const QString& region);
 
+// A new document leaf with its ID, section path and title (empty: made from them), of `pages`
+// pages.
+LeafDescription Leaf(const QString& id, const QString& section, const QString& title, int pages = 1);
+
 // Presets.
 // The bundled sample: a US 3.3 application of four sequences.
 ApplicationDescription SampleUsApplication();

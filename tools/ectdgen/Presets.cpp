@@ -33,16 +33,6 @@ const QString kControlled = kClinical
     + QStringLiteral("/m5-3-5-reports-of-efficacy-and-safety-studies[indication=hypertension]"
                      "/m5-3-5-1-study-reports-of-controlled-clinical-studies-pertinent-to-the-claimed-indication");
 
-LeafDescription Leaf(const QString& id, const QString& section, const QString& title, int pages = 1)
-{
-    LeafDescription l;
-    l.id = id;
-    l.section = section;
-    l.title = title;
-    l.pages = pages;
-    return l;
-}
-
 LeafDescription Modify(Operation op, const QString& id, const QString& modifiedId, const QString& title = QString())
 {
     LeafDescription l;
@@ -156,6 +146,16 @@ StudyDocument StudyDoc(const QString& title, const QString& tag, int pages = 1, 
 }
 
 } // namespace
+
+LeafDescription Leaf(const QString& id, const QString& section, const QString& title, int pages)
+{
+    LeafDescription l;
+    l.id = id;
+    l.section = section;
+    l.title = title;
+    l.pages = pages;
+    return l;
+}
 
 ApplicationDescription SampleUsApplication()
 {
