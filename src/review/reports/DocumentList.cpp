@@ -220,13 +220,7 @@ bool TFrmDocumentList::IsLoading() const { return m_reads && m_reads->IsLoading(
 void TFrmDocumentList::ShowLoading(bool loading, const QString& error)
 {
     // The change label says it: no change can start before the rows are there.
-    if (loading)
-        lbCallState->setText(LangText("str.loading", "Loading..."));
-    else if (!error.isEmpty())
-        lbCallState->setText(LangText("str.review.read.failed", "The review server did not answer."));
-    else
-        lbCallState->clear();
-    lbCallState->setVisible(loading || !error.isEmpty());
+    ShowReviewReadState(lbCallState, loading, error);
     btnExport->setEnabled(!loading);
     if (loading)
         LVObjects->setCursor(Qt::BusyCursor);

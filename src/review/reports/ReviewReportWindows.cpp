@@ -357,11 +357,7 @@ bool TFrmReviewReport::IsLoading() const { return (m_reads && m_reads->IsLoading
 
 void TFrmReviewReport::ShowLoading(bool loading, const QString& error)
 {
-    if (loading)
-        lbLoadState->setText(LangText("str.loading", "Loading..."));
-    else if (!error.isEmpty())
-        lbLoadState->setText(LangText("str.review.read.failed", "The review server did not answer."));
-    lbLoadState->setVisible(loading || !error.isEmpty());
+    ShowReviewReadState(lbLoadState, loading, error);
     btnExport->setEnabled(!loading);
     if (loading)
         List->setCursor(Qt::BusyCursor);

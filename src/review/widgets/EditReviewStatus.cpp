@@ -140,11 +140,7 @@ bool TFrmEditReviewStatus::IsLoading() const { return m_reads && m_reads->IsLoad
 
 void TFrmEditReviewStatus::ShowLoading(bool loading, const QString& error)
 {
-    if (loading)
-        lbLoadState->setText(LangText("str.loading", "Loading..."));
-    else if (!error.isEmpty())
-        lbLoadState->setText(LangText("str.review.read.failed", "The review server did not answer."));
-    lbLoadState->setVisible(loading || !error.isEmpty());
+    ShowReviewReadState(lbLoadState, loading, error);
     CBReviewStatus->setEnabled(!loading);
     BtnOK->setEnabled(!loading);
 }

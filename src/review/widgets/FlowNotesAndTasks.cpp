@@ -1088,11 +1088,7 @@ void TFrmFlowNotesTasks::ShowLoading(bool loading, const QString& error)
 {
     // The window says "Loading..." while any of its reads runs.
     loading = loading || IsLoading();
-    if (loading)
-        lbReadState->setText(LangText("str.loading", "Loading..."));
-    else if (!error.isEmpty())
-        lbReadState->setText(LangText("str.review.read.failed", "The review server did not answer."));
-    lbReadState->setVisible(loading || !error.isEmpty());
+    ShowReviewReadState(lbReadState, loading, error);
     for (QTreeWidget* list : {VSTNotes, LVTasks}) {
         if (loading)
             list->setCursor(Qt::BusyCursor);

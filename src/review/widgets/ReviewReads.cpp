@@ -2,6 +2,9 @@
 
 #include "common/Worker.h"
 #include "review/AnnotationWS.h"
+#include "foundation/LangModule.h"
+
+#include <QLabel>
 
 #include <exception>
 
@@ -61,4 +64,15 @@ void TReviewReads::Shutdown()
     m_loading = false;
     // The owner is going: nothing it holds may be reached by serving events now.
     m_worker->Abandon();
+}
+
+void ShowReviewReadState(QLabel* label, bool loading, const QString& error)
+{
+    if (loading)
+        label->setText(LangText("str.loading", "Loading..."));
+    else if (!error.isEmpty())
+        label->setText(LangText("str.review.read.failed", "The review server did not answer."));
+    else
+        label->clear();
+    label->setVisible(loading || !error.isEmpty());
 }

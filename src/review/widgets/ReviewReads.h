@@ -9,7 +9,12 @@
 
 #include <functional>
 
+class QLabel;
 class TWorker;
+
+// What a review window's state label says of its reads: "Loading..." while one runs, that the
+// server did not answer after one failed (`error` not empty), nothing (hidden) otherwise.
+void ShowReviewReadState(QLabel* label, bool loading, const QString& error);
 
 class TReviewReads : public QObject {
     Q_OBJECT
