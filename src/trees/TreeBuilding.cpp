@@ -869,7 +869,7 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
                 written.set_value();
                 return text;
             });
-            while (done.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) PumpEvents();
+            waitServingWindow(done);
         }
         PumpEvents();
     }
