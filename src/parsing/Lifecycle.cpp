@@ -958,8 +958,8 @@ TLeafInfo* GetModifiedBaseLeaf(const TOpenedApplication& Doc, const TLeafInfo* L
     return Leaf ? LifecycleIndexOf(Doc)->GetModifiedBaseLeaf(Leaf) : nullptr;
 }
 
-void StoreLeafLifecycleStatuses(const TOpenedApplication& Doc, const std::vector<TLeafInfo*>& Leaves,
-                                bool AlsoImageIndex, const std::atomic<bool>* Stop)
+void StoreLeafLifecycleStatuses(const TOpenedApplication& Doc, std::span<TLeafInfo* const> Leaves, bool AlsoImageIndex,
+                                const std::atomic<bool>* Stop)
 {
     if (Leaves.empty()) return;
     const std::shared_ptr<const TLifecycleIndex> index = LifecycleIndexOf(Doc);

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 class THandshakeMsg;
@@ -98,8 +99,8 @@ std::uint8_t GetLeafLifecycleStatus(const TOpenedApplication& Doc, const TLeafIn
 // leaves are worked out on several threads, each leaf by one of them: the index is only read.
 // Null entries are passed over; the list must not hold a leaf twice. A stop flag that is set
 // leaves the rest undone.
-void StoreLeafLifecycleStatuses(const TOpenedApplication& Doc, const std::vector<TLeafInfo*>& Leaves,
-                                bool AlsoImageIndex, const std::atomic<bool>* Stop = nullptr);
+void StoreLeafLifecycleStatuses(const TOpenedApplication& Doc, std::span<TLeafInfo* const> Leaves, bool AlsoImageIndex,
+                                const std::atomic<bool>* Stop = nullptr);
 // Versions of the leaf's document, oldest first; the leaf alone unless the document is an
 // application.
 std::vector<TLeafInfo*> GetLeafVersionList(const TOpenedApplication& Doc, TLeafInfo* Leaf);

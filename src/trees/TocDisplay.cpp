@@ -666,15 +666,10 @@ void TTocDisplay::RefreshLifecycleStates(TVirtualStringTree* tree, TVirtualNode*
         if (leaf && seen.insert(leaf).second) leaves.push_back(leaf);
     });
     constexpr std::size_t kStatusSlice = 8192;
-    if (leaves.size() <= kStatusSlice) {
-        StoreLeafLifecycleStatuses(Parse(), leaves, true);
-    } else {
-        for (std::size_t from = 0; from < leaves.size(); from += kStatusSlice) {
-            const auto first = leaves.begin() + std::ptrdiff_t(from);
-            const auto last = leaves.begin() + std::ptrdiff_t(std::min(leaves.size(), from + kStatusSlice));
-            StoreLeafLifecycleStatuses(Parse(), std::vector<TLeafInfo*>(first, last), true);
-            PumpEvents();
-        }
+    const std::span<TLeafInfo* const> all(leaves);
+    for (std::size_t from = 0; from < all.size(); from += kStatusSlice) {
+        if (from > 0) PumpEvents();
+        StoreLeafLifecycleStatuses(Parse(), all.subspan(from, std::min(kStatusSlice, all.size() - from)), true);
     }
 
     tree->Walk(node, [&](TVirtualNode* n) {
