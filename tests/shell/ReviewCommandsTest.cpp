@@ -1154,11 +1154,16 @@ TEST_F(ReviewCommandsTest, ATreeFlagGoesWithTheLastNoteOfItsDocument)
     ASSERT_FALSE(stamps.isEmpty());
     for (const QString& s : stamps) EXPECT_FALSE(s.isEmpty());
 
-    // The note goes: the refresh after the deletion takes the flag away.
+    // The note goes: the refresh after the deletion takes the flag away. The pane lists the note
+    // once its own read after the save has answered.
     QTreeWidgetItem* node = nullptr;
-    for (QTreeWidgetItemIterator it(pane->VSTNotes); *it; ++it)
-        if ((*it)->text(0).contains("Flag me")) node = *it;
-    ASSERT_NE(node, nullptr);
+    ASSERT_TRUE(SpinUntil(
+        [&] {
+            for (QTreeWidgetItemIterator it(pane->VSTNotes); *it; ++it)
+                if ((*it)->text(0).contains("Flag me")) node = *it;
+            return node != nullptr;
+        },
+        10000));
     pane->VSTNotes->setCurrentItem(node);
     emit pane->VSTNotes->itemClicked(node, 0);
     ASSERT_TRUE(pane->tbtnDelete->isEnabled());
