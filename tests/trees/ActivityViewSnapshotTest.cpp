@@ -16,6 +16,7 @@
 #include "trees/TocDisplay.h"
 #include "trees/TreeExpansion.h"
 #include "trees/TreeFilters.h"
+#include "trees/TreeBuilding.h"
 #include "trees/TreeHost.h"
 #include "trees/VirtualTree.h"
 
@@ -71,8 +72,8 @@ int depthOf(const TVirtualNode* n)
     return depth;
 }
 
-// Expands every node of `tree` (filling the lazy ones as the view does), then writes out its rows.
-QString expandedRows(TVirtualStringTree* tree)
+// Expands every node of `tree`, filling the lazy ones as the view does.
+void expandEveryNode(TVirtualStringTree* tree)
 {
     for (int round = 0; round < 64; ++round) {
         std::vector<TVirtualNode*> closed;
@@ -86,6 +87,12 @@ QString expandedRows(TVirtualStringTree* tree)
         do QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         while (IsTreeFilling(tree) && t.elapsed() < 60000);
     }
+}
+
+// Expands every node of `tree`, then writes out its rows.
+QString expandedRows(TVirtualStringTree* tree)
+{
+    expandEveryNode(tree);
     QStringList rows;
     tree->Walk(nullptr, [&](TVirtualNode* n) {
         if (n->Staging) return;
@@ -103,7 +110,106 @@ QString expandedRows(TVirtualStringTree* tree)
     return rows.join(QLatin1Char('\n'));
 }
 
+// What a view shows below its current-view node: each row's depth, text, lifecycle status and
+// sequence, and whether it is shown (the pictures of the two trees differ).
+QStringList rowsBelowCurrentNode(TVirtualStringTree* tree)
+{
+    expandEveryNode(tree);
+    QStringList rows;
+    TVirtualNode* current = nullptr;
+    tree->Walk(nullptr, [&](TVirtualNode* n) {
+        if (!current && n->Data.NodeType == ntCurrent) current = n;
+    });
+    if (!current) return rows;
+    const int top = depthOf(current);
+    tree->Walk(current, [&](TVirtualNode* n) {
+        if (n == current || n->Staging) return;
+        const TLeafInfo* leaf = n->Data.NodeType == ntLeaf ? n->Data.LeafInfo : nullptr;
+        rows << QStringLiteral("%1%2%3%4")
+                    .arg(QString((depthOf(n) - top) * 2, QLatin1Char(' ')), tree->Display()->GetText(tree, n))
+                    .arg(leaf ? QStringLiteral(" status %1 of %2")
+                                    .arg(leaf->Status)
+                                    .arg(leaf->SubmInfo ? leaf->SubmInfo->SequenceNumber : QStringLiteral("-"))
+                              : QString())
+                    .arg(n->Visible ? QString() : QStringLiteral(" hidden"));
+    });
+    return rows;
+}
+
 } // namespace
+
+class ActivityOfEverySequence : public ::testing::TestWithParam<ViewCase> { };
+
+// An activity that holds every sequence of the application shows what the current view shows:
+// the same merge, with the application's folder name (the US forms), regional version (the newest
+// section names) and filters.
+TEST_P(ActivityOfEverySequence, ShowsTheRowsOfTheCurrentView)
+{
+    testsupport::ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
+    QTemporaryDir dir;
+    ectdgen::WriteOptions options;
+    options.dtdDir = testsupport::DtdDir();
+    ectdgen::ApplicationDescription app = ectdgen::LargeApplication(6, 300, QString::fromLatin1(GetParam().region),
+                                                                    QString::fromLatin1(GetParam().version));
+    for (int s = 0; s < app.sequences.size(); ++s)
+        if (s == 0)
+            app.sequences[s].relatedSequences.clear();
+        else
+            app.sequences[s].relatedSequences = {QStringLiteral("0000")};
+    const auto written = ectdgen::WriteApplication(app, dir.path(), options);
+    ASSERT_TRUE(written.ok) << written.error.toStdString();
+    TestParse parse;
+    DmParse = &parse.Catalog();
+    testsupport::Show(parse.Shared());
+    struct Reset {
+        ~Reset() { DmParse = nullptr; }
+    } reset;
+    parse.ReadApplicationFolder(dir.path());
+    ASSERT_EQ(parse.ApplicationInfo->GetSubmissionCount(), 6);
+
+    Host host;
+    host.Document = parse.Shared();
+    host.GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(parse.Document());
+    host.resize(400, 600);
+
+    // The table of contents' current view, filled and filtered as the navigation pane does.
+    TVirtualStringTree toc(&host);
+    toc.setObjectName("VSTeCTDTOC");
+    auto display = std::make_shared<TTocDisplay>(&host, parse.Shared());
+    toc.SetDisplay(display);
+    QObject::connect(&toc, &TVirtualStringTree::nodeExpanded, [&](TVirtualNode* n) {
+        const bool current = n->Data.NodeType == ntCurrent;
+        const bool filled = FillNodeOnFirstExpansion(parse.Document(), &toc, n, display.get());
+        if (filled || host.GlobalFilter.Filtered) {
+            if (current)
+                DoAllFilters(host, &toc, 0, false);
+            else
+                DoAllFilters(host, &toc, n, 0);
+        }
+    });
+    AddApplicationToTreeView(parse.Document(), &toc, nullptr);
+    const QStringList currentView = rowsBelowCurrentNode(&toc);
+    ASSERT_GT(currentView.size(), 300);
+
+    auto* page = new QWidget(&host);
+    auto* instruction = new QLabel(QStringLiteral("instruction"), page);
+    auto* button = new QToolButton(page);
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(button);
+    layout->addWidget(instruction);
+    TActivityView view(host, page, instruction, button, nullptr);
+    host.show();
+    view.BuildActivityView(parse.ApplicationInfo->GetSubmissionBySequenceNum(QStringLiteral("0004")));
+    TVirtualStringTree* tree = view.GetAVTreeInOpened();
+    ASSERT_NE(tree, nullptr);
+    const QStringList activityView = rowsBelowCurrentNode(tree);
+    ASSERT_EQ(view.GroupActivity(view.OpenGroupIndex())->GetSubmissionCount(), 6);
+    EXPECT_EQ(activityView.join(QLatin1Char('\n')).toStdString(), currentView.join(QLatin1Char('\n')).toStdString());
+    view.Clear();
+}
+
+INSTANTIATE_TEST_SUITE_P(Regions, ActivityOfEverySequence,
+                         ::testing::Values(ViewCase{"eu", "3.0.1"}, ViewCase{"us", "3.3"}, ViewCase{"ca", "2.2"}));
 
 TEST_P(ActivityViewSnapshot, EveryGroupShowsTheRecordedRows)
 {
