@@ -1104,6 +1104,61 @@ TEST_F(NotesAndTasksTest, AfterTheTaskDialogTheTaskButtonsFollowTheRowStillSelec
     }
 }
 
+// The window hidden and shown again refreshes without reading the notes again: the note chosen
+// stays chosen, and the buttons follow it as a click on it would have set them.
+TEST_F(NotesAndTasksTest, AfterARefreshTheNoteButtonsFollowTheNoteStillSelected)
+{
+    TNote theirs;
+    theirs.annotatedObject = keyFor(&leaf);
+    theirs.comment = "Their public note";
+    theirs.author = "author";
+    theirs.Status = "Open";
+    theirs.isPublic = "1";
+    service.SaveNote(theirs);
+    TNote mine = theirs;
+    mine.comment = "My note";
+    mine.author = "reviewer";
+    service.SaveNote(mine);
+    const struct {
+        const char* name;
+        const char* note; // the note clicked; none: the selection is cleared
+        bool reply, edit;
+    } cases[] = {
+        {"own note", "My note", true, true},
+        {"another user's note", "Their public note", true, false},
+        {"no note selected", nullptr, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto p = pane(&leaf, swNoteWithoutDoc);
+        if (c.note) {
+            QTreeWidgetItem* node = nodeWithText(*p, QString::fromLatin1(c.note));
+            ASSERT_NE(node, nullptr);
+            p->VSTNotes->scrollToItem(node);
+            QTest::mouseClick(p->VSTNotes->viewport(), Qt::LeftButton, {}, p->VSTNotes->visualItemRect(node).center());
+            ASSERT_TRUE(node->isSelected());
+        } else {
+            p->VSTNotes->clearSelection();
+        }
+        const bool clickedReply = p->tbtnReply->isEnabled(), clickedEdit = p->tbtnEdit->isEnabled();
+        EXPECT_EQ(clickedReply, c.reply);
+        EXPECT_EQ(clickedEdit, c.edit);
+
+        p->close();
+        p->show();
+        waitForRead(*p);
+        if (c.note) {
+            QTreeWidgetItem* node = nodeWithText(*p, QString::fromLatin1(c.note));
+            ASSERT_NE(node, nullptr);
+            EXPECT_TRUE(node->isSelected()) << "the note chosen stays chosen";
+        }
+        EXPECT_TRUE(p->tbtnNew->isEnabled());
+        EXPECT_EQ(p->tbtnReply->isEnabled(), c.reply);
+        EXPECT_EQ(p->tbtnEdit->isEnabled(), c.edit);
+        EXPECT_EQ(p->tbtnDelete->isEnabled(), c.edit);
+    }
+}
+
 // The edit dialog takes its caption from the language file's "FrmEditTask" form.
 TEST_F(NotesAndTasksTest, TheEditTaskDialogIsTitledByTheLanguageFile)
 {
