@@ -11,9 +11,13 @@
 
 #include <QList>
 #include <QObject>
+#include <QPersistentModelIndex>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 class TFlyPanel;
 class QAction;
@@ -201,6 +205,8 @@ private:
     void FlyPanelTOCMouseEnter();
     void FlyPanelTOCMouseLeave();
     void VSTeCTDTOCExpanded(TVirtualStringTree* tree, TVirtualNode* node);
+    // Fills the nodes expanded while another fill was under way, once no fill is.
+    void FillDeferredNodes();
     void VSTeCTDTOCChange(TVirtualNode* node);
     void VSTeCTDTOCClick();
     void VSTeCTDTOCMouseDown(TVirtualStringTree* tree, TVirtualNode* node);
@@ -225,6 +231,8 @@ private:
     TMainWindowServices& m_services;
     TState m_state;
     std::shared_ptr<TTocDisplay> m_tocDisplay;
+    // Nodes expanded while another node was being filled, each with its tree.
+    std::vector<std::pair<QPointer<TVirtualStringTree>, QPersistentModelIndex>> m_deferredFills;
     bool m_emptyNodeAtXY = false;
     int m_modulePictures[5] = {};
     bool m_filterPictureOn = false;
