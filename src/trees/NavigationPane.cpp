@@ -34,14 +34,12 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QThread>
-#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QSignalBlocker>
 #include <QAction>
 
 #include <algorithm>
-#include <utility>
 #include <exception>
 
 namespace {
@@ -155,6 +153,8 @@ void TNavigationPane::SetupTrees()
         // A double click on a study-file node opens its file and leaves the node as it was.
         tree->viewport()->installEventFilter(this);
     }
+    m_deferredFills = new TDeferredFills(
+        [this](TVirtualStringTree* tree, TVirtualNode* node) { VSTeCTDTOCExpanded(tree, node); }, this);
     for (TVirtualStringTree* tree : {VSTeCTDTOC, VSTeCTDSV})
         connect(tree, &TVirtualStringTree::nodeExpanded, this,
                 [this, tree](TVirtualNode* node) { VSTeCTDTOCExpanded(tree, node); });
@@ -703,21 +703,6 @@ void TNavigationPane::VSTeCTDTOCMouseDown(TVirtualStringTree* tree, TVirtualNode
     }
 }
 
-void TNavigationPane::FillDeferredNodes()
-{
-    if (m_deferredFills.empty()) return;
-    if (IsAnyTreeFilling()) {
-        QTimer::singleShot(20, this, &TNavigationPane::FillDeferredNodes);
-        return;
-    }
-    const auto deferred = std::exchange(m_deferredFills, {});
-    for (const auto& [tree, index] : deferred) {
-        // The tree may have been cleared or rebuilt meanwhile, the node collapsed again.
-        TVirtualNode* node = tree && index.isValid() ? tree->NodeOfViewIndex(index) : nullptr;
-        if (node && tree->IsExpanded(node) && HasLoadingChild(node)) VSTeCTDTOCExpanded(tree, node);
-    }
-}
-
 void TNavigationPane::VSTeCTDTOCExpanded(TVirtualStringTree* tree, TVirtualNode* node)
 {
     // The document the trees show stays while its nodes are filled, whatever happens meanwhile.
@@ -726,14 +711,8 @@ void TNavigationPane::VSTeCTDTOCExpanded(TVirtualStringTree* tree, TVirtualNode*
     const TNodeType kind = node->Data.NodeType;
     if (kind != ntSubmission && kind != ntCurrent && kind != ntSTFCompositeSection) return;
 
-    // A fill serves the window while it works, and other threads read the sequences' records
-    // meanwhile: a second fill, which adds records, would change them under those readers. A node
-    // expanded then shows that it is loading and is filled once the first fill has ended.
-    if (HasLoadingChild(node) && IsAnyTreeFilling()) {
-        if (m_deferredFills.empty()) QTimer::singleShot(20, this, &TNavigationPane::FillDeferredNodes);
-        m_deferredFills.emplace_back(tree, QPersistentModelIndex(tree->ViewIndexOf(node)));
-        return;
-    }
+    // Not inside another fill: the node waits for it.
+    if (m_deferredFills->Defer(tree, node)) return;
 
     // Filling lets the window repaint: no open or close may clear the tree meanwhile.
     BusyGuard busy(QStringLiteral("expand"));

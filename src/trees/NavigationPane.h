@@ -11,13 +11,9 @@
 
 #include <QList>
 #include <QObject>
-#include <QPersistentModelIndex>
-#include <QPointer>
 #include <QString>
 
 #include <memory>
-#include <utility>
-#include <vector>
 
 class TFlyPanel;
 class QAction;
@@ -33,6 +29,7 @@ class QToolButton;
 class QWidget;
 class TMainWindowServices;
 class TTocDisplay;
+class TDeferredFills;
 class TVirtualStringTree;
 struct TVirtualNode;
 
@@ -205,8 +202,6 @@ private:
     void FlyPanelTOCMouseEnter();
     void FlyPanelTOCMouseLeave();
     void VSTeCTDTOCExpanded(TVirtualStringTree* tree, TVirtualNode* node);
-    // Fills the nodes expanded while another fill was under way, once no fill is.
-    void FillDeferredNodes();
     void VSTeCTDTOCChange(TVirtualNode* node);
     void VSTeCTDTOCClick();
     void VSTeCTDTOCMouseDown(TVirtualStringTree* tree, TVirtualNode* node);
@@ -231,8 +226,7 @@ private:
     TMainWindowServices& m_services;
     TState m_state;
     std::shared_ptr<TTocDisplay> m_tocDisplay;
-    // Nodes expanded while another node was being filled, each with its tree.
-    std::vector<std::pair<QPointer<TVirtualStringTree>, QPersistentModelIndex>> m_deferredFills;
+    TDeferredFills* m_deferredFills = nullptr;
     bool m_emptyNodeAtXY = false;
     int m_modulePictures[5] = {};
     bool m_filterPictureOn = false;
