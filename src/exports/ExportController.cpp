@@ -13,6 +13,7 @@
 #include "exports/ListExport.h"
 #include "exports/TocExport.h"
 #include "common/Worker.h"
+#include "trees/TreeExpansion.h"
 #include "trees/VirtualTree.h"
 
 #include <QAction>
@@ -189,6 +190,12 @@ void TExportController::ExporttoWordDocument1Click()
     if (m_running) return;
     TVirtualStringTree* tree = m_host.CurrentTocTree();
     if (!tree || tree->TopLevelCount() == 0 || !tree->FocusedNode()) return;
+    // The outline walks the tree and fills its lazy nodes: not while a fill that serves the
+    // window is under way (the walk would wait for it from inside it).
+    if (IsAnyTreeFilling()) {
+        TalveraMessageDlg(LangText("msg.mainunit.processing.data"), TalveraCaption(), mtInformation, {mbOK});
+        return;
+    }
     const bool withDocuments =
         TalveraMessageDlg(LangText("msg.mainunit.export.toc.with.contents",
                                    "Do you want to export the documents together with the table of contents?"),

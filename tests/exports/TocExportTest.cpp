@@ -7,6 +7,7 @@
 #include "support/TestParse.h"
 #include "foundation/ConfigItem.h"
 #include "foundation/DefineUnit.h"
+#include "foundation/LangModule.h"
 #include "common/Paths.h"
 #include "foundation/widgets/MainWindowServices.h"
 #include "common/widgets/UTalveraMessageBox.h"
@@ -401,6 +402,55 @@ TEST(TocExport, TheChosenTypeDecidesAndTheQuestionNamesTheFileWritten)
         EXPECT_TRUE(answers.asked[1].contains(QDir::toNativeSeparators(existing))) << answers.asked[1].toStdString();
         EXPECT_EQ(testsupport::ReadFile(existing), QByteArray("keep"));
     }
+    SetExportDialogPresenter({});
+}
+
+// The outline chosen while a tree's fill serves the window: the command says the program is busy
+// and writes nothing (it would otherwise walk the tree being filled and wait for that fill from
+// inside it); chosen again afterwards, it writes the outline.
+TEST(TocExport, ChosenWhileATreeIsBeingFilledTheCommandSaysSoAndWritesNothing)
+{
+    OpenApp app(ectdgen::LargeApplication(6, 300, "eu", "3.0.1"));
+    ASSERT_TRUE(app.ok);
+    auto* filling = new TVirtualStringTree(&app.host);
+    filling->setObjectName(QStringLiteral("VSTeCTDTOC"));
+    filling->SetDisplay(app.display);
+    AddApplicationToTreeView(app.parse.Document(), filling, nullptr);
+    TVirtualNode* current = FindCurrentViewNode(filling);
+    ASSERT_NE(current, nullptr);
+    filling->SetFocusedNode(filling->GetFirst());
+
+    QWidget window;
+    ExportServices services;
+    StubExportHost host;
+    host.current = filling;
+    TExportController c(services, host, filling, nullptr, &window);
+    QTemporaryDir out;
+    SetExportDialogPresenter([&](const TExportDialogRequest&) {
+        return TExportDialogAnswer{out.filePath("outline"), 1};
+    });
+    Answers answers;
+    answers.answer = mrNo; // without documents; do not open it
+
+    bool chosenDuringTheFill = false;
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (chosenDuringTheFill || !IsTreeFilling(filling)) return;
+        chosenDuringTheFill = true;
+        c.ExporttoWordDocument1->trigger();
+    });
+    tick.start();
+    ASSERT_TRUE(FillNodeOnFirstExpansion(app.parse.Document(), filling, current, app.display.get()));
+    tick.stop();
+    ASSERT_TRUE(chosenDuringTheFill);
+    ASSERT_EQ(answers.asked.size(), 1);
+    EXPECT_EQ(answers.asked[0], LangText("msg.mainunit.processing.data"));
+    EXPECT_FALSE(QFileInfo::exists(out.filePath("outline.txt")));
+
+    answers.asked.clear();
+    c.ExporttoWordDocument1->trigger();
+    EXPECT_TRUE(QFileInfo(out.filePath("outline.txt")).isFile());
     SetExportDialogPresenter({});
 }
 
