@@ -76,6 +76,15 @@ QString TExportController::askFolder(const QString& title)
     return QFileDialog::getExistingDirectory(m_parent, title);
 }
 
+bool TExportController::refusedWhileATreeFills()
+{
+    // The tree exports walk the tree and fill its lazy nodes: not while a fill that serves the
+    // window is under way (the walk would wait for that fill from inside it).
+    if (!IsAnyTreeFilling()) return false;
+    TalveraMessageDlg(LangText("msg.mainunit.processing.data"), TalveraCaption(), mtInformation, {mbOK});
+    return true;
+}
+
 bool TExportController::mayWriteInto(const QString& folder)
 {
     const QDir dir(folder);
@@ -168,7 +177,7 @@ void TExportController::mniExportCurrentViewClick()
 void TExportController::mniSaveSectionClick()
 {
     const std::shared_ptr<TOpenedApplication> document = m_services.ShownDocument();
-    if (m_running || !m_toc || !m_toc->FocusedNode() || !document) return;
+    if (m_running || !m_toc || !m_toc->FocusedNode() || !document || refusedWhileATreeFills()) return;
     const QString chosen = askFolder(QStringLiteral("Export the Section To a Folder"));
     if (chosen.isEmpty()) return;
     TVirtualNode* node = m_toc->FocusedNode();
@@ -190,12 +199,7 @@ void TExportController::ExporttoWordDocument1Click()
     if (m_running) return;
     TVirtualStringTree* tree = m_host.CurrentTocTree();
     if (!tree || tree->TopLevelCount() == 0 || !tree->FocusedNode()) return;
-    // The outline walks the tree and fills its lazy nodes: not while a fill that serves the
-    // window is under way (the walk would wait for it from inside it).
-    if (IsAnyTreeFilling()) {
-        TalveraMessageDlg(LangText("msg.mainunit.processing.data"), TalveraCaption(), mtInformation, {mbOK});
-        return;
-    }
+    if (refusedWhileATreeFills()) return;
     const bool withDocuments =
         TalveraMessageDlg(LangText("msg.mainunit.export.toc.with.contents",
                                    "Do you want to export the documents together with the table of contents?"),
