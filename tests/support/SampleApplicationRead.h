@@ -1,7 +1,7 @@
 #pragma once
-// The sample US application written to a folder of its own and read, made the document shown,
-// with a window that hosts trees over it as the main window does and the display they show it
-// with: what the tests of a controller over the trees start from.
+// The sample US application (or another one) written to a folder of its own and read, made the
+// document shown, with a window that hosts trees over it as the main window does and the display
+// they show it with: what the tests of a controller over the trees start from.
 
 #include "parsing/ParseModule.h"
 #include "trees/TocDisplay.h"
@@ -31,10 +31,14 @@ protected:
     TreeHostWindow window;
     std::shared_ptr<TTocDisplay> display = std::make_shared<TTocDisplay>(&window, parse.Shared());
 
-    // Writes the application and reads it, shown; false when it could not be written.
-    bool ReadSampleApplication()
+    // Writes the sample application and reads it, shown; false when it could not be written.
+    bool ReadSampleApplication() { return ReadApplication(ectdgen::SampleUsApplication()); }
+    // The same for `app`, with the public DTDs in its sequences when `withDtds`.
+    bool ReadApplication(const ectdgen::ApplicationDescription& app, bool withDtds = false)
     {
-        if (!ectdgen::WriteApplication(ectdgen::SampleUsApplication(), dir.path()).ok) return false;
+        ectdgen::WriteOptions options;
+        if (withDtds) options.dtdDir = DtdDir();
+        if (!ectdgen::WriteApplication(app, dir.path(), options).ok) return false;
         DmParse = &parse.Catalog();
         Show(parse.Shared());
         parse.ReadApplicationFolder(dir.path());

@@ -9,6 +9,7 @@
 
 #include "parsing/Lifecycle.h"
 #include "parsing/ParseModule.h"
+#include "support/SampleApplicationRead.h"
 #include "support/TestParse.h"
 #include "support/TestSupport.h"
 #include "trees/ActivityView.h"
@@ -40,8 +41,6 @@ namespace activity_view_snapshot_test {
 
 namespace {
 
-class Host : public QWidget, public TTreeHost { };
-
 struct ViewCase {
     const char* region;
     const char* version;
@@ -49,7 +48,36 @@ struct ViewCase {
 
 void PrintTo(const ViewCase& c, std::ostream* os) { *os << c.region << " " << c.version; }
 
-class ActivityViewSnapshot : public ::testing::TestWithParam<ViewCase> { };
+// A generated application read and shown, and the activity page of a window over it.
+class ActivityViews : public ::testing::TestWithParam<ViewCase>, protected testsupport::SampleApplicationRead {
+protected:
+    void TearDown() override { ForgetSampleApplication(); }
+
+    // Reads `app` with the trees' state of an open; false when it could not be written.
+    bool read(const ectdgen::ApplicationDescription& app)
+    {
+        if (!ReadApplication(app, true)) return false;
+        SetTreesStateOfAnOpen();
+        window.resize(400, 600);
+        return true;
+    }
+    // The activity page in the window, shown.
+    TActivityView& activityPage()
+    {
+        auto* page = new QWidget(&window);
+        auto* instruction = new QLabel(QStringLiteral("instruction"), page);
+        auto* button = new QToolButton(page);
+        auto* layout = new QVBoxLayout(page);
+        layout->addWidget(button);
+        layout->addWidget(instruction);
+        view = std::make_unique<TActivityView>(window, page, instruction, button, nullptr);
+        window.show();
+        return *view;
+    }
+    std::unique_ptr<TActivityView> view;
+};
+
+class ActivityViewSnapshot : public ActivityViews { };
 
 // Twelve sequences in two activities: 0001-0005 name 0000, 0007-0011 name 0006.
 ectdgen::ApplicationDescription twoActivities(const ViewCase& c)
@@ -138,17 +166,13 @@ QStringList rowsBelowCurrentNode(TVirtualStringTree* tree)
 
 } // namespace
 
-class ActivityOfEverySequence : public ::testing::TestWithParam<ViewCase> { };
+class ActivityOfEverySequence : public ActivityViews { };
 
 // An activity that holds every sequence of the application shows what the current view shows:
 // the same merge, with the application's folder name (the US forms), regional version (the newest
 // section names) and filters.
 TEST_P(ActivityOfEverySequence, ShowsTheRowsOfTheCurrentView)
 {
-    testsupport::ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
-    QTemporaryDir dir;
-    ectdgen::WriteOptions options;
-    options.dtdDir = testsupport::DtdDir();
     ectdgen::ApplicationDescription app = ectdgen::LargeApplication(6, 300, QString::fromLatin1(GetParam().region),
                                                                     QString::fromLatin1(GetParam().version));
     for (int s = 0; s < app.sequences.size(); ++s)
@@ -156,26 +180,13 @@ TEST_P(ActivityOfEverySequence, ShowsTheRowsOfTheCurrentView)
             app.sequences[s].relatedSequences.clear();
         else
             app.sequences[s].relatedSequences = {QStringLiteral("0000")};
-    const auto written = ectdgen::WriteApplication(app, dir.path(), options);
-    ASSERT_TRUE(written.ok) << written.error.toStdString();
-    TestParse parse;
-    DmParse = &parse.Catalog();
-    testsupport::Show(parse.Shared());
-    struct Reset {
-        ~Reset() { DmParse = nullptr; }
-    } reset;
-    parse.ReadApplicationFolder(dir.path());
+    ASSERT_TRUE(read(app));
     ASSERT_EQ(parse.ApplicationInfo->GetSubmissionCount(), 6);
-
-    Host host;
-    host.Document = parse.Shared();
-    host.GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(parse.Document());
-    host.resize(400, 600);
+    TTreeHost& host = window;
 
     // The table of contents' current view, filled and filtered as the navigation pane does.
-    TVirtualStringTree toc(&host);
+    TVirtualStringTree toc(&window);
     toc.setObjectName("VSTeCTDTOC");
-    auto display = std::make_shared<TTocDisplay>(&host, parse.Shared());
     toc.SetDisplay(display);
     QObject::connect(&toc, &TVirtualStringTree::nodeExpanded, [&](TVirtualNode* n) {
         const bool current = n->Data.NodeType == ntCurrent;
@@ -191,14 +202,7 @@ TEST_P(ActivityOfEverySequence, ShowsTheRowsOfTheCurrentView)
     const QStringList currentView = rowsBelowCurrentNode(&toc);
     ASSERT_GT(currentView.size(), 300);
 
-    auto* page = new QWidget(&host);
-    auto* instruction = new QLabel(QStringLiteral("instruction"), page);
-    auto* button = new QToolButton(page);
-    auto* layout = new QVBoxLayout(page);
-    layout->addWidget(button);
-    layout->addWidget(instruction);
-    TActivityView view(host, page, instruction, button, nullptr);
-    host.show();
+    TActivityView& view = activityPage();
     view.BuildActivityView(parse.ApplicationInfo->GetSubmissionBySequenceNum(QStringLiteral("0004")));
     TVirtualStringTree* tree = view.GetAVTreeInOpened();
     ASSERT_NE(tree, nullptr);
@@ -213,33 +217,9 @@ INSTANTIATE_TEST_SUITE_P(Regions, ActivityOfEverySequence,
 
 TEST_P(ActivityViewSnapshot, EveryGroupShowsTheRecordedRows)
 {
-    testsupport::ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
-    QTemporaryDir dir;
-    ectdgen::WriteOptions options;
-    options.dtdDir = testsupport::DtdDir();
-    const auto written = ectdgen::WriteApplication(twoActivities(GetParam()), dir.path(), options);
-    ASSERT_TRUE(written.ok) << written.error.toStdString();
-    TestParse parse;
-    DmParse = &parse.Catalog();
-    testsupport::Show(parse.Shared());
-    struct Reset {
-        ~Reset() { DmParse = nullptr; }
-    } reset;
-    parse.ReadApplicationFolder(dir.path());
+    ASSERT_TRUE(read(twoActivities(GetParam())));
     ASSERT_EQ(parse.ApplicationInfo->GetSubmissionCount(), 12);
-
-    Host host;
-    host.Document = parse.Shared();
-    host.GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(parse.Document());
-    auto* page = new QWidget(&host);
-    auto* instruction = new QLabel(QStringLiteral("instruction"), page);
-    auto* button = new QToolButton(page);
-    auto* layout = new QVBoxLayout(page);
-    layout->addWidget(button);
-    layout->addWidget(instruction);
-    TActivityView view(host, page, instruction, button, nullptr);
-    host.resize(400, 600);
-    host.show();
+    TActivityView& view = activityPage();
 
     QString record;
     // The user asks for the activity of a sequence in the middle of each.

@@ -2,9 +2,7 @@
 // under way, unless its tree went, the node was deleted or collapsed again meanwhile.
 
 #include "parsing/ParseModule.h"
-#include "support/ShownDocument.h"
-#include "support/TestParse.h"
-#include "support/TestSupport.h"
+#include "support/SampleApplicationRead.h"
 #include "trees/TocDisplay.h"
 #include "trees/TreeBuilding.h"
 #include "trees/TreeExpansion.h"
@@ -13,7 +11,6 @@
 
 #include "EctdGenerator.h"
 
-#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -35,29 +32,19 @@ TVirtualNode* lazyNode(TVirtualStringTree& tree, const QString& name)
 
 } // namespace
 
-TEST(DeferredFills, NodesExpandedDuringAFillAreHandedOnAfterItUnlessTheyWentMeanwhile)
+class DeferredFills : public ::testing::Test, protected testsupport::SampleApplicationRead {
+protected:
+    void TearDown() override { ForgetSampleApplication(); }
+};
+
+TEST_F(DeferredFills, NodesExpandedDuringAFillAreHandedOnAfterItUnlessTheyWentMeanwhile)
 {
-    testsupport::ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
-    QTemporaryDir dir;
-    ectdgen::WriteOptions options;
-    options.dtdDir = testsupport::DtdDir();
-    const auto written =
-        ectdgen::WriteApplication(ectdgen::LargeApplication(4, 200, "eu", "3.0.1"), dir.path(), options);
-    ASSERT_TRUE(written.ok) << written.error.toStdString();
-    TestParse parse;
-    DmParse = &parse.Catalog();
-    testsupport::Show(parse.Shared());
-    struct Reset {
-        ~Reset() { DmParse = nullptr; }
-    } reset;
-    parse.ReadApplicationFolder(dir.path());
-    TTreeHost host;
-    host.Document = parse.Shared();
+    ASSERT_TRUE(ReadApplication(ectdgen::LargeApplication(4, 200, "eu", "3.0.1"), true));
+    SetTreesStateOfAnOpen();
 
     // The fill that serves the window: the table of contents' current view.
     TVirtualStringTree toc;
     toc.setObjectName("VSTeCTDTOC");
-    auto display = std::make_shared<TTocDisplay>(&host, parse.Shared());
     toc.SetDisplay(display);
     AddApplicationToTreeView(parse.Document(), &toc, nullptr);
     TVirtualNode* current = toc.GetFirst() ? toc.GetFirst()->FirstChild() : nullptr;
