@@ -5,8 +5,10 @@
 
 #include "parsing/ParseModule.h"
 #include "trees/TocDisplay.h"
+#include "trees/TreeExpansion.h"
 #include "trees/TreeFilters.h"
 #include "trees/TreeHost.h"
+#include "trees/VirtualTree.h"
 
 #include "EctdGenerator.h"
 #include "support/ShownDocument.h"
@@ -19,6 +21,23 @@
 #include <memory>
 
 namespace testsupport {
+
+// What the navigation pane does on an expansion in the table of contents: a lazy node filled, then
+// the filter pass over what came (over the whole view for the current view).
+inline void FillAndFilterOnExpansion(TVirtualStringTree& tree, TTreeHost& host, TOpenedApplication& document,
+                                     TTocDisplay* display)
+{
+    QObject::connect(&tree, &TVirtualStringTree::nodeExpanded, [&tree, &host, &document, display](TVirtualNode* n) {
+        const bool current = n->Data.NodeType == ntCurrent;
+        const bool filled = FillNodeOnFirstExpansion(document, &tree, n, display);
+        if (filled || host.GlobalFilter.Filtered) {
+            if (current)
+                DoAllFilters(host, &tree, 0, false);
+            else
+                DoAllFilters(host, &tree, n, 0);
+        }
+    });
+}
 
 // A window that is the trees' host, as the main window is.
 class TreeHostWindow : public QWidget, public TTreeHost { };

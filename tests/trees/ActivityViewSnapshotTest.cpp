@@ -182,22 +182,12 @@ TEST_P(ActivityOfEverySequence, ShowsTheRowsOfTheCurrentView)
             app.sequences[s].relatedSequences = {QStringLiteral("0000")};
     ASSERT_TRUE(read(app));
     ASSERT_EQ(parse.ApplicationInfo->GetSubmissionCount(), 6);
-    TTreeHost& host = window;
 
     // The table of contents' current view, filled and filtered as the navigation pane does.
     TVirtualStringTree toc(&window);
     toc.setObjectName("VSTeCTDTOC");
     toc.SetDisplay(display);
-    QObject::connect(&toc, &TVirtualStringTree::nodeExpanded, [&](TVirtualNode* n) {
-        const bool current = n->Data.NodeType == ntCurrent;
-        const bool filled = FillNodeOnFirstExpansion(parse.Document(), &toc, n, display.get());
-        if (filled || host.GlobalFilter.Filtered) {
-            if (current)
-                DoAllFilters(host, &toc, 0, false);
-            else
-                DoAllFilters(host, &toc, n, 0);
-        }
-    });
+    testsupport::FillAndFilterOnExpansion(toc, window, parse.Document(), display.get());
     AddApplicationToTreeView(parse.Document(), &toc, nullptr);
     const QStringList currentView = rowsBelowCurrentNode(&toc);
     ASSERT_GT(currentView.size(), 300);
