@@ -13,7 +13,6 @@
 #include "exports/ListExport.h"
 #include "exports/TocExport.h"
 #include "common/Worker.h"
-#include "trees/TreeExpansion.h"
 #include "trees/VirtualTree.h"
 
 #include <QAction>
@@ -74,15 +73,6 @@ QString TExportController::askFolder(const QString& title)
 {
     if (AskFolder) return AskFolder(title);
     return QFileDialog::getExistingDirectory(m_parent, title);
-}
-
-bool TExportController::refusedWhileATreeFills()
-{
-    // The tree exports walk the tree and fill its lazy nodes: not while a fill that serves the
-    // window is under way (the walk would wait for that fill from inside it).
-    if (!IsAnyTreeFilling()) return false;
-    TalveraMessageDlg(LangText("msg.mainunit.processing.data"), TalveraCaption(), mtInformation, {mbOK});
-    return true;
 }
 
 bool TExportController::mayWriteInto(const QString& folder)
@@ -177,7 +167,7 @@ void TExportController::mniExportCurrentViewClick()
 void TExportController::mniSaveSectionClick()
 {
     const std::shared_ptr<TOpenedApplication> document = m_services.ShownDocument();
-    if (m_running || !m_toc || !m_toc->FocusedNode() || !document || refusedWhileATreeFills()) return;
+    if (m_running || !m_toc || !m_toc->FocusedNode() || !document) return;
     const QString chosen = askFolder(QStringLiteral("Export the Section To a Folder"));
     if (chosen.isEmpty()) return;
     TVirtualNode* node = m_toc->FocusedNode();
@@ -199,7 +189,6 @@ void TExportController::ExporttoWordDocument1Click()
     if (m_running) return;
     TVirtualStringTree* tree = m_host.CurrentTocTree();
     if (!tree || tree->TopLevelCount() == 0 || !tree->FocusedNode()) return;
-    if (refusedWhileATreeFills()) return;
     const bool withDocuments =
         TalveraMessageDlg(LangText("msg.mainunit.export.toc.with.contents",
                                    "Do you want to export the documents together with the table of contents?"),

@@ -64,8 +64,6 @@ public:
 
 private:
     QString askFolder(const QString& title);
-    // Says the program is busy while a tree is being filled, and answers whether it did.
-    bool refusedWhileATreeFills();
     // Asks before writing into `folder` when it exists and is not empty; false: the user said no.
     bool mayWriteInto(const QString& folder);
     void report(const QString& title, const QString& where, const TExportOutcome& outcome);

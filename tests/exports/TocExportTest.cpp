@@ -7,7 +7,6 @@
 #include "support/TestParse.h"
 #include "foundation/ConfigItem.h"
 #include "foundation/DefineUnit.h"
-#include "foundation/LangModule.h"
 #include "common/Paths.h"
 #include "foundation/widgets/MainWindowServices.h"
 #include "common/widgets/UTalveraMessageBox.h"
@@ -403,71 +402,6 @@ TEST(TocExport, TheChosenTypeDecidesAndTheQuestionNamesTheFileWritten)
         EXPECT_EQ(testsupport::ReadFile(existing), QByteArray("keep"));
     }
     SetExportDialogPresenter({});
-}
-
-// The tree exports chosen while a tree's fill serves the window: the command says the program is
-// busy and writes nothing (it would otherwise walk the tree being filled and wait for that fill
-// from inside it); chosen again afterwards, it writes its files.
-TEST(TocExport, ChosenWhileATreeIsBeingFilledTheCommandsSaySoAndWriteNothing)
-{
-    OpenApp app(ectdgen::LargeApplication(6, 300, "eu", "3.0.1"));
-    ASSERT_TRUE(app.ok);
-    const struct {
-        const char* name;
-        QAction* TExportController::*command;
-        const char* written; // below the chosen folder
-    } cases[] = {
-        {"outline", &TExportController::ExporttoWordDocument1, "outline.txt"},
-        {"section", &TExportController::mniSaveSection, nullptr},
-    };
-    for (const auto& k : cases) {
-        SCOPED_TRACE(k.name);
-        auto* filling = new TVirtualStringTree(&app.host);
-        filling->setObjectName(QStringLiteral("VSTeCTDTOC"));
-        filling->SetDisplay(app.display);
-        AddApplicationToTreeView(app.parse.Document(), filling, nullptr);
-        TVirtualNode* current = FindCurrentViewNode(filling);
-        ASSERT_NE(current, nullptr);
-        filling->SetFocusedNode(current);
-
-        QWidget window;
-        ExportServices services;
-        StubExportHost host;
-        host.current = filling;
-        TExportController c(services, host, filling, nullptr, &window);
-        QTemporaryDir out;
-        c.AskFolder = [&](const QString&) { return out.path(); };
-        SetExportDialogPresenter([&](const TExportDialogRequest&) {
-            return TExportDialogAnswer{out.filePath("outline"), 1};
-        });
-        Answers answers;
-        answers.answer = mrNo; // the outline without documents; do not open what was written
-
-        bool chosenDuringTheFill = false;
-        QTimer tick;
-        tick.setInterval(0);
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            if (chosenDuringTheFill || !IsTreeFilling(filling)) return;
-            chosenDuringTheFill = true;
-            (c.*k.command)->trigger();
-        });
-        tick.start();
-        ASSERT_TRUE(FillNodeOnFirstExpansion(app.parse.Document(), filling, current, app.display.get()));
-        tick.stop();
-        ASSERT_TRUE(chosenDuringTheFill);
-        ASSERT_EQ(answers.asked.size(), 1);
-        EXPECT_EQ(answers.asked[0], LangText("msg.mainunit.processing.data"));
-        EXPECT_TRUE(AllFiles(out.path()).isEmpty());
-
-        answers.asked.clear();
-        (c.*k.command)->trigger();
-        if (k.written)
-            EXPECT_TRUE(QFileInfo(out.filePath(QString::fromLatin1(k.written))).isFile());
-        else
-            EXPECT_FALSE(AllFiles(out.path()).isEmpty()) << "the section's documents are copied";
-        SetExportDialogPresenter({});
-        delete filling;
-    }
 }
 
 TEST(TocExport, TheCommandsAskTheirTargetAndBeforeWritingIntoAnExistingFolder)
