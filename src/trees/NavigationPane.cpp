@@ -153,8 +153,6 @@ void TNavigationPane::SetupTrees()
         // A double click on a study-file node opens its file and leaves the node as it was.
         tree->viewport()->installEventFilter(this);
     }
-    m_deferredFills = new TDeferredFills(
-        [this](TVirtualStringTree* tree, TVirtualNode* node) { VSTeCTDTOCExpanded(tree, node); }, this);
     for (TVirtualStringTree* tree : {VSTeCTDTOC, VSTeCTDSV})
         connect(tree, &TVirtualStringTree::nodeExpanded, this,
                 [this, tree](TVirtualNode* node) { VSTeCTDTOCExpanded(tree, node); });
@@ -710,9 +708,6 @@ void TNavigationPane::VSTeCTDTOCExpanded(TVirtualStringTree* tree, TVirtualNode*
     if (m_state.IsBuildingHierarchical() || !node || !document) return;
     const TNodeType kind = node->Data.NodeType;
     if (kind != ntSubmission && kind != ntCurrent && kind != ntSTFCompositeSection) return;
-
-    // Not inside another fill: the node waits for it.
-    if (m_deferredFills->Defer(tree, node)) return;
 
     // Filling lets the window repaint: no open or close may clear the tree meanwhile.
     BusyGuard busy(QStringLiteral("expand"));

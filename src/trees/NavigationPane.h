@@ -29,7 +29,6 @@ class QToolButton;
 class QWidget;
 class TMainWindowServices;
 class TTocDisplay;
-class TDeferredFills;
 class TVirtualStringTree;
 struct TVirtualNode;
 
@@ -226,7 +225,6 @@ private:
     TMainWindowServices& m_services;
     TState m_state;
     std::shared_ptr<TTocDisplay> m_tocDisplay;
-    TDeferredFills* m_deferredFills = nullptr;
     bool m_emptyNodeAtXY = false;
     int m_modulePictures[5] = {};
     bool m_filterPictureOn = false;

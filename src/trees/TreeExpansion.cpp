@@ -10,10 +10,7 @@
 
 #include "foundation/EventPump.h"
 
-#include <QTimer>
-
 #include <algorithm>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -125,29 +122,3 @@ bool IsTreeFilling(const TVirtualStringTree* Tree)
 }
 
 bool IsAnyTreeFilling() { return !s_filling.empty(); }
-
-TDeferredFills::TDeferredFills(std::function<void(TVirtualStringTree*, TVirtualNode*)> fill, QObject* parent)
-    : QObject(parent), m_fill(std::move(fill))
-{ }
-
-bool TDeferredFills::Defer(TVirtualStringTree* tree, TVirtualNode* node)
-{
-    if (!tree || !node || !HasLoadingChild(node) || !IsAnyTreeFilling()) return false;
-    if (m_nodes.empty()) QTimer::singleShot(20, this, &TDeferredFills::run);
-    m_nodes.emplace_back(tree, QPersistentModelIndex(tree->ViewIndexOf(node)));
-    return true;
-}
-
-void TDeferredFills::run()
-{
-    if (m_nodes.empty()) return;
-    if (IsAnyTreeFilling()) {
-        QTimer::singleShot(20, this, &TDeferredFills::run);
-        return;
-    }
-    const auto waiting = std::exchange(m_nodes, {});
-    for (const auto& [tree, index] : waiting) {
-        TVirtualNode* node = tree && index.isValid() ? tree->NodeOfViewIndex(index) : nullptr;
-        if (node && tree->IsExpanded(node) && HasLoadingChild(node)) m_fill(tree, node);
-    }
-}

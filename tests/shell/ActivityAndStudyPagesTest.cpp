@@ -12,8 +12,6 @@
 #include "trees/ActivityView.h"
 #include "trees/NavigationPane.h"
 #include "trees/StudyViews.h"
-#include "trees/TreeBuilding.h"
-#include "trees/TreeExpansion.h"
 #include "trees/VirtualTree.h"
 
 #include "EctdGenerator.h"
@@ -27,7 +25,6 @@
 #include <QMenu>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -151,59 +148,6 @@ TEST_F(ActivityAndStudyPagesTest, TheSequenceMenuShowsTheActivityOfASequence)
     open(*w, euApp(), "eu2");
     EXPECT_EQ(activities->GroupCount(), 0);
     EXPECT_FALSE(nav.ActivityInstruction()->isHidden());
-}
-
-// While the activity view merges and fills its tree, the window is served, and the user may
-// expand a sequence on the sequence page. That sequence is filled once the activity's fill has
-// ended: its fill adds records to the sequences that the activity's fill reads on other threads.
-TEST_F(ActivityAndStudyPagesTest, ASequenceExpandedWhileTheActivityFillsIsFilledAfterIt)
-{
-    auto w = window();
-    open(*w, euApp(), "eu");
-    TNavigationPane& nav = w->Navigation();
-    nav.ShowPage(TNavigationPane::pgSequences);
-    TVirtualStringTree* sequences = nav.SequenceTree();
-    TVirtualNode* chosen = sequenceNode(sequences, "0001");
-    TVirtualNode* later = sequenceNode(sequences, "0003");
-    ASSERT_NE(chosen, nullptr);
-    ASSERT_NE(later, nullptr);
-    ASSERT_TRUE(HasLoadingChild(later));
-
-    // The user expands sequence 0003 at the first moment the window is served during a fill.
-    bool expandedDuringAFill = false;
-    QTimer tick;
-    tick.setInterval(0);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        if (!IsAnyTreeFilling() || expandedDuringAFill) return;
-        expandedDuringAFill = true;
-        sequences->SetExpanded(later, true);
-    });
-    // Rows arriving under 0003 while the activity's tree is still being filled are the fault.
-    TVirtualStringTree* activityTree = nullptr;
-    bool rowsDuringTheActivityFill = false;
-    QObject::connect(sequences->model(), &QAbstractItemModel::rowsInserted, [&](const QModelIndex& parent) {
-        if (sequences->NodeOfViewIndex(parent) != later) return;
-        activityTree = w->ActivityView()->GetAVTreeInOpened();
-        if (IsTreeFilling(activityTree)) rowsDuringTheActivityFill = true;
-    });
-    tick.start();
-    sequences->SetFocusedNode(chosen);
-    emit w->TreeMenu()->aboutToShow();
-    ASSERT_TRUE(w->ActivityViewAction()->isVisible());
-    w->ActivityViewAction()->trigger();
-    tick.stop();
-    ASSERT_TRUE(expandedDuringAFill) << "the window was never served during the activity's fill";
-    ASSERT_EQ(w->ActivityView()->GroupCount(), 1);
-
-    // Its rows come once the activity's fill has ended.
-    EXPECT_TRUE(testsupport::SpinUntil([&] { return !HasLoadingChild(later) && later->ChildCount() > 0; }, 10000));
-    EXPECT_FALSE(rowsDuringTheActivityFill);
-    EXPECT_TRUE(sequences->IsExpanded(later));
-    int leaves = 0;
-    sequences->Walk(later, [&](TVirtualNode* n) {
-        if (n->Data.NodeType == ntLeaf) ++leaves;
-    });
-    EXPECT_EQ(leaves, 1);
 }
 
 // The status pane names the view of the page in front: the activity trees' own on the activity
