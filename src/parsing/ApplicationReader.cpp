@@ -48,5 +48,6 @@ void TApplicationReader::KeepContainerChecks(bool keep)
     } else if (--m_containerChecksKept == 0) {
         m_containerExists.clear();
         m_containerOwners.clear();
+        m_leafFile = TLeafFileMemo();
     }
 }

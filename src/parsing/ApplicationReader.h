@@ -117,7 +117,11 @@ public:
     void KeepContainerChecks(bool keep);
     // While set, a leaf element without its checksum, checksum type, link type, application
     // version or title takes them from the record the reading made of it (a thinned leaf).
-    void SetReadLeafIndex(const TReadLeafIndex* index) { m_readLeaves = index; }
+    void SetReadLeafIndex(const TReadLeafIndex* index)
+    {
+        m_readLeaves = index;
+        m_leafFile.readLeaves = nullptr;
+    }
 
     // ---- Sections and the leaf list of a sequence (SectionRecords.cpp, LeafLists.cpp) ----
 
@@ -228,6 +232,25 @@ private:
     mutable std::uint64_t m_containerOwnersListVersion = 0;
     int m_containerChecksKept = 0;
     bool ContainerFileExists(const QString& path);
+    // While KeepContainerChecks is on, outside a sequence's read: what a leaf's row works out
+    // from the file that holds it, for the file of the last leaf (the leaves of one file come one
+    // after the other in a view's walk). `written` is the file as the leaf names it; `path` the
+    // one its owner is found by. Valid for the folder, index of read leaves and sequence list
+    // noted with it.
+    struct TLeafFileMemo {
+        bool valid = false;
+        QString written;
+        bool hasContainer = false;
+        QString path;
+        QString backbonePath;
+        QString ectdNum;
+        const TReadLeafIndex* readLeaves = nullptr;
+        const QHash<QString, TLeafInfo*>* readLeavesOfFile = nullptr;
+        bool ownerKnown = false;
+        TSubmissionInfo* owner = nullptr;
+        std::uint64_t ownerListVersion = 0;
+    };
+    TLeafFileMemo m_leafFile;
     // DTDs read by this reader on the calling thread, by file.
     std::unique_ptr<TDtdCache> m_dtdCache;
     void ClearDtdCache();
