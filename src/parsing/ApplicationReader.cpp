@@ -48,6 +48,8 @@ void TApplicationReader::KeepContainerChecks(bool keep)
     } else if (--m_containerChecksKept == 0) {
         m_containerExists.clear();
         m_containerOwners.clear();
-        m_leafFile = TLeafFileMemo();
+        m_leafFiles.clear();
+        m_lastLeafFile = nullptr;
+        m_lastLeafFileText.clear();
     }
 }

@@ -30,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <unordered_map>
 
 struct TDtdCache;
 struct TSequenceRead;
@@ -120,7 +121,7 @@ public:
     void SetReadLeafIndex(const TReadLeafIndex* index)
     {
         m_readLeaves = index;
-        m_leafFile.readLeaves = nullptr;
+        ++m_readLeavesSet;
     }
 
     // ---- Sections and the leaf list of a sequence (SectionRecords.cpp, LeafLists.cpp) ----
@@ -233,24 +234,31 @@ private:
     int m_containerChecksKept = 0;
     bool ContainerFileExists(const QString& path);
     // While KeepContainerChecks is on, outside a sequence's read: what a leaf's row works out
-    // from the file that holds it, for the file of the last leaf (the leaves of one file come one
-    // after the other in a view's walk). `written` is the file as the leaf names it; `path` the
-    // one its owner is found by. Valid for the folder, index of read leaves and sequence list
-    // noted with it.
+    // from the file that holds it, kept per file as written (a view's walk meets the leaves of
+    // hundreds of files in turn). `written` is the file as the leaf names it; `path` the one its
+    // owner is found by. Kept for the folder noted with them; the reading's records of the
+    // file's leaves for the index of read leaves set last, the owner for the sequence list noted.
     struct TLeafFileMemo {
         bool valid = false;
         QString written;
         bool hasContainer = false;
         QString path;
-        QString backbonePath;
-        QString ectdNum;
-        const TReadLeafIndex* readLeaves = nullptr;
+        std::uint64_t readLeavesSet = 0; // 0: not looked up
         const QHash<QString, TLeafInfo*>* readLeavesOfFile = nullptr;
         bool ownerKnown = false;
         TSubmissionInfo* owner = nullptr;
         std::uint64_t ownerListVersion = 0;
     };
-    TLeafFileMemo m_leafFile;
+    struct TTextHash {
+        std::size_t operator()(const QString& text) const { return qHash(text); }
+    };
+    std::unordered_map<QString, TLeafFileMemo, TTextHash> m_leafFiles;
+    QString m_leafFilesFolder, m_leafFilesEctdNum;
+    TLeafFileMemo* m_lastLeafFile = nullptr;
+    QString m_lastLeafFileText;
+    std::uint64_t m_readLeavesSet = 1; // counts the indexes of read leaves set
+    // The kept facts of the leaf file written `text` (not yet valid when new).
+    TLeafFileMemo& LeafFileMemo(const QString& text);
     // DTDs read by this reader on the calling thread, by file.
     std::unique_ptr<TDtdCache> m_dtdCache;
     void ClearDtdCache();

@@ -188,6 +188,24 @@ bool TApplicationReader::ContainerFileExists(const QString& path)
     return lastExists;
 }
 
+TApplicationReader::TLeafFileMemo& TApplicationReader::LeafFileMemo(const QString& text)
+{
+    // The leaves of one file often come one after the other; their texts are then handed out
+    // shared, and the last file is found by address.
+    if (m_lastLeafFile && text.constData() == m_lastLeafFileText.constData() && text.size() == m_lastLeafFileText.size())
+        return *m_lastLeafFile;
+    const QString& folder = BackboneInfoManager->BackbonePath;
+    const QString& ectdNum = BackboneInfoManager->EctdNum;
+    if (folder != m_leafFilesFolder || ectdNum != m_leafFilesEctdNum) {
+        m_leafFiles.clear();
+        m_leafFilesFolder = folder;
+        m_leafFilesEctdNum = ectdNum;
+    }
+    m_lastLeafFile = &m_leafFiles[text];
+    m_lastLeafFileText = text;
+    return *m_lastLeafFile;
+}
+
 TSubmissionInfo* TApplicationReader::GetSubmissionByContainerFile(const QString& ContainerFileName) const
 {
     // A view's walk meets the leaves of each file many times over: the answer is kept per file.
@@ -282,26 +300,21 @@ TLeafInfo* TApplicationReader::ParseLeafNode(xml::Node Node, TSubmissionInfo* Su
     const QString documentFile = Node.documentFileName();
     static const xml::Name kContainerFile(QStringLiteral("container_file"));
     static const xml::Name kTitle(QStringLiteral("title"));
-    // A view's walk meets the leaves of one file one after the other: what follows from the file
-    // is worked out for the first of them.
-    TLeafFileMemo* memo = m_containerChecksKept > 0 && !TSequenceReadScope::Current() ? &m_leafFile : nullptr;
-    bool sameFile = false;
     QString containerPath;
     if (const xml::AttributeView* container = kept[laContainerFile]) {
-        sameFile = memo && memo->valid && container->holds(memo->written)
-            && memo->backbonePath == BackboneInfoManager->BackbonePath && memo->ectdNum == ectdNum;
-        if (!sameFile) containerPath = container->repeatedValue();
+        containerPath = container->repeatedValue();
     } else {
         containerPath = documentFile;
         Node.setAttribute(kContainerFile, containerPath);
         attributes = Node.attributeViews();
         names = namesOf(attributes);
         findKept();
-        sameFile = memo && memo->valid && containerPath == memo->written
-            && memo->backbonePath == BackboneInfoManager->BackbonePath && memo->ectdNum == ectdNum;
     }
+    // What follows from the file is worked out for the first leaf of it a view's walk meets.
+    TLeafFileMemo* memo =
+        m_containerChecksKept > 0 && !TSequenceReadScope::Current() ? &LeafFileMemo(containerPath) : nullptr;
     bool hasContainer = false;
-    if (sameFile) {
+    if (memo && memo->valid) {
         leaf->containerFile = memo->written;
         hasContainer = memo->hasContainer;
         containerPath = memo->path;
@@ -313,13 +326,10 @@ TLeafInfo* TApplicationReader::ParseLeafNode(xml::Node Node, TSubmissionInfo* Su
             containerPath = paths::WithTrailingSlash(BackboneInfoManager->BackbonePath)
                 + paths::ToDiskPath(GetRelativePathFromURL(containerPath, ectdNum));
         if (memo) {
-            *memo = TLeafFileMemo();
             memo->valid = true;
             memo->written = leaf->containerFile;
             memo->hasContainer = hasContainer;
             memo->path = containerPath;
-            memo->backbonePath = BackboneInfoManager->BackbonePath;
-            memo->ectdNum = ectdNum;
         }
     }
     const auto find = [&kept](LeafAttribute attribute) { return kept[attribute]; };
@@ -341,8 +351,8 @@ TLeafInfo* TApplicationReader::ParseLeafNode(xml::Node Node, TSubmissionInfo* Su
     // reading made of it; the same document, named the same way.
     TLeafInfo* read = nullptr;
     if (m_readLeaves && memo) {
-        if (memo->readLeaves != m_readLeaves) {
-            memo->readLeaves = m_readLeaves;
+        if (memo->readLeavesSet != m_readLeavesSet) {
+            memo->readLeavesSet = m_readLeavesSet;
             memo->readLeavesOfFile = m_readLeaves->FileRecords(leaf->containerFile);
         }
         read = memo->readLeavesOfFile ? memo->readLeavesOfFile->value(leaf->ID, nullptr) : nullptr;
