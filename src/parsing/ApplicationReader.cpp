@@ -51,5 +51,6 @@ void TApplicationReader::KeepContainerChecks(bool keep)
         m_leafFiles.clear();
         m_lastLeafFile = nullptr;
         m_lastLeafFileText.clear();
+        m_lastSectionTitle = TLastSectionTitle();
     }
 }

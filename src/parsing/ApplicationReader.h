@@ -257,6 +257,13 @@ private:
     TLeafFileMemo* m_lastLeafFile = nullptr;
     QString m_lastLeafFileText;
     std::uint64_t m_readLeavesSet = 1; // counts the indexes of read leaves set
+    // The same while KeepContainerChecks is on: the section title a leaf's row asked for last
+    // (the leaves of one section come one after the other).
+    struct TLastSectionTitle {
+        bool set = false;
+        QString tagName, region, title;
+    };
+    TLastSectionTitle m_lastSectionTitle;
     // The kept facts of the leaf file written `text` (not yet valid when new).
     TLeafFileMemo& LeafFileMemo(const QString& text);
     // DTDs read by this reader on the calling thread, by file.

@@ -427,7 +427,18 @@ TLeafInfo* TApplicationReader::ParseLeafNode(xml::Node Node, TSubmissionInfo* Su
         region = LastSequenceForReader(*this) ? LastSequenceForReader(*this)->Region : QString();
     else
         region = ApplicationRegionForReader(*this);
-    leaf->SectionValue = ShareReadValue(GetTitleFromTitleList(leaf->SectionNodeName, region, false));
+    if (memo) {
+        TLastSectionTitle& last = m_lastSectionTitle;
+        if (!last.set || last.tagName != leaf->SectionNodeName || last.region != region) {
+            last.set = true;
+            last.tagName = leaf->SectionNodeName;
+            last.region = region;
+            last.title = GetTitleFromTitleList(leaf->SectionNodeName, region, false);
+        }
+        leaf->SectionValue = last.title;
+    } else {
+        leaf->SectionValue = ShareReadValue(GetTitleFromTitleList(leaf->SectionNodeName, region, false));
+    }
 
     // Where the document lies. The location is worked out as written and never opened here.
     if (read && !leaf->xlink_href.trimmed().isEmpty() && !leaf->containerFile.isEmpty()
