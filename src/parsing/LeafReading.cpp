@@ -192,7 +192,8 @@ TApplicationReader::TLeafFileMemo& TApplicationReader::LeafFileMemo(const QStrin
 {
     // The leaves of one file often come one after the other; their texts are then handed out
     // shared, and the last file is found by address.
-    if (m_lastLeafFile && text.constData() == m_lastLeafFileText.constData() && text.size() == m_lastLeafFileText.size())
+    if (m_lastLeafFile && text.constData() == m_lastLeafFileText.constData()
+        && text.size() == m_lastLeafFileText.size())
         return *m_lastLeafFile;
     const QString& folder = BackboneInfoManager->BackbonePath;
     const QString& ectdNum = BackboneInfoManager->EctdNum;
