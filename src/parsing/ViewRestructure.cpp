@@ -125,6 +125,7 @@ public:
         }
         if (!anyReference) return;
         // The leaves' IDs and files only matter to an element whose children make chains.
+        m_childrenById.reserve(qsizetype(m_items.size()));
         for (int i = 0; i < int(m_items.size()); ++i) {
             TChainItem& item = m_items[i];
             item.hasId = item.node.hasAttribute(kID);
