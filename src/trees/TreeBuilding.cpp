@@ -1038,5 +1038,13 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
             documents.reset();
             return QByteArray();
         });
+    } else if (!keepView && SpecialAppInfo && SpecialAppInfo != Parse.ApplicationInfo) {
+        // The view of an application of its own (an activity) keeps nothing of its merge, which
+        // nothing else reads: its documents are freed on that application's compressing thread
+        // rather than here.
+        SpecialAppInfo->SaveMergedXMLToStream([documents = std::move(viewHolder)]() mutable {
+            documents.reset();
+            return QByteArray();
+        });
     }
 }
