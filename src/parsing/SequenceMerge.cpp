@@ -199,6 +199,8 @@ QString TSequenceMerger::GetNodeModifiedFile(const xml::Node& element)
     static const xml::Name modifiedLeaf(QStringLiteral("modified-leaf"));
     static const xml::Name modifiedFile(QStringLiteral("modified-file"));
     if (!element.hasAttribute(operation)) return {};
+    // Most leaves are new, written so: compared in place, without making a text of it.
+    if (element.attributeEquals(operation, u"new")) return {};
     if (element.attribute(operation).trimmed().toLower() == QLatin1String("new")) return {};
     if (element.hasAttribute(modifiedLeaf)) return element.attribute(modifiedLeaf);
     if (element.hasAttribute(modifiedFile)) return element.attribute(modifiedFile);
