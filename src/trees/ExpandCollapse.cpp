@@ -45,6 +45,13 @@ public:
         m_watch = QObject::connect(
             tree->Model(), &TVirtualTreeModel::nodesAboutToBeDeleted, [this, top, &pending](TVirtualNode* deleted) {
                 if (isAtOrBelow(top, deleted)) m_aborted = true;
+                // A node without children (the placeholder each lazy fill replaces) is only
+                // itself: no walk up from every node still to do.
+                if (deleted->Children.empty()) {
+                    std::erase(pending, deleted);
+                    std::erase(m_pieces, deleted);
+                    return;
+                }
                 std::erase_if(pending, [&](TVirtualNode* n) { return isAtOrBelow(n, deleted); });
                 std::erase_if(m_pieces, [&](TVirtualNode* n) { return isAtOrBelow(n, deleted); });
             });
