@@ -17,6 +17,7 @@
 #include "parsing/USAdmin.h"
 #include "parsing/ViewRestructure.h"
 #include "trees/ObjectFields.h"
+#include "trees/SequenceFilesAhead.h"
 #include "trees/VirtualTree.h"
 
 #include <QFileInfo>
@@ -642,8 +643,13 @@ void AddSubNodesToNode(TOpenedApplication& Doc, TVirtualStringTree* TreeView, TV
     const QString appRegion = Parse.ApplicationInfo ? Parse.ApplicationInfo->Region : S->Region;
     const bool japanese = appRegion == QLatin1String("jp");
 
+    // Loaded ahead when an Expand All fills the sequences one after the other.
+    TSequenceFilesAhead::Files ahead = TSequenceFilesAhead::Take(S);
     xml::Document backbone;
-    loadDocument(backbone, S->BackboneInfo->BackboneUrl);
+    if (ahead.HasBackbone && ahead.BackbonePath == S->BackboneInfo->BackboneUrl)
+        backbone = std::move(ahead.Backbone);
+    else
+        loadDocument(backbone, S->BackboneInfo->BackboneUrl);
     const xml::Node B = backbone.documentElement();
     xml::RemoveXMLComments(B);
 
@@ -658,8 +664,12 @@ void AddSubNodesToNode(TOpenedApplication& Doc, TVirtualStringTree* TreeView, TV
         readLeaves.Add(*S, B.documentFileName());
         Parse.SetReadLeafIndex(&readLeaves);
     }
-    if (!regionalFile.isEmpty() && fileExists(regionalFile)) {
-        loadDocument(regional, regionalFile);
+    const bool regionalAhead = ahead.HasRegional && !regionalFile.isEmpty() && ahead.RegionalPath == regionalFile;
+    if (regionalAhead || (!regionalFile.isEmpty() && fileExists(regionalFile))) {
+        if (regionalAhead)
+            regional = std::move(ahead.Regional);
+        else
+            loadDocument(regional, regionalFile);
         const xml::Node R = regional.documentElement();
         xml::RemoveXMLComments(R);
         int position = 0;
