@@ -21,7 +21,10 @@
 #include "trees/VirtualTree.h"
 
 #include <QFileInfo>
+#include <QDateTime>
+#include <QHash>
 #include <QLocale>
+#include <QMutex>
 #include <QSettings>
 
 #include <chrono>
@@ -85,14 +88,40 @@ void fillProductNames(TApplicationInfo* A, TSubmissionInfo* S, const std::vector
         A->DrugNames = combine(nForDrugs);
 }
 
-void addFieldNodes(const TModelObject* obj, TVirtualStringTree* tree, QSettings& ini, TVirtualNode* parent, int depth)
+// The captions of a metadata label file ("Class/Field" to caption), read again only when the file
+// changes: every sequence's metadata asks the same few files for the same captions.
+std::shared_ptr<const QHash<QString, QString>> metadataCaptions(const QString& file)
+{
+    struct Read {
+        QDateTime modified;
+        qint64 size = -1;
+        std::shared_ptr<const QHash<QString, QString>> captions;
+    };
+    static QMutex lock;
+    static QHash<QString, Read> files;
+    const QFileInfo info(file);
+    const QDateTime modified = info.lastModified();
+    const qint64 size = info.exists() ? info.size() : -1;
+    const QMutexLocker locked(&lock);
+    Read& read = files[file];
+    if (!read.captions || read.modified != modified || read.size != size) {
+        QSettings ini(file, QSettings::IniFormat);
+        auto captions = std::make_shared<QHash<QString, QString>>();
+        for (const QString& key : ini.allKeys()) captions->insert(key, ini.value(key).toString());
+        read = {modified, size, std::move(captions)};
+    }
+    return read.captions;
+}
+
+void addFieldNodes(const TModelObject* obj, TVirtualStringTree* tree, const QHash<QString, QString>& ini,
+                   TVirtualNode* parent, int depth)
 {
     if (!obj || depth > 16) return;
     const QString cls = ObjectClassName(obj);
     if (cls.isEmpty()) return;
     const std::vector<TObjectField> fields = ObjectFields(obj);
     for (const TObjectField& f : fields) {
-        const QString label = ini.value(cls + QLatin1Char('/') + f.Name).toString();
+        const QString label = ini.value(cls + QLatin1Char('/') + f.Name);
         const QString itemLabel = label.endsWith(QLatin1Char('s')) ? label.left(label.size() - 1) : label;
         switch (f.kind) {
         case TObjectField::Value:
@@ -336,8 +365,7 @@ void AddObjectFieldNodes(const TModelObject* Obj, TVirtualStringTree* TreeView, 
     // Without a captions file no field has a caption, and only captioned fields are shown.
     if (!Obj || IniFileName.isEmpty()) return;
     try {
-        QSettings ini(IniFileName, QSettings::IniFormat);
-        addFieldNodes(Obj, TreeView, ini, ParentNode, 0);
+        addFieldNodes(Obj, TreeView, *metadataCaptions(IniFileName), ParentNode, 0);
     } catch (const std::exception& e) {
         // The nodes made so far stay.
         WriteLog(QStringLiteral("Metadata of %1 not shown completely: %2")
