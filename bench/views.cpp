@@ -18,6 +18,7 @@
 #include "parsing/ApplicationReader.h"
 #include "parsing/CurrentView.h"
 #include "parsing/ParseModule.h"
+#include "reports/ReportCollect.h"
 #include "reports/UReguActivtityList.h"
 #include "trees/ActivityView.h"
 #include "trees/ExpandCollapse.h"
@@ -187,7 +188,13 @@ int main(int argc, char** argv)
     std::printf("rows shown                         %7d\n", shownRows(sequenceTree));
 
     size_t rows = 0;
-    measure("regulatory activities report", open, [&] { rows = CollectRegulatoryActivities(parse).size(); });
+    // As the menu collects it: on a worker, with the progress window that offers to cancel.
+    measure("regulatory activities report", open, [&] {
+        RunReportCollection(nullptr, QStringLiteral("Collecting the regulatory activities..."),
+                            [&](const std::atomic<bool>& stop, const TReportProgress& progress) {
+                                rows = CollectRegulatoryActivities(parse, &stop, progress).size();
+                            });
+    });
     std::printf("activities listed                  %7zu\n", rows);
     size_t members = 0;
     measure("activity of the last sequence", open, [&] {

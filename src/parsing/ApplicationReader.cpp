@@ -48,5 +48,9 @@ void TApplicationReader::KeepContainerChecks(bool keep)
     } else if (--m_containerChecksKept == 0) {
         m_containerExists.clear();
         m_containerOwners.clear();
+        m_leafFiles.clear();
+        m_lastLeafFile = nullptr;
+        m_lastLeafFileText.clear();
+        m_lastSectionTitle = TLastSectionTitle();
     }
 }

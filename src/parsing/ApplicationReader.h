@@ -30,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <unordered_map>
 
 struct TDtdCache;
 struct TSequenceRead;
@@ -117,7 +118,11 @@ public:
     void KeepContainerChecks(bool keep);
     // While set, a leaf element without its checksum, checksum type, link type, application
     // version or title takes them from the record the reading made of it (a thinned leaf).
-    void SetReadLeafIndex(const TReadLeafIndex* index) { m_readLeaves = index; }
+    void SetReadLeafIndex(const TReadLeafIndex* index)
+    {
+        m_readLeaves = index;
+        ++m_readLeavesSet;
+    }
 
     // ---- Sections and the leaf list of a sequence (SectionRecords.cpp, LeafLists.cpp) ----
 
@@ -228,6 +233,39 @@ private:
     mutable std::uint64_t m_containerOwnersListVersion = 0;
     int m_containerChecksKept = 0;
     bool ContainerFileExists(const QString& path);
+    // While KeepContainerChecks is on, outside a sequence's read: what a leaf's row works out
+    // from the file that holds it, kept per file as written (a view's walk meets the leaves of
+    // hundreds of files in turn). `written` is the file as the leaf names it; `path` the one its
+    // owner is found by. Kept for the folder noted with them; the reading's records of the
+    // file's leaves for the index of read leaves set last, the owner for the sequence list noted.
+    struct TLeafFileMemo {
+        bool valid = false;
+        QString written;
+        bool hasContainer = false;
+        QString path;
+        std::uint64_t readLeavesSet = 0; // 0: not looked up
+        const QHash<QString, TLeafInfo*>* readLeavesOfFile = nullptr;
+        bool ownerKnown = false;
+        TSubmissionInfo* owner = nullptr;
+        std::uint64_t ownerListVersion = 0;
+    };
+    struct TTextHash {
+        std::size_t operator()(const QString& text) const { return qHash(text); }
+    };
+    std::unordered_map<QString, TLeafFileMemo, TTextHash> m_leafFiles;
+    QString m_leafFilesFolder, m_leafFilesEctdNum;
+    TLeafFileMemo* m_lastLeafFile = nullptr;
+    QString m_lastLeafFileText;
+    std::uint64_t m_readLeavesSet = 1; // counts the indexes of read leaves set
+    // The same while KeepContainerChecks is on: the section title a leaf's row asked for last
+    // (the leaves of one section come one after the other).
+    struct TLastSectionTitle {
+        bool set = false;
+        QString tagName, region, title;
+    };
+    TLastSectionTitle m_lastSectionTitle;
+    // The kept facts of the leaf file written `text` (not yet valid when new).
+    TLeafFileMemo& LeafFileMemo(const QString& text);
     // DTDs read by this reader on the calling thread, by file.
     std::unique_ptr<TDtdCache> m_dtdCache;
     void ClearDtdCache();

@@ -321,8 +321,14 @@ void TReadLeafIndex::Add(const TSubmissionInfo& s, const QString& containerFile)
 
 TLeafInfo* TReadLeafIndex::Find(const QString& containerFile, const QString& id) const
 {
+    const QHash<QString, TLeafInfo*>* records = FileRecords(containerFile);
+    return records ? records->value(id, nullptr) : nullptr;
+}
+
+const QHash<QString, TLeafInfo*>* TReadLeafIndex::FileRecords(const QString& containerFile) const
+{
     const auto container = m_byContainer.constFind(containerFile);
-    return container == m_byContainer.cend() ? nullptr : container->value(id, nullptr);
+    return container == m_byContainer.cend() ? nullptr : &container.value();
 }
 
 int ThinReadLeaves(const xml::Node& root, const TSubmissionInfo& s, bool references,

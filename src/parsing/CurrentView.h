@@ -68,6 +68,8 @@ public:
     void AddEveryFile(const TSubmissionInfo& s);
     // The record of the leaf with `id` in `containerFile`; null when none, or several.
     TLeafInfo* Find(const QString& containerFile, const QString& id) const;
+    // The records of the leaves of `containerFile` by ID (see Find); null when none.
+    const QHash<QString, TLeafInfo*>* FileRecords(const QString& containerFile) const;
 
 private:
     QHash<QString, QHash<QString, TLeafInfo*>> m_byContainer;

@@ -90,6 +90,7 @@ enum LeafAttribute {
     laXlinkShow,
     laXlinkActuate,
     laXmlLang,
+    laContainerFile,
     laCount
 };
 constexpr QLatin1StringView kLeafAttributeNames[laCount] = {
@@ -110,6 +111,7 @@ constexpr QLatin1StringView kLeafAttributeNames[laCount] = {
     QLatin1StringView("xlink:show"),
     QLatin1StringView("xlink:actuate"),
     QLatin1StringView("xml:lang"),
+    QLatin1StringView("container_file"),
 };
 
 // Which of them an attribute written `name` is (names compared exactly); -1 for none.
@@ -186,6 +188,25 @@ bool TApplicationReader::ContainerFileExists(const QString& path)
     return lastExists;
 }
 
+TApplicationReader::TLeafFileMemo& TApplicationReader::LeafFileMemo(const QString& text)
+{
+    // The leaves of one file often come one after the other; their texts are then handed out
+    // shared, and the last file is found by address.
+    if (m_lastLeafFile && text.constData() == m_lastLeafFileText.constData()
+        && text.size() == m_lastLeafFileText.size())
+        return *m_lastLeafFile;
+    const QString& folder = BackboneInfoManager->BackbonePath;
+    const QString& ectdNum = BackboneInfoManager->EctdNum;
+    if (folder != m_leafFilesFolder || ectdNum != m_leafFilesEctdNum) {
+        m_leafFiles.clear();
+        m_leafFilesFolder = folder;
+        m_leafFilesEctdNum = ectdNum;
+    }
+    m_lastLeafFile = &m_leafFiles[text];
+    m_lastLeafFileText = text;
+    return *m_lastLeafFile;
+}
+
 TSubmissionInfo* TApplicationReader::GetSubmissionByContainerFile(const QString& ContainerFileName) const
 {
     // A view's walk meets the leaves of each file many times over: the answer is kept per file.
@@ -257,38 +278,60 @@ TLeafInfo* TApplicationReader::ParseLeafNode(xml::Node Node, TSubmissionInfo* Su
     TLeafInfo* leaf = made.get();
     const QString& ectdNum = BackboneInfoManager->EctdNum;
 
+    // Every attribute is listed once (namespace declarations first) and read in place: only the
+    // values the record keeps become texts.
+    xml::Node::AttributeViews attributes = Node.attributeViews();
+    QVarLengthArray<QString, 16> names = namesOf(attributes);
+    // Each attribute the record keeps, found in one pass: the first one written with its name.
+    // Names come shared, the same name at the same address leaf after leaf, so which one a name
+    // is, is kept by address.
+    std::array<const xml::AttributeView*, laCount> kept{};
+    const auto findKept = [&attributes, &names, &kept] {
+        kept = {};
+        thread_local TextAddressMemo<int> attributeByAddress;
+        for (qsizetype k = 0; k < names.size(); ++k) {
+            const int* which = attributeByAddress.find(names[k]);
+            if (!which) which = &attributeByAddress.insert(names[k], leafAttributeOf(names[k]));
+            if (*which >= 0 && !kept[std::size_t(*which)]) kept[std::size_t(*which)] = &attributes[k];
+        }
+    };
+    findKept();
+
     // The file that holds the element. A leaf copied into another document keeps naming it.
     const QString documentFile = Node.documentFileName();
     static const xml::Name kContainerFile(QStringLiteral("container_file"));
     static const xml::Name kTitle(QStringLiteral("title"));
     QString containerPath;
-    if (Node.hasAttribute(kContainerFile)) {
-        containerPath = Node.attribute(kContainerFile);
+    if (const xml::AttributeView* container = kept[laContainerFile]) {
+        containerPath = container->repeatedValue();
     } else {
         containerPath = documentFile;
         Node.setAttribute(kContainerFile, containerPath);
+        attributes = Node.attributeViews();
+        names = namesOf(attributes);
+        findKept();
     }
-    leaf->containerFile = ShareReadValue(containerPath);
-
-    // The sequence the container file belongs to.
-    const bool hasContainer = !containerPath.trimmed().isEmpty();
-    if (hasContainer && !ContainerFileExists(containerPath))
-        containerPath = paths::WithTrailingSlash(BackboneInfoManager->BackbonePath)
-            + paths::ToDiskPath(GetRelativePathFromURL(containerPath, ectdNum));
-
-    // Every attribute is listed once (namespace declarations first) and read in place: only the
-    // values the record keeps become texts.
-    const xml::Node::AttributeViews attributes = Node.attributeViews();
-    const QVarLengthArray<QString, 16> names = namesOf(attributes);
-    // Each attribute the record keeps, found in one pass: the first one written with its name.
-    // Names come shared, the same name at the same address leaf after leaf, so which one a name
-    // is, is kept by address.
-    std::array<const xml::AttributeView*, laCount> kept{};
-    thread_local TextAddressMemo<int> attributeByAddress;
-    for (qsizetype k = 0; k < names.size(); ++k) {
-        const int* which = attributeByAddress.find(names[k]);
-        if (!which) which = &attributeByAddress.insert(names[k], leafAttributeOf(names[k]));
-        if (*which >= 0 && !kept[std::size_t(*which)]) kept[std::size_t(*which)] = &attributes[k];
+    // What follows from the file is worked out for the first leaf of it a view's walk meets.
+    TLeafFileMemo* memo =
+        m_containerChecksKept > 0 && !TSequenceReadScope::Current() ? &LeafFileMemo(containerPath) : nullptr;
+    bool hasContainer = false;
+    if (memo && memo->valid) {
+        leaf->containerFile = memo->written;
+        hasContainer = memo->hasContainer;
+        containerPath = memo->path;
+    } else {
+        leaf->containerFile = ShareReadValue(containerPath);
+        // The sequence the container file belongs to.
+        hasContainer = !containerPath.trimmed().isEmpty();
+        if (hasContainer && !ContainerFileExists(containerPath))
+            containerPath = paths::WithTrailingSlash(BackboneInfoManager->BackbonePath)
+                + paths::ToDiskPath(GetRelativePathFromURL(containerPath, ectdNum));
+        if (memo) {
+            memo->valid = true;
+            memo->written = leaf->containerFile;
+            memo->hasContainer = hasContainer;
+            memo->path = containerPath;
+        }
     }
     const auto find = [&kept](LeafAttribute attribute) { return kept[attribute]; };
     // The values of their own (IDs, references, checksums) are made as they stand.
@@ -307,7 +350,16 @@ TLeafInfo* TApplicationReader::ParseLeafNode(xml::Node Node, TSubmissionInfo* Su
     leaf->operation = shared(laOperation);
     // A thinned leaf (merged from what the reading kept) takes what it gave up from the record the
     // reading made of it; the same document, named the same way.
-    TLeafInfo* read = m_readLeaves ? m_readLeaves->Find(leaf->containerFile, leaf->ID) : nullptr;
+    TLeafInfo* read = nullptr;
+    if (m_readLeaves && memo) {
+        if (memo->readLeavesSet != m_readLeavesSet) {
+            memo->readLeavesSet = m_readLeavesSet;
+            memo->readLeavesOfFile = m_readLeaves->FileRecords(leaf->containerFile);
+        }
+        read = memo->readLeavesOfFile ? memo->readLeavesOfFile->value(leaf->ID, nullptr) : nullptr;
+    } else if (m_readLeaves) {
+        read = m_readLeaves->Find(leaf->containerFile, leaf->ID);
+    }
     const xml::AttributeView* href = find(laHref);
     if (read && (read->operation != leaf->operation || (href && !href->holds(read->xlink_href)))) read = nullptr;
     leaf->xlink_href = href ? href->value() : read ? read->xlink_href : QString();
@@ -376,7 +428,18 @@ TLeafInfo* TApplicationReader::ParseLeafNode(xml::Node Node, TSubmissionInfo* Su
         region = LastSequenceForReader(*this) ? LastSequenceForReader(*this)->Region : QString();
     else
         region = ApplicationRegionForReader(*this);
-    leaf->SectionValue = ShareReadValue(GetTitleFromTitleList(leaf->SectionNodeName, region, false));
+    if (memo) {
+        TLastSectionTitle& last = m_lastSectionTitle;
+        if (!last.set || last.tagName != leaf->SectionNodeName || last.region != region) {
+            last.set = true;
+            last.tagName = leaf->SectionNodeName;
+            last.region = region;
+            last.title = GetTitleFromTitleList(leaf->SectionNodeName, region, false);
+        }
+        leaf->SectionValue = last.title;
+    } else {
+        leaf->SectionValue = ShareReadValue(GetTitleFromTitleList(leaf->SectionNodeName, region, false));
+    }
 
     // Where the document lies. The location is worked out as written and never opened here.
     if (read && !leaf->xlink_href.trimmed().isEmpty() && !leaf->containerFile.isEmpty()
@@ -399,11 +462,28 @@ TLeafInfo* TApplicationReader::ParseLeafNode(xml::Node Node, TSubmissionInfo* Su
         leaf->relativePath.squeeze();
     }
 
-    leaf->OwnerFileName = ShareReadValue(containerPath);
-    if (hasContainer)
+    if (memo && read) {
+        // The same texts as the reading's record, shared with it: compared at once below.
+        if (read->containerFile.constData() != memo->written.constData() && read->containerFile == memo->written)
+            memo->written = leaf->containerFile = read->containerFile;
+        if (read->OwnerFileName.constData() != memo->path.constData() && read->OwnerFileName == memo->path)
+            memo->path = containerPath = read->OwnerFileName;
+    }
+    leaf->OwnerFileName = memo ? containerPath : ShareReadValue(containerPath);
+    if (hasContainer && memo && ApplicationInfo) {
+        // As ResolveLeafOwner finds it, for the sequence list as it stands.
+        const std::uint64_t listVersion = ApplicationInfo->GetSubmissionListVersion();
+        if (!memo->ownerKnown || memo->ownerListVersion != listVersion) {
+            memo->owner = GetSubmissionByContainerFile(containerPath);
+            memo->ownerListVersion = listVersion;
+            memo->ownerKnown = true;
+        }
+        leaf->SubmInfo = memo->owner ? memo->owner : SubmInfo;
+    } else if (hasContainer) {
         ResolveLeafOwner(*this, leaf, containerPath, SubmInfo);
-    else
+    } else {
         leaf->SubmInfo = SubmInfo;
+    }
     leaf->Status = TLeafInfo::StatusNotWorkedOut;
     if (read && sameLeafRecord(*leaf, *read)) return read;
     return ReadingStore().Adopt(std::move(made));

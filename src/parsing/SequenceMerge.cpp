@@ -194,13 +194,16 @@ int TSequenceMerger::SectionOrder(const QString& latestName) const
 
 QString TSequenceMerger::GetNodeModifiedFile(const xml::Node& element)
 {
-    const QString operation = QStringLiteral("operation");
+    // Asked of every child of every section: the names are prepared once.
+    static const xml::Name operation(QStringLiteral("operation"));
+    static const xml::Name modifiedLeaf(QStringLiteral("modified-leaf"));
+    static const xml::Name modifiedFile(QStringLiteral("modified-file"));
     if (!element.hasAttribute(operation)) return {};
+    // Most leaves are new, written so: compared in place, without making a text of it.
+    if (element.attributeEquals(operation, u"new")) return {};
     if (element.attribute(operation).trimmed().toLower() == QLatin1String("new")) return {};
-    if (element.hasAttribute(QStringLiteral("modified-leaf")))
-        return element.attribute(QStringLiteral("modified-leaf"));
-    if (element.hasAttribute(QStringLiteral("modified-file")))
-        return element.attribute(QStringLiteral("modified-file"));
+    if (element.hasAttribute(modifiedLeaf)) return element.attribute(modifiedLeaf);
+    if (element.hasAttribute(modifiedFile)) return element.attribute(modifiedFile);
     return {};
 }
 

@@ -23,9 +23,9 @@ const QString kStudyLeafElement = QStringLiteral("study-leaf");
 const QString kTitle = QStringLiteral("title");
 const QString kNodeExtension = QStringLiteral("node-extension");
 const QString kDocContentElement = QStringLiteral("doc-content");
-const QString kContainerFileAttribute = QStringLiteral("container_file");
-const QString kID = QStringLiteral("ID");
-const QString kOperation = QStringLiteral("operation");
+const xml::Name kContainerFileAttribute(QStringLiteral("container_file"));
+const xml::Name kID(QStringLiteral("ID"));
+const xml::Name kOperation(QStringLiteral("operation"));
 
 // Whether `node` is `inner` or one of its ancestors below `stop`.
 bool isSelfOrAncestor(const xml::Node& node, const xml::Node& inner, const xml::Node& stop)
@@ -114,10 +114,6 @@ public:
             if (!c.isElement()) continue; // other nodes carry no reference and are never a target
             TChainItem item;
             item.node = c;
-            item.hasId = c.hasAttribute(kID);
-            if (item.hasId) item.id = c.attribute(kID);
-            item.hasContainer = c.hasAttribute(kContainerFileAttribute);
-            if (item.hasContainer) item.container = c.attribute(kContainerFileAttribute);
             item.reference = TSequenceMerger::GetNodeModifiedFile(c);
             if (!item.reference.isEmpty()) {
                 anyReference = true;
@@ -128,8 +124,17 @@ public:
             if (m_items.size() % 1024 == 0) ServeWindow(m_serving);
         }
         if (!anyReference) return;
-        for (int i = 0; i < int(m_items.size()); ++i)
-            if (m_items[i].hasId) m_childrenById[m_items[i].id].push_back(i);
+        // The leaves' IDs and files only matter to an element whose children make chains.
+        m_childrenById.reserve(qsizetype(m_items.size()));
+        for (int i = 0; i < int(m_items.size()); ++i) {
+            TChainItem& item = m_items[i];
+            item.hasId = item.node.hasAttribute(kID);
+            if (item.hasId) item.id = item.node.attribute(kID);
+            item.hasContainer = item.node.hasAttribute(kContainerFileAttribute);
+            if (item.hasContainer) item.container = item.node.attribute(kContainerFileAttribute);
+            if (item.hasId) m_childrenById[item.id].push_back(i);
+            if (i % 1024 == 1023) ServeWindow(m_serving);
+        }
 
         // The scan restarts from the first child after each chain. The children before the one
         // that started it were passed over for having no reference, and references never change,

@@ -543,10 +543,10 @@ void TSearchThread::Shutdown()
     m_worker.Shutdown();
 }
 
-void TSearchThread::scheduleGathering()
+void TSearchThread::scheduleGathering(int delayMs)
 {
     const quint64 run = m_runId;
-    QTimer::singleShot(0, this, [this, run] {
+    QTimer::singleShot(delayMs, this, [this, run] {
         if (run == m_runId && m_gathering) gatherRows();
     });
 }
@@ -565,6 +565,12 @@ void TSearchThread::forgetDeleted(TVirtualNode* Node)
 
 void TSearchThread::gatherRows()
 {
+    // A fill of a tree serves the window while it works, and other threads read the sequences'
+    // records meanwhile: the walk, which fills the nodes it meets, waits until it has ended.
+    if (IsAnyTreeFilling()) {
+        scheduleGathering(20);
+        return;
+    }
     QElapsedTimer clock;
     clock.start();
     std::vector<TSearchRow> piece;

@@ -195,7 +195,7 @@ signals:
     void fullTextRead(quint64 Run, const QString& ResultXml, const QStringList& FileNames, bool Ok);
 
 private:
-    void scheduleGathering();
+    void scheduleGathering(int delayMs = 0);
     void gatherRows();
     bool startWorker();
     void deliverRows(quint64 Run, const QList<int>& Rows);

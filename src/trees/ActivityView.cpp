@@ -281,6 +281,12 @@ std::unique_ptr<TApplicationInfo> MakeActivity(const TOpenedApplication& Parse, 
     const Rule rule = ruleFor(App, S);
     const TActivityKey key = ActivityKeyOf(Parse, S);
     A->Region = S->Region;
+    // The merge of the activity's sequences reads the application's folder name (US forms),
+    // regional version (newest section names) and mixed versions (Canadian renames), as the
+    // current view's merge does: an activity is a part of that application.
+    A->AppFolderName = App.AppFolderName;
+    A->RegionDtdVersion = App.RegionDtdVersion;
+    A->IsMixedDtd = App.IsMixedDtd;
     A->AUECTDNumber = rule == Rule::US33 ? S->ApplicationNumber : key.Numbers;
     A->AUSubmissionNumber = rule == Rule::US33 ? S->SequenceNumber : key.Sequence;
     std::optional<TActivityLinks> own;

@@ -27,8 +27,11 @@
 #include <QMutex>
 #include <QSettings>
 
+#include <atomic>
 #include <chrono>
+#include <exception>
 #include <future>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -735,6 +738,61 @@ template <typename T> void waitServingWindow(std::future<T>& work)
     while (work.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) PumpEvents();
 }
 
+// The restructuring of the merged backbone's top sections, done one after the other on a thread
+// of its own while the rows of the sections before are made.
+class TTopRestructures {
+public:
+    explicit TTopRestructures(std::size_t count) : m_elements(count), m_done(count) { }
+    TTopRestructures(const TTopRestructures&) = delete;
+    TTopRestructures& operator=(const TTopRestructures&) = delete;
+    ~TTopRestructures()
+    {
+        m_stop = true;
+        if (m_work.valid()) m_work.wait();
+    }
+
+    // Top section `index` is restructured (the others are left as they are).
+    void Add(std::size_t index, const xml::Node& element) { m_elements[index] = element; }
+
+    void Start(bool japanese)
+    {
+        for (std::size_t i = 0; i < m_elements.size(); ++i)
+            if (m_elements[i]) m_waits.emplace(i, m_done[i].get_future());
+        if (m_waits.empty()) return;
+        m_work = std::async(std::launch::async, [this, japanese] {
+            for (std::size_t i = 0; i < m_elements.size(); ++i) {
+                if (!m_elements[i]) continue;
+                if (m_stop) return; // no one waits for the rest
+                try {
+                    RestructureMergedXMLChild(m_elements[i], japanese, nullptr);
+                    m_done[i].set_value();
+                } catch (...) {
+                    m_done[i].set_exception(std::current_exception());
+                }
+            }
+        });
+    }
+
+    // Waits, serving the window, until top section `index` is restructured; rethrows what its
+    // restructure threw.
+    void WaitFor(std::size_t index)
+    {
+        const auto it = m_waits.find(index);
+        if (it == m_waits.end()) return;
+        waitServingWindow(it->second);
+        std::future<void> done = std::move(it->second);
+        m_waits.erase(it);
+        done.get();
+    }
+
+private:
+    std::vector<xml::Node> m_elements;
+    std::vector<std::promise<void>> m_done;
+    std::map<std::size_t, std::future<void>> m_waits;
+    std::atomic<bool> m_stop{false};
+    std::future<void> m_work;
+};
+
 // The merged documents made ready to be shown as the current view of `A` and kept for the
 // exports: comments removed, the regional sections under their newest names, the logical order
 // when asked for, the lifecycle nesting made (the backbone's only at its root when `backboneInParts`:
@@ -968,13 +1026,23 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
     const QList<xml::Node> sections = B.children();
     for (int i = 1; i < sections.size(); ++i)
         if (sections[i].isElement()) addTop(sections[i], Parse.CreateSectionInfo(sections[i], S0), false, true);
+    // The backbone's top sections are restructured on another thread, in the order their rows
+    // are made, while the rows of those before them are made here. A top section's restructure
+    // moves only nodes inside it, and its rows are made once it is done; nothing else reads the
+    // backbone meanwhile. It stops (and is waited for) when this step ends early.
+    TTopRestructures restructures(tops.size());
+    for (std::size_t i = 0; i < tops.size(); ++i)
+        if (tops[i].backbone) restructures.Add(i, tops[i].element);
+    restructures.Start(japanese);
+
     // The nodes keep their identity when they join the tree: the list stays good.
     if (Parts->FirstLevel) Parts->FirstLevel(ParentNode);
 
     // The rows' leaves are read from here on: the index is complete before.
     if (lifecycleIndex.valid()) waitServingWindow(lifecycleIndex);
     indexReadLeaves();
-    for (const TopSection& top : tops) {
+    for (std::size_t t = 0; t < tops.size(); ++t) {
+        const TopSection& top = tops[t];
         PumpEvents();
         if (Parse.OpenStopped()) return; // the open is dropped with what is built so far
         // The rows are made below a stand-in for the section node; they point at its record.
@@ -984,7 +1052,7 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
         staging.Row = top.node->Row;
         staging.Data = top.node->Data;
         TSectionInfo* section = top.node->Data.SectionInfo;
-        if (top.backbone) RestructureMergedXMLChild(top.element, japanese, &EventPumpServing());
+        restructures.WaitFor(t);
         if (top.japanese)
             AddJPRegionalNodes(Parse, TreeView, top.element, &top.node->Data, section, S0, &staging);
         else
@@ -1005,6 +1073,14 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
     } else if (keepView && view.ThinLeaves()) {
         // Nothing is kept; the documents are freed on the compressing thread all the same.
         Parse.ApplicationInfo->SaveMergedXMLToStream([documents = std::move(viewHolder)]() mutable {
+            documents.reset();
+            return QByteArray();
+        });
+    } else if (!keepView && SpecialAppInfo && SpecialAppInfo != Parse.ApplicationInfo) {
+        // The view of an application of its own (an activity) keeps nothing of its merge, which
+        // nothing else reads: its documents are freed on that application's compressing thread
+        // rather than here.
+        SpecialAppInfo->SaveMergedXMLToStream([documents = std::move(viewHolder)]() mutable {
             documents.reset();
             return QByteArray();
         });

@@ -123,3 +123,5 @@ bool IsTreeFilling(const TVirtualStringTree* Tree)
 {
     return Tree && std::find(s_filling.begin(), s_filling.end(), Tree) != s_filling.end();
 }
+
+bool IsAnyTreeFilling() { return !s_filling.empty(); }

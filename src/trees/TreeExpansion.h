@@ -21,3 +21,5 @@ void ExpandFirstLevelNodes(TVirtualStringTree* Tree);
 
 // Whether a fill of `Tree` is still building rows (never when null).
 bool IsTreeFilling(const TVirtualStringTree* Tree);
+// Whether a fill of any tree is under way (it serves the window while it works).
+bool IsAnyTreeFilling();

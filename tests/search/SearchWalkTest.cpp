@@ -365,6 +365,49 @@ TEST(SearchWalk, StopHalfWayEndsAtOnceAndKeepsWhatWasFound)
     EXPECT_GT(RunSearch(app, Toc("e")).size(), 50);
 }
 
+// A fill of another tree serves the window while it works; the walk, which fills the lazy nodes
+// it meets, waits for it instead of filling inside it, then finds what a run alone finds.
+TEST(SearchWalk, WaitsWhileAnotherTreeIsBeingFilled)
+{
+    OpenSample app(ectdgen::LargeApplication(20, 3000));
+    ASSERT_TRUE(app.ok);
+    const QStringList alone = RunSearch(app, Toc("document 1"));
+    ASSERT_FALSE(alone.isEmpty());
+
+    OpenSample again(ectdgen::LargeApplication(20, 3000));
+    ASSERT_TRUE(again.ok);
+    TVirtualStringTree* other = again.newTree("VSTeCTDTOC");
+    AddApplicationToTreeView(again.parse.Document(), other, nullptr);
+    TVirtualNode* otherCurrent = FindCurrentViewNode(other);
+    ASSERT_NE(otherCurrent, nullptr);
+
+    TSearchThread thread;
+    thread.BatchMilliseconds = 1;
+    bool filledInsideAnotherFill = false;
+    int filled = 0;
+    thread.Materialise = [&](TVirtualStringTree* t, TVirtualNode* n) {
+        filledInsideAnotherFill = filledInsideAnotherFill || IsTreeFilling(other);
+        ++filled;
+        FillLazyNode(again.parse.Document(), t, n);
+    };
+    QStringList hits;
+    bool ended = false;
+    QObject::connect(&thread, &TSearchThread::hit, [&](TVirtualStringTree*, TVirtualNode* node) {
+        const TItemNodeInfo& r = node->Data;
+        if (r.NodeType == ntLeaf) hits << r.LeafInfo->SubmInfo->SequenceNumber + "|" + r.LeafInfo->title;
+    });
+    QObject::connect(&thread, &TSearchThread::ended, [&](bool) { ended = true; });
+    ASSERT_TRUE(thread.Start(Toc("document 1"), again.toc, again.parse.Shared()));
+    // The other tree's current view is filled while the search's first step is due.
+    ASSERT_TRUE(FillNodeOnFirstExpansion(again.parse.Document(), other, otherCurrent, again.display.get()));
+    EXPECT_EQ(filled, 0) << "nothing is filled inside the other fill";
+    ASSERT_TRUE(WaitFor([&] { return ended; }));
+    EXPECT_GT(filled, 0);
+    EXPECT_FALSE(filledInsideAnotherFill);
+    hits.sort();
+    EXPECT_EQ(hits, alone);
+}
+
 TEST(SearchWalk, ShutdownStopsARunningSearchAndWaits)
 {
     OpenSample app(ectdgen::LargeApplication(20, 3000));

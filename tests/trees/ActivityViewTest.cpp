@@ -333,6 +333,24 @@ TEST(ActivityGroups, EachGroupShowsTheCurrentViewOfItsOwnSequences)
     EXPECT_EQ(p.host.AVViewType, vtCumulativeView);
 }
 
+// The merged view the table of contents kept for the exports stays as it was when an activity's
+// view is built: the activity's own merge, of which its view keeps nothing, is dropped apart.
+TEST(ActivityGroups, BuildingAnActivityLeavesTheMergedViewKeptForTheExports)
+{
+    OpenApp o(relatedApp("eu", "3.0.1"));
+    ASSERT_TRUE(o.ok);
+    o.parse.ApplicationInfo->SaveMergedXMLToStream([] { return QByteArray("<kept-backbone/>"); });
+    o.parse.ApplicationInfo->SaveMergedRegionalXMLToStream([] { return QByteArray("<kept-regional/>"); });
+    Page p;
+    p.view->BuildActivityView(o.seq("0003"));
+    p.view->BuildActivityView(o.seq("0000"));
+    ASSERT_EQ(p.view->GroupCount(), 2);
+    EXPECT_EQ(leafSequences(p.view->GroupTree(0)), (QSet<QString>{"0003", "0004"}));
+    EXPECT_EQ(leafSequences(p.view->GroupTree(1)), (QSet<QString>{"0000", "0001", "0002"}));
+    EXPECT_EQ(o.parse.ApplicationInfo->GetUnzippedBackboneStream(), QByteArray("<kept-backbone/>"));
+    EXPECT_EQ(o.parse.ApplicationInfo->GetUnzippedRegionalStream(), QByteArray("<kept-regional/>"));
+}
+
 TEST(ActivityGroups, RemovingAGroupRemovesThatGroupOnly)
 {
     OpenApp o(relatedApp("eu", "3.0.1"));

@@ -9,6 +9,7 @@
 // CORVANE_RECORD_VIEWS=1 writes the files anew instead of comparing (only when the view is
 // meant to change).
 
+#include "support/SampleApplicationRead.h"
 #include "support/TestParse.h"
 #include "parsing/ParseModule.h"
 #include "support/TestSupport.h"
@@ -56,17 +57,7 @@ struct Viewer {
         tree.setObjectName("VSTeCTDTOC");
         tree.SetDisplay(display);
         tree.resize(500, 700);
-        // What the navigation pane does on an expansion: fill a lazy node, then the filter pass.
-        QObject::connect(&tree, &TVirtualStringTree::nodeExpanded, [this](TVirtualNode* n) {
-            const bool current = n->Data.NodeType == ntCurrent;
-            const bool filled = FillNodeOnFirstExpansion(parse.Document(), &tree, n, display.get());
-            if (filled || host.GlobalFilter.Filtered) {
-                if (current)
-                    DoAllFilters(host, &tree, 0, false);
-                else
-                    DoAllFilters(host, &tree, n, 0);
-            }
-        });
+        testsupport::FillAndFilterOnExpansion(tree, host, parse.Document(), display.get());
         AddApplicationToTreeView(parse.Document(), &tree, nullptr);
     }
     ~Viewer() { DmParse = nullptr; }

@@ -13,6 +13,7 @@
 #include "support/ShownLifecycle.h"
 #include "support/ShownDocument.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
@@ -682,6 +683,76 @@ TEST(CurrentViewTreeThinnedLeaves, RowsShowTheReadRecordsOfBackboneAndRegionalLe
     ASSERT_GT(rows[1], 20);
     EXPECT_GT(shared[0], rows[0] * 3 / 4);
     EXPECT_GT(shared[1], rows[1] * 3 / 4);
+}
+
+// Two sequences give their leaves the same IDs, and a third replaces one leaf of each: in the
+// merged section the leaves of the three files come in turn (each replaced leaf nested under its
+// successor). Every leaf row holds its own file, its own sequence and its own title, and, merged
+// from thinned leaves, shows the record the reading made of that very leaf.
+TEST(CurrentViewTreeThinnedLeaves, LeavesOfFilesInTurnWithTheSameIDsKeepTheirOwnFilesAndRecords)
+{
+    const QString qos = "m2-common-technical-document-summaries/m2-3-quality-overall-summary";
+    ectdgen::ApplicationDescription app;
+    ectdgen::SequenceDescription s0, s1, s2;
+    s0.number = "0000";
+    s0.leaves = {ectdgen::Leaf("L1", qos, "First of 0000"), ectdgen::Leaf("L2", qos, "Second of 0000")};
+    s1.number = "0001";
+    s1.leaves = {ectdgen::Leaf("L1", qos, "First of 0001"), ectdgen::Leaf("L2", qos, "Second of 0001")};
+    s2.number = "0002";
+    ectdgen::LeafDescription r1 = modify(Operation::Replace, "R1", "L1");
+    r1.modifiedSequence = "0000";
+    r1.title = "Replaces the first of 0000";
+    ectdgen::LeafDescription r2 = modify(Operation::Replace, "R2", "L2");
+    r2.modifiedSequence = "0001";
+    r2.title = "Replaces the second of 0001";
+    s2.leaves = {r1, r2};
+    app.sequences = {s0, s1, s2};
+    QTemporaryDir dir;
+    ectdgen::WriteOptions options;
+    options.dtdDir = testsupport::DtdDir();
+    ASSERT_TRUE(ectdgen::WriteApplication(app, dir.path(), options).ok);
+    const QHash<QString, QString> titles{{"0000/L1", "First of 0000"},
+                                         {"0000/L2", "Second of 0000"},
+                                         {"0001/L1", "First of 0001"},
+                                         {"0001/L2", "Second of 0001"},
+                                         {"0002/R1", "Replaces the first of 0000"},
+                                         {"0002/R2", "Replaces the second of 0001"}};
+
+    for (const bool thin : {true, false}) {
+        SCOPED_TRACE(thin ? "thinned leaves" : "whole leaves");
+        Opened o(dir.path(), btApplication, [thin](TestParse& p) { p.ReadOptions().ThinLeavesWhileReading = thin; });
+        ASSERT_EQ(o.parse.ApplicationInfo->GetSubmissionCount(), 3);
+        TVirtualNode* current = o.currentView();
+        ASSERT_NE(current, nullptr);
+        ASSERT_TRUE(FillNodeOnFirstExpansion(o.parse.Document(), &o.tree, current, o.display.get()));
+        QStringList seen; // sequence/ID in the order of the rows
+        o.tree.Walk(current, [&](TVirtualNode* n) {
+            const TLeafInfo* row = n->Data.NodeType == ntLeaf ? n->Data.LeafInfo : nullptr;
+            if (!row || !QStringList({"L1", "L2", "R1", "R2"}).contains(row->ID)) return;
+            ASSERT_NE(row->SubmInfo, nullptr) << row->ID.toStdString();
+            const QString sequence = row->SubmInfo->SequenceNumber;
+            const QString key = sequence + QLatin1Char('/') + row->ID;
+            seen << key;
+            SCOPED_TRACE(key.toStdString());
+            const QString file = QDir(dir.path()).filePath(sequence + QStringLiteral("/index.xml"));
+            EXPECT_EQ(QDir::cleanPath(row->containerFile), QDir::cleanPath(file));
+            EXPECT_EQ(QDir::cleanPath(row->OwnerFileName), QDir::cleanPath(file));
+            EXPECT_EQ(row->title, titles.value(key));
+            const TLeafInfo* record = nullptr;
+            for (const TItemNodeInfo* item : row->SubmInfo->ItemNodeInfoList)
+                if (item && item->NodeType == ntLeaf && item->LeafInfo && item->LeafInfo->ID == row->ID)
+                    record = item->LeafInfo;
+            ASSERT_NE(record, nullptr);
+            if (thin)
+                EXPECT_EQ(row, record) << "the row shows the reading's record of the leaf";
+            else
+                EXPECT_NE(row, record);
+        });
+        seen.sort();
+        QStringList expected = titles.keys();
+        expected.sort();
+        EXPECT_EQ(seen, expected);
+    }
 }
 
 // The sequence tree loads each sequence's backbone again for its rows: the leaves the reading

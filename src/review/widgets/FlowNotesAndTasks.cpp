@@ -582,6 +582,12 @@ void TFrmFlowNotesTasks::RefreshPane()
         pcNotesAndTasks->setCurrentWidget(tsReviewNotes);
         pcNotesAndTasks->blockSignals(false);
         RefreshNotesTree();
+        // A note that stays selected through the refresh sends no click: the buttons follow the
+        // selection there is now (none while the notes are read again).
+        if (!ListsLoading() && !isOperating) {
+            QTreeWidgetItem* node = focusedNode();
+            SetNoteButtonsForNode(node && node->isSelected() ? node : nullptr);
+        }
         return;
     }
     if (ShowNoteOrTask == swNone) return;
@@ -761,14 +767,12 @@ void TFrmFlowNotesTasks::VSTNotesClick()
     miEditNote->setVisible(true);
     if (!node) {
         VSTNotes->clearSelection();
-        tbtnNew->setEnabled(may && !IsRootItem());
-        for (QToolButton* b : {tbtnReply, tbtnEdit, tbtnDelete}) b->setEnabled(false);
+        SetNoteButtonsForNode(nullptr);
         return;
     }
-    SetNoteBtnsEnabled(may);
+    SetNoteButtonsForNode(node);
     const TNote* note = NoteOfNode(node);
     if (!note) {
-        for (QToolButton* b : {tbtnReply, tbtnEdit, tbtnDelete}) b->setEnabled(false);
         const int kind = kindOf(node);
         if (kind == nkPage) {
             isDocOrPage = pageNumberOf(node->data(0, PageRole).toString());
@@ -779,15 +783,8 @@ void TFrmFlowNotesTasks::VSTNotesClick()
             isDocOrPage = currentPage();
         }
     } else {
-        const bool author = note->author == m_context.UserName();
-        if (!author) {
-            tbtnEdit->setEnabled(false);
-            tbtnDelete->setEnabled(false);
-        }
-        if (isClosed(*note)) {
-            for (QToolButton* b : {tbtnReply, tbtnEdit, tbtnDelete}) b->setEnabled(false);
+        if (isClosed(*note))
             for (QAction* a : {miReplyNote, miEditNote, miDeleteNote}) a->setVisible(false);
-        }
         MMNote->setPlainText(note->comment);
         MMNote->moveCursor(QTextCursor::End);
         (note->isPublic == QLatin1String("1") ? rbPublic : rbPrivate)->setChecked(true);
@@ -802,7 +799,19 @@ void TFrmFlowNotesTasks::VSTNotesClick()
             edtPageNum->setEnabled(false);
         }
     }
-    if (IsRootItem()) SetNoteBtnsEnabled(false);
+}
+
+void TFrmFlowNotesTasks::SetNoteButtonsForNode(const QTreeWidgetItem* node)
+{
+    const bool may = m_context.NotePrivilege() == QLatin1String("2") && !IsRootItem();
+    tbtnNew->setEnabled(may);
+    const TNote* note = node ? NoteOfNode(node) : nullptr;
+    // Only a note that is still open is answered; only its author changes or deletes it.
+    const bool open = may && note && !isClosed(*note);
+    const bool author = open && note->author == m_context.UserName();
+    tbtnReply->setEnabled(open);
+    tbtnEdit->setEnabled(author);
+    tbtnDelete->setEnabled(author);
 }
 
 void TFrmFlowNotesTasks::pmNotesTreePopup()

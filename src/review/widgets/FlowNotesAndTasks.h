@@ -231,6 +231,8 @@ private:
     void SetLevelForNew(QRadioButton* doc, QRadioButton* page, QLineEdit* pageEdit, QGroupBox* level);
     void SetTreeControlsEnabled(bool enabled);
     void SetNoteButtonsByPrivilege();
+    // New, Reply, Edit and Delete as the user's rights and `node` (the selected note, or none) allow.
+    void SetNoteButtonsForNode(const QTreeWidgetItem* node);
     void FinishNoteChange();
     void timer(bool on);
     void refreshIndications();

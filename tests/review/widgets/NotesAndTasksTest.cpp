@@ -186,6 +186,20 @@ protected:
         ASSERT_TRUE(testsupport::SpinUntil([&p] { return !p.IsLoading(); }, 10000));
     }
 
+    // An open note on the leaf (on `page` when given), to be saved on the server.
+    TNote leafNote(const QString& comment, const QString& author, const QString& isPublic = "1",
+                   const QString& page = {})
+    {
+        TNote note;
+        note.annotatedObject = keyFor(&leaf);
+        note.annotatedObject.pageNum = page;
+        note.comment = comment;
+        note.author = author;
+        note.Status = "Open";
+        note.isPublic = isPublic;
+        return note;
+    }
+
     TNote serverNote(const QString& comment)
     {
         for (const TNote& n : server.notes())
@@ -313,22 +327,9 @@ INSTANTIATE_TEST_SUITE_P(Items, NoteLifeCycleTest,
 
 TEST_F(NotesAndTasksTest, AnotherUsersNoteCannotBeChangedAndTheirPrivateNotesAreNeverShown)
 {
-    TNote theirs;
-    theirs.annotatedObject = keyFor(&leaf);
-    theirs.comment = "Their public note";
-    theirs.author = "author";
-    theirs.Status = "Open";
-    theirs.isPublic = "1";
-    service.SaveNote(theirs);
-    TNote secret = theirs;
-    secret.comment = "Their private note";
-    secret.isPublic = "0";
-    service.SaveNote(secret);
-    TNote mine = theirs;
-    mine.comment = "My private note";
-    mine.author = "reviewer";
-    mine.isPublic = "0";
-    service.SaveNote(mine);
+    service.SaveNote(leafNote("Their public note", "author"));
+    service.SaveNote(leafNote("Their private note", "author", "0"));
+    service.SaveNote(leafNote("My private note", "reviewer", "0"));
 
     auto p = pane(&leaf, swNoteWithoutDoc);
     EXPECT_EQ(nodeWithText(*p, "Their private note"), nullptr);
@@ -620,13 +621,7 @@ TEST_F(NotesAndTasksTest, ChangesGoToTheServerOffTheWindowThreadAndTheirAnswerLa
         for (const TTask& t : server.tasks()) service.DeleteTask(t);
         ASSERT_TRUE(server.notes().isEmpty() && server.tasks().isEmpty());
         messages.clear();
-        TNote note;
-        note.annotatedObject = keyFor(&leaf);
-        note.comment = "Kept under review";
-        note.author = "reviewer";
-        note.Status = "Open";
-        note.isPublic = "1";
-        service.SaveNote(note);
+        service.SaveNote(leafNote("Kept under review", "reviewer"));
         TTask task;
         task.AnnotatedObject = keyFor(&leaf);
         task.taskCategory = "Review";
@@ -1104,6 +1099,52 @@ TEST_F(NotesAndTasksTest, AfterTheTaskDialogTheTaskButtonsFollowTheRowStillSelec
     }
 }
 
+// The window hidden and shown again refreshes without reading the notes again: the note chosen
+// stays chosen, and the buttons follow it as a click on it would have set them.
+TEST_F(NotesAndTasksTest, AfterARefreshTheNoteButtonsFollowTheNoteStillSelected)
+{
+    service.SaveNote(leafNote("Their public note", "author"));
+    service.SaveNote(leafNote("My note", "reviewer"));
+    const struct {
+        const char* name;
+        const char* note; // the note clicked; none: the selection is cleared
+        bool reply, edit;
+    } cases[] = {
+        {"own note", "My note", true, true},
+        {"another user's note", "Their public note", true, false},
+        {"no note selected", nullptr, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto p = pane(&leaf, swNoteWithoutDoc);
+        if (c.note) {
+            QTreeWidgetItem* node = nodeWithText(*p, QString::fromLatin1(c.note));
+            ASSERT_NE(node, nullptr);
+            p->VSTNotes->scrollToItem(node);
+            QTest::mouseClick(p->VSTNotes->viewport(), Qt::LeftButton, {}, p->VSTNotes->visualItemRect(node).center());
+            ASSERT_TRUE(node->isSelected());
+        } else {
+            p->VSTNotes->clearSelection();
+        }
+        const bool clickedReply = p->tbtnReply->isEnabled(), clickedEdit = p->tbtnEdit->isEnabled();
+        EXPECT_EQ(clickedReply, c.reply);
+        EXPECT_EQ(clickedEdit, c.edit);
+
+        p->close();
+        p->show();
+        waitForRead(*p);
+        if (c.note) {
+            QTreeWidgetItem* node = nodeWithText(*p, QString::fromLatin1(c.note));
+            ASSERT_NE(node, nullptr);
+            EXPECT_TRUE(node->isSelected()) << "the note chosen stays chosen";
+        }
+        EXPECT_TRUE(p->tbtnNew->isEnabled());
+        EXPECT_EQ(p->tbtnReply->isEnabled(), c.reply);
+        EXPECT_EQ(p->tbtnEdit->isEnabled(), c.edit);
+        EXPECT_EQ(p->tbtnDelete->isEnabled(), c.edit);
+    }
+}
+
 // The edit dialog takes its caption from the language file's "FrmEditTask" form.
 TEST_F(NotesAndTasksTest, TheEditTaskDialogIsTitledByTheLanguageFile)
 {
@@ -1393,14 +1434,7 @@ TEST_F(NotesAndTasksTest, CurrentPageAndAllNotesShowWhatTheUserMaySee)
         {"Public on thirty", "author", "1", "30", false, true},
     };
     for (const auto& n : notes) {
-        TNote note;
-        note.annotatedObject = keyFor(&leaf);
-        note.annotatedObject.pageNum = n.page;
-        note.comment = n.comment;
-        note.author = n.author;
-        note.isPublic = n.isPublic;
-        note.Status = "Open";
-        service.SaveNote(note);
+        service.SaveNote(leafNote(n.comment, n.author, n.isPublic, n.page));
     }
     auto p = pane(&leaf, swNote);
     // A click on the choice, then the refresh the timer runs for a PDF page.
@@ -1570,13 +1604,7 @@ TEST_F(NotesAndTasksTest, CollapseAllCollapsesEveryNodeBelowTheFocusedOne)
                  {"On page five", "5", false},
                  {"On the document", "", false}};
     for (const auto& n : notes) {
-        TNote note;
-        note.annotatedObject = keyFor(&leaf);
-        note.annotatedObject.pageNum = n.page;
-        note.comment = n.comment;
-        note.author = "reviewer";
-        note.isPublic = "1";
-        note.Status = "Open";
+        TNote note = leafNote(n.comment, "reviewer", "1", n.page);
         if (n.replyToLast) note.pid = parentId;
         parentId = service.SaveNote(note);
     }
