@@ -1,6 +1,7 @@
 #include "trees/ExpandCollapse.h"
 
 #include "foundation/EventPump.h"
+#include "trees/SequenceFilesAhead.h"
 #include "trees/VirtualTree.h"
 
 #include <QPointer>
@@ -45,6 +46,13 @@ public:
         m_watch = QObject::connect(
             tree->Model(), &TVirtualTreeModel::nodesAboutToBeDeleted, [this, top, &pending](TVirtualNode* deleted) {
                 if (isAtOrBelow(top, deleted)) m_aborted = true;
+                // A node without children (the placeholder each lazy fill replaces) is only
+                // itself: no walk up from every node still to do.
+                if (deleted->Children.empty()) {
+                    std::erase(pending, deleted);
+                    std::erase(m_pieces, deleted);
+                    return;
+                }
                 std::erase_if(pending, [&](TVirtualNode* n) { return isAtOrBelow(n, deleted); });
                 std::erase_if(m_pieces, [&](TVirtualNode* n) { return isAtOrBelow(n, deleted); });
             });
@@ -202,6 +210,9 @@ void Expand(TVirtualStringTree* tree, TVirtualNode* top, bool skipStudies)
 {
     std::deque<TVirtualNode*> pending{top};
     BulkWalk walk(tree, top, pending);
+    // The sequences below an application fill one after the other as the walk reaches them:
+    // their files are loaded meanwhile, ahead of their fills.
+    std::unique_ptr<TSequenceFilesAhead> filesAhead;
     while (!pending.empty() && !walk.Aborted()) {
         TVirtualNode* node = pending.front();
         pending.pop_front();
@@ -209,7 +220,9 @@ void Expand(TVirtualStringTree* tree, TVirtualNode* top, bool skipStudies)
         if (skipStudies && node->Data.NodeType == ntSTFCompositeSection) continue;
         if (node->ChildCount() > 0 && !tree->IsExpanded(node) && !walk.Set(node, true)) return;
         for (auto& c : node->Children) pending.push_back(c.get());
+        if (!filesAhead && node->Data.NodeType == ntApplication) filesAhead = TSequenceFilesAhead::ForChildren(node);
     }
+    filesAhead.reset();
     if (!walk.Aborted()) walk.LayOutInPieces();
 }
 

@@ -17,10 +17,14 @@
 #include "parsing/USAdmin.h"
 #include "parsing/ViewRestructure.h"
 #include "trees/ObjectFields.h"
+#include "trees/SequenceFilesAhead.h"
 #include "trees/VirtualTree.h"
 
 #include <QFileInfo>
+#include <QDateTime>
+#include <QHash>
 #include <QLocale>
+#include <QMutex>
 #include <QSettings>
 
 #include <atomic>
@@ -87,14 +91,40 @@ void fillProductNames(TApplicationInfo* A, TSubmissionInfo* S, const std::vector
         A->DrugNames = combine(nForDrugs);
 }
 
-void addFieldNodes(const TModelObject* obj, TVirtualStringTree* tree, QSettings& ini, TVirtualNode* parent, int depth)
+// The captions of a metadata label file ("Class/Field" to caption), read again only when the file
+// changes: every sequence's metadata asks the same few files for the same captions.
+std::shared_ptr<const QHash<QString, QString>> metadataCaptions(const QString& file)
+{
+    struct Read {
+        QDateTime modified;
+        qint64 size = -1;
+        std::shared_ptr<const QHash<QString, QString>> captions;
+    };
+    static QMutex lock;
+    static QHash<QString, Read> files;
+    const QFileInfo info(file);
+    const QDateTime modified = info.lastModified();
+    const qint64 size = info.exists() ? info.size() : -1;
+    const QMutexLocker locked(&lock);
+    Read& read = files[file];
+    if (!read.captions || read.modified != modified || read.size != size) {
+        QSettings ini(file, QSettings::IniFormat);
+        auto captions = std::make_shared<QHash<QString, QString>>();
+        for (const QString& key : ini.allKeys()) captions->insert(key, ini.value(key).toString());
+        read = {modified, size, std::move(captions)};
+    }
+    return read.captions;
+}
+
+void addFieldNodes(const TModelObject* obj, TVirtualStringTree* tree, const QHash<QString, QString>& ini,
+                   TVirtualNode* parent, int depth)
 {
     if (!obj || depth > 16) return;
     const QString cls = ObjectClassName(obj);
     if (cls.isEmpty()) return;
     const std::vector<TObjectField> fields = ObjectFields(obj);
     for (const TObjectField& f : fields) {
-        const QString label = ini.value(cls + QLatin1Char('/') + f.Name).toString();
+        const QString label = ini.value(cls + QLatin1Char('/') + f.Name);
         const QString itemLabel = label.endsWith(QLatin1Char('s')) ? label.left(label.size() - 1) : label;
         switch (f.kind) {
         case TObjectField::Value:
@@ -338,8 +368,7 @@ void AddObjectFieldNodes(const TModelObject* Obj, TVirtualStringTree* TreeView, 
     // Without a captions file no field has a caption, and only captioned fields are shown.
     if (!Obj || IniFileName.isEmpty()) return;
     try {
-        QSettings ini(IniFileName, QSettings::IniFormat);
-        addFieldNodes(Obj, TreeView, ini, ParentNode, 0);
+        addFieldNodes(Obj, TreeView, *metadataCaptions(IniFileName), ParentNode, 0);
     } catch (const std::exception& e) {
         // The nodes made so far stay.
         WriteLog(QStringLiteral("Metadata of %1 not shown completely: %2")
@@ -645,8 +674,13 @@ void AddSubNodesToNode(TOpenedApplication& Doc, TVirtualStringTree* TreeView, TV
     const QString appRegion = Parse.ApplicationInfo ? Parse.ApplicationInfo->Region : S->Region;
     const bool japanese = appRegion == QLatin1String("jp");
 
+    // Loaded ahead when an Expand All fills the sequences one after the other.
+    TSequenceFilesAhead::Files ahead = TSequenceFilesAhead::Take(S);
     xml::Document backbone;
-    loadDocument(backbone, S->BackboneInfo->BackboneUrl);
+    if (ahead.HasBackbone && ahead.BackbonePath == S->BackboneInfo->BackboneUrl)
+        backbone = std::move(ahead.Backbone);
+    else
+        loadDocument(backbone, S->BackboneInfo->BackboneUrl);
     const xml::Node B = backbone.documentElement();
     xml::RemoveXMLComments(B);
 
@@ -661,8 +695,12 @@ void AddSubNodesToNode(TOpenedApplication& Doc, TVirtualStringTree* TreeView, TV
         readLeaves.Add(*S, B.documentFileName());
         Parse.SetReadLeafIndex(&readLeaves);
     }
-    if (!regionalFile.isEmpty() && fileExists(regionalFile)) {
-        loadDocument(regional, regionalFile);
+    const bool regionalAhead = ahead.HasRegional && !regionalFile.isEmpty() && ahead.RegionalPath == regionalFile;
+    if (regionalAhead || (!regionalFile.isEmpty() && fileExists(regionalFile))) {
+        if (regionalAhead)
+            regional = std::move(ahead.Regional);
+        else
+            loadDocument(regional, regionalFile);
         const xml::Node R = regional.documentElement();
         xml::RemoveXMLComments(R);
         int position = 0;

@@ -1,6 +1,7 @@
 #include "trees/TreeExpansion.h"
 
 #include "parsing/ParseModule.h"
+#include "trees/SequenceFilesAhead.h"
 #include "trees/StudyFileExpansion.h"
 #include "trees/TocDisplay.h"
 #include "trees/TreeBuilding.h"
@@ -108,6 +109,8 @@ void ExpandFirstLevelNodes(TVirtualStringTree* Tree)
         ~Reset() { s_expandingFirstLevel = false; }
     } reset;
     if (!Tree->IsExpanded(first)) Tree->SetExpanded(first, true);
+    // The sequences fill one after the other: their files are loaded ahead meanwhile.
+    const std::unique_ptr<TSequenceFilesAhead> filesAhead = TSequenceFilesAhead::ForChildren(first);
     // Expanding fills nodes and may change the child list: walk by position.
     for (int i = 0; i < first->ChildCount(); ++i) {
         TVirtualNode* child = first->Children[std::size_t(i)].get();

@@ -3,6 +3,7 @@
 #include "trees/TreeImages.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -132,14 +133,23 @@ public:
             // of the font, its width the text's, measured once (the header asks for the width of
             // many rows at every layout; laying the text out through the style as well would
             // shape it twice).
-            QStyleOptionViewItem line = option;
-            line.features = QStyleOptionViewItem::HasDisplay;
-            line.text = QStringLiteral("Xg");
-            line.icon = QIcon();
-            QStyle* style = line.widget ? line.widget->style() : QApplication::style();
-            s = style->sizeFromContents(QStyle::CT_ItemViewItem, &line, QSize(), line.widget);
-            const QFontMetrics fm(option.font);
-            s.setWidth(2 * (kImageSize + kImageGap) + fm.horizontalAdvance(display->GetText(m_tree, node)) + 40);
+            // Both are kept for the font and style they were measured with: the header measures
+            // the rows on screen again at every expansion, mostly the same rows.
+            const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+            if (style != m_measuredStyle || option.font != m_measuredFont
+                || option.decorationSize != m_measuredDecoration) {
+                QStyleOptionViewItem line = option;
+                line.features = QStyleOptionViewItem::HasDisplay;
+                line.text = QStringLiteral("Xg");
+                line.icon = QIcon();
+                m_line = style->sizeFromContents(QStyle::CT_ItemViewItem, &line, QSize(), line.widget);
+                m_measuredStyle = style;
+                m_measuredFont = option.font;
+                m_measuredDecoration = option.decorationSize;
+                m_textWidths.clear();
+            }
+            s = m_line;
+            s.setWidth(2 * (kImageSize + kImageGap) + textWidth(option.font, display->GetText(m_tree, node)) + 40);
         } else {
             s = QStyledItemDelegate::sizeHint(option, index);
         }
@@ -148,7 +158,25 @@ public:
     }
 
 private:
+    // The width of `text` in `font` (the font the widths kept were measured with).
+    int textWidth(const QFont& font, const QString& text) const
+    {
+        if (const auto known = m_textWidths.constFind(text); known != m_textWidths.cend()) return *known;
+        // A bound on what is kept: the texts of a large tree's rows come and go as it scrolls.
+        if (m_textWidths.size() >= kMeasuredTexts) m_textWidths.clear();
+        const int width = QFontMetrics(font).horizontalAdvance(text);
+        m_textWidths.insert(text, width);
+        return width;
+    }
+
+    static constexpr qsizetype kMeasuredTexts = 4096;
+
     TVirtualStringTree* m_tree;
+    mutable const QStyle* m_measuredStyle = nullptr;
+    mutable QFont m_measuredFont;
+    mutable QSize m_measuredDecoration;
+    mutable QSize m_line; // a row of one line of text, without its pictures
+    mutable QHash<QString, int> m_textWidths;
 };
 
 } // namespace

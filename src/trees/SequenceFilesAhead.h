@@ -1,0 +1,56 @@
+#pragma once
+// The files of the sequences an Expand All is about to fill, loaded on worker threads ahead of
+// the walk: each sequence node's fill (AddSubNodesToNode) takes its backbone and regional
+// documents from here instead of loading them itself. The workers only load documents; the rows
+// and the records are made on the window's thread as before.
+
+#include "foundation/Xml.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class TSubmissionInfo;
+struct TVirtualNode;
+
+class TSequenceFilesAhead {
+public:
+    // What a worker loaded for one sequence: each document with the path it was loaded from
+    // (a document not loaded is left to the fill, which reports why it cannot be read).
+    struct Files {
+        QString BackbonePath;
+        xml::Document Backbone;
+        bool HasBackbone = false;
+        QString RegionalPath;
+        xml::Document Regional;
+        bool HasRegional = false;
+    };
+
+    // Starts loading the files of the lazily filled sequence nodes among the children of `parent`,
+    // in their order; null when there are fewer than two such nodes, when their rows come from
+    // the model (Japanese applications) or when no worker can be started. Made and used on the
+    // window's thread; the files are found by Take while it lives.
+    static std::unique_ptr<TSequenceFilesAhead> ForChildren(const TVirtualNode* parent);
+    // Stops the workers after the file each is loading and waits for them; files not taken are
+    // freed.
+    ~TSequenceFilesAhead();
+    TSequenceFilesAhead(const TSequenceFilesAhead&) = delete;
+    TSequenceFilesAhead& operator=(const TSequenceFilesAhead&) = delete;
+
+    // The files loaded for `s` (waiting for them when they are being loaded), taken once. The
+    // sequences passed over on the way are dropped: taken out of order, a sequence gets nothing
+    // and its fill loads its files itself, as it does when no walk loads them.
+    static Files Take(const TSubmissionInfo* s);
+    // How many sequences' files were taken from a walk since the program started.
+    static int TakenSoFar();
+
+private:
+    struct Loads;
+    TSequenceFilesAhead() = default;
+    Files TakeOwn(const TSubmissionInfo* s);
+
+    std::vector<const TSubmissionInfo*> m_sequences;
+    std::size_t m_next = 0; // the first sequence not taken or passed over
+    std::unique_ptr<Loads> m_loads;
+};

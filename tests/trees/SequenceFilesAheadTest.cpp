@@ -1,0 +1,219 @@
+// Expand All on the application in the sequence tree fills every sequence, one after the other;
+// their files are loaded on worker threads ahead of the fills. The rows are those the user gets by
+// opening each sequence on its own, whatever comes in between (a sequence opened out of turn, a
+// missing regional file), and a close in the middle of the walk stops it and its workers.
+
+#include "foundation/EventPump.h"
+#include "parsing/ParseModule.h"
+#include "support/StubNavigationHost.h"
+#include "support/StubServices.h"
+#include "support/TestParse.h"
+#include "support/TestSupport.h"
+#include "trees/ExpandCollapse.h"
+#include "trees/NavigationPane.h"
+#include "trees/SequenceFilesAhead.h"
+#include "trees/TreeExpansion.h"
+#include "trees/TreeBuilding.h"
+#include "trees/TreeFilters.h"
+#include "trees/TreeHost.h"
+#include "trees/VirtualTree.h"
+
+#include "EctdGenerator.h"
+#include "support/ShownDocument.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace sequence_files_ahead_test {
+
+namespace {
+
+// The sequence tree of the navigation pane, as the window builds it after an open: the
+// application node and one lazily filled node per sequence; the bar's Expand All wired as the
+// window wires it.
+struct Window {
+    testsupport::ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
+    testsupport::StubServices services;
+    testsupport::StubNavigationHost navigationHost;
+    QWidget body;
+    QHBoxLayout* layout = new QHBoxLayout(&body);
+    TNavigationPane pane{services, navigationHost, &body, layout, nullptr};
+    TTreeHost& host = pane.State();
+    TestParse parse;
+    TVirtualStringTree* tree = nullptr;
+    TVirtualNode* appNode = nullptr;
+    QList<TVirtualNode*> sequences;
+
+    explicit Window(const QString& folder)
+    {
+        DmParse = &parse.Catalog();
+        testsupport::Show(parse.Shared());
+        parse.ReadApplicationFolder(folder);
+        host.Document = parse.Shared();
+        host.GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(parse.Document());
+        layout->addWidget(new QWidget(&body), 1);
+        pane.SetupTrees();
+        tree = pane.SequenceTree();
+        appNode = tree->AddChild(nullptr);
+        appNode->Data.NodeType = ntApplication;
+        appNode->Data.AppInfo = parse.ApplicationInfo;
+        for (const QString& number : parse.GetAllSequences()) {
+            TVirtualNode* seq = tree->AddChild(appNode);
+            seq->Data.NodeType = ntSubmission;
+            seq->Data.SubmInfo = parse.ApplicationInfo->GetSubmissionBySequenceNum(number);
+            AddLoadingNode(tree, seq);
+            sequences << seq;
+        }
+        body.resize(900, 700);
+        body.show();
+        pane.ShowPage(TNavigationPane::pgSequences);
+        tree->SetExpanded(appNode, true);
+    }
+    ~Window() { DmParse = nullptr; }
+
+    // The roads that fill every sequence in one go: Expand All on the application, and the
+    // expansion of every sequence the review toggles and the search's locate take.
+    enum class Road { ExpandAll, FirstLevel };
+    void FillEverySequence(Road road)
+    {
+        if (road == Road::ExpandAll)
+            ExpandAllTocNode(tree, appNode);
+        else
+            ExpandFirstLevelNodes(tree);
+    }
+    // The same rows made without the walk: each sequence opened by its own arrow, then (for
+    // Expand All) the rest expanded.
+    void OpenEachSequence(Road road)
+    {
+        for (TVirtualNode* seq : sequences) tree->SetExpanded(seq, true);
+        if (road == Road::ExpandAll) ExpandAllTocNode(tree, appNode);
+    }
+
+    // Every row, as the path of texts from the application down, with whether it is expanded.
+    QStringList Rows()
+    {
+        QStringList rows;
+        tree->Walk(nullptr, [&](TVirtualNode* n) {
+            QStringList path;
+            for (TVirtualNode* p = n; p && p->Parent; p = p->Parent) path.prepend(tree->Display()->GetText(tree, p));
+            rows << path.join(" / ") + (tree->IsExpanded(n) ? " [open]" : "") + (n->Visible ? "" : " [hidden]");
+        });
+        return rows;
+    }
+};
+
+QString writeApplication(const QTemporaryDir& dir, int sequences)
+{
+    ectdgen::WriteOptions options;
+    options.dtdDir = testsupport::DtdDir();
+    const auto written = ectdgen::WriteApplication(ectdgen::LargeApplication(sequences, sequences * 12, "us", "2.01"),
+                                                   dir.path(), options);
+    return written.ok ? QString() : written.error;
+}
+
+// The threads of this process.
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+} // namespace
+
+TEST(SequenceFilesAhead, ExpandAllShowsTheRowsOfSequencesOpenedOneByOne)
+{
+    constexpr int kSequences = 8;
+    struct Case {
+        const char* name;
+        // Run on the window before Expand All (after the open).
+        std::function<void(Window&)> before;
+        // Sequences whose files are loaded by their own fills (not taken from the walk).
+        int loadedByTheirFills;
+    };
+    const Case cases[] = {
+        {"each in turn", {}, 0},
+        // Opening the second sequence opens the fifth too: the walk has the third and fourth
+        // loaded ahead, passes them over, and their fills load their files themselves.
+        {"a sequence opened out of turn",
+         [](Window& w) {
+             auto nested = std::make_shared<bool>(false);
+             QObject::connect(w.tree, &TVirtualStringTree::nodeExpanded, [&w, nested](TVirtualNode* n) {
+                 if (n != w.sequences[1] || *nested) return;
+                 *nested = true;
+                 w.tree->SetExpanded(w.sequences[4], true);
+             });
+         },
+         2},
+        {"a regional file gone after the open",
+         [](Window& w) {
+             const QString regional = w.sequences[3]->Data.SubmInfo->RegionXmlFileName;
+             ASSERT_FALSE(regional.isEmpty());
+             ASSERT_TRUE(QFile::remove(regional));
+         },
+         0},
+    };
+    for (const Case& c : cases)
+        for (Window::Road road : {Window::Road::ExpandAll, Window::Road::FirstLevel}) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(road == Window::Road::ExpandAll ? "Expand All" : "every sequence expanded");
+            // Each window opens an application of its own (the case may change its files).
+            QTemporaryDir referenceDir, dir;
+            for (const QTemporaryDir* d : {&referenceDir, &dir}) {
+                const QString error = writeApplication(*d, kSequences);
+                ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+            }
+            QStringList reference;
+            {
+                Window w(referenceDir.path());
+                if (c.before) c.before(w);
+                const int taken = TSequenceFilesAhead::TakenSoFar();
+                w.OpenEachSequence(road);
+                EXPECT_EQ(TSequenceFilesAhead::TakenSoFar(), taken) << "no walk fills the sequences opened one by one";
+                reference = w.Rows();
+            }
+            ASSERT_GT(reference.size(), 40 * kSequences);
+            Window w(dir.path());
+            if (c.before) c.before(w);
+            const int taken = TSequenceFilesAhead::TakenSoFar();
+            w.FillEverySequence(road);
+            EXPECT_FALSE(BusyGuard::IsBusy());
+            EXPECT_EQ(TSequenceFilesAhead::TakenSoFar() - taken, kSequences - c.loadedByTheirFills);
+            EXPECT_EQ(w.Rows(), reference);
+        }
+}
+
+TEST(SequenceFilesAhead, AClosedApplicationStopsTheWalkAndItsLoaders)
+{
+    QTemporaryDir dir;
+    const QString error = writeApplication(dir, 40);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    auto w = std::make_unique<Window>(dir.path());
+    const int threadsBefore = threadCount();
+    // The application is closed once the third sequence is filled: its tree is emptied and its
+    // files go while the loaders are ahead of the walk.
+    int filled = 0;
+    bool closed = false;
+    QObject::connect(w->tree, &TVirtualStringTree::nodeExpanded, [&](TVirtualNode* n) {
+        if (n->Data.NodeType != ntSubmission || ++filled != 3) return;
+        w->tree->Clear();
+        w->host.Document.reset();
+        EXPECT_TRUE(QDir(dir.path()).removeRecursively());
+        closed = true;
+    });
+    const int taken = TSequenceFilesAhead::TakenSoFar();
+    w->FillEverySequence(Window::Road::ExpandAll);
+    ASSERT_TRUE(closed);
+    EXPECT_FALSE(BusyGuard::IsBusy());
+    EXPECT_EQ(w->tree->GetFirst(), nullptr);
+    EXPECT_EQ(filled, 3) << "the walk stopped with the close";
+    EXPECT_EQ(TSequenceFilesAhead::TakenSoFar() - taken, 3);
+    EXPECT_LE(threadCount(), threadsBefore) << "the loaders ended with the walk";
+    w.reset();
+}
+
+} // namespace sequence_files_ahead_test
