@@ -1022,9 +1022,8 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
     if (regionalDeferred) restructures.Add(regionalTop, std::move(regionalRest));
     for (std::size_t i = 0; i < tops.size(); ++i)
         if (tops[i].backbone)
-            restructures.Add(i, [element = tops[i].element, japanese] {
-                RestructureMergedXMLChild(element, japanese, nullptr);
-            });
+            restructures.Add(
+                i, [element = tops[i].element, japanese] { RestructureMergedXMLChild(element, japanese, nullptr); });
     restructures.Start();
 
     // The nodes keep their identity when they join the tree: the list stays good.

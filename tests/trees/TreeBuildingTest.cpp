@@ -655,6 +655,45 @@ TEST(CurrentViewTreeThinnedLeaves, ShowTheSameRowsAsWholeLeaves)
     }
 }
 
+// The open stopped once the first level has joined the view: the fill ends before any section's
+// rows, while the regional and backbone restructures may still run on their thread; they are
+// stopped and waited for before the merged documents go.
+TEST(CurrentViewTreeThinnedLeaves, StoppedAfterTheFirstLevelEndsWithoutRows)
+{
+    QTemporaryDir dir;
+    ectdgen::WriteOptions options;
+    options.dtdDir = testsupport::DtdDir();
+    ASSERT_TRUE(ectdgen::WriteApplication(ectdgen::LargeApplication(6, 1200, "us", "3.3"), dir.path(), options).ok);
+    for (const bool thin : {true, false}) {
+        SCOPED_TRACE(thin ? "thinned leaves" : "whole leaves");
+        Opened o(dir.path(), btApplication, [thin](TestParse& p) { p.ReadOptions().ThinLeavesWhileReading = thin; });
+        TVirtualNode* current = o.currentView();
+        ASSERT_NE(current, nullptr);
+        TVirtualNode staging;
+        staging.Staging = true;
+        staging.Parent = current->Parent;
+        staging.Row = current->Row;
+        staging.Data = current->Data;
+        int firstLevels = 0, sectionRows = 0;
+        QStringList tops;
+        TCurrentViewParts parts;
+        parts.FirstLevel = [&](TVirtualNode* level) {
+            ++firstLevels;
+            for (TVirtualNode* n = level->FirstChild(); n; n = n->NextSibling())
+                tops << (n->Data.SectionInfo ? n->Data.SectionInfo->TagName : QString());
+            o.parse.Catalog().StopOpen = true;
+        };
+        parts.SectionRows = [&](TVirtualNode*, TVirtualNode*) { ++sectionRows; };
+        AddSubNodesToCurrentNode(o.parse.Document(), &o.tree, &staging, nullptr, &parts);
+        EXPECT_EQ(firstLevels, 1);
+        EXPECT_EQ(sectionRows, 0);
+        ASSERT_GE(tops.size(), 2);
+        EXPECT_EQ(tops.first(), "m1-regional");
+        for (TVirtualNode* n = staging.FirstChild(); n; n = n->NextSibling())
+            EXPECT_EQ(n->FirstChild(), nullptr) << "no rows below a top section";
+    }
+}
+
 // The current view's rows of the backbones' leaves and of the regional files' (read whole) show
 // the records the reading made of them, not copies.
 TEST(CurrentViewTreeThinnedLeaves, RowsShowTheReadRecordsOfBackboneAndRegionalLeaves)
