@@ -757,17 +757,34 @@ private:
     std::future<void> m_work;
 };
 
+// The comments that are children of `element` go (not those further down).
+void removeChildComments(const xml::Node& element)
+{
+    for (xml::Node c = element.firstChild(); c;) {
+        xml::Node next = c.nextSibling();
+        if (c.isComment()) c.remove();
+        c = next;
+    }
+}
+
 // The merged documents made ready to be shown as the current view of `A` and kept for the
 // exports: comments removed, the regional sections under their newest names, the logical order
 // when asked for, the lifecycle nesting made (the backbone's only at its root when `backboneInParts`,
 // and so the regional document's, but a Japanese one, when `regionalInParts`: each child then gets
-// its own step). The regional root to show; null when there is none.
+// its own step; the backbone's comments then only at its root, unless the logical order is asked
+// for: each child element then has its own removed before its step). The regional root to show;
+// null when there is none.
 xml::Node prepareViewDocuments(TOpenedApplication& Doc, const TApplicationInfo& A, TMergedView& view,
                                bool backboneInParts, bool regionalInParts = false)
 {
     const bool japanese = A.Region == QLatin1String("jp");
     const xml::Node B = view.Backbone.isNull() ? xml::Node() : view.Backbone.documentElement();
-    if (B) xml::RemoveXMLComments(B);
+    if (B) {
+        if (backboneInParts && !Doc.Options.ShowSectionInLogical)
+            removeChildComments(B);
+        else
+            xml::RemoveXMLComments(B);
+    }
     xml::Node R;
     if (!view.Regional.isNull()) {
         R = view.Regional.documentElement();
@@ -909,6 +926,9 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
     // below its root (but a Japanese one), with module 1's rows, unless it is kept as it stands
     // before the US forms move.
     const bool regionalInParts = Parts && !japanese && !keepBackbone;
+    // Built in parts, each child element of the backbone's root has its comments removed with its
+    // restructure, unless the logical order, which reads them all, is asked for.
+    const bool backboneCommentsInParts = Parts && !Doc.Options.ShowSectionInLogical;
     const xml::Node R = prepareViewDocuments(Doc, *A, view, Parts != nullptr, regionalInParts);
     PumpEvents();
     if (!Parts) indexReadLeaves();
@@ -1022,8 +1042,10 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
     if (regionalDeferred) restructures.Add(regionalTop, std::move(regionalRest));
     for (std::size_t i = 0; i < tops.size(); ++i)
         if (tops[i].backbone)
-            restructures.Add(
-                i, [element = tops[i].element, japanese] { RestructureMergedXMLChild(element, japanese, nullptr); });
+            restructures.Add(i, [element = tops[i].element, japanese, backboneCommentsInParts] {
+                if (backboneCommentsInParts) xml::RemoveXMLComments(element);
+                RestructureMergedXMLChild(element, japanese, nullptr);
+            });
     restructures.Start();
 
     // The nodes keep their identity when they join the tree: the list stays good.
@@ -1044,7 +1066,10 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
         staging.Data = top.node->Data;
         TSectionInfo* section = top.node->Data.SectionInfo;
         restructures.WaitFor(t);
-        if (regionalDeferred && t == regionalTop) section->EmptySection = !top.element.firstChild();
+        // A section's record was made before the comments and forms moved on that thread: whether
+        // it is empty is known now.
+        if ((regionalDeferred && t == regionalTop) || (backboneCommentsInParts && top.backbone))
+            section->EmptySection = !top.element.firstChild();
         if (top.japanese)
             AddJPRegionalNodes(Parse, TreeView, top.element, &top.node->Data, section, S0, &staging);
         else
@@ -1054,7 +1079,10 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
     if (keepBackbone) {
         // Every child of the backbone's root but the first is a top section, restructured with
         // its rows; the first, the backbone's own module 1 (the regional file's leaf), is not.
-        if (!sections.isEmpty()) RestructureMergedXMLChild(sections.first(), japanese, &EventPumpServing());
+        if (!sections.isEmpty()) {
+            if (backboneCommentsInParts) xml::RemoveXMLComments(sections.first());
+            RestructureMergedXMLChild(sections.first(), japanese, &EventPumpServing());
+        }
         Parse.ApplicationInfo->SaveMergedXMLToStream(
             [documents = std::move(viewHolder), root = xml::Node(B)]() mutable {
                 QByteArray text = root.toUtf8(false);
