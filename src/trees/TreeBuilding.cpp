@@ -1034,9 +1034,11 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
     for (int i = 1; i < sections.size(); ++i)
         if (sections[i].isElement()) addTop(sections[i], Parse.CreateSectionInfo(sections[i], S0), false, true);
     // The backbone's top sections are restructured on another thread, in the order their rows
-    // are made, while the rows of those before them are made here. A top section's restructure
-    // moves only nodes inside it, and its rows are made once it is done; nothing else reads the
-    // backbone meanwhile. It stops (and is waited for) when this step ends early.
+    // are made, while the rows of those before them are made here; so is the regional document
+    // below its root, before module 1's rows, while the first level joins the view. A top
+    // section's restructure moves only nodes inside it, and its rows are made once it is done;
+    // nothing else reads the documents meanwhile. It stops (and is waited for) when this step
+    // ends early.
     TTopRestructures restructures(tops.size());
     const bool regionalDeferred = bool(regionalRest);
     if (regionalDeferred) restructures.Add(regionalTop, std::move(regionalRest));
