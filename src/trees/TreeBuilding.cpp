@@ -30,6 +30,7 @@
 #include <atomic>
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -738,11 +739,11 @@ template <typename T> void waitServingWindow(std::future<T>& work)
     while (work.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) PumpEvents();
 }
 
-// The restructuring of the merged backbone's top sections, done one after the other on a thread
+// The restructuring of the merged documents' top sections, done one after the other on a thread
 // of its own while the rows of the sections before are made.
 class TTopRestructures {
 public:
-    explicit TTopRestructures(std::size_t count) : m_elements(count), m_done(count) { }
+    explicit TTopRestructures(std::size_t count) : m_work_items(count), m_done(count) { }
     TTopRestructures(const TTopRestructures&) = delete;
     TTopRestructures& operator=(const TTopRestructures&) = delete;
     ~TTopRestructures()
@@ -751,20 +752,21 @@ public:
         if (m_work.valid()) m_work.wait();
     }
 
-    // Top section `index` is restructured (the others are left as they are).
-    void Add(std::size_t index, const xml::Node& element) { m_elements[index] = element; }
+    // `work` is done on the thread before the rows of top section `index` are made (the others
+    // are left as they are). It must change nothing the window's thread reads meanwhile.
+    void Add(std::size_t index, std::function<void()> work) { m_work_items[index] = std::move(work); }
 
-    void Start(bool japanese)
+    void Start()
     {
-        for (std::size_t i = 0; i < m_elements.size(); ++i)
-            if (m_elements[i]) m_waits.emplace(i, m_done[i].get_future());
+        for (std::size_t i = 0; i < m_work_items.size(); ++i)
+            if (m_work_items[i]) m_waits.emplace(i, m_done[i].get_future());
         if (m_waits.empty()) return;
-        m_work = std::async(std::launch::async, [this, japanese] {
-            for (std::size_t i = 0; i < m_elements.size(); ++i) {
-                if (!m_elements[i]) continue;
+        m_work = std::async(std::launch::async, [this] {
+            for (std::size_t i = 0; i < m_work_items.size(); ++i) {
+                if (!m_work_items[i]) continue;
                 if (m_stop) return; // no one waits for the rest
                 try {
-                    RestructureMergedXMLChild(m_elements[i], japanese, nullptr);
+                    m_work_items[i]();
                     m_done[i].set_value();
                 } catch (...) {
                     m_done[i].set_exception(std::current_exception());
@@ -786,23 +788,41 @@ public:
     }
 
 private:
-    std::vector<xml::Node> m_elements;
+    std::vector<std::function<void()>> m_work_items;
     std::vector<std::promise<void>> m_done;
     std::map<std::size_t, std::future<void>> m_waits;
     std::atomic<bool> m_stop{false};
     std::future<void> m_work;
 };
 
+// The comments that are children of `element` go (not those further down).
+void removeChildComments(const xml::Node& element)
+{
+    for (xml::Node c = element.firstChild(); c;) {
+        xml::Node next = c.nextSibling();
+        if (c.isComment()) c.remove();
+        c = next;
+    }
+}
+
 // The merged documents made ready to be shown as the current view of `A` and kept for the
 // exports: comments removed, the regional sections under their newest names, the logical order
-// when asked for, the lifecycle nesting made (the backbone's only at its root when `backboneInParts`:
-// each child then gets its own step). The regional root to show; null when there is none.
+// when asked for, the lifecycle nesting made (the backbone's only at its root when `backboneInParts`,
+// and so the regional document's, but a Japanese one, when `regionalInParts`: each child then gets
+// its own step; the backbone's comments then only at its root, unless the logical order is asked
+// for: each child element then has its own removed before its step). The regional root to show;
+// null when there is none.
 xml::Node prepareViewDocuments(TOpenedApplication& Doc, const TApplicationInfo& A, TMergedView& view,
-                               bool backboneInParts)
+                               bool backboneInParts, bool regionalInParts = false)
 {
     const bool japanese = A.Region == QLatin1String("jp");
     const xml::Node B = view.Backbone.isNull() ? xml::Node() : view.Backbone.documentElement();
-    if (B) xml::RemoveXMLComments(B);
+    if (B) {
+        if (backboneInParts && !Doc.Options.ShowSectionInLogical)
+            removeChildComments(B);
+        else
+            xml::RemoveXMLComments(B);
+    }
     xml::Node R;
     if (!view.Regional.isNull()) {
         R = view.Regional.documentElement();
@@ -833,6 +853,8 @@ xml::Node prepareViewDocuments(TOpenedApplication& Doc, const TApplicationInfo& 
     if (R) {
         if (japanese)
             RestructureMergedJPRegionXML(R);
+        else if (regionalInParts)
+            RestructureMergedXMLRoot(R, false, &EventPumpServing());
         else
             RestructureMergedXML(R, false, &EventPumpServing());
     }
@@ -931,17 +953,23 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
     PumpEvents();
     const xml::Node B = view.Backbone.isNull() ? xml::Node() : view.Backbone.documentElement();
     if (!B) return;
-    // Built in parts, each top section of the backbone is restructured when its rows are made:
-    // the first level shows without waiting for the whole backbone.
-    const xml::Node R = prepareViewDocuments(Doc, *A, view, Parts != nullptr);
-    PumpEvents();
-    if (!Parts) indexReadLeaves();
     // The merged view kept for the exports: the regional part now (module 1 changes below), the
     // backbone, which the walk only reads, once the rows are made (built in parts). A backbone of
     // thinned leaves is not kept: the exports merge the sequences themselves, the regional part
     // with them, so that is not kept either (writing it out held the first rows back).
     const bool keepView = isTocTree(TreeView) && Parse.ApplicationInfo;
     const bool keepBackbone = keepView && !view.ThinLeaves();
+    // Built in parts, each top section of the backbone is restructured when its rows are made:
+    // the first level shows without waiting for the whole backbone. So is the regional document
+    // below its root (but a Japanese one), with module 1's rows, unless it is kept as it stands
+    // before the US forms move.
+    const bool regionalInParts = Parts && !japanese && !keepBackbone;
+    // Built in parts, each child element of the backbone's root has its comments removed with its
+    // restructure, unless the logical order, which reads them all, is asked for.
+    const bool backboneCommentsInParts = Parts && !Doc.Options.ShowSectionInLogical;
+    const xml::Node R = prepareViewDocuments(Doc, *A, view, Parts != nullptr, regionalInParts);
+    PumpEvents();
+    if (!Parts) indexReadLeaves();
     if (keepView && !keepBackbone) {
         // What an earlier view kept goes: the exports must not take it with this view's backbone.
         Parse.ApplicationInfo->SaveMergedRegionalXMLToStream([] { return QByteArray(); });
@@ -1008,14 +1036,31 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
         node->Data.ParentItemNodeInfo = nullptr;
         tops.push_back({element, node, jp, backbone});
     };
+    // The regional document's rest, done on the thread of the restructures before module 1's
+    // rows (which wait for it) when it is built in parts; its root is not changed there.
+    std::function<void()> regionalRest;
+    std::size_t regionalTop = 0;
     if (R) {
         int position = 0;
         const xml::Node module1 = FindModule1Element(R, &position);
         if (module1) {
             if (!japanese) {
                 if (R.children().size() > position) {
-                    if (A->Region == QLatin1String("us")) MoveUS33FormsToModule1(R, A->AppFolderName);
-                    addTop(module1, Parse.CreateSectionInfo(module1, S0), false, false);
+                    const bool us = A->Region == QLatin1String("us");
+                    if (!regionalInParts) {
+                        if (us) MoveUS33FormsToModule1(R, A->AppFolderName);
+                        addTop(module1, Parse.CreateSectionInfo(module1, S0), false, false);
+                    } else {
+                        // Module 1's record is made now, from its name and attributes, which
+                        // neither step changes; whether it is empty is known after the forms move.
+                        regionalTop = tops.size();
+                        addTop(module1, Parse.CreateSectionInfo(module1, S0), false, false);
+                        regionalRest = [root = xml::Node(R), us, folder = A->AppFolderName] {
+                            for (xml::Node c = root.firstChildElement(); c; c = c.nextSiblingElement())
+                                RestructureMergedXMLChild(c, false, nullptr);
+                            if (us) MoveUS33FormsToModule1(root, folder);
+                        };
+                    }
                 }
             } else {
                 const QList<xml::Node> children = module1.children();
@@ -1027,13 +1072,21 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
     for (int i = 1; i < sections.size(); ++i)
         if (sections[i].isElement()) addTop(sections[i], Parse.CreateSectionInfo(sections[i], S0), false, true);
     // The backbone's top sections are restructured on another thread, in the order their rows
-    // are made, while the rows of those before them are made here. A top section's restructure
-    // moves only nodes inside it, and its rows are made once it is done; nothing else reads the
-    // backbone meanwhile. It stops (and is waited for) when this step ends early.
+    // are made, while the rows of those before them are made here; so is the regional document
+    // below its root, before module 1's rows, while the first level joins the view. A top
+    // section's restructure moves only nodes inside it, and its rows are made once it is done;
+    // nothing else reads the documents meanwhile. It stops (and is waited for) when this step
+    // ends early.
     TTopRestructures restructures(tops.size());
+    const bool regionalDeferred = bool(regionalRest);
+    if (regionalDeferred) restructures.Add(regionalTop, std::move(regionalRest));
     for (std::size_t i = 0; i < tops.size(); ++i)
-        if (tops[i].backbone) restructures.Add(i, tops[i].element);
-    restructures.Start(japanese);
+        if (tops[i].backbone)
+            restructures.Add(i, [element = tops[i].element, japanese, backboneCommentsInParts] {
+                if (backboneCommentsInParts) xml::RemoveXMLComments(element);
+                RestructureMergedXMLChild(element, japanese, nullptr);
+            });
+    restructures.Start();
 
     // The nodes keep their identity when they join the tree: the list stays good.
     if (Parts->FirstLevel) Parts->FirstLevel(ParentNode);
@@ -1053,6 +1106,10 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
         staging.Data = top.node->Data;
         TSectionInfo* section = top.node->Data.SectionInfo;
         restructures.WaitFor(t);
+        // A section's record was made before the comments and forms moved on that thread: whether
+        // it is empty is known now.
+        if ((regionalDeferred && t == regionalTop) || (backboneCommentsInParts && top.backbone))
+            section->EmptySection = !top.element.firstChild();
         if (top.japanese)
             AddJPRegionalNodes(Parse, TreeView, top.element, &top.node->Data, section, S0, &staging);
         else
@@ -1062,7 +1119,10 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
     if (keepBackbone) {
         // Every child of the backbone's root but the first is a top section, restructured with
         // its rows; the first, the backbone's own module 1 (the regional file's leaf), is not.
-        if (!sections.isEmpty()) RestructureMergedXMLChild(sections.first(), japanese, &EventPumpServing());
+        if (!sections.isEmpty()) {
+            if (backboneCommentsInParts) xml::RemoveXMLComments(sections.first());
+            RestructureMergedXMLChild(sections.first(), japanese, &EventPumpServing());
+        }
         Parse.ApplicationInfo->SaveMergedXMLToStream(
             [documents = std::move(viewHolder), root = xml::Node(B)]() mutable {
                 QByteArray text = root.toUtf8(false);

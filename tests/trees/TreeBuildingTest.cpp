@@ -14,6 +14,7 @@
 #include "support/ShownDocument.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
@@ -561,6 +562,63 @@ TEST_P(CurrentViewTree, MergedViewKeptForTheExportsIsTheSameBuiltInPartsOrAtOnce
     EXPECT_TRUE(regional[1] == regional[0]);
 }
 
+// Built in parts, the backbone's comments go at its root at once and below each top section with
+// that section's restructure, on another thread: the merged backbone kept for the exports is the
+// same as built at once, without comments, and a top section that held nothing but a comment is
+// an empty one either way.
+TEST(CurrentViewTreeComments, BackboneCommentsGoBuiltInPartsOrAtOnce)
+{
+    QTemporaryDir dir;
+    ectdgen::WriteOptions options;
+    options.dtdDir = testsupport::DtdDir();
+    ASSERT_TRUE(ectdgen::WriteApplication(lifecycleApplication("us", "3.3"), dir.path(), options).ok);
+    for (const QString sequence : {"0000", "0001", "0002"}) {
+        QFile file(dir.path() + "/" + sequence + "/index.xml");
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QByteArray text = file.readAll();
+        file.close();
+        const QByteArray m2End = "</m2-common-technical-document-summaries>";
+        ASSERT_TRUE(text.contains(m2End));
+        text.replace("<leaf ", "<!-- before a leaf --><leaf ");
+        text.replace(m2End, m2End + "<!-- between sections --><m3-quality><!-- nothing yet --></m3-quality>");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    }
+    QByteArray backbone[2];
+    QStringList shownLeaves[2];
+    for (const bool inParts : {true, false}) {
+        SCOPED_TRACE(inParts ? "in parts" : "at once");
+        // Whole leaves, so that the backbone is kept; merged by the view from the files, which
+        // keep their comments (the reading's documents have none).
+        Opened o(dir.path(), btApplication, [](TestParse& p) {
+            p.ReadOptions().ThinLeavesWhileReading = false;
+            p.ReadOptions().MergeBackbonesWhileReading = false;
+        });
+        TVirtualNode* current = o.currentView();
+        ASSERT_NE(current, nullptr);
+        if (inParts) {
+            ASSERT_TRUE(FillNodeOnFirstExpansion(o.parse.Document(), &o.tree, current, o.display.get()));
+        } else {
+            o.tree.DeleteNode(current->FirstChild());
+            AddSubNodesToCurrentNode(o.parse.Document(), &o.tree, current, nullptr, nullptr);
+        }
+        const TSectionInfo* quality = nullptr;
+        for (TVirtualNode* n = current->FirstChild(); n; n = n->NextSibling())
+            if (n->Data.SectionInfo && n->Data.SectionInfo->TagName == "m3-quality") quality = n->Data.SectionInfo;
+        ASSERT_NE(quality, nullptr);
+        EXPECT_TRUE(quality->EmptySection);
+        backbone[inParts] = o.parse.ApplicationInfo->GetUnzippedBackboneStream();
+        o.host.GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(o.parse.Document());
+        DoAllFilters(o.host, &o.tree, 0, false);
+        shownLeaves[inParts] = leafIds(o.tree, current, true);
+    }
+    ASSERT_TRUE(backbone[0].contains("<leaf"));
+    EXPECT_FALSE(backbone[0].contains("<!--"));
+    EXPECT_TRUE(backbone[1] == backbone[0]);
+    EXPECT_EQ(asSet(shownLeaves[true]), asSet(QStringList{"A3", "B", "B2", "D"}));
+    EXPECT_EQ(asSet(shownLeaves[true]), asSet(shownLeaves[false]));
+}
+
 // The states of a large view are worked out in slices, between which the window is served: every
 // leaf of every slice gets the state the lifecycle gives it.
 TEST(CurrentViewTreeStates, EveryLeafOfALargeViewGetsItsState)
@@ -652,6 +710,45 @@ TEST(CurrentViewTreeThinnedLeaves, ShowTheSameRowsAsWholeLeaves)
         ASSERT_EQ(rows[true].size(), rows[false].size());
         for (int i = 0; i < rows[false].size(); ++i)
             ASSERT_EQ(rows[true][i].toStdString(), rows[false][i].toStdString()) << "row " << i;
+    }
+}
+
+// The open stopped once the first level has joined the view: the fill ends before any section's
+// rows, while the regional and backbone restructures may still run on their thread; they are
+// stopped and waited for before the merged documents go.
+TEST(CurrentViewTreeThinnedLeaves, StoppedAfterTheFirstLevelEndsWithoutRows)
+{
+    QTemporaryDir dir;
+    ectdgen::WriteOptions options;
+    options.dtdDir = testsupport::DtdDir();
+    ASSERT_TRUE(ectdgen::WriteApplication(ectdgen::LargeApplication(6, 1200, "us", "3.3"), dir.path(), options).ok);
+    for (const bool thin : {true, false}) {
+        SCOPED_TRACE(thin ? "thinned leaves" : "whole leaves");
+        Opened o(dir.path(), btApplication, [thin](TestParse& p) { p.ReadOptions().ThinLeavesWhileReading = thin; });
+        TVirtualNode* current = o.currentView();
+        ASSERT_NE(current, nullptr);
+        TVirtualNode staging;
+        staging.Staging = true;
+        staging.Parent = current->Parent;
+        staging.Row = current->Row;
+        staging.Data = current->Data;
+        int firstLevels = 0, sectionRows = 0;
+        QStringList tops;
+        TCurrentViewParts parts;
+        parts.FirstLevel = [&](TVirtualNode* level) {
+            ++firstLevels;
+            for (TVirtualNode* n = level->FirstChild(); n; n = n->NextSibling())
+                tops << (n->Data.SectionInfo ? n->Data.SectionInfo->TagName : QString());
+            o.parse.Catalog().StopOpen = true;
+        };
+        parts.SectionRows = [&](TVirtualNode*, TVirtualNode*) { ++sectionRows; };
+        AddSubNodesToCurrentNode(o.parse.Document(), &o.tree, &staging, nullptr, &parts);
+        EXPECT_EQ(firstLevels, 1);
+        EXPECT_EQ(sectionRows, 0);
+        ASSERT_GE(tops.size(), 2);
+        EXPECT_EQ(tops.first(), "m1-regional");
+        for (TVirtualNode* n = staging.FirstChild(); n; n = n->NextSibling())
+            EXPECT_EQ(n->FirstChild(), nullptr) << "no rows below a top section";
     }
 }
 
