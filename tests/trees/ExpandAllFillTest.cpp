@@ -10,7 +10,7 @@
 #include "foundation/widgets/MainWindowServices.h"
 #include "parsing/ParseModule.h"
 #include "support/TestParse.h"
-#include "support/StubNavigationHost.h"
+#include "support/SequenceTreeWindow.h"
 #include "support/StubServices.h"
 #include "support/TestSupport.h"
 #include "trees/ExpandCollapse.h"
@@ -90,41 +90,11 @@ ectdgen::ApplicationDescription application()
 // The window around the pane: the open application, its sequence tree as the window builds it
 // (an application node and one lazily filled node per sequence) and the bar's Expand All wired
 // as the window wires it.
-struct Window {
-    testsupport::ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
-    StubServices services;
-    testsupport::StubNavigationHost navigationHost;
-    QWidget body;
-    QHBoxLayout* layout = new QHBoxLayout(&body);
-    TNavigationPane pane{services, navigationHost, &body, layout, nullptr};
-    // The trees' state, which the pane owns.
-    TTreeHost& host = pane.State();
-    TestParse parse;
-    TVirtualStringTree* tree = nullptr;
-    TVirtualNode* appNode = nullptr;
-    QList<TVirtualNode*> sequences;
+struct Window : testsupport::SequenceTreeWindow {
     int expandAllRequests = 0;
 
-    explicit Window(const QString& folder)
+    explicit Window(const QString& folder) : SequenceTreeWindow(folder)
     {
-        DmParse = &parse.Catalog();
-        testsupport::Show(parse.Shared());
-        parse.ReadApplicationFolder(folder);
-        host.Document = parse.Shared();
-        host.GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(parse.Document());
-        layout->addWidget(new QWidget(&body), 1);
-        pane.SetupTrees();
-        tree = pane.SequenceTree();
-        appNode = tree->AddChild(nullptr);
-        appNode->Data.NodeType = ntApplication;
-        appNode->Data.AppInfo = parse.ApplicationInfo;
-        for (const QString& number : parse.GetAllSequences()) {
-            TVirtualNode* seq = tree->AddChild(appNode);
-            seq->Data.NodeType = ntSubmission;
-            seq->Data.SubmInfo = parse.ApplicationInfo->GetSubmissionBySequenceNum(number);
-            AddLoadingNode(tree, seq);
-            sequences << seq;
-        }
         QObject::connect(&pane, &TNavigationPane::expandAllRequested, [this] {
             ++expandAllRequests;
             if (TVirtualStringTree* t = pane.SequenceTree()) ExpandAllTocNode(t, t->FocusedNode());
@@ -132,11 +102,8 @@ struct Window {
         // What the window does once an application is open.
         pane.SetFilterBarEnabled(true);
         pane.SetExpandButtonsEnabled(true);
-        body.resize(900, 700);
-        body.show();
-        pane.ShowPage(TNavigationPane::pgSequences);
+        ShowSequencePage();
     }
-    ~Window() { DmParse = nullptr; }
 
     void SetFilter(const std::function<void(TTreeHost&)>& set, bool showEmpty)
     {

@@ -5,10 +5,7 @@
 
 #include "foundation/EventPump.h"
 #include "parsing/ParseModule.h"
-#include "support/StubNavigationHost.h"
-#include "support/StubServices.h"
-#include "support/TestParse.h"
-#include "support/TestSupport.h"
+#include "support/SequenceTreeWindow.h"
 #include "trees/ExpandCollapse.h"
 #include "trees/NavigationPane.h"
 #include "trees/SequenceFilesAhead.h"
@@ -37,45 +34,12 @@ namespace {
 // The sequence tree of the navigation pane, as the window builds it after an open: the
 // application node and one lazily filled node per sequence; the bar's Expand All wired as the
 // window wires it.
-struct Window {
-    testsupport::ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
-    testsupport::StubServices services;
-    testsupport::StubNavigationHost navigationHost;
-    QWidget body;
-    QHBoxLayout* layout = new QHBoxLayout(&body);
-    TNavigationPane pane{services, navigationHost, &body, layout, nullptr};
-    TTreeHost& host = pane.State();
-    TestParse parse;
-    TVirtualStringTree* tree = nullptr;
-    TVirtualNode* appNode = nullptr;
-    QList<TVirtualNode*> sequences;
-
-    explicit Window(const QString& folder)
+struct Window : testsupport::SequenceTreeWindow {
+    explicit Window(const QString& folder) : SequenceTreeWindow(folder)
     {
-        DmParse = &parse.Catalog();
-        testsupport::Show(parse.Shared());
-        parse.ReadApplicationFolder(folder);
-        host.Document = parse.Shared();
-        host.GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(parse.Document());
-        layout->addWidget(new QWidget(&body), 1);
-        pane.SetupTrees();
-        tree = pane.SequenceTree();
-        appNode = tree->AddChild(nullptr);
-        appNode->Data.NodeType = ntApplication;
-        appNode->Data.AppInfo = parse.ApplicationInfo;
-        for (const QString& number : parse.GetAllSequences()) {
-            TVirtualNode* seq = tree->AddChild(appNode);
-            seq->Data.NodeType = ntSubmission;
-            seq->Data.SubmInfo = parse.ApplicationInfo->GetSubmissionBySequenceNum(number);
-            AddLoadingNode(tree, seq);
-            sequences << seq;
-        }
-        body.resize(900, 700);
-        body.show();
-        pane.ShowPage(TNavigationPane::pgSequences);
+        ShowSequencePage();
         tree->SetExpanded(appNode, true);
     }
-    ~Window() { DmParse = nullptr; }
 
     // The roads that fill every sequence in one go: Expand All on the application, and the
     // expansion of every sequence the review toggles and the search's locate take.

@@ -118,6 +118,17 @@ TVirtualNode* findLeaf(TVirtualStringTree& tree, TVirtualNode* below, const QStr
 
 QSet<QString> asSet(const QStringList& l) { return QSet<QString>(l.begin(), l.end()); }
 
+// Fills the current view of `o`: in parts, as its first expansion does, or at once.
+void fillCurrentView(Opened& o, TVirtualNode* current, bool inParts)
+{
+    if (inParts) {
+        ASSERT_TRUE(FillNodeOnFirstExpansion(o.parse.Document(), &o.tree, current, o.display.get()));
+    } else {
+        o.tree.DeleteNode(current->FirstChild());
+        AddSubNodesToCurrentNode(o.parse.Document(), &o.tree, current, nullptr, nullptr);
+    }
+}
+
 struct RegionCase {
     const char* region;
     const char* version;
@@ -548,12 +559,8 @@ TEST_P(CurrentViewTree, MergedViewKeptForTheExportsIsTheSameBuiltInPartsOrAtOnce
         });
         TVirtualNode* current = o.currentView();
         ASSERT_NE(current, nullptr);
-        if (inParts) {
-            ASSERT_TRUE(FillNodeOnFirstExpansion(o.parse.Document(), &o.tree, current, o.display.get()));
-        } else {
-            o.tree.DeleteNode(current->FirstChild());
-            AddSubNodesToCurrentNode(o.parse.Document(), &o.tree, current, nullptr, nullptr);
-        }
+        fillCurrentView(o, current, inParts);
+        if (HasFatalFailure()) return;
         backbone[inParts] = o.parse.ApplicationInfo->GetUnzippedBackboneStream();
         regional[inParts] = o.parse.ApplicationInfo->GetUnzippedRegionalStream();
     }
@@ -596,12 +603,8 @@ TEST(CurrentViewTreeComments, BackboneCommentsGoBuiltInPartsOrAtOnce)
         });
         TVirtualNode* current = o.currentView();
         ASSERT_NE(current, nullptr);
-        if (inParts) {
-            ASSERT_TRUE(FillNodeOnFirstExpansion(o.parse.Document(), &o.tree, current, o.display.get()));
-        } else {
-            o.tree.DeleteNode(current->FirstChild());
-            AddSubNodesToCurrentNode(o.parse.Document(), &o.tree, current, nullptr, nullptr);
-        }
+        fillCurrentView(o, current, inParts);
+        if (HasFatalFailure()) return;
         const TSectionInfo* quality = nullptr;
         for (TVirtualNode* n = current->FirstChild(); n; n = n->NextSibling())
             if (n->Data.SectionInfo && n->Data.SectionInfo->TagName == "m3-quality") quality = n->Data.SectionInfo;
