@@ -46,16 +46,6 @@ LeafDescription New(const QString& id, const QString& section = kQos, const QStr
     return l;
 }
 
-LeafDescription Change(Operation op, const QString& id, const QString& target, const QString& title = {})
-{
-    LeafDescription l;
-    l.operation = op;
-    l.id = id;
-    l.modifiedId = target;
-    l.title = title;
-    return l;
-}
-
 // Sequences "0000", "0001", ... holding the given leaves.
 ApplicationDescription Describe(const QList<QList<LeafDescription>>& sequences, const QString& region = "us",
                                 const QString& version = "3.3")
@@ -177,14 +167,15 @@ const std::vector<LifecycleCase>& Cases()
          {{"0000/a", 21, "", "", "0000/a"}}},
         {"replaced once",
          [] {
-             return Describe({{New("a")}, {Change(Operation::Replace, "r", "a")}});
+             return Describe({{New("a")}, {ectdgen::Modify(Operation::Replace, "r", "a")}});
          },
          {},
          {{"0000/a", 16, "", "0001/r", "0000/a,0001/r"}, {"0001/r", 17, "0000/a", "", "0000/a,0001/r"}}},
         {"appended to, append appended to",
          [] {
-             return Describe(
-                 {{New("a")}, {Change(Operation::Append, "p", "a")}, {Change(Operation::Append, "q", "p")}});
+             return Describe({{New("a")},
+                              {ectdgen::Modify(Operation::Append, "p", "a")},
+                              {ectdgen::Modify(Operation::Append, "q", "p")}});
          },
          {},
          {{"0000/a", 8, "", "0001/p", "0000/a,0001/p,0002/q"},
@@ -192,14 +183,15 @@ const std::vector<LifecycleCase>& Cases()
           {"0002/q", 10, "0001/p", "", "0000/a,0001/p,0002/q"}}},
         {"deleted",
          [] {
-             return Describe({{New("a")}, {Change(Operation::Delete, "x", "a")}});
+             return Describe({{New("a")}, {ectdgen::Modify(Operation::Delete, "x", "a")}});
          },
          {},
          {{"0000/a", 6, "", "0001/x", "0000/a,0001/x"}, {"0001/x", 18, "0000/a", "", "0000/a,0001/x"}}},
         {"append whose base a later sequence replaces",
          [] {
-             return Describe(
-                 {{New("a")}, {Change(Operation::Append, "p", "a")}, {Change(Operation::Replace, "r", "a")}});
+             return Describe({{New("a")},
+                              {ectdgen::Modify(Operation::Append, "p", "a")},
+                              {ectdgen::Modify(Operation::Replace, "r", "a")}});
          },
          {},
          {{"0000/a", 16, "", "0001/p,0002/r", "0000/a,0001/p,0002/r"},
@@ -207,8 +199,9 @@ const std::vector<LifecycleCase>& Cases()
           {"0002/r", 17, "0000/a", "", "0000/a,0001/p,0002/r"}}},
         {"append whose base a later sequence deletes",
          [] {
-             return Describe(
-                 {{New("a")}, {Change(Operation::Append, "p", "a")}, {Change(Operation::Delete, "x", "a")}});
+             return Describe({{New("a")},
+                              {ectdgen::Modify(Operation::Append, "p", "a")},
+                              {ectdgen::Modify(Operation::Delete, "x", "a")}});
          },
          {},
          {{"0000/a", 6, "", "0001/p,0002/x", "0000/a,0001/p,0002/x"},
@@ -216,8 +209,9 @@ const std::vector<LifecycleCase>& Cases()
           {"0002/x", 18, "0000/a", "", "0000/a,0001/p,0002/x"}}},
         {"replace of a replaced leaf",
          [] {
-             return Describe(
-                 {{New("a")}, {Change(Operation::Replace, "r1", "a")}, {Change(Operation::Replace, "r2", "r1")}});
+             return Describe({{New("a")},
+                              {ectdgen::Modify(Operation::Replace, "r1", "a")},
+                              {ectdgen::Modify(Operation::Replace, "r2", "r1")}});
          },
          {},
          {{"0000/a", 16, "", "0001/r1", "0000/a,0001/r1,0002/r2"},
@@ -225,8 +219,9 @@ const std::vector<LifecycleCase>& Cases()
           {"0002/r2", 17, "0001/r1", "", "0000/a,0001/r1,0002/r2"}}},
         {"delete of an append",
          [] {
-             return Describe(
-                 {{New("a")}, {Change(Operation::Append, "p", "a")}, {Change(Operation::Delete, "x", "p")}});
+             return Describe({{New("a")},
+                              {ectdgen::Modify(Operation::Append, "p", "a")},
+                              {ectdgen::Modify(Operation::Delete, "x", "p")}});
          },
          {},
          {{"0000/a", 21, "", "0001/p", "0000/a,0001/p,0002/x"},
@@ -234,14 +229,15 @@ const std::vector<LifecycleCase>& Cases()
           {"0002/x", 18, "0001/p", "", "0000/a,0001/p,0002/x"}}},
         {"reference to a sequence that is not in the folder",
          [] {
-             return Describe({{New("a")}, {Change(Operation::Replace, "r", "a")}});
+             return Describe({{New("a")}, {ectdgen::Modify(Operation::Replace, "r", "a")}});
          },
          [](const QString& root) { ASSERT_TRUE(QDir(root + "/0000").removeRecursively()); },
          {{"0001/r", 17, "", "", "0001/r"}}},
         {"same ID in index.xml and in the regional file",
          [] {
              return Describe({{New("dupb"), New("dupm", kUsCover)},
-                              {Change(Operation::Replace, "rb", "dupb"), Change(Operation::Replace, "rm", "dupm")}});
+                              {ectdgen::Modify(Operation::Replace, "rb", "dupb"),
+                               ectdgen::Modify(Operation::Replace, "rm", "dupm")}});
          },
          [](const QString& root) {
              Patch(root + "/0000/index.xml", "ID=\"dupb\"", "ID=\"dup\"");
@@ -255,7 +251,7 @@ const std::vector<LifecycleCase>& Cases()
           {"0001/rm@m1", 17, "0000/dup@m1", "", "0000/dup@m1,0001/rm@m1"}}},
         {"leaves of two sequences that replace each other",
          [] {
-             return Describe({{New("a")}, {Change(Operation::Replace, "b", "a")}});
+             return Describe({{New("a")}, {ectdgen::Modify(Operation::Replace, "b", "a")}});
          },
          [](const QString& root) {
              Patch(root + "/0000/index.xml", "ID=\"a\" operation=\"new\"",
@@ -276,8 +272,8 @@ const std::vector<LifecycleCase>& Cases()
         {"US admin form replaced, then deleted",
          [] {
              return Describe({{New("f", kUsAdminForm)},
-                              {Change(Operation::Replace, "fr", "f")},
-                              {Change(Operation::Delete, "fx", "fr")}});
+                              {ectdgen::Modify(Operation::Replace, "fr", "f")},
+                              {ectdgen::Modify(Operation::Delete, "fx", "fr")}});
          },
          {},
          {{"0000/f@m1", 16, "", "0001/fr@m1", "0000/f@m1,0001/fr@m1,0002/fx@m1"},
@@ -286,8 +282,9 @@ const std::vector<LifecycleCase>& Cases()
         {"Japanese module 1 by location, backbone by ID",
          [] {
              return Describe({{New("k"), New("m", kJpForm, "m"), New("n", kJpForm, "n")},
-                              {Change(Operation::Replace, "mr", "m", "mr"), Change(Operation::Replace, "kr", "k")},
-                              {Change(Operation::Delete, "x", "mr", "x")}},
+                              {ectdgen::Modify(Operation::Replace, "mr", "m", "mr"),
+                               ectdgen::Modify(Operation::Replace, "kr", "k")},
+                              {ectdgen::Modify(Operation::Delete, "x", "mr", "x")}},
                              "jp", "1.0");
          },
          {},
@@ -343,9 +340,9 @@ TEST(Lifecycle, ModifiedBaseIsTheOldestAppendOfTheRun)
 {
     Opened o;
     ASSERT_TRUE(o.write(Describe({{New("a")},
-                                  {Change(Operation::Append, "p", "a")},
-                                  {Change(Operation::Append, "q", "p")},
-                                  {Change(Operation::Replace, "r", "q")}}),
+                                  {ectdgen::Modify(Operation::Append, "p", "a")},
+                                  {ectdgen::Modify(Operation::Append, "q", "p")},
+                                  {ectdgen::Modify(Operation::Replace, "r", "q")}}),
                         o.root()));
     o.open(o.root());
     EXPECT_EQ(Name(GetModifiedBaseLeaf(Find(o, "0003/r"))), "0001/p") << "the run of appends q, p ends at p";
@@ -357,7 +354,7 @@ TEST(Lifecycle, ModifiedBaseIsTheOldestAppendOfTheRun)
 TEST(Lifecycle, VersionListOfASingleOpenedSequenceHoldsTheLeafOnly)
 {
     Opened o;
-    ASSERT_TRUE(o.write(Describe({{New("a")}, {Change(Operation::Replace, "r", "a")}}), o.root()));
+    ASSERT_TRUE(o.write(Describe({{New("a")}, {ectdgen::Modify(Operation::Replace, "r", "a")}}), o.root()));
     o.open(o.root() + "/0001", btSubmission);
     ASSERT_EQ(o.parse.BackboneInfoManager->BackboneType, btSubmission);
     TLeafInfo* r = Find(o, "0001/r");
@@ -377,7 +374,7 @@ TEST(Lifecycle, ReopeningRebuildsTheAnswers)
 
     // The same folder and number of sequences, now with a replacement; the same application
     // object is filled again.
-    ASSERT_TRUE(o.write(Describe({{New("a")}, {Change(Operation::Replace, "r", "a")}}), o.root(), true));
+    ASSERT_TRUE(o.write(Describe({{New("a")}, {ectdgen::Modify(Operation::Replace, "r", "a")}}), o.root(), true));
     o.open(o.root());
     TLeafInfo* after = Find(o, "0000/a");
     ASSERT_NE(after, nullptr);
@@ -390,9 +387,10 @@ TEST(Lifecycle, ReopeningRebuildsTheAnswers)
 TEST(Lifecycle, QueriesLeaveTheSequenceListInItsOrder)
 {
     Opened o;
-    ASSERT_TRUE(
-        o.write(Describe({{New("a")}, {Change(Operation::Append, "p", "a")}, {Change(Operation::Replace, "r", "a")}}),
-                o.root()));
+    ASSERT_TRUE(o.write(Describe({{New("a")},
+                                  {ectdgen::Modify(Operation::Append, "p", "a")},
+                                  {ectdgen::Modify(Operation::Replace, "r", "a")}}),
+                        o.root()));
     o.open(o.root());
     TApplicationInfo* app = o.parse.ApplicationInfo;
     // Put the newest sequence last: oldest first apart from it.
@@ -834,7 +832,7 @@ ApplicationDescription ReusedIds(int sequences, int perSequence)
                 const size_t t = size_t(next(int(pool.size())));
                 const Alive target = pool[t];
                 const Operation op = roll < 20 ? Operation::Replace : roll < 40 ? Operation::Append : Operation::Delete;
-                LeafDescription l = Change(op, id, target.id);
+                LeafDescription l = ectdgen::Modify(op, id, target.id);
                 l.modifiedSequence = target.sequence;
                 if (op != Operation::Append) {
                     pool[t] = pool.back();

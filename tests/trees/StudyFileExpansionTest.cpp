@@ -206,16 +206,6 @@ ectdgen::StudyDocument studyDoc(const QString& id, const QString& title, const Q
     return d;
 }
 
-ectdgen::LeafDescription modify(Operation op, const QString& id, const QString& target, const QString& title)
-{
-    ectdgen::LeafDescription l;
-    l.operation = op;
-    l.id = id;
-    l.modifiedId = target;
-    l.title = title;
-    return l;
-}
-
 // 0000: study EX-1 with d1 (body), d2 (synopsis), d3 (protocol). 0001: d1 replaced by d1r, d2
 // appended to by d2a, d3 deleted; the study tagging file replaced by one that lists d1r, d2a
 // and, once more, d2 of 0000.
@@ -239,13 +229,13 @@ ectdgen::ApplicationDescription lifecycleStudyApp()
     stf.study = st;
     s0.leaves = {stf};
     s1.number = "0001";
-    ectdgen::LeafDescription stf2 = modify(Operation::Replace, "stf2", "stf", "Study EX-1 v2");
+    ectdgen::LeafDescription stf2 = ectdgen::Modify(Operation::Replace, "stf2", "stf", "Study EX-1 v2");
     ectdgen::StudyDescription st2 = st;
     st2.documents.clear();
     stf2.study = st2;
-    s1.leaves = {modify(Operation::Replace, "d1r", "d1", "Body v2"),
-                 modify(Operation::Append, "d2a", "d2", "Synopsis addendum"),
-                 modify(Operation::Delete, "d3x", "d3", QString()), stf2};
+    s1.leaves = {ectdgen::Modify(Operation::Replace, "d1r", "d1", "Body v2"),
+                 ectdgen::Modify(Operation::Append, "d2a", "d2", "Synopsis addendum"),
+                 ectdgen::Modify(Operation::Delete, "d3x", "d3", QString()), stf2};
     app.sequences = {s0, s1};
     return app;
 }
@@ -649,7 +639,8 @@ TEST(StudyOutline, ADeletedStudyIsLeftOutAndAnUnreadableNewestVersionFallsBackTo
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
         ectdgen::ApplicationDescription description = lifecycleStudyApp();
-        if (c.deleteStudy) description.sequences[1].leaves.last() = modify(Operation::Delete, "stfx", "stf", QString());
+        if (c.deleteStudy)
+            description.sequences[1].leaves.last() = ectdgen::Modify(Operation::Delete, "stfx", "stf", QString());
         const auto written = writeApp(description, dir.path());
         ASSERT_TRUE(written.ok) << written.error.toStdString();
         if (c.breakNewest) {

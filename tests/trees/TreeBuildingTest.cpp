@@ -60,15 +60,6 @@ struct Opened {
     }
 };
 
-ectdgen::LeafDescription modify(Operation op, const QString& id, const QString& target)
-{
-    ectdgen::LeafDescription l;
-    l.operation = op;
-    l.id = id;
-    l.modifiedId = target;
-    return l;
-}
-
 // Three sequences: A replaced twice, B appended to, C deleted, D untouched.
 ectdgen::ApplicationDescription lifecycleApplication(const QString& region, const QString& version)
 {
@@ -82,10 +73,10 @@ ectdgen::ApplicationDescription lifecycleApplication(const QString& region, cons
     s0.leaves = {ectdgen::Leaf("A", qos, "Document A"), ectdgen::Leaf("B", qos, "Document B"),
                  ectdgen::Leaf("C", co, "Document C"), ectdgen::Leaf("D", co, "Document D")};
     s1.number = "0001";
-    s1.leaves = {modify(Operation::Replace, "A2", "A"), modify(Operation::Append, "B2", "B"),
-                 modify(Operation::Delete, "Cdel", "C")};
+    s1.leaves = {ectdgen::Modify(Operation::Replace, "A2", "A"), ectdgen::Modify(Operation::Append, "B2", "B"),
+                 ectdgen::Modify(Operation::Delete, "Cdel", "C")};
     s2.number = "0002";
-    s2.leaves = {modify(Operation::Replace, "A3", "A2")};
+    s2.leaves = {ectdgen::Modify(Operation::Replace, "A3", "A2")};
     app.sequences = {s0, s1, s2};
     return app;
 }
@@ -799,10 +790,10 @@ TEST(CurrentViewTreeThinnedLeaves, LeavesOfFilesInTurnWithTheSameIDsKeepTheirOwn
     s1.number = "0001";
     s1.leaves = {ectdgen::Leaf("L1", qos, "First of 0001"), ectdgen::Leaf("L2", qos, "Second of 0001")};
     s2.number = "0002";
-    ectdgen::LeafDescription r1 = modify(Operation::Replace, "R1", "L1");
+    ectdgen::LeafDescription r1 = ectdgen::Modify(Operation::Replace, "R1", "L1");
     r1.modifiedSequence = "0000";
     r1.title = "Replaces the first of 0000";
-    ectdgen::LeafDescription r2 = modify(Operation::Replace, "R2", "L2");
+    ectdgen::LeafDescription r2 = ectdgen::Modify(Operation::Replace, "R2", "L2");
     r2.modifiedSequence = "0001";
     r2.title = "Replaces the second of 0001";
     s2.leaves = {r1, r2};

@@ -148,15 +148,6 @@ ectdgen::LeafDescription leaf(const QString& id, const QString& section)
     return l;
 }
 
-ectdgen::LeafDescription modify(Operation op, const QString& id, const QString& target)
-{
-    ectdgen::LeafDescription l;
-    l.operation = op;
-    l.id = id;
-    l.modifiedId = target;
-    return l;
-}
-
 // Three US 2.01 sequences of three dates and types touching every module:
 //   0000 (2024-01-15, original-application): cover0, qos, m3doc, csr
 //   0001 (2024-02-20, amendment): qos1 replaces qos, nc (module 4), csr-app appends to csr
@@ -174,12 +165,12 @@ ectdgen::ApplicationDescription filterApplication()
     s1.number = "0001";
     s1.date = "2024-02-20";
     s1.submissionType = "amendment";
-    s1.leaves = {modify(Operation::Replace, "qos1", "qos"), leaf("nc", kM4),
-                 modify(Operation::Append, "csr-app", "csr")};
+    s1.leaves = {ectdgen::Modify(Operation::Replace, "qos1", "qos"), leaf("nc", kM4),
+                 ectdgen::Modify(Operation::Append, "csr-app", "csr")};
     s2.number = "0002";
     s2.date = "2024-03-25";
     s2.submissionType = "labeling-supplement";
-    s2.leaves = {modify(Operation::Delete, "m3del", "m3doc"), leaf("cover2", kCover)};
+    s2.leaves = {ectdgen::Modify(Operation::Delete, "m3del", "m3doc"), leaf("cover2", kCover)};
     app.sequences = {s0, s1, s2};
     return app;
 }

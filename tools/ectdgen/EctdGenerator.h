@@ -162,6 +162,9 @@ QString RegionalRootElement(const QString& region);
 // A new document leaf with its ID, section path and title (empty: made from them), of `pages`
 // pages.
 LeafDescription Leaf(const QString& id, const QString& section, const QString& title, int pages = 1);
+// A leaf that replaces, appends to or deletes the leaf `modifiedId` of an earlier sequence (its
+// section, and its title when empty, made from that leaf's).
+LeafDescription Modify(Operation op, const QString& id, const QString& modifiedId, const QString& title = {});
 
 // Presets.
 // The bundled sample: a US 3.3 application of four sequences.

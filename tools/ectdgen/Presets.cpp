@@ -33,16 +33,6 @@ const QString kControlled = kClinical
     + QStringLiteral("/m5-3-5-reports-of-efficacy-and-safety-studies[indication=hypertension]"
                      "/m5-3-5-1-study-reports-of-controlled-clinical-studies-pertinent-to-the-claimed-indication");
 
-LeafDescription Modify(Operation op, const QString& id, const QString& modifiedId, const QString& title = QString())
-{
-    LeafDescription l;
-    l.operation = op;
-    l.id = id;
-    l.modifiedId = modifiedId;
-    l.title = title;
-    return l;
-}
-
 PdfLink GoTo(const QString& target, int page = 1, const QString& destination = QString())
 {
     PdfLink l;
@@ -154,6 +144,16 @@ LeafDescription Leaf(const QString& id, const QString& section, const QString& t
     l.section = section;
     l.title = title;
     l.pages = pages;
+    return l;
+}
+
+LeafDescription Modify(Operation op, const QString& id, const QString& modifiedId, const QString& title)
+{
+    LeafDescription l;
+    l.operation = op;
+    l.id = id;
+    l.modifiedId = modifiedId;
+    l.title = title;
     return l;
 }
 
