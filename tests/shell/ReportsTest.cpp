@@ -306,7 +306,7 @@ TEST_F(ReportsTest, SectionAttributesListsTheAttributedSectionsBySequence)
                                kBody
                                    + "/m3-2-s-drug-substance[substance=examplinib;manufacturer=Maker <One>]"
                                      "/m3-2-s-4-control-of-drug-substance/m3-2-s-4-1-specification",
-                               "Specification")};
+                               "Drug substance limits")};
     ectdgen::SequenceDescription s1 = Sequence("0001", "2024-02-15");
     s1.leaves = {ectdgen::Leaf("prod",
                                kBody
