@@ -9,6 +9,7 @@
 #include "exports/ExportController.h"
 #include "shell/UMain.h"
 #include "trees/NavigationPane.h"
+#include "trees/TreeOperations.h"
 #include "trees/VirtualTree.h"
 
 #include "EctdGenerator.h"
@@ -73,10 +74,7 @@ TEST_F(ExportCommandTest, ThePopupCommandsExportTheCurrentViewAndTheOutline)
     EXPECT_TRUE(outline->isVisible() && outline->isEnabled());
     EXPECT_FALSE(baseline->isVisible());
     EXPECT_FALSE(section->isVisible());
-    TVirtualNode* current = nullptr;
-    toc->Walk(nullptr, [&](TVirtualNode* n) {
-        if (!current && n->Data.NodeType == ntCurrent) current = n;
-    });
+    TVirtualNode* current = FindCurrentViewNode(toc);
     ASSERT_NE(current, nullptr);
     toc->SetExpanded(current, true);
     TVirtualNode* module = current->FirstChild();
@@ -163,10 +161,7 @@ TEST_F(ExportLogicalOrder, TheBaselineIsValidAndTheSameWithTheLogicalOrderOnOrOf
         w->OpenApplicationOrSequence(data.filePath("app"));
         ASSERT_EQ(FrmMain->ShownApplication()->Options.ShowSectionInLogical, logical);
         TVirtualStringTree* toc = w->Navigation().TocTree();
-        TVirtualNode* current = nullptr;
-        toc->Walk(nullptr, [&](TVirtualNode* n) {
-            if (!current && n->Data.NodeType == ntCurrent) current = n;
-        });
+        TVirtualNode* current = FindCurrentViewNode(toc);
         ASSERT_NE(current, nullptr);
         toc->SetExpanded(current, true);
         toc->SetFocusedNode(current);

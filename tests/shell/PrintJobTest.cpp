@@ -18,6 +18,7 @@
 #include "support/MainWindowFixture.h"
 #include "support/TestSupport.h"
 #include "trees/NavigationPane.h"
+#include "trees/TreeOperations.h"
 #include "trees/VirtualTree.h"
 
 #include <QAction>
@@ -75,10 +76,7 @@ void AddCurrentViewToPrintJob(TFrmMain& w)
 {
     TVirtualStringTree* toc = w.Navigation().TocTree();
     ASSERT_NE(toc->GetFirst(), nullptr);
-    TVirtualNode* current = nullptr;
-    toc->Walk(nullptr, [&current](TVirtualNode* n) {
-        if (!current && n->Data.NodeType == ntCurrent) current = n;
-    });
+    TVirtualNode* current = FindCurrentViewNode(toc);
     ASSERT_NE(current, nullptr);
     toc->SetFocusedNode(current);
     emit w.TreeMenu()->aboutToShow();
