@@ -12,7 +12,7 @@ thread_local TSequenceRead* t_currentRead = nullptr;
 
 void FreeDtdCache(TDtdCache& cache)
 {
-    const std::lock_guard<std::timed_mutex> lock(cache.Lock);
+    const std::lock_guard<std::mutex> lock(cache.Lock);
     for (const auto& parsed : cache.Owned)
         if (parsed->Dtd) xmlFreeDtd(parsed->Dtd);
     cache.Owned.clear();

@@ -55,7 +55,7 @@ struct TDtdCache {
         QString Folder;
         std::vector<xml::EntityFile> Files;
     };
-    std::timed_mutex Lock;
+    std::mutex Lock;
     std::map<QString, const Parsed*> ByFile;
     QMultiHash<QByteArray, Entry> ByContent; // by the digest of the DTD file's text
     std::vector<std::unique_ptr<Parsed>> Owned;

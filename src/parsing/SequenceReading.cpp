@@ -38,6 +38,7 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <thread>
 #include <new>
 #include <system_error>
 #include <vector>
@@ -381,10 +382,13 @@ bool readsTheSameFiles(const TDtdCache::Entry& entry, const QString& folder, con
 // for a copy of the same text that reads the same files. Parsing stops once `stop` is set.
 const TDtdCache::Parsed* cachedDtd(TDtdCache& cache, const QString& dtdFile, const std::atomic<bool>& stop)
 {
-    // Another reading thread may be parsing a DTD: wait for it, but not past a stop.
-    std::unique_lock<std::timed_mutex> lock(cache.Lock, std::defer_lock);
-    while (!lock.try_lock_for(std::chrono::milliseconds(20)))
+    // Another reading thread may be parsing a DTD: wait for it, but not past a stop. (A plain
+    // mutex tried in turn: the timed lock's clock wait is invisible to the thread checker.)
+    std::unique_lock<std::mutex> lock(cache.Lock, std::defer_lock);
+    while (!lock.try_lock()) {
         if (stop.load(std::memory_order_relaxed)) return nullptr;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     const QString key = QFileInfo(dtdFile).absoluteFilePath();
     if (const auto found = cache.ByFile.find(key); found != cache.ByFile.end()) return found->second;
 
