@@ -681,6 +681,9 @@ void AddSubNodesToNode(TOpenedApplication& Doc, TVirtualStringTree* TreeView, TV
     TTreeUpdateScope update(TreeView);
     TSubmissionInfo* S = ParentNode->Data.SubmInfo;
     if (!S || !S->BackboneInfo) return;
+    // The leaves of one file are worked out once for the whole file (its existence, its
+    // sequence, the records of its leaves), not again for each leaf.
+    TContainerCheckScope containerChecks(Parse);
     const QString appRegion = Parse.ApplicationInfo ? Parse.ApplicationInfo->Region : S->Region;
     const bool japanese = appRegion == QLatin1String("jp");
     const QString appFolder = Parse.ApplicationInfo ? Parse.ApplicationInfo->AppFolderName : QString();
