@@ -54,15 +54,28 @@ double processorSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
+// The processor time of the calling thread so far (the window's, for the roads): what the work
+// moved to other threads no longer costs the window.
+double threadProcessorSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
 // Runs one road with a heartbeat beside it; prints its time, the processor time it took (every
-// thread), the longest gap between two beats and the memory held afterwards.
+// thread, then the window's thread alone), the longest gap between two beats and the memory held
+// afterwards.
 void measure(const char* road, double openSeconds, const std::function<void()>& run)
 {
     const double processorBefore = processorSeconds();
+    const double windowBefore = threadProcessorSeconds();
     const bench::ServedTime served = bench::TimeServed(run);
     const double processor = processorSeconds() - processorBefore;
+    const double window = threadProcessorSeconds() - windowBefore;
     std::printf("%-34s %7.2f s   (target <= %.2f)\n", road, served.seconds, openSeconds);
     std::printf("%-34s %7.2f s\n", (QByteArray(road) + " processor").constData(), processor);
+    std::printf("%-34s %7.2f s\n", (QByteArray(road) + " window thread").constData(), window);
     std::printf("%-34s %7.0f ms  (target <= 100)\n", (QByteArray(road) + " gap").constData(),
                 double(served.longestGapMs));
     std::printf("%-34s %7.0f MiB\n", (QByteArray(road) + " resident").constData(), bench::ResidentMiB());
