@@ -12,6 +12,8 @@
 //                                  (1,000 sequences of 200 leaves: --sequences 1000 --leaves 200000)
 //   bench_views FOLDER             measure an application folder (generated there first when it
 //                                  does not exist)
+//   BENCH_VIEWS_ONLY=sequence-tree bench_views ...
+//                                  only the open and Expand All of the sequence tree (to profile it)
 
 #include "foundation/EventPump.h"
 #include "foundation/MemoryRelease.h"
@@ -52,15 +54,28 @@ double processorSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
+// The processor time of the calling thread so far (the window's, for the roads): what the work
+// moved to other threads no longer costs the window.
+double threadProcessorSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
 // Runs one road with a heartbeat beside it; prints its time, the processor time it took (every
-// thread), the longest gap between two beats and the memory held afterwards.
+// thread, then the window's thread alone), the longest gap between two beats and the memory held
+// afterwards.
 void measure(const char* road, double openSeconds, const std::function<void()>& run)
 {
     const double processorBefore = processorSeconds();
+    const double windowBefore = threadProcessorSeconds();
     const bench::ServedTime served = bench::TimeServed(run);
     const double processor = processorSeconds() - processorBefore;
+    const double window = threadProcessorSeconds() - windowBefore;
     std::printf("%-34s %7.2f s   (target <= %.2f)\n", road, served.seconds, openSeconds);
     std::printf("%-34s %7.2f s\n", (QByteArray(road) + " processor").constData(), processor);
+    std::printf("%-34s %7.2f s\n", (QByteArray(road) + " window thread").constData(), window);
     std::printf("%-34s %7.0f ms  (target <= 100)\n", (QByteArray(road) + " gap").constData(),
                 double(served.longestGapMs));
     std::printf("%-34s %7.0f MiB\n", (QByteArray(road) + " resident").constData(), bench::ResidentMiB());
@@ -128,40 +143,43 @@ int main(int argc, char** argv)
     TVirtualNode* current = toc.CurrentView();
     if (!current) return 1;
 
-    measure("current view first expansion", open, [&] { tree.SetExpanded(current, true); });
-    TVirtualNode* m5 = moduleSection(current, "m5");
-    TVirtualNode* m3 = moduleSection(current, "m3");
-    if (m5) {
-        tree.SetFocusedNode(m5);
-        measure("expand all module 5", open, [&] { ExpandAllTocNode(&tree, m5); });
-        std::printf("rows shown                         %7d\n", shownRows(tree));
-        measure("collapse all module 5", open, [&] { FullCollapse(&tree, m5); });
+    const bool sequenceTreeOnly = qgetenv("BENCH_VIEWS_ONLY") == "sequence-tree";
+    if (!sequenceTreeOnly) {
+        measure("current view first expansion", open, [&] { tree.SetExpanded(current, true); });
+        TVirtualNode* m5 = moduleSection(current, "m5");
+        TVirtualNode* m3 = moduleSection(current, "m3");
+        if (m5) {
+            tree.SetFocusedNode(m5);
+            measure("expand all module 5", open, [&] { ExpandAllTocNode(&tree, m5); });
+            std::printf("rows shown                         %7d\n", shownRows(tree));
+            measure("collapse all module 5", open, [&] { FullCollapse(&tree, m5); });
+        }
+        measure("switch to cumulative view", open, [&] {
+            toc.TOCViewType = vtCumulativeView;
+            display->RefreshLifecycleStates(&tree, nullptr);
+            DoAllFilters(toc, &tree, ftTableOfContents, false);
+        });
+        if (m3) {
+            measure("expand all module 3 cumulative", open, [&] { ExpandAllTocNode(&tree, m3); });
+            std::printf("rows shown                         %7d\n", shownRows(tree));
+            measure("collapse all module 3 cumulative", open, [&] { FullCollapse(&tree, m3); });
+        }
+        measure("switch to current view", open, [&] {
+            toc.TOCViewType = vtCurrentView;
+            display->RefreshLifecycleStates(&tree, nullptr);
+            DoAllFilters(toc, &tree, ftTableOfContents, false);
+        });
+        measure("module 2 button off", open, [&] {
+            toc.GlobalFilter.Module2Filter = true;
+            toc.GlobalFilter.Filtered = true;
+            DoAllFilters(toc, &tree, ftTableOfContents, false);
+        });
+        measure("module 2 button on", open, [&] {
+            toc.GlobalFilter.Module2Filter = false;
+            toc.GlobalFilter.Filtered = false;
+            DoAllFilters(toc, &tree, ftTableOfContents, false);
+        });
     }
-    measure("switch to cumulative view", open, [&] {
-        toc.TOCViewType = vtCumulativeView;
-        display->RefreshLifecycleStates(&tree, nullptr);
-        DoAllFilters(toc, &tree, ftTableOfContents, false);
-    });
-    if (m3) {
-        measure("expand all module 3 cumulative", open, [&] { ExpandAllTocNode(&tree, m3); });
-        std::printf("rows shown                         %7d\n", shownRows(tree));
-        measure("collapse all module 3 cumulative", open, [&] { FullCollapse(&tree, m3); });
-    }
-    measure("switch to current view", open, [&] {
-        toc.TOCViewType = vtCurrentView;
-        display->RefreshLifecycleStates(&tree, nullptr);
-        DoAllFilters(toc, &tree, ftTableOfContents, false);
-    });
-    measure("module 2 button off", open, [&] {
-        toc.GlobalFilter.Module2Filter = true;
-        toc.GlobalFilter.Filtered = true;
-        DoAllFilters(toc, &tree, ftTableOfContents, false);
-    });
-    measure("module 2 button on", open, [&] {
-        toc.GlobalFilter.Module2Filter = false;
-        toc.GlobalFilter.Filtered = false;
-        DoAllFilters(toc, &tree, ftTableOfContents, false);
-    });
 
     // The sequence tree: one lazily filled node per sequence, each filled and filtered as it
     // expands; Expand All on the application fills them all.
@@ -186,6 +204,10 @@ int main(int argc, char** argv)
     });
     measure("expand all sequence tree", open, [&] { ExpandAllTocNode(&sequenceTree, appNode); });
     std::printf("rows shown                         %7d\n", shownRows(sequenceTree));
+    if (sequenceTreeOnly) {
+        DmParse = nullptr;
+        return 0;
+    }
 
     size_t rows = 0;
     // As the menu collects it: on a worker, with the progress window that offers to cancel.

@@ -220,7 +220,8 @@ void Expand(TVirtualStringTree* tree, TVirtualNode* top, bool skipStudies)
         if (skipStudies && node->Data.NodeType == ntSTFCompositeSection) continue;
         if (node->ChildCount() > 0 && !tree->IsExpanded(node) && !walk.Set(node, true)) return;
         for (auto& c : node->Children) pending.push_back(c.get());
-        if (!filesAhead && node->Data.NodeType == ntApplication) filesAhead = TSequenceFilesAhead::ForChildren(node);
+        if (!filesAhead && node->Data.NodeType == ntApplication)
+            filesAhead = TSequenceFilesAhead::ForChildren(node, TSequenceFilesAhead::DocumentShownBy(tree));
     }
     filesAhead.reset();
     if (!walk.Aborted()) walk.LayOutInPieces();

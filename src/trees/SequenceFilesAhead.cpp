@@ -1,9 +1,13 @@
 #include "trees/SequenceFilesAhead.h"
 
 #include "common/Paths.h"
+#include "foundation/OpenedApplication.h"
+#include "foundation/Settings.h"
 #include "parsing/ApplicationReader.h"
 #include "parsing/OrderedWork.h"
 #include "trees/TreeBuilding.h"
+#include "trees/TreeHost.h"
+#include "trees/TreeOperations.h"
 #include "trees/VirtualTree.h"
 
 #include <QFileInfo>
@@ -22,6 +26,8 @@ std::vector<TSequenceFilesAhead*>& walksLoadingFiles()
 }
 
 std::atomic<int> s_filesTaken{0};
+std::atomic<int> s_preparedTaken{0};
+std::atomic<int> s_thinnedTaken{0};
 
 // Two loaders keep well ahead of the fills (a fill takes several times as long as loading its
 // files); a few sequences ahead is enough, and bounds the documents held.
@@ -32,14 +38,47 @@ constexpr int kSequencesAhead = 8;
 
 struct TSequenceFilesAhead::Loads {
     struct Paths {
+        const TSubmissionInfo* sequence;
         QString backbone;
         QString regional;
+        QString appRegion; // as the sequence's fill finds it
     };
-    std::vector<Paths> paths; // read by the workers, not changed while they run
+    // Read by the workers, not changed while they run.
+    std::vector<Paths> paths;
+    // The document the files are made ready for (null: only loaded), kept until the workers
+    // end: they read the records of its sequences. Nothing changes those records while the tree
+    // fills: the reading made them, the rows only share them, and the window takes no input
+    // until the walk ends.
+    std::shared_ptr<TOpenedApplication> document;
+    bool thin = false; // the document thins the leaves it reads
+    StringList leafAttributes; // the settings' leaf attributes, as the walk started
+    QString appFolder; // the application's folder name
     std::unique_ptr<TOrderedWork<Files>> work;
 };
 
-std::unique_ptr<TSequenceFilesAhead> TSequenceFilesAhead::ForChildren(const TVirtualNode* parent)
+namespace {
+
+// What AddSubNodesToNode does to a sequence's files before it reads them.
+void prepareSequenceFilesAhead(const TOpenedApplication* document, bool thin, const StringList& leafAttributes,
+                               const QString& appFolder, const TSubmissionInfo& s, const QString& appRegion,
+                               TSequenceFilesAhead::Files& files)
+{
+    files.PreparedFor = document;
+    if (files.HasBackbone) {
+        const xml::Node B = files.Backbone.documentElement();
+        xml::RemoveXMLComments(B);
+        // A copy of its own: a list indexes itself when it is searched, and two workers search.
+        const StringList attributes = leafAttributes;
+        files.Thinned = thin && ThinSequenceRowLeaves(attributes, appRegion, s, B);
+        if (files.Thinned) files.ReadLeaves.Add(s, B.documentFileName());
+    }
+    if (files.HasRegional) PrepareSequenceRegional(files.Regional.documentElement(), appRegion, appFolder);
+}
+
+} // namespace
+
+std::unique_ptr<TSequenceFilesAhead> TSequenceFilesAhead::ForChildren(const TVirtualNode* parent,
+                                                                      std::shared_ptr<TOpenedApplication> document)
 {
     if (!parent) return nullptr;
     if (parent->Data.NodeType == ntApplication && parent->Data.AppInfo
@@ -47,13 +86,22 @@ std::unique_ptr<TSequenceFilesAhead> TSequenceFilesAhead::ForChildren(const TVir
         return nullptr;
     std::unique_ptr<TSequenceFilesAhead> ahead(new TSequenceFilesAhead);
     auto loads = std::make_unique<Loads>();
+    // Made ready only for the fills of the application the tree shows.
+    if (document && parent->Data.NodeType == ntApplication && parent->Data.AppInfo == document->ApplicationInfo) {
+        loads->document = std::move(document);
+        const TSettings* settings = loads->document->Catalog().UserSettings;
+        loads->thin = settings && loads->document->Options.ThinLeavesWhileReading;
+        if (settings) loads->leafAttributes = settings->LeafAttrList;
+        if (const TApplicationInfo* app = loads->document->ApplicationInfo) loads->appFolder = app->AppFolderName;
+    }
+    const TApplicationInfo* app = loads->document ? loads->document->ApplicationInfo : nullptr;
     for (const auto& child : parent->Children) {
         const TSubmissionInfo* s = child->Data.SubmInfo;
         if (child->Data.NodeType != ntSubmission || !HasLoadingChild(child.get()) || !s || !s->BackboneInfo
             || s->Region == QLatin1String("jp"))
             continue;
         ahead->m_sequences.push_back(s);
-        loads->paths.push_back({s->BackboneInfo->BackboneUrl, s->RegionXmlFileName});
+        loads->paths.push_back({s, s->BackboneInfo->BackboneUrl, s->RegionXmlFileName, app ? app->Region : s->Region});
     }
     if (ahead->m_sequences.size() < 2) return nullptr;
     const Loads* shared = loads.get();
@@ -70,6 +118,9 @@ std::unique_ptr<TSequenceFilesAhead> TSequenceFilesAhead::ForChildren(const TVir
                     files.HasRegional =
                         !resolved.isEmpty() && QFileInfo(resolved).isFile() && files.Regional.load(resolved);
                 }
+                if (shared->document)
+                    prepareSequenceFilesAhead(shared->document.get(), shared->thin, shared->leafAttributes,
+                                              shared->appFolder, *p.sequence, p.appRegion, files);
                 return files;
             });
     } catch (const std::system_error&) {
@@ -78,6 +129,12 @@ std::unique_ptr<TSequenceFilesAhead> TSequenceFilesAhead::ForChildren(const TVir
     ahead->m_loads = std::move(loads);
     walksLoadingFiles().push_back(ahead.get());
     return ahead;
+}
+
+std::shared_ptr<TOpenedApplication> TSequenceFilesAhead::DocumentShownBy(const TVirtualStringTree* tree)
+{
+    const TTreeHost* host = HostOfTree(tree);
+    return host ? host->Document : nullptr;
 }
 
 TSequenceFilesAhead::~TSequenceFilesAhead()
@@ -100,6 +157,10 @@ TSequenceFilesAhead::Files TSequenceFilesAhead::Take(const TSubmissionInfo* s)
 
 int TSequenceFilesAhead::TakenSoFar() { return s_filesTaken.load(); }
 
+int TSequenceFilesAhead::PreparedSoFar() { return s_preparedTaken.load(); }
+
+int TSequenceFilesAhead::ThinnedSoFar() { return s_thinnedTaken.load(); }
+
 TSequenceFilesAhead::Files TSequenceFilesAhead::TakeOwn(const TSubmissionInfo* s)
 {
     try {
@@ -108,6 +169,8 @@ TSequenceFilesAhead::Files TSequenceFilesAhead::TakeOwn(const TSubmissionInfo* s
             Files files = m_loads->work->Take(int(index));
             if (m_sequences[index] != s) continue; // passed over: freed here
             ++s_filesTaken;
+            if (files.PreparedFor) ++s_preparedTaken;
+            if (files.Thinned) ++s_thinnedTaken;
             return files;
         }
     } catch (...) {

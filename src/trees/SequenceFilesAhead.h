@@ -1,18 +1,23 @@
 #pragma once
 // The files of the sequences an Expand All is about to fill, loaded on worker threads ahead of
 // the walk: each sequence node's fill (AddSubNodesToNode) takes its backbone and regional
-// documents from here instead of loading them itself. The workers only load documents; the rows
-// and the records are made on the window's thread as before.
+// documents from here instead of loading them itself. Given the document the tree shows, the
+// workers also make the files ready the way the fill would (comments removed, leaves thinned
+// with the index of their records, the regional forms moved); the rows and the records are made
+// on the window's thread as before.
 
 #include "foundation/Xml.h"
+#include "parsing/CurrentView.h"
 
 #include <QString>
 
 #include <memory>
 #include <vector>
 
+class TOpenedApplication;
 class TSubmissionInfo;
 struct TVirtualNode;
+class TVirtualStringTree;
 
 class TSequenceFilesAhead {
 public:
@@ -25,13 +30,23 @@ public:
         QString RegionalPath;
         xml::Document Regional;
         bool HasRegional = false;
+        // The document whose fill the files were made ready for (null: only loaded): the
+        // backbone's comments removed and its leaves thinned (Thinned, ReadLeaves then holding
+        // the records of its leaves), the regional document made ready (PrepareSequenceRegional).
+        const TOpenedApplication* PreparedFor = nullptr;
+        bool Thinned = false;
+        TReadLeafIndex ReadLeaves;
     };
 
     // Starts loading the files of the lazily filled sequence nodes among the children of `parent`,
     // in their order; null when there are fewer than two such nodes, when their rows come from
     // the model (Japanese applications) or when no worker can be started. Made and used on the
-    // window's thread; the files are found by Take while it lives.
-    static std::unique_ptr<TSequenceFilesAhead> ForChildren(const TVirtualNode* parent);
+    // window's thread; the files are found by Take while it lives. With `document` (the one the
+    // tree shows, kept while the workers run), the files are made ready for its fills.
+    static std::unique_ptr<TSequenceFilesAhead> ForChildren(const TVirtualNode* parent,
+                                                            std::shared_ptr<TOpenedApplication> document = nullptr);
+    // The document the host of `tree` shows (null when none): the one its fills read.
+    static std::shared_ptr<TOpenedApplication> DocumentShownBy(const TVirtualStringTree* tree);
     // Stops the workers after the file each is loading and waits for them; files not taken are
     // freed.
     ~TSequenceFilesAhead();
@@ -42,8 +57,11 @@ public:
     // sequences passed over on the way are dropped: taken out of order, a sequence gets nothing
     // and its fill loads its files itself, as it does when no walk loads them.
     static Files Take(const TSubmissionInfo* s);
-    // How many sequences' files were taken from a walk since the program started.
+    // How many sequences' files were taken from a walk since the program started; of them, how
+    // many were made ready for a fill, and how many of those had their leaves thinned.
     static int TakenSoFar();
+    static int PreparedSoFar();
+    static int ThinnedSoFar();
 
 private:
     struct Loads;

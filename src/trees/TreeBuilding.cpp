@@ -634,20 +634,10 @@ void MoveUS33FormsToModule1(const xml::Node& R, const QString& AppFolderName)
 
 // ---- Sequence node from its files ----
 
-namespace {
-
-// Thins the leaves of a sequence's backbone, loaded again for its rows, the way the reading thins
-// those it merges ahead: each leaf the reading made one record of gives up what that record
-// holds, and its row takes it from the record (see TReadLeafIndex), so that the rows share the
-// reading's texts instead of holding a copy of each. Every leaf is first given its file, as the
-// rows would give it. Not for Japanese applications. Answers whether a leaf was thinned.
-bool thinSequenceRowLeaves(const TOpenedApplication& Doc, const QString& AppRegion, const TSubmissionInfo& S,
+bool ThinSequenceRowLeaves(const StringList& leafAttributes, const QString& AppRegion, const TSubmissionInfo& S,
                            const xml::Node& Root)
 {
-    const TSettings* settings = Doc.Catalog().UserSettings;
-    if (!Root || !settings || !Doc.Options.ThinLeavesWhileReading || AppRegion.isEmpty()
-        || AppRegion == QLatin1String("jp"))
-        return false;
+    if (!Root || AppRegion.isEmpty() || AppRegion == QLatin1String("jp")) return false;
     static const xml::Name kLeaf(QStringLiteral("leaf"));
     static const xml::Name kContainer(QStringLiteral("container_file"));
     const QString file = Root.documentFileName();
@@ -659,8 +649,27 @@ bool thinSequenceRowLeaves(const TOpenedApplication& Doc, const QString& AppRegi
         if (element.is(kLeaf) && !element.hasAttribute(kContainer)) xml::Node(element).setAttribute(kContainer, file);
     }
     return ThinReadLeaves(Root, S, S.Region == AppRegion,
-                          [settings](const QString& name) { return settings->LeafAttrList.indexOf(name) >= 0; })
+                          [&leafAttributes](const QString& name) { return leafAttributes.indexOf(name) >= 0; })
         > 0;
+}
+
+void PrepareSequenceRegional(const xml::Node& R, const QString& AppRegion, const QString& AppFolderName)
+{
+    xml::RemoveXMLComments(R);
+    if (AppRegion != QLatin1String("us")) return;
+    int position = 0;
+    if (FindModule1Element(R, &position) && R.children().size() > position) MoveUS33FormsToModule1(R, AppFolderName);
+}
+
+namespace {
+
+// ThinSequenceRowLeaves when the document thins the leaves it reads.
+bool thinSequenceRowLeaves(const TOpenedApplication& Doc, const QString& AppRegion, const TSubmissionInfo& S,
+                           const xml::Node& Root)
+{
+    const TSettings* settings = Doc.Catalog().UserSettings;
+    if (!settings || !Doc.Options.ThinLeavesWhileReading) return false;
+    return ThinSequenceRowLeaves(settings->LeafAttrList, AppRegion, S, Root);
 }
 
 } // namespace
@@ -672,29 +681,49 @@ void AddSubNodesToNode(TOpenedApplication& Doc, TVirtualStringTree* TreeView, TV
     TTreeUpdateScope update(TreeView);
     TSubmissionInfo* S = ParentNode->Data.SubmInfo;
     if (!S || !S->BackboneInfo) return;
+    // The leaves of one file are worked out once for the whole file (its existence, its
+    // sequence, the records of its leaves), not again for each leaf.
+    TContainerCheckScope containerChecks(Parse);
     const QString appRegion = Parse.ApplicationInfo ? Parse.ApplicationInfo->Region : S->Region;
     const bool japanese = appRegion == QLatin1String("jp");
+    const QString appFolder = Parse.ApplicationInfo ? Parse.ApplicationInfo->AppFolderName : QString();
 
-    // Loaded ahead when an Expand All fills the sequences one after the other.
+    // Loaded ahead when an Expand All fills the sequences one after the other, and made ready
+    // there for this document's fill (files made ready for another document's are of no use).
     TSequenceFilesAhead::Files ahead = TSequenceFilesAhead::Take(S);
+    if (ahead.PreparedFor && ahead.PreparedFor != &Doc) ahead = {};
+    const bool prepared = ahead.PreparedFor != nullptr;
     xml::Document backbone;
-    if (ahead.HasBackbone && ahead.BackbonePath == S->BackboneInfo->BackboneUrl)
+    const bool backboneAhead = ahead.HasBackbone && ahead.BackbonePath == S->BackboneInfo->BackboneUrl;
+    if (backboneAhead)
         backbone = std::move(ahead.Backbone);
     else
         loadDocument(backbone, S->BackboneInfo->BackboneUrl);
     const xml::Node B = backbone.documentElement();
-    xml::RemoveXMLComments(B);
 
     xml::Document regional;
-    const QString regionalFile = Parse.getModule1FileName(B, S);
+    QString regionalFile;
     TReadLeafIndex readLeaves;
     struct ReadLeavesReset {
         TApplicationReader& parse;
         ~ReadLeavesReset() { parse.SetReadLeafIndex(nullptr); }
     } readLeavesReset{Parse};
-    if (thinSequenceRowLeaves(Doc, appRegion, *S, B)) {
-        readLeaves.Add(*S, B.documentFileName());
-        Parse.SetReadLeafIndex(&readLeaves);
+    if (backboneAhead && prepared) {
+        // Its comments removed and its leaves thinned ahead. The module 1 leaf, read first, keeps
+        // what it holds (the reading makes no record of it); were it thinned, it would take the
+        // rest from its record, as every row does.
+        if (ahead.Thinned) {
+            readLeaves = std::move(ahead.ReadLeaves);
+            Parse.SetReadLeafIndex(&readLeaves);
+        }
+        regionalFile = Parse.getModule1FileName(B, S);
+    } else {
+        xml::RemoveXMLComments(B);
+        regionalFile = Parse.getModule1FileName(B, S);
+        if (thinSequenceRowLeaves(Doc, appRegion, *S, B)) {
+            readLeaves.Add(*S, B.documentFileName());
+            Parse.SetReadLeafIndex(&readLeaves);
+        }
     }
     const bool regionalAhead = ahead.HasRegional && !regionalFile.isEmpty() && ahead.RegionalPath == regionalFile;
     if (regionalAhead || (!regionalFile.isEmpty() && fileExists(regionalFile))) {
@@ -703,16 +732,13 @@ void AddSubNodesToNode(TOpenedApplication& Doc, TVirtualStringTree* TreeView, TV
         else
             loadDocument(regional, regionalFile);
         const xml::Node R = regional.documentElement();
-        xml::RemoveXMLComments(R);
+        if (!(regionalAhead && prepared)) PrepareSequenceRegional(R, appRegion, appFolder);
         int position = 0;
         const xml::Node module1 = FindModule1Element(R, &position);
         if (!S->M1DTDVersion.trimmed().isEmpty()) AddMetaDataNodes(Doc, TreeView, S, ParentNode);
         if (module1) {
             if (!japanese) {
                 if (R.children().size() > position) {
-                    if (appRegion == QLatin1String("us"))
-                        MoveUS33FormsToModule1(
-                            R, Parse.ApplicationInfo ? Parse.ApplicationInfo->AppFolderName : QString());
                     if (Doc.Options.ShowSectionInLogical) applyLogicalOrder(R);
                     // The logical order may have replaced the element: look it up again.
                     const xml::Node m1 = FindModule1Element(R, &position);

@@ -110,7 +110,8 @@ void ExpandFirstLevelNodes(TVirtualStringTree* Tree)
     } reset;
     if (!Tree->IsExpanded(first)) Tree->SetExpanded(first, true);
     // The sequences fill one after the other: their files are loaded ahead meanwhile.
-    const std::unique_ptr<TSequenceFilesAhead> filesAhead = TSequenceFilesAhead::ForChildren(first);
+    const std::unique_ptr<TSequenceFilesAhead> filesAhead =
+        TSequenceFilesAhead::ForChildren(first, TSequenceFilesAhead::DocumentShownBy(Tree));
     // Expanding fills nodes and may change the child list: walk by position.
     for (int i = 0; i < first->ChildCount(); ++i) {
         TVirtualNode* child = first->Children[std::size_t(i)].get();

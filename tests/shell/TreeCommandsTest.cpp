@@ -15,6 +15,8 @@
 #include "shell/TreeCommands.h"
 #include "shell/UMain.h"
 #include "trees/NavigationPane.h"
+#include "trees/SequenceFilesAhead.h"
+#include "trees/TreeBuilding.h"
 #include "trees/VirtualTree.h"
 #include "support/MainWindowFixture.h"
 #include "support/TestSupport.h"
@@ -516,6 +518,50 @@ TEST_F(TreeCommandsTest, ExpandAllOnASectionOpensEverythingBelowIt)
     ASSERT_TRUE(open->isEnabled());
     open->trigger();
     EXPECT_EQ(w->Documents().Count(), 1);
+}
+
+// A review toggle pressed fills every sequence of the sequence tree (the review list covers their
+// contents): each from files the loaders made ready ahead (their leaves thinned), and each leaf
+// row still has its title, taken from the reading's record.
+TEST_F(TreeCommandsTest, AReviewToggleFillsTheSequencesFromFilesMadeReadyAhead)
+{
+    constexpr int kSequences = 5;
+    const QString folder = data.filePath("large");
+    ectdgen::WriteOptions options;
+    options.dtdDir = testsupport::DtdDir();
+    ASSERT_TRUE(
+        ectdgen::WriteApplication(ectdgen::LargeApplication(kSequences, kSequences * 12, "us", "3.3"), folder, options)
+            .ok);
+    auto w = window();
+    w->OpenApplicationOrSequence(folder);
+    TNavigationPane& nav = w->Navigation();
+    nav.ShowPage(TNavigationPane::pgSequences);
+    TVirtualStringTree* tree = nav.SequenceTree();
+    TVirtualNode* app = tree->GetFirst();
+    ASSERT_NE(app, nullptr);
+    ASSERT_EQ(app->ChildCount(), kSequences);
+    for (const auto& seq : app->Children) ASSERT_TRUE(HasLoadingChild(seq.get()));
+    const int prepared = TSequenceFilesAhead::PreparedSoFar();
+    const int thinned = TSequenceFilesAhead::ThinnedSoFar();
+    nav.SetReviewTogglesVisible(true);
+    QToolButton* notes = nav.ReviewToggle(2);
+    ASSERT_NE(notes, nullptr);
+    notes->click();
+    ASSERT_TRUE(notes->isChecked());
+    EXPECT_EQ(TSequenceFilesAhead::PreparedSoFar() - prepared, kSequences);
+    EXPECT_EQ(TSequenceFilesAhead::ThinnedSoFar() - thinned, kSequences);
+    int leaves = 0;
+    for (const auto& seq : app->Children) {
+        EXPECT_FALSE(HasLoadingChild(seq.get()));
+        tree->Walk(seq.get(), [&](TVirtualNode* n) {
+            if (n->Data.NodeType != ntLeaf || !n->Data.LeafInfo) return;
+            ++leaves;
+            EXPECT_FALSE(n->Data.LeafInfo->title.trimmed().isEmpty()) << n->Data.LeafInfo->ID.toStdString();
+        });
+    }
+    EXPECT_GE(leaves, kSequences * 10);
+    notes->click();
+    EXPECT_FALSE(notes->isChecked());
 }
 
 // View > "Sequential Display": ticked after an open, a click keeps the tick; on a sequence tree

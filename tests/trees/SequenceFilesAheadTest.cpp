@@ -13,6 +13,7 @@
 #include "trees/TreeBuilding.h"
 #include "trees/TreeFilters.h"
 #include "trees/TreeHost.h"
+#include "trees/TreeOperations.h"
 #include "trees/VirtualTree.h"
 
 #include "EctdGenerator.h"
@@ -21,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -79,6 +81,39 @@ QString writeApplication(const QTemporaryDir& dir, int sequences)
     const auto written = ectdgen::WriteApplication(ectdgen::LargeApplication(sequences, sequences * 12, "us", "2.01"),
                                                    dir.path(), options);
     return written.ok ? QString() : written.error;
+}
+
+// The sequence tree of a window whose trees find the document through their host, as the main
+// window's do: the walk's workers then make each sequence's files ready for its fill.
+struct HostedWindow : Window {
+    explicit HostedWindow(const QString& folder) : Window(folder) { SetTreeHost(&body, &host); }
+    ~HostedWindow() { SetTreeHost(&body, nullptr); }
+    HostedWindow(const HostedWindow&) = delete;
+    HostedWindow& operator=(const HostedWindow&) = delete;
+};
+
+QString writeRegionApplication(const QTemporaryDir& dir, int sequences, const char* region, const char* version)
+{
+    ectdgen::WriteOptions options;
+    options.dtdDir = testsupport::DtdDir();
+    const auto written = ectdgen::WriteApplication(
+        ectdgen::LargeApplication(sequences, sequences * 12, QString::fromLatin1(region), QString::fromLatin1(version)),
+        dir.path(), options);
+    return written.ok ? QString() : written.error;
+}
+
+// A comment put first in the root element of `file`, before the element the rows skip.
+void commentFirstInRoot(const QString& file)
+{
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(f.readAll());
+    f.close();
+    const QRegularExpressionMatch root = QRegularExpression(QStringLiteral("<[A-Za-z][^>]*>")).match(text);
+    ASSERT_TRUE(root.hasMatch());
+    text.insert(root.capturedEnd(), QStringLiteral("<!-- reviewed -->"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text.toUtf8());
 }
 
 // The threads of this process.
@@ -176,6 +211,92 @@ TEST(SequenceFilesAhead, AClosedApplicationStopsTheWalkAndItsLoaders)
     EXPECT_EQ(w->tree->GetFirst(), nullptr);
     EXPECT_EQ(filled, 3) << "the walk stopped with the close";
     EXPECT_EQ(TSequenceFilesAhead::TakenSoFar() - taken, 3);
+    EXPECT_LE(threadCount(), threadsBefore) << "the loaders ended with the walk";
+    w.reset();
+}
+
+TEST(SequenceFilesAhead, FilesMadeReadyAheadGiveTheRowsOfSequencesFilledAlone)
+{
+    constexpr int kSequences = 6;
+    struct Case {
+        const char* name;
+        const char* region;
+        const char* version;
+        // Run on the window after the open.
+        std::function<void(HostedWindow&)> before;
+        bool thinned; // the leaves of every sequence are thinned ahead
+    };
+    const Case cases[] = {
+        {"US 3.3, forms moved into module 1", "us", "3.3", {}, true},
+        {"EU", "eu", "3.0.1", {}, true},
+        // Not loaded ahead: its rows come from the model.
+        {"Japanese", "jp", "1.0", {}, false},
+        {"comments first in a backbone and a regional file", "us", "2.01",
+         [](HostedWindow& w) {
+             const TSubmissionInfo* s = w.sequences[2]->Data.SubmInfo;
+             commentFirstInRoot(s->BackboneInfo->BackboneUrl);
+             commentFirstInRoot(s->RegionXmlFileName);
+         },
+         true},
+        {"sections in logical order", "us", "3.3",
+         [](HostedWindow& w) { w.host.Document->Options.ShowSectionInLogical = true; }, true},
+    };
+    for (const Case& c : cases)
+        for (Window::Road road : {Window::Road::ExpandAll, Window::Road::FirstLevel}) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(road == Window::Road::ExpandAll ? "Expand All" : "every sequence expanded");
+            QTemporaryDir referenceDir, dir;
+            for (const QTemporaryDir* d : {&referenceDir, &dir}) {
+                const QString error = writeRegionApplication(*d, kSequences, c.region, c.version);
+                ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+            }
+            QStringList reference;
+            {
+                HostedWindow w(referenceDir.path());
+                if (c.before) c.before(w);
+                w.OpenEachSequence(road);
+                reference = w.Rows();
+            }
+            ASSERT_GT(reference.size(), 30 * kSequences);
+            HostedWindow w(dir.path());
+            if (c.before) c.before(w);
+            const int prepared = TSequenceFilesAhead::PreparedSoFar();
+            const int thinned = TSequenceFilesAhead::ThinnedSoFar();
+            w.FillEverySequence(road);
+            EXPECT_EQ(TSequenceFilesAhead::PreparedSoFar() - prepared, c.thinned ? kSequences : 0);
+            EXPECT_EQ(TSequenceFilesAhead::ThinnedSoFar() - thinned, c.thinned ? kSequences : 0);
+            EXPECT_EQ(w.Rows(), reference);
+        }
+}
+
+TEST(SequenceFilesAhead, AClosedApplicationIsLetGoByTheWorkersWhenTheWalkStops)
+{
+    QTemporaryDir dir;
+    const QString error = writeApplication(dir, 40);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    auto w = std::make_unique<HostedWindow>(dir.path());
+    const std::weak_ptr<TOpenedApplication> document = w->host.Document;
+    const long holders = document.use_count();
+    const int threadsBefore = threadCount();
+    // The application is closed once the third sequence is filled, while the workers make the
+    // next sequences' files ready from its records.
+    int filled = 0;
+    long heldInTheWalk = 0;
+    QObject::connect(w->tree, &TVirtualStringTree::nodeExpanded, [&](TVirtualNode* n) {
+        if (n->Data.NodeType != ntSubmission || ++filled != 3) return;
+        heldInTheWalk = document.use_count();
+        w->tree->Clear();
+        w->host.Document.reset();
+        EXPECT_TRUE(QDir(dir.path()).removeRecursively());
+    });
+    const int prepared = TSequenceFilesAhead::PreparedSoFar();
+    w->FillEverySequence(Window::Road::ExpandAll);
+    EXPECT_FALSE(BusyGuard::IsBusy());
+    EXPECT_EQ(w->tree->GetFirst(), nullptr);
+    EXPECT_EQ(filled, 3) << "the walk stopped with the close";
+    EXPECT_EQ(TSequenceFilesAhead::PreparedSoFar() - prepared, 3);
+    EXPECT_EQ(heldInTheWalk, holders + 1) << "the workers keep the document they read";
+    EXPECT_EQ(document.use_count(), holders - 1) << "and let it go with the walk";
     EXPECT_LE(threadCount(), threadsBefore) << "the loaders ended with the walk";
     w.reset();
 }
