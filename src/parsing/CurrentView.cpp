@@ -47,6 +47,7 @@ struct LoadedSequence {
     bool hasBackbone = false;
     bool hasRegional = false;
     bool thinned = false; // the backbone's leaves were thinned (see BackboneThinning)
+    TReadLeafIndex records; // when thinned, the reading's records of the sequence's leaves
     QStringList log;
 };
 
@@ -64,14 +65,18 @@ public:
     }
 
     // Thins the leaves of `backbone`, the backbone of `s` just loaded, whose leaves `merger` has
-    // given their file. Answers whether it did.
-    bool Thin(xml::Document& backbone, const TSubmissionInfo& s, const TSequenceMerger& merger) const
+    // given their file. Answers whether it did; `records` then indexes the reading's records of
+    // every leaf of `s` (the view's rows take the rest from them).
+    bool Thin(xml::Document& backbone, const TSubmissionInfo& s, const TSequenceMerger& merger,
+              TReadLeafIndex& records) const
     {
         if (!m_on || backbone.isNull()) return false;
         merger.PrepareNewerBackbone(backbone);
         const TSettings* settings = m_settings;
-        return ThinReadLeaves(backbone.documentElement(), s, s.Region == m_region,
-                              [settings](const QString& name) { return settings->LeafAttrList.indexOf(name) >= 0; })
+        records.AddEveryFile(s);
+        return ThinReadLeaves(
+                   backbone.documentElement(), s, s.Region == m_region,
+                   [settings](const QString& name) { return settings->LeafAttrList.indexOf(name) >= 0; }, &records)
             > 0;
     }
 
@@ -96,7 +101,7 @@ LoadedSequence loadSequence(const TSubmissionInfo* s, const TSequenceMerger* mer
     loaded.hasBackbone = s->BackboneInfo && loadIfPresent(*loaded.backbone, s->BackboneInfo->BackboneUrl, &loaded.log);
     if (loaded.hasBackbone) loaded.hasRegional = loadIfPresent(*loaded.regional, s->RegionXmlFileName, &loaded.log);
     if (merger && loaded.hasBackbone) {
-        loaded.thinned = thinning.Thin(*loaded.backbone, *s, *merger);
+        loaded.thinned = thinning.Thin(*loaded.backbone, *s, *merger, loaded.records);
         if (!loaded.thinned) merger->PrepareNewerBackbone(*loaded.backbone);
     }
     if (merger && loaded.hasRegional) merger->PrepareNewerRegional(*loaded.regional);
@@ -215,11 +220,22 @@ static TMergedView buildMergedView(TOpenedApplication& parse, const TApplication
         ++first;
     if (first == sequences.size()) return view;
     const BackboneThinning thinning(parse, app, thinLeavesAllowed && !backboneMerged);
-    auto thinned = [&view](const TSubmissionInfo* s, const xml::Document& backbone) {
+    // The records each thinned backbone's leaves were looked up in are the view's index of them.
+    std::shared_ptr<TReadLeafIndex> thinnedRecords;
+    auto thinned = [&view, &thinnedRecords](const TSubmissionInfo* s, const xml::Document& backbone,
+                                            const TReadLeafIndex& records) {
         view.ThinnedFiles.emplace_back(s, backbone.documentElement().documentFileName());
+        if (!thinnedRecords) {
+            thinnedRecords = std::make_shared<TReadLeafIndex>();
+            view.ThinnedRecords = thinnedRecords;
+        }
+        thinnedRecords->AddIndex(records);
     };
-    if (!backboneMerged && thinning.Thin(view.Backbone, *sequences[first], merger))
-        thinned(sequences[first], view.Backbone);
+    if (!backboneMerged) {
+        TReadLeafIndex records;
+        if (thinning.Thin(view.Backbone, *sequences[first], merger, records))
+            thinned(sequences[first], view.Backbone, records);
+    }
     loadIfPresent(view.Regional, sequences[first]->RegionXmlFileName);
 
     if (first + 1 == sequences.size()) {
@@ -241,7 +257,8 @@ static TMergedView buildMergedView(TOpenedApplication& parse, const TApplication
             if (!backboneMerged) {
                 xml::Document backbone;
                 if (!s->BackboneInfo || !loadIfPresent(backbone, s->BackboneInfo->BackboneUrl)) continue;
-                if (thinning.Thin(backbone, *s, merger)) thinned(s, backbone);
+                TReadLeafIndex records;
+                if (thinning.Thin(backbone, *s, merger, records)) thinned(s, backbone, records);
                 merger.MergeBackboneXml(view.Backbone, &backbone);
             }
             xml::Document regional;
@@ -267,7 +284,7 @@ static TMergedView buildMergedView(TOpenedApplication& parse, const TApplication
         LoadedSequence loaded = loads.Take(i, serving);
         for (const QString& line : loaded.log) WriteLog(line);
         if (!loaded.hasBackbone) continue;
-        if (loaded.thinned) thinned(sequences[std::size_t(i)], *loaded.backbone);
+        if (loaded.thinned) thinned(sequences[std::size_t(i)], *loaded.backbone, loaded.records);
         if (!backboneMerged) merger.MergeBackboneXml(view.Backbone, loaded.backbone.get(), preparing != nullptr);
         if (loaded.hasRegional) mergeRegional(loaded.regional.get(), preparing != nullptr);
         disposal.Add(std::move(loaded));
@@ -279,8 +296,33 @@ static TMergedView buildMergedView(TOpenedApplication& parse, const TApplication
 
 TReadLeafIndex::TReadLeafIndex(const TMergedView& view)
 {
+    // Made by the merge as it thinned the backbones: shared, not made again.
+    if (view.ThinnedRecords) {
+        m_byContainer = view.ThinnedRecords->m_byContainer;
+        return;
+    }
     for (const auto& [s, file] : view.ThinnedFiles)
         if (s) AddEveryFile(*s);
+}
+
+void TReadLeafIndex::AddIndex(const TReadLeafIndex& other)
+{
+    for (auto container = other.m_byContainer.cbegin(); container != other.m_byContainer.cend(); ++container) {
+        const auto mine = m_byContainer.find(container.key());
+        if (mine == m_byContainer.end()) {
+            m_byContainer.insert(container.key(), container.value()); // shared, not copied
+            continue;
+        }
+        // An ID of one file whose leaves differ names none of them, as when they are added here.
+        QHash<QString, TLeafInfo*>& byId = mine.value();
+        for (auto leaf = container.value().cbegin(); leaf != container.value().cend(); ++leaf) {
+            const auto it = byId.find(leaf.key());
+            if (it == byId.end())
+                byId.insert(leaf.key(), leaf.value());
+            else if (it.value() != leaf.value())
+                it.value() = nullptr;
+        }
+    }
 }
 
 void TReadLeafIndex::AddEveryFile(const TSubmissionInfo& s)
@@ -332,12 +374,13 @@ const QHash<QString, TLeafInfo*>* TReadLeafIndex::FileRecords(const QString& con
 }
 
 int ThinReadLeaves(const xml::Node& root, const TSubmissionInfo& s, bool references,
-                   const std::function<bool(const QString&)>& listedApart)
+                   const std::function<bool(const QString&)>& listedApart, const TReadLeafIndex* indexed)
 {
     if (!root) return 0;
     const QString file = root.documentFileName();
-    TReadLeafIndex records;
-    records.Add(s, file);
+    TReadLeafIndex own;
+    if (!indexed) own.Add(s, file);
+    const TReadLeafIndex& records = indexed ? *indexed : own;
     static const xml::Name kLeaf(QStringLiteral("leaf"));
     static const xml::Name kContainer(QStringLiteral("container_file"));
     static const xml::Name kId(QStringLiteral("ID"));
