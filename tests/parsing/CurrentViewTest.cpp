@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -493,6 +494,80 @@ TEST(CurrentView, SomeSequencesMergeThinnedLeavesOnlyWhereAllowed)
             EXPECT_EQ(record->operation, leaf.attribute("operation"));
         }
         EXPECT_GT(thinned, 60);
+    }
+}
+
+// A view of some of the sequences (an activity) merges its backbones on the calling thread and its
+// regional files on another, its files loaded by several threads: the documents are the ones one
+// thread merges. Stopped at any point of the way, the merge gives nothing and leaves no thread
+// behind.
+namespace {
+
+// Serves the window: the stop flag is set at serve `at`.
+class StopAtServe : public TWindowServing {
+public:
+    StopAtServe(std::atomic<bool>& stop, int at) : m_stop(stop), m_at(at) { }
+    void Serve() override
+    {
+        if (++served == m_at) m_stop = true;
+    }
+    int served = 0;
+
+private:
+    std::atomic<bool>& m_stop;
+    int m_at;
+};
+
+} // namespace
+
+TEST(CurrentView, SomeSequencesMergeOnSeveralThreadsAsOnOneAndStopAnywhere)
+{
+    for (const auto& [region, version] : {std::pair{"us", "3.3"}, std::pair{"eu", "3.0.1"}, std::pair{"ch", "1.4"}}) {
+        SCOPED_TRACE(region);
+        QTemporaryDir dir;
+        ectdgen::WriteOptions options;
+        options.dtdDir = testsupport::DtdDir();
+        ASSERT_TRUE(
+            ectdgen::WriteApplication(ectdgen::LargeApplication(8, 320, region, version), dir.path(), options).ok);
+        Opened o(dir.path());
+        TApplicationInfo some;
+        some.Region = o.parse.ApplicationInfo->Region;
+        some.RegionDtdVersion = o.parse.ApplicationInfo->RegionDtdVersion;
+        some.AppFolderName = o.parse.ApplicationInfo->AppFolderName;
+        const std::vector<TSubmissionInfo*> all = oldestFirst(*o.parse.ApplicationInfo);
+        ASSERT_EQ(all.size(), 8u);
+        for (std::size_t i = 1; i < all.size(); ++i) some.AddToSubmissionList(all[i]);
+
+        o.parse.ReadOptions().ReadingThreadCount = 1;
+        const TMergedView one = BuildMergedView(o.parse.Document(), some, true);
+        ASSERT_FALSE(one.Backbone.isNull());
+        ASSERT_FALSE(one.Regional.isNull());
+        ASSERT_GT(one.Regional.documentElement().selectNodes("//leaf").size(), 6);
+        o.parse.ReadOptions().ReadingThreadCount = 4;
+        const TMergedView several = BuildMergedView(o.parse.Document(), some, true);
+        EXPECT_TRUE(several.Backbone.toBytes(false) == one.Backbone.toBytes(false));
+        EXPECT_TRUE(several.Regional.toBytes(false) == one.Regional.toBytes(false));
+        EXPECT_EQ(several.ThinnedFiles, one.ThinnedFiles);
+
+        int stoppedRuns = 0;
+        for (int at = 1;; ++at) {
+            ASSERT_LT(at, 100) << "the merge serves the window a few times per sequence";
+            std::atomic<bool> stop{false};
+            StopAtServe serving(stop, at);
+            const TMergedView view = BuildMergedView(o.parse.Document(), some, true, &stop, &serving);
+            if (!stop) {
+                // Not stopped: served fewer times than `at`, and whole.
+                EXPECT_LT(serving.served, at);
+                EXPECT_TRUE(view.Backbone.toBytes(false) == one.Backbone.toBytes(false));
+                EXPECT_TRUE(view.Regional.toBytes(false) == one.Regional.toBytes(false));
+                break;
+            }
+            ++stoppedRuns;
+            EXPECT_TRUE(view.Backbone.isNull()) << at;
+            EXPECT_TRUE(view.Regional.isNull()) << at;
+            EXPECT_TRUE(view.ThinnedFiles.empty()) << at;
+        }
+        EXPECT_GE(stoppedRuns, int(all.size()) - 2) << "stopped between every two sequences";
     }
 }
 
