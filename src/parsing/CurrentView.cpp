@@ -510,6 +510,11 @@ int ThinReadLeaves(const xml::Node& root, const TSubmissionInfo& s, bool referen
     std::vector<const xml::Name*> givenNames;
     for (const Given* g : given) givenNames.push_back(&g->name);
 
+    // The records of the document's leaves, looked up once for all of them; without any, no leaf
+    // gives anything up.
+    const QHash<QString, TLeafInfo*>* fileRecords = records.FileRecords(file);
+    if (!fileRecords) return 0;
+
     // The document's own leaves, by ID: an ID given twice names neither for certain.
     std::vector<std::pair<xml::Node, QString>> leaves;
     QHash<QString, int> timesGiven;
@@ -526,7 +531,7 @@ int ThinReadLeaves(const xml::Node& root, const TSubmissionInfo& s, bool referen
 
     int thinned = 0;
     for (auto& [leaf, id] : leaves) {
-        const TLeafInfo* record = timesGiven.value(id) == 1 ? records.Find(file, id) : nullptr;
+        const TLeafInfo* record = timesGiven.value(id) == 1 ? fileRecords->value(id, nullptr) : nullptr;
         if (!record) continue;
         std::array<QStringView, std::size(kGiven)> values{};
         for (std::size_t i = 0; i < given.size(); ++i) values[i] = record->*given[i]->field;
