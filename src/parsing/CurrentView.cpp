@@ -11,10 +11,14 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <condition_variable>
+#include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -47,6 +51,7 @@ struct LoadedSequence {
     bool hasBackbone = false;
     bool hasRegional = false;
     bool thinned = false; // the backbone's leaves were thinned (see BackboneThinning)
+    TReadLeafIndex records; // when thinned, the reading's records of the sequence's leaves
     QStringList log;
 };
 
@@ -64,14 +69,18 @@ public:
     }
 
     // Thins the leaves of `backbone`, the backbone of `s` just loaded, whose leaves `merger` has
-    // given their file. Answers whether it did.
-    bool Thin(xml::Document& backbone, const TSubmissionInfo& s, const TSequenceMerger& merger) const
+    // given their file. Answers whether it did; `records` then indexes the reading's records of
+    // every leaf of `s` (the view's rows take the rest from them).
+    bool Thin(xml::Document& backbone, const TSubmissionInfo& s, const TSequenceMerger& merger,
+              TReadLeafIndex& records) const
     {
         if (!m_on || backbone.isNull()) return false;
         merger.PrepareNewerBackbone(backbone);
         const TSettings* settings = m_settings;
-        return ThinReadLeaves(backbone.documentElement(), s, s.Region == m_region,
-                              [settings](const QString& name) { return settings->LeafAttrList.indexOf(name) >= 0; })
+        records.AddEveryFile(s);
+        return ThinReadLeaves(
+                   backbone.documentElement(), s, s.Region == m_region,
+                   [settings](const QString& name) { return settings->LeafAttrList.indexOf(name) >= 0; }, &records)
             > 0;
     }
 
@@ -96,7 +105,7 @@ LoadedSequence loadSequence(const TSubmissionInfo* s, const TSequenceMerger* mer
     loaded.hasBackbone = s->BackboneInfo && loadIfPresent(*loaded.backbone, s->BackboneInfo->BackboneUrl, &loaded.log);
     if (loaded.hasBackbone) loaded.hasRegional = loadIfPresent(*loaded.regional, s->RegionXmlFileName, &loaded.log);
     if (merger && loaded.hasBackbone) {
-        loaded.thinned = thinning.Thin(*loaded.backbone, *s, *merger);
+        loaded.thinned = thinning.Thin(*loaded.backbone, *s, *merger, loaded.records);
         if (!loaded.thinned) merger->PrepareNewerBackbone(*loaded.backbone);
     }
     if (merger && loaded.hasRegional) merger->PrepareNewerRegional(*loaded.regional);
@@ -147,6 +156,98 @@ private:
     std::condition_variable m_added;
     std::vector<LoadedSequence> m_items;
     bool m_done = false;
+    std::thread m_thread; // last: starts when the rest is ready
+};
+
+// Merges the regional files on a thread of its own, in the order they are handed over, while the
+// calling thread merges the backbones (the two merged documents share nothing, and each merge
+// has its own merger). Each regional file is freed once merged.
+class RegionalMergeThread {
+public:
+    RegionalMergeThread(TSequenceMerger& merger, xml::Document& cumulative)
+        : m_merger(merger), m_cumulative(cumulative), m_thread([this] { run(); })
+    { }
+    // Stops after the file being merged; the merged document is then unfinished.
+    ~RegionalMergeThread()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        if (m_thread.joinable()) m_thread.join();
+    }
+    RegionalMergeThread(const RegionalMergeThread&) = delete;
+    RegionalMergeThread& operator=(const RegionalMergeThread&) = delete;
+
+    // A regional file prepared for its merge (see TSequenceMerger::PrepareNewerRegional).
+    void Add(std::unique_ptr<xml::Document> regional)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_pending.push_back(std::move(regional));
+        }
+        m_changed.notify_all();
+    }
+
+    // Waits until every file handed over is merged, serving the window meanwhile; false when
+    // `stopped` answered true first. Throws what a merge threw.
+    bool Finish(TWindowServing* serving, const std::function<bool()>& stopped)
+    {
+        {
+            std::unique_lock lock(m_mutex);
+            m_finishing = true;
+            m_changed.notify_all();
+            while (!m_ended) {
+                if (m_changed.wait_for(lock, std::chrono::milliseconds(40)) == std::cv_status::timeout) {
+                    lock.unlock();
+                    ServeWindow(serving);
+                    if (stopped()) return false;
+                    lock.lock();
+                }
+            }
+        }
+        m_thread.join();
+        if (m_error) std::rethrow_exception(m_error);
+        return true;
+    }
+
+private:
+    void run()
+    {
+        for (;;) {
+            std::unique_ptr<xml::Document> next;
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [this] { return m_stop || m_finishing || !m_pending.empty(); });
+                if (m_stop || m_pending.empty()) {
+                    m_ended = true;
+                    m_changed.notify_all();
+                    return;
+                }
+                next = std::move(m_pending.front());
+                m_pending.pop_front();
+            }
+            // After a failure the rest is only freed: the merge is given up.
+            if (!m_error) {
+                try {
+                    m_merger.MergeRegionalXml(m_cumulative, next.get(), true);
+                } catch (...) {
+                    m_error = std::current_exception();
+                }
+            }
+        }
+    }
+
+    TSequenceMerger& m_merger;
+    xml::Document& m_cumulative;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::unique_ptr<xml::Document>> m_pending;
+    bool m_stop = false;
+    bool m_finishing = false; // nothing more is handed over
+    bool m_ended = false;
+    std::exception_ptr m_error; // read once the thread has ended
     std::thread m_thread; // last: starts when the rest is ready
 };
 
@@ -215,11 +316,22 @@ static TMergedView buildMergedView(TOpenedApplication& parse, const TApplication
         ++first;
     if (first == sequences.size()) return view;
     const BackboneThinning thinning(parse, app, thinLeavesAllowed && !backboneMerged);
-    auto thinned = [&view](const TSubmissionInfo* s, const xml::Document& backbone) {
+    // The records each thinned backbone's leaves were looked up in are the view's index of them.
+    std::shared_ptr<TReadLeafIndex> thinnedRecords;
+    auto thinned = [&view, &thinnedRecords](const TSubmissionInfo* s, const xml::Document& backbone,
+                                            const TReadLeafIndex& records) {
         view.ThinnedFiles.emplace_back(s, backbone.documentElement().documentFileName());
+        if (!thinnedRecords) {
+            thinnedRecords = std::make_shared<TReadLeafIndex>();
+            view.ThinnedRecords = thinnedRecords;
+        }
+        thinnedRecords->AddIndex(records);
     };
-    if (!backboneMerged && thinning.Thin(view.Backbone, *sequences[first], merger))
-        thinned(sequences[first], view.Backbone);
+    if (!backboneMerged) {
+        TReadLeafIndex records;
+        if (thinning.Thin(view.Backbone, *sequences[first], merger, records))
+            thinned(sequences[first], view.Backbone, records);
+    }
     loadIfPresent(view.Regional, sequences[first]->RegionXmlFileName);
 
     if (first + 1 == sequences.size()) {
@@ -241,7 +353,8 @@ static TMergedView buildMergedView(TOpenedApplication& parse, const TApplication
             if (!backboneMerged) {
                 xml::Document backbone;
                 if (!s->BackboneInfo || !loadIfPresent(backbone, s->BackboneInfo->BackboneUrl)) continue;
-                if (thinning.Thin(backbone, *s, merger)) thinned(s, backbone);
+                TReadLeafIndex records;
+                if (thinning.Thin(backbone, *s, merger, records)) thinned(s, backbone, records);
                 merger.MergeBackboneXml(view.Backbone, &backbone);
             }
             xml::Document regional;
@@ -253,6 +366,15 @@ static TMergedView buildMergedView(TOpenedApplication& parse, const TApplication
     // Japanese applications, whose backbone merge needs it in order).
     const TSequenceMerger* preparing = japanese ? nullptr : &merger;
     Disposal disposal;
+    // Merging the backbones as well, this thread hands the regional files to a thread of their
+    // own (not in Japanese applications, whose regional merge reads what the backbones' did).
+    std::optional<TSequenceMerger> regionalMerger;
+    std::optional<RegionalMergeThread> regionalMerge;
+    if (!backboneMerged && !japanese) {
+        regionalMerger.emplace(parse.Catalog(), app);
+        regionalMerger->SetNewerDocumentsUsedUp(true);
+        regionalMerge.emplace(*regionalMerger, view.Regional);
+    }
     // With the backbones merged while reading only the small regional files are left: one loader
     // keeps up with them, and more measured no sooner done for nearly twice the processor time.
     const int loaders = backboneMerged ? 1 : std::clamp(threads + 1, 1, 6);
@@ -267,11 +389,13 @@ static TMergedView buildMergedView(TOpenedApplication& parse, const TApplication
         LoadedSequence loaded = loads.Take(i, serving);
         for (const QString& line : loaded.log) WriteLog(line);
         if (!loaded.hasBackbone) continue;
-        if (loaded.thinned) thinned(sequences[std::size_t(i)], *loaded.backbone);
+        if (loaded.thinned) thinned(sequences[std::size_t(i)], *loaded.backbone, loaded.records);
+        if (loaded.hasRegional && regionalMerge) regionalMerge->Add(std::move(loaded.regional));
         if (!backboneMerged) merger.MergeBackboneXml(view.Backbone, loaded.backbone.get(), preparing != nullptr);
-        if (loaded.hasRegional) mergeRegional(loaded.regional.get(), preparing != nullptr);
+        if (loaded.hasRegional && !regionalMerge) mergeRegional(loaded.regional.get(), preparing != nullptr);
         disposal.Add(std::move(loaded));
     }
+    if (regionalMerge && !regionalMerge->Finish(serving, stopped)) return {};
     return view;
 }
 
@@ -279,8 +403,33 @@ static TMergedView buildMergedView(TOpenedApplication& parse, const TApplication
 
 TReadLeafIndex::TReadLeafIndex(const TMergedView& view)
 {
+    // Made by the merge as it thinned the backbones: shared, not made again.
+    if (view.ThinnedRecords) {
+        m_byContainer = view.ThinnedRecords->m_byContainer;
+        return;
+    }
     for (const auto& [s, file] : view.ThinnedFiles)
         if (s) AddEveryFile(*s);
+}
+
+void TReadLeafIndex::AddIndex(const TReadLeafIndex& other)
+{
+    for (auto container = other.m_byContainer.cbegin(); container != other.m_byContainer.cend(); ++container) {
+        const auto mine = m_byContainer.find(container.key());
+        if (mine == m_byContainer.end()) {
+            m_byContainer.insert(container.key(), container.value()); // shared, not copied
+            continue;
+        }
+        // An ID of one file whose leaves differ names none of them, as when they are added here.
+        QHash<QString, TLeafInfo*>& byId = mine.value();
+        for (auto leaf = container.value().cbegin(); leaf != container.value().cend(); ++leaf) {
+            const auto it = byId.find(leaf.key());
+            if (it == byId.end())
+                byId.insert(leaf.key(), leaf.value());
+            else if (it.value() != leaf.value())
+                it.value() = nullptr;
+        }
+    }
 }
 
 void TReadLeafIndex::AddEveryFile(const TSubmissionInfo& s)
@@ -332,12 +481,13 @@ const QHash<QString, TLeafInfo*>* TReadLeafIndex::FileRecords(const QString& con
 }
 
 int ThinReadLeaves(const xml::Node& root, const TSubmissionInfo& s, bool references,
-                   const std::function<bool(const QString&)>& listedApart)
+                   const std::function<bool(const QString&)>& listedApart, const TReadLeafIndex* indexed)
 {
     if (!root) return 0;
     const QString file = root.documentFileName();
-    TReadLeafIndex records;
-    records.Add(s, file);
+    TReadLeafIndex own;
+    if (!indexed) own.Add(s, file);
+    const TReadLeafIndex& records = indexed ? *indexed : own;
     static const xml::Name kLeaf(QStringLiteral("leaf"));
     static const xml::Name kContainer(QStringLiteral("container_file"));
     static const xml::Name kId(QStringLiteral("ID"));
@@ -360,6 +510,11 @@ int ThinReadLeaves(const xml::Node& root, const TSubmissionInfo& s, bool referen
     std::vector<const xml::Name*> givenNames;
     for (const Given* g : given) givenNames.push_back(&g->name);
 
+    // The records of the document's leaves, looked up once for all of them; without any, no leaf
+    // gives anything up.
+    const QHash<QString, TLeafInfo*>* fileRecords = records.FileRecords(file);
+    if (!fileRecords) return 0;
+
     // The document's own leaves, by ID: an ID given twice names neither for certain.
     std::vector<std::pair<xml::Node, QString>> leaves;
     QHash<QString, int> timesGiven;
@@ -376,7 +531,7 @@ int ThinReadLeaves(const xml::Node& root, const TSubmissionInfo& s, bool referen
 
     int thinned = 0;
     for (auto& [leaf, id] : leaves) {
-        const TLeafInfo* record = timesGiven.value(id) == 1 ? records.Find(file, id) : nullptr;
+        const TLeafInfo* record = timesGiven.value(id) == 1 ? fileRecords->value(id, nullptr) : nullptr;
         if (!record) continue;
         std::array<QStringView, std::size(kGiven)> values{};
         for (std::size_t i = 0; i < given.size(); ++i) values[i] = record->*given[i]->field;

@@ -20,12 +20,17 @@ class TSequenceMerger;
 class TSubmissionInfo;
 class TLeafInfo;
 
+class TReadLeafIndex;
+
 struct TMergedView {
     xml::Document Backbone;
     xml::Document Regional; // empty when no sequence has a regional file
     // The sequences whose thinned backbones it holds, each with the file its leaves name; empty
     // when its leaves are whole.
     std::vector<std::pair<const TSubmissionInfo*, QString>> ThinnedFiles;
+    // The index of the reading's leaf records of every sequence of ThinnedFiles (see
+    // TReadLeafIndex), when the merge made it as it thinned their backbones; null otherwise.
+    std::shared_ptr<const TReadLeafIndex> ThinnedRecords;
     // The backbone was merged from what the reading kept, its leaves thinned (ThinReadLeaves):
     // fit for the view, whose leaf records take the rest from the reading's (TReadLeafIndex),
     // not to be written out or kept as the merged view.
@@ -52,8 +57,10 @@ TMergedView BuildMergedView(TOpenedApplication& document, const TApplicationInfo
 // (not for Japanese applications, whose merge compares them), its reference (those of them
 // `listedApart` answers true for: the leaf attributes no section property shows). Every other
 // attribute stays. Answers how many leaves were thinned.
+// `records`, when given, indexes the leaves of `s` that name the document (see TReadLeafIndex);
+// else they are indexed here.
 int ThinReadLeaves(const xml::Node& root, const TSubmissionInfo& s, bool references,
-                   const std::function<bool(const QString&)>& listedApart);
+                   const std::function<bool(const QString&)>& listedApart, const TReadLeafIndex* records = nullptr);
 
 // The leaf records the reading made, by container file and ID: what a thinned leaf gave up.
 class TReadLeafIndex {
@@ -66,6 +73,8 @@ public:
     void Add(const TSubmissionInfo& s, const QString& containerFile);
     // Indexes every leaf of `s`, by the container each names.
     void AddEveryFile(const TSubmissionInfo& s);
+    // Indexes the leaves `other` indexes as well: the same as adding here what was added there.
+    void AddIndex(const TReadLeafIndex& other);
     // The record of the leaf with `id` in `containerFile`; null when none, or several.
     TLeafInfo* Find(const QString& containerFile, const QString& id) const;
     // The records of the leaves of `containerFile` by ID (see Find); null when none.

@@ -163,6 +163,8 @@ TSequenceMerger::TSequenceMerger(TDmParse& parse, const TApplicationInfo& app)
                 m_latestNames.insert(change->preVerSpecName, change->currVerSpecName);
         }
     }
+    for (auto it = m_latestNames.cbegin(); it != m_latestNames.cend(); ++it)
+        m_olderNames[it.value().trimmed()].append(it.key());
 
     if (const StringList* titles = parse.TitleListOf(app.Region)) {
         for (int i = 0; i < titles->count(); ++i) {
@@ -565,9 +567,10 @@ xml::Node TSequenceMerger::FindEqualChild(const xml::Node& parent, const xml::No
         }
         index.built = true;
     }
+    const NewerElement newer(*this, element);
     if (!index.built || !MatchKey(element, key)) {
         for (xml::Node child = parent.firstChildElement(); child; child = child.nextSiblingElement())
-            if (NodesMatch(child, element)) return child;
+            if (NodesMatch(child, newer)) return child;
         return {};
     }
     // The first equal child with the same key and the first equal child without a key: the
@@ -575,12 +578,12 @@ xml::Node TSequenceMerger::FindEqualChild(const xml::Node& parent, const xml::No
     xml::Node keyed, unkeyed;
     if (const auto it = index.byKey.constFind(key); it != index.byKey.constEnd())
         for (const xml::Node& c : it.value())
-            if (NodesMatch(c, element)) {
+            if (NodesMatch(c, newer)) {
                 keyed = c;
                 break;
             }
     for (const xml::Node& c : index.unkeyed)
-        if (NodesMatch(c, element)) {
+        if (NodesMatch(c, newer)) {
             unkeyed = c;
             break;
         }
@@ -625,30 +628,74 @@ void TSequenceMerger::NoteChildAdded(const xml::Node& parent, const xml::Node& c
     list.insert(at, child);
 }
 
-bool TSequenceMerger::NodesMatch(const xml::Node& cumulative, const xml::Node& newer) const
+TSequenceMerger::NewerElement::NewerElement(const TSequenceMerger& merger, const xml::Node& element)
+    : node(element), name(element.name()), latest(merger.LatestName(element))
 {
-    // Leaves never match: passed over without looking further.
-    const QString cumulativeName = cumulative.name();
-    if (cumulativeName == kLeaf || cumulativeName == kStudyLeaf) return false;
-    if (GetLatestSpecSectionName(cumulativeName).trimmed() != LatestName(newer)) return false;
+    std::shared_ptr<const std::vector<xml::Name>>& names = merger.m_namesOfLatest[latest];
+    if (!names) {
+        // A name no change applies to is its own newest name (names hold no blanks); a leaf is
+        // never equal to anything.
+        auto made = std::make_shared<std::vector<xml::Name>>();
+        auto add = [&made](const QString& written) {
+            if (written != kLeaf && written != kStudyLeaf) made->emplace_back(written);
+        };
+        if (!merger.m_latestNames.contains(latest)) add(latest);
+        for (const QString& o : merger.m_olderNames.value(latest)) add(o);
+        names = std::move(made);
+    }
+    sameLatest = names.get();
+}
 
-    const QString name = newer.name();
+const QList<std::pair<QString, QString>>& TSequenceMerger::NewerElement::Counted(const TSequenceMerger& merger,
+                                                                                 bool piDoc) const
+{
+    if (!m_countedMade[piDoc]) {
+        m_counted[piDoc] = merger.CountedAttributes(node, piDoc);
+        m_countedMade[piDoc] = true;
+    }
+    return m_counted[piDoc];
+}
+
+bool TSequenceMerger::NodesMatch(const xml::Node& cumulative, const NewerElement& newer) const
+{
+    // Only an element written with one of the names that share the newer one's newest name can
+    // match: compared as written, without making texts of the names.
+    if (!std::any_of(newer.sameLatest->begin(), newer.sameLatest->end(),
+                     [&cumulative](const xml::Name& n) { return cumulative.is(n); }))
+        return false;
+
     auto sameChildText = [&](const QString& childName) {
-        const xml::Node a = newer.firstChildElement(childName);
+        const xml::Node a = newer.node.firstChildElement(childName);
         const xml::Node b = cumulative.firstChildElement(childName);
         return a && b && a.text() == b.text();
     };
-    if (name == QLatin1String("node-extension") && !sameChildText(QStringLiteral("title"))) return false;
-    if (name == QLatin1String("study")
+    if (newer.name == QLatin1String("node-extension") && !sameChildText(QStringLiteral("title"))) return false;
+    if (newer.name == QLatin1String("study")
         && (!sameChildText(QStringLiteral("title")) || !sameChildText(QStringLiteral("study-id"))))
         return false;
     return AttributesMatch(cumulative, newer);
 }
 
-bool TSequenceMerger::AttributesMatch(const xml::Node& cumulative, const xml::Node& newer) const
+QList<std::pair<QString, QString>> TSequenceMerger::CountedAttributes(const xml::Node& node, bool piDoc) const
 {
+    QList<Attr> out;
+    for (const auto& [attrName, value] : node.attributes()) {
+        if (attrName == kContainerFile || isNamespaceDeclaration(attrName)) continue;
+        if (!piDoc
+            && (attrName.contains(QLatin1String("xml:"), Qt::CaseInsensitive)
+                || attrName.contains(QLatin1String("xlink:"), Qt::CaseInsensitive)))
+            continue;
+        out.append({GetLatestSpecSectionName(attrName), value});
+    }
+    return out;
+}
+
+bool TSequenceMerger::AttributesMatch(const xml::Node& cumulative, const NewerElement& newerElement) const
+{
+    const xml::Node& newer = newerElement.node;
+    const QString cumulativeName = cumulative.name();
     const QString href = QStringLiteral("xlink:href");
-    if (m_isJP && cumulative.name() == kDocContent && newer.name() == kDocContent && cumulative.hasAttribute(href)
+    if (m_isJP && cumulativeName == kDocContent && newerElement.name == kDocContent && cumulative.hasAttribute(href)
         && newer.hasAttribute(href)) {
         const xml::Node opD = propertyChild(cumulative, QStringLiteral("operation"), false);
         const xml::Node opE = propertyChild(newer, QStringLiteral("operation"), false);
@@ -663,21 +710,9 @@ bool TSequenceMerger::AttributesMatch(const xml::Node& cumulative, const xml::No
 
     // The attributes that tell sections apart: not the container file, not namespace
     // declarations and, except on product-information documents, no xml: or xlink: attribute.
-    const bool piDoc = cumulative.name().trimmed().compare(QLatin1String("pi-doc"), Qt::CaseInsensitive) == 0;
-    auto counted = [&](const xml::Node& node) {
-        QList<Attr> out;
-        for (const auto& [attrName, value] : node.attributes()) {
-            if (attrName == kContainerFile || isNamespaceDeclaration(attrName)) continue;
-            if (!piDoc
-                && (attrName.contains(QLatin1String("xml:"), Qt::CaseInsensitive)
-                    || attrName.contains(QLatin1String("xlink:"), Qt::CaseInsensitive)))
-                continue;
-            out.append({GetLatestSpecSectionName(attrName), value});
-        }
-        return out;
-    };
-    const QList<Attr> d = counted(cumulative);
-    const QList<Attr> e = counted(newer);
+    const bool piDoc = cumulativeName.trimmed().compare(QLatin1String("pi-doc"), Qt::CaseInsensitive) == 0;
+    const QList<Attr> d = CountedAttributes(cumulative, piDoc);
+    const QList<Attr>& e = newerElement.Counted(*this, piDoc);
     // Every counted attribute of either element must be on the other with the same value.
     if (d.size() != e.size()) return false;
     for (const Attr& a : e)

@@ -23,6 +23,9 @@
 #include <QSet>
 #include <QString>
 
+#include <memory>
+#include <vector>
+
 class TDmParse;
 class TApplicationInfo;
 
@@ -77,8 +80,26 @@ private:
 
     void MergeElement(const xml::Node& parent, const xml::Node& element);
     xml::Node FindMatchingNode(const xml::Node& parent, const xml::Node& element);
-    bool NodesMatch(const xml::Node& cumulative, const xml::Node& newer) const;
-    bool AttributesMatch(const xml::Node& cumulative, const xml::Node& newer) const;
+    // An element of a newer document as the searches for its equal compare it, each part worked
+    // out once for all the children compared.
+    struct NewerElement {
+        NewerElement(const TSequenceMerger& merger, const xml::Node& element);
+        xml::Node node;
+        QString name;
+        QString latest; // its newest name, trimmed
+        // The names a cumulative element may be written with to have the same newest name.
+        const std::vector<xml::Name>* sameLatest = nullptr;
+        // Its attributes that count, without and with those a product-information document counts.
+        const QList<std::pair<QString, QString>>& Counted(const TSequenceMerger& merger, bool piDoc) const;
+
+    private:
+        mutable QList<std::pair<QString, QString>> m_counted[2];
+        mutable bool m_countedMade[2] = {false, false};
+    };
+    bool NodesMatch(const xml::Node& cumulative, const NewerElement& newer) const;
+    bool AttributesMatch(const xml::Node& cumulative, const NewerElement& newer) const;
+    // The attributes of `node` that tell sections apart (see AttributesMatch).
+    QList<std::pair<QString, QString>> CountedAttributes(const xml::Node& node, bool piDoc) const;
     // Index among the child nodes of `parent` before which `copy` goes; -1 for the end.
     int FindSectionInsertPosition(const xml::Node& parent, const xml::Node& copy) const;
     // Index among the child nodes of `parent` of the "doc-content" that `element` modifies;
@@ -113,6 +134,10 @@ private:
     QString m_regionDtdVersion;
     bool m_isMixedDtd = false;
     QHash<QString, QString> m_latestNames; // older name -> newest name, first applicable change
+    QHash<QString, QStringList> m_olderNames; // newest name, trimmed -> the older names given it
+    // Newest name, trimmed -> the names an element may be written with to have it (but leaves),
+    // made when first asked for.
+    mutable QHash<QString, std::shared_ptr<const std::vector<xml::Name>>> m_namesOfLatest;
     QHash<QString, int> m_sectionOrder; // lower-case title-list name -> first position
     xml::Node m_preparedBackboneRoot; // cumulative roots whose leaves carry container files
     xml::Node m_preparedRegionalRoot;

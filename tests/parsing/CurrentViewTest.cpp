@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -346,6 +347,82 @@ TEST(CurrentView, ThinnedLeavesGiveUpOnlyWhatTheirRecordHolds)
     EXPECT_EQ(leaves[0].attributes().size(), 4);
 }
 
+// Indexes made apart and added together find what one index of the same leaves finds: a file
+// named by two of them, an ID given twice in one file or by two of them, an ID the other index
+// already holds no leaf for.
+TEST(CurrentView, ReadLeafIndexesAddedTogetherFindWhatOneIndexFinds)
+{
+    struct Given {
+        const char* file;
+        const char* id;
+        int record; // the same number: the same record
+    };
+    const std::vector<std::vector<Given>> sequences = {
+        {{"/a/index.xml", "one", 1},
+         {"/a/index.xml", "twice", 2},
+         {"/a/index.xml", "twice", 3},
+         {"/a/m1/us/us-regional.xml", "r", 4},
+         {"/shared.xml", "same", 5},
+         {"/shared.xml", "both", 6},
+         {"/shared.xml", "dupFirst", 7},
+         {"/shared.xml", "dupFirst", 8}},
+        {{"/b/index.xml", "one", 9},
+         {"/shared.xml", "same", 5},
+         {"/shared.xml", "both", 10},
+         {"/shared.xml", "dupFirst", 11},
+         {"/shared.xml", "new", 12}},
+        {{"/shared.xml", "same", 5}, {"/c/index.xml", "dupLast", 13}, {"/c/index.xml", "dupLast", 14}},
+    };
+    std::vector<std::unique_ptr<TLeafInfo>> records(15);
+    std::vector<std::unique_ptr<TItemNodeInfo>> items;
+    std::vector<TSubmissionInfo> submissions(sequences.size());
+    for (std::size_t i = 0; i < sequences.size(); ++i)
+        for (const Given& g : sequences[i]) {
+            std::unique_ptr<TLeafInfo>& record = records[std::size_t(g.record)];
+            if (!record) {
+                record = std::make_unique<TLeafInfo>();
+                record->ID = g.id;
+                record->containerFile = g.file;
+            }
+            auto& item = items.emplace_back(std::make_unique<TItemNodeInfo>());
+            item->NodeType = ntLeaf;
+            item->LeafInfo = record.get();
+            submissions[i].ItemNodeInfoList.push_back(item.get());
+        }
+    TReadLeafIndex one, added;
+    for (const TSubmissionInfo& s : submissions) {
+        one.AddEveryFile(s);
+        TReadLeafIndex apart;
+        apart.AddEveryFile(s);
+        added.AddIndex(apart);
+    }
+    struct Expected {
+        const char* file;
+        const char* id;
+        int record; // 0: none
+    };
+    for (const Expected& e : std::initializer_list<Expected>{{"/a/index.xml", "one", 1},
+                                                             {"/b/index.xml", "one", 9},
+                                                             {"/a/index.xml", "twice", 0},
+                                                             {"/a/m1/us/us-regional.xml", "r", 4},
+                                                             {"/shared.xml", "same", 5},
+                                                             {"/shared.xml", "both", 0},
+                                                             {"/shared.xml", "dupFirst", 0},
+                                                             {"/shared.xml", "new", 12},
+                                                             {"/c/index.xml", "dupLast", 0},
+                                                             {"/c/index.xml", "absent", 0},
+                                                             {"/absent.xml", "one", 0}}) {
+        SCOPED_TRACE(std::string(e.file) + " " + e.id);
+        const TLeafInfo* expected = e.record ? records[std::size_t(e.record)].get() : nullptr;
+        EXPECT_EQ(one.Find(e.file, e.id), expected);
+        EXPECT_EQ(added.Find(e.file, e.id), expected);
+        const auto* oneFile = one.FileRecords(e.file);
+        const auto* addedFile = added.FileRecords(e.file);
+        ASSERT_EQ(oneFile == nullptr, addedFile == nullptr);
+        if (oneFile) EXPECT_EQ(*oneFile, *addedFile);
+    }
+}
+
 // The view of some of the sequences (an activity) merges backbones it loads itself: where thinned
 // leaves are allowed they are thinned as the reading thins its own, every leaf of every member
 // still there, and each one has a record to take the rest from; elsewhere, and with thinning
@@ -389,6 +466,23 @@ TEST(CurrentView, SomeSequencesMergeThinnedLeavesOnlyWhereAllowed)
         for (const auto& [s, file] : view.ThinnedFiles)
             EXPECT_NE(std::find(all.begin() + 1, all.end(), s), all.end()) << file.toStdString();
         const TReadLeafIndex records(view);
+        // The index the merge made as it thinned is the one the members' records give.
+        ASSERT_TRUE(view.ThinnedRecords);
+        TReadLeafIndex fromRecords;
+        for (const auto& [s, file] : view.ThinnedFiles) fromRecords.AddEveryFile(*s);
+        int recordsCompared = 0;
+        for (const TSubmissionInfo* s : all)
+            for (const TItemNodeInfo* item : s->ItemNodeInfoList) {
+                const TLeafInfo* leaf = item && item->NodeType == ntLeaf ? item->LeafInfo : nullptr;
+                if (!leaf) continue;
+                ++recordsCompared;
+                EXPECT_EQ(records.Find(leaf->containerFile, leaf->ID), fromRecords.Find(leaf->containerFile, leaf->ID))
+                    << leaf->containerFile.toStdString() << " " << leaf->ID.toStdString();
+                const bool member = s != all.front();
+                EXPECT_EQ(records.Find(leaf->containerFile, leaf->ID) != nullptr, member)
+                    << leaf->containerFile.toStdString() << " " << leaf->ID.toStdString();
+            }
+        EXPECT_GE(recordsCompared, 120) << "every leaf of the four sequences";
         int thinned = 0;
         for (const xml::Node& leaf : leaves) {
             if (leaf.firstChildElement("title")) continue;
@@ -400,6 +494,80 @@ TEST(CurrentView, SomeSequencesMergeThinnedLeavesOnlyWhereAllowed)
             EXPECT_EQ(record->operation, leaf.attribute("operation"));
         }
         EXPECT_GT(thinned, 60);
+    }
+}
+
+// A view of some of the sequences (an activity) merges its backbones on the calling thread and its
+// regional files on another, its files loaded by several threads: the documents are the ones one
+// thread merges. Stopped at any point of the way, the merge gives nothing and leaves no thread
+// behind.
+namespace {
+
+// Serves the window: the stop flag is set at serve `at`.
+class StopAtServe : public TWindowServing {
+public:
+    StopAtServe(std::atomic<bool>& stop, int at) : m_stop(stop), m_at(at) { }
+    void Serve() override
+    {
+        if (++served == m_at) m_stop = true;
+    }
+    int served = 0;
+
+private:
+    std::atomic<bool>& m_stop;
+    int m_at;
+};
+
+} // namespace
+
+TEST(CurrentView, SomeSequencesMergeOnSeveralThreadsAsOnOneAndStopAnywhere)
+{
+    for (const auto& [region, version] : {std::pair{"us", "3.3"}, std::pair{"eu", "3.0.1"}, std::pair{"ch", "1.4"}}) {
+        SCOPED_TRACE(region);
+        QTemporaryDir dir;
+        ectdgen::WriteOptions options;
+        options.dtdDir = testsupport::DtdDir();
+        ASSERT_TRUE(
+            ectdgen::WriteApplication(ectdgen::LargeApplication(8, 320, region, version), dir.path(), options).ok);
+        Opened o(dir.path());
+        TApplicationInfo some;
+        some.Region = o.parse.ApplicationInfo->Region;
+        some.RegionDtdVersion = o.parse.ApplicationInfo->RegionDtdVersion;
+        some.AppFolderName = o.parse.ApplicationInfo->AppFolderName;
+        const std::vector<TSubmissionInfo*> all = oldestFirst(*o.parse.ApplicationInfo);
+        ASSERT_EQ(all.size(), 8u);
+        for (std::size_t i = 1; i < all.size(); ++i) some.AddToSubmissionList(all[i]);
+
+        o.parse.ReadOptions().ReadingThreadCount = 1;
+        const TMergedView one = BuildMergedView(o.parse.Document(), some, true);
+        ASSERT_FALSE(one.Backbone.isNull());
+        ASSERT_FALSE(one.Regional.isNull());
+        ASSERT_GT(one.Regional.documentElement().selectNodes("//leaf").size(), 6);
+        o.parse.ReadOptions().ReadingThreadCount = 4;
+        const TMergedView several = BuildMergedView(o.parse.Document(), some, true);
+        EXPECT_TRUE(several.Backbone.toBytes(false) == one.Backbone.toBytes(false));
+        EXPECT_TRUE(several.Regional.toBytes(false) == one.Regional.toBytes(false));
+        EXPECT_EQ(several.ThinnedFiles, one.ThinnedFiles);
+
+        int stoppedRuns = 0;
+        for (int at = 1;; ++at) {
+            ASSERT_LT(at, 100) << "the merge serves the window a few times per sequence";
+            std::atomic<bool> stop{false};
+            StopAtServe serving(stop, at);
+            const TMergedView view = BuildMergedView(o.parse.Document(), some, true, &stop, &serving);
+            if (!stop) {
+                // Not stopped: served fewer times than `at`, and whole.
+                EXPECT_LT(serving.served, at);
+                EXPECT_TRUE(view.Backbone.toBytes(false) == one.Backbone.toBytes(false));
+                EXPECT_TRUE(view.Regional.toBytes(false) == one.Regional.toBytes(false));
+                break;
+            }
+            ++stoppedRuns;
+            EXPECT_TRUE(view.Backbone.isNull()) << at;
+            EXPECT_TRUE(view.Regional.isNull()) << at;
+            EXPECT_TRUE(view.ThinnedFiles.empty()) << at;
+        }
+        EXPECT_GE(stoppedRuns, int(all.size()) - 2) << "stopped between every two sequences";
     }
 }
 

@@ -377,6 +377,61 @@ TEST_F(SequenceMergeTest, RenamedSectionsMatchAndSortByTheirNewestName)
     EXPECT_EQ(outline(older), "ch:ch-backbone(m1-ch(m1-1,m1-2-foapplvar(leaf:b@0001,leaf:a@0000),m1-3))");
 }
 
+// Which spellings of a section meet, whichever sequence uses which: the history renames
+// m1-2-foapplvar and m1-2-oldvar to m1-2-applvar (once with a blank after it), m1-2-a to m1-2-b and
+// m1-2-b to m1-2-c (m1-2-a becomes m1-2-b, not m1-2-c), and m1-2-late only in a later version.
+struct RenamedPairCase {
+    const char* name;
+    const char* older; // the section's name in the older sequence
+    const char* newer; // in the newer one
+    const char* expected;
+};
+
+class RenamedPair : public SequenceMergeTest, public ::testing::WithParamInterface<RenamedPairCase> { };
+
+void PrintTo(const RenamedPairCase& c, std::ostream* os) { *os << c.name; }
+
+TEST_P(RenamedPair, SectionsMeetByTheirNewestName)
+{
+    app.Region = "ch";
+    app.RegionDtdVersion = "1.1";
+    QList<TeCTDSpec*>& history = parse.UserSettings->CHeCTDSpecUniqueList;
+    addChange(history, "m1-2-foapplvar", "m1-2-applvar", "1.0.1", "1.1");
+    addChange(history, "m1-2-oldvar", "m1-2-applvar ", "1.0.1", "1.1");
+    addChange(history, "m1-2-a", "m1-2-b", "1.0.1", "1.1");
+    addChange(history, "m1-2-b", "m1-2-c", "1.0.1", "1.1");
+    addChange(history, "m1-2-late", "m1-2-applvar", "1.2", "1.3");
+    const QString wrap = R"(<ch:ch-backbone xmlns:ch="urn:ch"><m1-ch>%1</m1-ch></ch:ch-backbone>)";
+    const QString section = QStringLiteral("<%1><leaf ID='%2'/></%1>");
+    xml::Document older = load(wrap.arg(section.arg(GetParam().older, "a")), "/app/0000/m1/ch/ch-regional.xml");
+    xml::Document newer = load(wrap.arg(section.arg(GetParam().newer, "b")), "/app/0001/m1/ch/ch-regional.xml");
+    TSequenceMerger merger(parse, app);
+    merger.MergeRegionalXml(older, &newer);
+    EXPECT_EQ(outline(older), QString::fromLatin1(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SequenceMerge, RenamedPair,
+    ::testing::Values(RenamedPairCase{"OldThenNew", "m1-2-foapplvar", "m1-2-applvar",
+                                      "ch:ch-backbone(m1-ch(m1-2-foapplvar(leaf:b@0001,leaf:a@0000)))"},
+                      RenamedPairCase{"NewThenOld", "m1-2-applvar", "m1-2-foapplvar",
+                                      "ch:ch-backbone(m1-ch(m1-2-applvar(leaf:b@0001,leaf:a@0000)))"},
+                      RenamedPairCase{"TwoOldSpellings", "m1-2-oldvar", "m1-2-foapplvar",
+                                      "ch:ch-backbone(m1-ch(m1-2-oldvar(leaf:b@0001,leaf:a@0000)))"},
+                      RenamedPairCase{"NewestNameWithABlank", "m1-2-oldvar", "m1-2-applvar",
+                                      "ch:ch-backbone(m1-ch(m1-2-oldvar(leaf:b@0001,leaf:a@0000)))"},
+                      RenamedPairCase{"SameOldSpelling", "m1-2-oldvar", "m1-2-oldvar",
+                                      "ch:ch-backbone(m1-ch(m1-2-oldvar(leaf:b@0001,leaf:a@0000)))"},
+                      RenamedPairCase{"ANewestNameIsNotRenamedAgain", "m1-2-a", "m1-2-b",
+                                      "ch:ch-backbone(m1-ch(m1-2-a(leaf:a@0000),m1-2-b(leaf:b@0001)))"},
+                      RenamedPairCase{"RenamedToANameRenamedAgain", "m1-2-b", "m1-2-c",
+                                      "ch:ch-backbone(m1-ch(m1-2-b(leaf:b@0001,leaf:a@0000)))"},
+                      RenamedPairCase{"ChangeOfALaterVersion", "m1-2-late", "m1-2-applvar",
+                                      "ch:ch-backbone(m1-ch(m1-2-late(leaf:a@0000),m1-2-applvar(leaf:b@0001)))"},
+                      RenamedPairCase{"UnrelatedNames", "m1-2-foapplvar", "m1-2-other",
+                                      "ch:ch-backbone(m1-ch(m1-2-foapplvar(leaf:a@0000),m1-2-other(leaf:b@0001)))"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---------------------------------------------------------------- container files
 
 TEST_F(SequenceMergeTest, EveryLeafNamesTheFileItCameFrom)

@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -349,6 +350,29 @@ TEST(ActivityGroups, BuildingAnActivityLeavesTheMergedViewKeptForTheExports)
     EXPECT_EQ(leafSequences(p.view->GroupTree(1)), (QSet<QString>{"0000", "0001", "0002"}));
     EXPECT_EQ(o.parse.ApplicationInfo->GetUnzippedBackboneStream(), QByteArray("<kept-backbone/>"));
     EXPECT_EQ(o.parse.ApplicationInfo->GetUnzippedRegionalStream(), QByteArray("<kept-regional/>"));
+}
+
+// Stopped while its sequences are merged (their files loaded and their regional files merged on
+// threads of their own), a group shows no rows; once the stop is over, the group made again shows
+// every member's.
+TEST(ActivityGroups, AMergeStoppedMidwayShowsNoRowsAndTheNextBuildShowsThemAll)
+{
+    OpenApp o(relatedApp("eu", "3.0.1"));
+    ASSERT_TRUE(o.ok);
+    Page p;
+    TDmParse& catalog = o.parse.Catalog();
+    // At the window's first turn once the group's fill has started (the loading window shows).
+    QTimer::singleShot(0, &p.host, [&catalog] { catalog.StopOpen = true; });
+    p.view->BuildActivityView(o.seq("0001"));
+    EXPECT_TRUE(catalog.OpenStopped());
+    ASSERT_EQ(p.view->GroupCount(), 1);
+    EXPECT_TRUE(leafSequences(p.view->GroupTree(0)).isEmpty());
+    catalog.StopOpen = false;
+    p.removeByPopup(0);
+    ASSERT_EQ(p.view->GroupCount(), 0);
+    p.view->BuildActivityView(o.seq("0001"));
+    ASSERT_EQ(p.view->GroupCount(), 1);
+    EXPECT_EQ(leafSequences(p.view->GroupTree(0)), (QSet<QString>{"0000", "0001", "0002"}));
 }
 
 TEST(ActivityGroups, RemovingAGroupRemovesThatGroupOnly)
