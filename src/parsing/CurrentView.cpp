@@ -11,14 +11,10 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <condition_variable>
-#include <deque>
-#include <exception>
 #include <memory>
 #include <mutex>
 #include <new>
-#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -159,98 +155,6 @@ private:
     std::thread m_thread; // last: starts when the rest is ready
 };
 
-// Merges the regional files on a thread of its own, in the order they are handed over, while the
-// calling thread merges the backbones (the two merged documents share nothing, and each merge
-// has its own merger). Each regional file is freed once merged.
-class RegionalMergeThread {
-public:
-    RegionalMergeThread(TSequenceMerger& merger, xml::Document& cumulative)
-        : m_merger(merger), m_cumulative(cumulative), m_thread([this] { run(); })
-    { }
-    // Stops after the file being merged; the merged document is then unfinished.
-    ~RegionalMergeThread()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_changed.notify_all();
-        if (m_thread.joinable()) m_thread.join();
-    }
-    RegionalMergeThread(const RegionalMergeThread&) = delete;
-    RegionalMergeThread& operator=(const RegionalMergeThread&) = delete;
-
-    // A regional file prepared for its merge (see TSequenceMerger::PrepareNewerRegional).
-    void Add(std::unique_ptr<xml::Document> regional)
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_pending.push_back(std::move(regional));
-        }
-        m_changed.notify_all();
-    }
-
-    // Waits until every file handed over is merged, serving the window meanwhile; false when
-    // `stopped` answered true first. Throws what a merge threw.
-    bool Finish(TWindowServing* serving, const std::function<bool()>& stopped)
-    {
-        {
-            std::unique_lock lock(m_mutex);
-            m_finishing = true;
-            m_changed.notify_all();
-            while (!m_ended) {
-                if (m_changed.wait_for(lock, std::chrono::milliseconds(40)) == std::cv_status::timeout) {
-                    lock.unlock();
-                    ServeWindow(serving);
-                    if (stopped()) return false;
-                    lock.lock();
-                }
-            }
-        }
-        m_thread.join();
-        if (m_error) std::rethrow_exception(m_error);
-        return true;
-    }
-
-private:
-    void run()
-    {
-        for (;;) {
-            std::unique_ptr<xml::Document> next;
-            {
-                std::unique_lock lock(m_mutex);
-                m_changed.wait(lock, [this] { return m_stop || m_finishing || !m_pending.empty(); });
-                if (m_stop || m_pending.empty()) {
-                    m_ended = true;
-                    m_changed.notify_all();
-                    return;
-                }
-                next = std::move(m_pending.front());
-                m_pending.pop_front();
-            }
-            // After a failure the rest is only freed: the merge is given up.
-            if (!m_error) {
-                try {
-                    m_merger.MergeRegionalXml(m_cumulative, next.get(), true);
-                } catch (...) {
-                    m_error = std::current_exception();
-                }
-            }
-        }
-    }
-
-    TSequenceMerger& m_merger;
-    xml::Document& m_cumulative;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<std::unique_ptr<xml::Document>> m_pending;
-    bool m_stop = false;
-    bool m_finishing = false; // nothing more is handed over
-    bool m_ended = false;
-    std::exception_ptr m_error; // read once the thread has ended
-    std::thread m_thread; // last: starts when the rest is ready
-};
-
 } // namespace
 
 TMergedView BuildMergedView(TOpenedApplication& parse, const std::atomic<bool>* stop, TWindowServing* serving)
@@ -366,15 +270,6 @@ static TMergedView buildMergedView(TOpenedApplication& parse, const TApplication
     // Japanese applications, whose backbone merge needs it in order).
     const TSequenceMerger* preparing = japanese ? nullptr : &merger;
     Disposal disposal;
-    // Merging the backbones as well, this thread hands the regional files to a thread of their
-    // own (not in Japanese applications, whose regional merge reads what the backbones' did).
-    std::optional<TSequenceMerger> regionalMerger;
-    std::optional<RegionalMergeThread> regionalMerge;
-    if (!backboneMerged && !japanese) {
-        regionalMerger.emplace(parse.Catalog(), app);
-        regionalMerger->SetNewerDocumentsUsedUp(true);
-        regionalMerge.emplace(*regionalMerger, view.Regional);
-    }
     // With the backbones merged while reading only the small regional files are left: one loader
     // keeps up with them, and more measured no sooner done for nearly twice the processor time.
     const int loaders = backboneMerged ? 1 : std::clamp(threads + 1, 1, 6);
@@ -390,12 +285,10 @@ static TMergedView buildMergedView(TOpenedApplication& parse, const TApplication
         for (const QString& line : loaded.log) WriteLog(line);
         if (!loaded.hasBackbone) continue;
         if (loaded.thinned) thinned(sequences[std::size_t(i)], *loaded.backbone, loaded.records);
-        if (loaded.hasRegional && regionalMerge) regionalMerge->Add(std::move(loaded.regional));
         if (!backboneMerged) merger.MergeBackboneXml(view.Backbone, loaded.backbone.get(), preparing != nullptr);
-        if (loaded.hasRegional && !regionalMerge) mergeRegional(loaded.regional.get(), preparing != nullptr);
+        if (loaded.hasRegional) mergeRegional(loaded.regional.get(), preparing != nullptr);
         disposal.Add(std::move(loaded));
     }
-    if (regionalMerge && !regionalMerge->Finish(serving, stopped)) return {};
     return view;
 }
 

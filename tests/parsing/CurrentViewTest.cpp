@@ -497,10 +497,9 @@ TEST(CurrentView, SomeSequencesMergeThinnedLeavesOnlyWhereAllowed)
     }
 }
 
-// A view of some of the sequences (an activity) merges its backbones on the calling thread and its
-// regional files on another, its files loaded by several threads: the documents are the ones one
-// thread merges. Stopped at any point of the way, the merge gives nothing and leaves no thread
-// behind.
+// A view of some of the sequences (an activity) merges on the calling thread the files several
+// threads load: the documents are the ones one thread loads and merges. Stopped at any point of
+// the way, the merge gives nothing and leaves no thread behind.
 namespace {
 
 // Serves the window: the stop flag is set at serve `at`.
