@@ -66,11 +66,13 @@ public:
     BulkWalk& operator=(const BulkWalk&) = delete;
 
     // Sets the node's state with the layout put off; false once the walk must stop.
-    bool Set(TVirtualNode* node, bool expanded)
+    bool Set(TVirtualNode* node, bool expanded) { return SetShown(m_tree->ViewIndexOf(node), expanded); }
+    // The same for a row of the view (the node's row, invalid when the node is hidden).
+    bool SetShown(const QModelIndex& row, bool expanded)
     {
         if (m_aborted) return false;
         deferLayout(m_tree);
-        m_tree->SetExpanded(node, expanded);
+        if (row.isValid()) m_tree->setExpanded(row, expanded);
         if (++m_sincePump >= 64) {
             m_sincePump = 0;
             PumpEvents();
@@ -218,7 +220,11 @@ void Expand(TVirtualStringTree* tree, TVirtualNode* top, bool skipStudies)
         pending.pop_front();
         if (!node || node->Data.NodeType == ntTempLoading) continue;
         if (skipStudies && node->Data.NodeType == ntSTFCompositeSection) continue;
-        if (node->ChildCount() > 0 && !tree->IsExpanded(node) && !walk.Set(node, true)) return;
+        if (node->ChildCount() > 0) {
+            // The node's row is looked up once for both the question and the expansion.
+            const QModelIndex row = tree->ViewIndexOf(node);
+            if (!(row.isValid() && tree->isExpanded(row)) && !walk.SetShown(row, true)) return;
+        }
         for (auto& c : node->Children) pending.push_back(c.get());
         if (!filesAhead && node->Data.NodeType == ntApplication)
             filesAhead = TSequenceFilesAhead::ForChildren(node, TSequenceFilesAhead::DocumentShownBy(tree));

@@ -63,8 +63,7 @@ bool FillNodeOnFirstExpansion(TOpenedApplication& Parse, TVirtualStringTree* Tre
             else
                 AddSubNodesToNode(Parse, Tree, &staging);
             settle(&staging);
-            Tree->DeleteNode(placeholder);
-            Tree->Model()->AdoptChildren(Node, &staging);
+            Tree->Model()->ReplaceWithChildren(placeholder, &staging);
         } else {
             // The current view shows its top sections as soon as they are known; the rows below
             // each join it as that section is walked, while the window is served in between.

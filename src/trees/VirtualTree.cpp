@@ -3,6 +3,7 @@
 #include "trees/TreeImages.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QHash>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -256,6 +257,46 @@ void TVirtualTreeModel::AdoptChildren(TVirtualNode* parent, TVirtualNode* stagin
     staging->Children.clear();
     renumber(parent, std::size_t(first));
     if (attached) endInsertRows();
+}
+
+void TVirtualTreeModel::ReplaceWithChildren(TVirtualNode* node, TVirtualNode* staging)
+{
+    if (!node || node == m_root.get() || !node->Parent) return;
+    TVirtualNode* parent = node->Parent;
+    const bool attached = IsAttached(parent);
+    const bool inPlace = attached && staging && staging != node && !staging->Children.empty() && node->Children.empty()
+        && !(m_tree && m_tree->KeepsRow(node)) && !persistentIndexList().contains(IndexOf(node));
+    if (!inPlace) {
+        DeleteNode(node);
+        AdoptChildren(parent, staging);
+        return;
+    }
+    const int row = node->Row;
+    if (!m_visibilityChanged.empty()) m_visibilityNodesLost = true;
+    emit nodesAboutToBeDeleted(node);
+    // The first row takes the node's row: the view hears of a change of that row, which it judges
+    // again (shown or hidden), not of a removal.
+    std::unique_ptr<TVirtualNode> first = std::move(staging->Children.front());
+    staging->Children.erase(staging->Children.begin());
+    first->Parent = parent;
+    first->Row = row;
+    std::unique_ptr<TVirtualNode> taken = std::move(parent->Children[std::size_t(row)]);
+    parent->Children[std::size_t(row)] = std::move(first);
+    const QModelIndex changed = createIndex(row, 0, parent->Children[std::size_t(row)].get());
+    emit dataChanged(changed, changed);
+    taken.reset();
+    ++m_inPlaceReplacements;
+    if (staging->Children.empty()) return;
+    // The others follow it; after the last row (the usual case) no index the view keeps moves.
+    const int from = row + 1;
+    const int count = staging->ChildCount();
+    beginInsertRows(IndexOf(parent), from, from + count - 1);
+    for (auto& child : staging->Children) child->Parent = parent;
+    parent->Children.insert(parent->Children.begin() + from, std::make_move_iterator(staging->Children.begin()),
+                            std::make_move_iterator(staging->Children.end()));
+    staging->Children.clear();
+    renumber(parent, std::size_t(from));
+    endInsertRows();
 }
 
 void TVirtualTreeModel::DeleteNode(TVirtualNode* node)
@@ -532,6 +573,33 @@ void TVisibleNodesProxy::RefreshVisibility()
     invalidateRowsFilter();
 }
 
+namespace {
+const TVirtualNode* proxiedNodeWithoutRows(const QSortFilterProxyModel* proxy, const QModelIndex& parent)
+{
+    if (!parent.isValid()) return nullptr;
+    auto* node = static_cast<const TVirtualNode*>(proxy->mapToSource(parent).internalPointer());
+    return node && node->Children.empty() ? node : nullptr;
+}
+} // namespace
+
+int TVisibleNodesProxy::rowCount(const QModelIndex& parent) const
+{
+    if (proxiedNodeWithoutRows(this, parent)) return 0;
+    return QSortFilterProxyModel::rowCount(parent);
+}
+
+int TVisibleNodesProxy::columnCount(const QModelIndex& parent) const
+{
+    if (proxiedNodeWithoutRows(this, parent)) return sourceModel()->columnCount(mapToSource(parent));
+    return QSortFilterProxyModel::columnCount(parent);
+}
+
+QModelIndex TVisibleNodesProxy::index(int row, int column, const QModelIndex& parent) const
+{
+    if (proxiedNodeWithoutRows(this, parent)) return {};
+    return QSortFilterProxyModel::index(row, column, parent);
+}
+
 bool TVisibleNodesProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
 {
     const QModelIndex i = sourceModel()->index(sourceRow, 0, sourceParent);
@@ -647,6 +715,16 @@ void TVirtualStringTree::Walk(TVirtualNode* node, const std::function<void(TVirt
 QModelIndex TVirtualStringTree::ViewIndexOf(TVirtualNode* node) const
 {
     return m_proxy->mapFromSource(m_model->IndexOf(node));
+}
+
+bool TVirtualStringTree::KeepsRow(TVirtualNode* node) const
+{
+    const QModelIndex i = ViewIndexOf(node);
+    if (!i.isValid()) return false;
+    const QItemSelectionModel* selection = selectionModel();
+    if (selection && (selection->currentIndex() == i || selection->isSelected(i))) return true;
+    if (isExpanded(i)) return true;
+    return QApplication::mouseButtons() != Qt::NoButton && indexAt(viewport()->mapFromGlobal(QCursor::pos())) == i;
 }
 
 TVirtualNode* TVirtualStringTree::NodeOfViewIndex(const QModelIndex& index) const

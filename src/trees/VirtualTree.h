@@ -130,6 +130,16 @@ public:
     // order and with their subtrees, as one insertion: rows built apart (sorted, their states and
     // visibility settled) join the tree without one signal per row.
     void AdoptChildren(TVirtualNode* parent, TVirtualNode* staging);
+    // Puts the children of the staging node `staging` in the place of `node` (a node without
+    // children: a lazy node's placeholder), in order and with their subtrees, and deletes `node`.
+    // When nothing the view keeps points at `node` (it is not current, selected, expanded nor
+    // a row pressed), the first of the rows takes its row in place and the others follow it as one
+    // insertion: the view is not told of a removal, which costs it a walk over every index it keeps
+    // (every row expanded). Otherwise `node` is deleted and the rows adopted, as the view expects
+    // when the row it points at goes.
+    void ReplaceWithChildren(TVirtualNode* node, TVirtualNode* staging);
+    // How many times ReplaceWithChildren put the rows in the node's place without a removal.
+    int InPlaceReplacements() const { return m_inPlaceReplacements; }
     // Whether the node is part of the tree (not below a staging node nor taken out of it).
     bool IsAttached(const TVirtualNode* node) const;
 
@@ -163,6 +173,7 @@ private:
     std::vector<std::pair<TVirtualNode*, bool>> m_visibilityChanged;
     std::unordered_map<TVirtualNode*, bool> m_visibilityBefore;
     bool m_visibilityNodesLost = false;
+    int m_inPlaceReplacements = 0;
 };
 
 // Leaves out the rows whose node is hidden.
@@ -175,6 +186,11 @@ public:
     void RefreshVisibility();
     // How many times RefreshVisibility ran.
     int VisibilityRefreshes() const { return m_refreshes; }
+    // A node without children is never asked for its rows: the proxy keeps no mapping of it, so
+    // that a row put in such a node's place (see ReplaceWithChildren) cannot meet a stale one.
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
@@ -225,6 +241,9 @@ public:
     // The node at a point of the viewport; null over no node.
     TVirtualNode* NodeAt(const QPoint& pos) const;
     QModelIndex ViewIndexOf(TVirtualNode* node) const;
+    // Whether the view keeps the node's row for the user: current, selected, expanded, or under a
+    // mouse button held down (the row a click would go to).
+    bool KeepsRow(TVirtualNode* node) const;
     TVirtualNode* NodeOfViewIndex(const QModelIndex& index) const;
 
     // Collapses each node and every node below it without telling anyone: what a row hidden and
