@@ -1748,6 +1748,11 @@ bool Document::adopt(_xmlParserCtxt* ctxt, _xmlDoc* doc, ParseError* error, cons
 
 Node Document::documentElement() const { return Node(m_doc ? xmlDocGetRootElement(m_doc) : nullptr); }
 
+void Document::holdName(const Name& name)
+{
+    if (m_doc && m_doc->dict) xmlDictLookup(m_doc->dict, reinterpret_cast<const xmlChar*>(name.utf8()), -1);
+}
+
 Node Document::createRoot(const QString& name)
 {
     if (!m_doc) {

@@ -239,6 +239,11 @@ public:
     QByteArray toBytes(bool indent) const;
     bool save(const QString& path, bool indent) const;
 
+    // Puts `name` in the document's dictionary of names when it has one. The dictionary is not
+    // safe to add to while another thread looks names up in it (or frees nodes of the document):
+    // a name one thread may give nodes while another works on the document goes in first.
+    void holdName(const Name& name);
+
     _xmlDoc* raw() const { return m_doc; }
 
 private:

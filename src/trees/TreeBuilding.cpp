@@ -1104,6 +1104,11 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
     // nothing else reads the documents meanwhile. It stops (and is waited for) when this step
     // ends early.
     TTopRestructures restructures(tops.size());
+    // A leaf's row names its file on its element where the merge did not (ParseLeafNode) while
+    // that thread works on later sections of the same document: the name is in the document's
+    // dictionary before it starts, so that the rows never add to it meanwhile.
+    static const xml::Name kContainerFileName(QStringLiteral("container_file"));
+    view.Backbone.holdName(kContainerFileName);
     const bool regionalDeferred = bool(regionalRest);
     if (regionalDeferred) restructures.Add(regionalTop, std::move(regionalRest));
     for (std::size_t i = 0; i < tops.size(); ++i)
