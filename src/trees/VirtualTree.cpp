@@ -266,12 +266,22 @@ void TVirtualTreeModel::ReplaceWithChildren(TVirtualNode* node, TVirtualNode* st
     const bool attached = IsAttached(parent);
     const bool inPlace = attached && staging && staging != node && !staging->Children.empty() && node->Children.empty()
         && !(m_tree && m_tree->KeepsRow(node)) && !persistentIndexList().contains(IndexOf(node));
+    const int row = node->Row;
     if (!inPlace) {
+        // The rows still go where the node was, before the children after it.
+        const bool rows = staging && staging != node && staging != parent && !staging->Children.empty();
         DeleteNode(node);
-        AdoptChildren(parent, staging);
+        if (!rows) return;
+        const int count = staging->ChildCount();
+        if (attached) beginInsertRows(IndexOf(parent), row, row + count - 1);
+        for (auto& child : staging->Children) child->Parent = parent;
+        parent->Children.insert(parent->Children.begin() + row, std::make_move_iterator(staging->Children.begin()),
+                                std::make_move_iterator(staging->Children.end()));
+        staging->Children.clear();
+        renumber(parent, std::size_t(row));
+        if (attached) endInsertRows();
         return;
     }
-    const int row = node->Row;
     if (!m_visibilityChanged.empty()) m_visibilityNodesLost = true;
     emit nodesAboutToBeDeleted(node);
     // The first row takes the node's row: the view hears of a change of that row, which it judges

@@ -135,8 +135,8 @@ public:
     // When nothing the view keeps points at `node` (it is not current, selected, expanded nor
     // a row pressed), the first of the rows takes its row in place and the others follow it as one
     // insertion: the view is not told of a removal, which costs it a walk over every index it keeps
-    // (every row expanded). Otherwise `node` is deleted and the rows adopted, as the view expects
-    // when the row it points at goes.
+    // (every row expanded). Otherwise `node` is deleted and the rows inserted where it was, as the
+    // view expects when the row it points at goes.
     void ReplaceWithChildren(TVirtualNode* node, TVirtualNode* staging);
     // How many times ReplaceWithChildren put the rows in the node's place without a removal.
     int InPlaceReplacements() const { return m_inPlaceReplacements; }

@@ -186,6 +186,43 @@ TEST(PlaceholderReplacement, TheRowsComeBeforeTheChildrenAfterThePlaceholder)
     EXPECT_EQ(rows, expected);
 }
 
+// The same placeholder, followed by a child, while the view keeps its row for the user (so that it
+// is removed rather than given over): the rows still take its place, before the child after it,
+// whatever the view kept.
+TEST(PlaceholderReplacement, TheRowsTakeThePlaceOfAPlaceholderTheViewKeeps)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Tree&, QPersistentModelIndex&)> keep;
+    };
+    const Case cases[] = {
+        {"the placeholder focused", [](Tree& t, QPersistentModelIndex&) { t.tree.SetFocusedNode(t.placeholders[0]); }},
+        {"the placeholder expanded",
+         [](Tree& t, QPersistentModelIndex&) { t.tree.expand(t.tree.ViewIndexOf(t.placeholders[0])); }},
+        {"an index held on the placeholder",
+         [](Tree& t, QPersistentModelIndex& held) { held = t.tree.Model()->IndexOf(t.placeholders[0]); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tree t;
+        QPersistentModelIndex held;
+        c.keep(t, held);
+        TVirtualNode staging;
+        t.stage(&staging, 0, false);
+        t.tree.Model()->ReplaceWithChildren(t.placeholders[0], &staging);
+        EXPECT_EQ(t.tree.Model()->InPlaceReplacements(), 0);
+        EXPECT_TRUE(staging.Children.empty());
+        for (TVirtualNode* n = t.tree.GetFirst(); n; n = TVirtualStringTree::GetNext(n)) {
+            EXPECT_EQ(n->Parent->Children[std::size_t(n->Row)].get(), n);
+            EXPECT_EQ(t.tree.Model()->NodeOf(t.tree.Model()->IndexOf(n)), n);
+        }
+        t.tree.expand(t.tree.ViewIndexOf(t.tops[0]->Children[1].get()));
+        const std::vector<std::string> expected{"top0",     "  a0", "  b0",       "    b01", "  c0",
+                                                "  after0", "top1", "  loading1", "top2",    "  loading2"};
+        EXPECT_EQ(t.shown(), expected);
+    }
+}
+
 // Whatever asked the view for the rows of the placeholder before (a view or an accessibility
 // client asking a row for its children), the row that takes its place shows its own children,
 // also after a row is inserted before it.
