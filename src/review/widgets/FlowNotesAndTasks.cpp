@@ -761,7 +761,6 @@ void TFrmFlowNotesTasks::VSTNotesClick()
 {
     if (isOperating) return;
     QTreeWidgetItem* node = isEmptyNodeAtXY ? nullptr : focusedNode();
-    const bool may = m_context.NotePrivilege() == QLatin1String("2");
     miDeleteNote->setVisible(true);
     miReplyNote->setVisible(true);
     miEditNote->setVisible(true);
