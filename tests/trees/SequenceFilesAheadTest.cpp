@@ -186,6 +186,25 @@ TEST(SequenceFilesAhead, ExpandAllShowsTheRowsOfSequencesOpenedOneByOne)
         }
 }
 
+// Expand All over the sequences of `w`, whose application is closed once the third sequence is
+// filled: its tree is emptied, its document let go and its files removed while the workers are
+// ahead of the walk (`atClose` runs just before). Answers how many sequences were filled.
+int expandAllClosingAtTheThird(Window& w, QTemporaryDir& dir, const std::function<void()>& atClose = {})
+{
+    int filled = 0;
+    const QMetaObject::Connection closing =
+        QObject::connect(w.tree, &TVirtualStringTree::nodeExpanded, [&](TVirtualNode* n) {
+            if (n->Data.NodeType != ntSubmission || ++filled != 3) return;
+            if (atClose) atClose();
+            w.tree->Clear();
+            w.host.Document.reset();
+            EXPECT_TRUE(QDir(dir.path()).removeRecursively());
+        });
+    w.FillEverySequence(Window::Road::ExpandAll);
+    QObject::disconnect(closing);
+    return filled;
+}
+
 TEST(SequenceFilesAhead, AClosedApplicationStopsTheWalkAndItsLoaders)
 {
     QTemporaryDir dir;
@@ -193,20 +212,8 @@ TEST(SequenceFilesAhead, AClosedApplicationStopsTheWalkAndItsLoaders)
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     auto w = std::make_unique<Window>(dir.path());
     const int threadsBefore = threadCount();
-    // The application is closed once the third sequence is filled: its tree is emptied and its
-    // files go while the loaders are ahead of the walk.
-    int filled = 0;
-    bool closed = false;
-    QObject::connect(w->tree, &TVirtualStringTree::nodeExpanded, [&](TVirtualNode* n) {
-        if (n->Data.NodeType != ntSubmission || ++filled != 3) return;
-        w->tree->Clear();
-        w->host.Document.reset();
-        EXPECT_TRUE(QDir(dir.path()).removeRecursively());
-        closed = true;
-    });
     const int taken = TSequenceFilesAhead::TakenSoFar();
-    w->FillEverySequence(Window::Road::ExpandAll);
-    ASSERT_TRUE(closed);
+    const int filled = expandAllClosingAtTheThird(*w, dir);
     EXPECT_FALSE(BusyGuard::IsBusy());
     EXPECT_EQ(w->tree->GetFirst(), nullptr);
     EXPECT_EQ(filled, 3) << "the walk stopped with the close";
@@ -278,19 +285,11 @@ TEST(SequenceFilesAhead, AClosedApplicationIsLetGoByTheWorkersWhenTheWalkStops)
     const std::weak_ptr<TOpenedApplication> document = w->host.Document;
     const long holders = document.use_count();
     const int threadsBefore = threadCount();
-    // The application is closed once the third sequence is filled, while the workers make the
-    // next sequences' files ready from its records.
-    int filled = 0;
+    // The application is closed while the workers make the next sequences' files ready from its
+    // records.
     long heldInTheWalk = 0;
-    QObject::connect(w->tree, &TVirtualStringTree::nodeExpanded, [&](TVirtualNode* n) {
-        if (n->Data.NodeType != ntSubmission || ++filled != 3) return;
-        heldInTheWalk = document.use_count();
-        w->tree->Clear();
-        w->host.Document.reset();
-        EXPECT_TRUE(QDir(dir.path()).removeRecursively());
-    });
     const int prepared = TSequenceFilesAhead::PreparedSoFar();
-    w->FillEverySequence(Window::Road::ExpandAll);
+    const int filled = expandAllClosingAtTheThird(*w, dir, [&] { heldInTheWalk = document.use_count(); });
     EXPECT_FALSE(BusyGuard::IsBusy());
     EXPECT_EQ(w->tree->GetFirst(), nullptr);
     EXPECT_EQ(filled, 3) << "the walk stopped with the close";
