@@ -74,13 +74,19 @@ struct Window : testsupport::SequenceTreeWindow {
     }
 };
 
-QString writeApplication(const QTemporaryDir& dir, int sequences)
+QString writeRegionApplication(const QTemporaryDir& dir, int sequences, const char* region, const char* version)
 {
     ectdgen::WriteOptions options;
     options.dtdDir = testsupport::DtdDir();
-    const auto written = ectdgen::WriteApplication(ectdgen::LargeApplication(sequences, sequences * 12, "us", "2.01"),
-                                                   dir.path(), options);
+    const auto written = ectdgen::WriteApplication(
+        ectdgen::LargeApplication(sequences, sequences * 12, QString::fromLatin1(region), QString::fromLatin1(version)),
+        dir.path(), options);
     return written.ok ? QString() : written.error;
+}
+
+QString writeApplication(const QTemporaryDir& dir, int sequences)
+{
+    return writeRegionApplication(dir, sequences, "us", "2.01");
 }
 
 // The sequence tree of a window whose trees find the document through their host, as the main
@@ -91,16 +97,6 @@ struct HostedWindow : Window {
     HostedWindow(const HostedWindow&) = delete;
     HostedWindow& operator=(const HostedWindow&) = delete;
 };
-
-QString writeRegionApplication(const QTemporaryDir& dir, int sequences, const char* region, const char* version)
-{
-    ectdgen::WriteOptions options;
-    options.dtdDir = testsupport::DtdDir();
-    const auto written = ectdgen::WriteApplication(
-        ectdgen::LargeApplication(sequences, sequences * 12, QString::fromLatin1(region), QString::fromLatin1(version)),
-        dir.path(), options);
-    return written.ok ? QString() : written.error;
-}
 
 // A comment put first in the root element of `file`, before the element the rows skip.
 void commentFirstInRoot(const QString& file)
