@@ -65,12 +65,10 @@ void prepareSequenceFilesAhead(const TOpenedApplication* document, bool thin, co
 {
     files.PreparedFor = document;
     if (files.HasBackbone) {
-        const xml::Node B = files.Backbone.documentElement();
-        xml::RemoveXMLComments(B);
         // A copy of its own: a list indexes itself when it is searched, and two workers search.
         const StringList attributes = leafAttributes;
-        files.Thinned = thin && ThinSequenceRowLeaves(attributes, appRegion, s, B);
-        if (files.Thinned) files.ReadLeaves.Add(s, B.documentFileName());
+        files.Thinned = PrepareSequenceBackbone(files.Backbone.documentElement(), thin ? &attributes : nullptr,
+                                                appRegion, s, files.ReadLeaves);
     }
     if (files.HasRegional) PrepareSequenceRegional(files.Regional.documentElement(), appRegion, appFolder);
 }

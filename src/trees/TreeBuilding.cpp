@@ -634,10 +634,11 @@ void MoveUS33FormsToModule1(const xml::Node& R, const QString& AppFolderName)
 
 // ---- Sequence node from its files ----
 
-bool ThinSequenceRowLeaves(const StringList& leafAttributes, const QString& AppRegion, const TSubmissionInfo& S,
-                           const xml::Node& Root)
+bool PrepareSequenceBackbone(const xml::Node& Root, const StringList* leafAttributes, const QString& AppRegion,
+                             const TSubmissionInfo& S, TReadLeafIndex& readLeaves)
 {
-    if (!Root || AppRegion.isEmpty() || AppRegion == QLatin1String("jp")) return false;
+    xml::RemoveXMLComments(Root);
+    if (!Root || !leafAttributes || AppRegion.isEmpty() || AppRegion == QLatin1String("jp")) return false;
     static const xml::Name kLeaf(QStringLiteral("leaf"));
     static const xml::Name kContainer(QStringLiteral("container_file"));
     const QString file = Root.documentFileName();
@@ -648,9 +649,12 @@ bool ThinSequenceRowLeaves(const StringList& leafAttributes, const QString& AppR
         for (xml::Node c = element.firstChildElement(); c; c = c.nextSiblingElement()) pending.push_back(c);
         if (element.is(kLeaf) && !element.hasAttribute(kContainer)) xml::Node(element).setAttribute(kContainer, file);
     }
-    return ThinReadLeaves(Root, S, S.Region == AppRegion,
-                          [&leafAttributes](const QString& name) { return leafAttributes.indexOf(name) >= 0; })
+    const bool thinned =
+        ThinReadLeaves(Root, S, S.Region == AppRegion,
+                       [leafAttributes](const QString& name) { return leafAttributes->indexOf(name) >= 0; })
         > 0;
+    if (thinned) readLeaves.Add(S, file);
+    return thinned;
 }
 
 void PrepareSequenceRegional(const xml::Node& R, const QString& AppRegion, const QString& AppFolderName)
@@ -660,19 +664,6 @@ void PrepareSequenceRegional(const xml::Node& R, const QString& AppRegion, const
     int position = 0;
     if (FindModule1Element(R, &position) && R.children().size() > position) MoveUS33FormsToModule1(R, AppFolderName);
 }
-
-namespace {
-
-// ThinSequenceRowLeaves when the document thins the leaves it reads.
-bool thinSequenceRowLeaves(const TOpenedApplication& Doc, const QString& AppRegion, const TSubmissionInfo& S,
-                           const xml::Node& Root)
-{
-    const TSettings* settings = Doc.Catalog().UserSettings;
-    if (!settings || !Doc.Options.ThinLeavesWhileReading) return false;
-    return ThinSequenceRowLeaves(settings->LeafAttrList, AppRegion, S, Root);
-}
-
-} // namespace
 
 void AddSubNodesToNode(TOpenedApplication& Doc, TVirtualStringTree* TreeView, TVirtualNode* ParentNode)
 {
@@ -708,23 +699,20 @@ void AddSubNodesToNode(TOpenedApplication& Doc, TVirtualStringTree* TreeView, TV
         TApplicationReader& parse;
         ~ReadLeavesReset() { parse.SetReadLeafIndex(nullptr); }
     } readLeavesReset{Parse};
+    // Made ready ahead or here. The module 1 leaf, read first, keeps what it holds (the reading
+    // makes no record of it); were it thinned, it would take the rest from its record, as every
+    // row does.
+    bool thinned = false;
     if (backboneAhead && prepared) {
-        // Its comments removed and its leaves thinned ahead. The module 1 leaf, read first, keeps
-        // what it holds (the reading makes no record of it); were it thinned, it would take the
-        // rest from its record, as every row does.
-        if (ahead.Thinned) {
-            readLeaves = std::move(ahead.ReadLeaves);
-            Parse.SetReadLeafIndex(&readLeaves);
-        }
-        regionalFile = Parse.getModule1FileName(B, S);
+        thinned = ahead.Thinned;
+        readLeaves = std::move(ahead.ReadLeaves);
     } else {
-        xml::RemoveXMLComments(B);
-        regionalFile = Parse.getModule1FileName(B, S);
-        if (thinSequenceRowLeaves(Doc, appRegion, *S, B)) {
-            readLeaves.Add(*S, B.documentFileName());
-            Parse.SetReadLeafIndex(&readLeaves);
-        }
+        const TSettings* settings = Doc.Catalog().UserSettings;
+        const bool thin = settings && Doc.Options.ThinLeavesWhileReading;
+        thinned = PrepareSequenceBackbone(B, thin ? &settings->LeafAttrList : nullptr, appRegion, *S, readLeaves);
     }
+    if (thinned) Parse.SetReadLeafIndex(&readLeaves);
+    regionalFile = Parse.getModule1FileName(B, S);
     const bool regionalAhead = ahead.HasRegional && !regionalFile.isEmpty() && ahead.RegionalPath == regionalFile;
     if (regionalAhead || (!regionalFile.isEmpty() && fileExists(regionalFile))) {
         if (regionalAhead)

@@ -16,6 +16,7 @@
 #include <functional>
 
 class StringList;
+class TReadLeafIndex;
 class TApplicationReader;
 class TOpenedApplication;
 class TVirtualStringTree;
@@ -91,14 +92,15 @@ void MoveUS33FormsToModule1(const xml::Node& RegionalRoot, const QString& AppFol
 
 // What a sequence's fill does to its files before it reads them, on whichever thread loaded them
 // (they touch only the documents and read the sequence's records, which the rows do not change).
-// Thins the leaves of a sequence's backbone, loaded again for its rows, the way the reading thins
-// those it merges ahead: each leaf the reading made one record of gives up what that record
-// holds, and its row takes it from the record (see TReadLeafIndex), so that the rows share the
-// reading's texts instead of holding a copy of each. Every leaf is first given its file, as the
-// rows would give it. `leafAttributes`: the settings' leaf attributes; not for Japanese
-// applications (`AppRegion`). Answers whether a leaf was thinned.
-bool ThinSequenceRowLeaves(const StringList& leafAttributes, const QString& AppRegion, const TSubmissionInfo& S,
-                           const xml::Node& Root);
+// A sequence's backbone made ready for its rows: its comments removed and, with `leafAttributes`
+// (the settings' leaf attributes, when the document thins the leaves it reads; not for Japanese
+// applications, `AppRegion`), its leaves thinned the way the reading thins those it merges ahead:
+// each leaf the reading made one record of gives up what that record holds, and its row takes it
+// from the record, so that the rows share the reading's texts instead of holding a copy of each.
+// Every leaf is first given its file, as the rows would give it. The records of the thinned
+// leaves go into `readLeaves`. Answers whether a leaf was thinned.
+bool PrepareSequenceBackbone(const xml::Node& Root, const StringList* leafAttributes, const QString& AppRegion,
+                             const TSubmissionInfo& S, TReadLeafIndex& readLeaves);
 // A sequence's regional document made ready for its rows: its comments removed and, in a US
 // application, the forms moved into module 1 (MoveUS33FormsToModule1) when module 1 has sections.
 void PrepareSequenceRegional(const xml::Node& RegionalRoot, const QString& AppRegion, const QString& AppFolderName);
