@@ -209,6 +209,10 @@ struct TLifecycleIndex::Data {
     std::unique_ptr<std::atomic<int>[]> appendRunMemo; // where the run of append predecessors ends
     std::unique_ptr<std::atomic<int>[]> chainEndMemo; // where the walk of first successors stops
     std::unique_ptr<std::atomic<int>[]> baseVerdictMemo; // what the successors of a base leaf say
+    // The status of a leaf as the index gives it; kStoredStatus where that is the status the leaf
+    // holds (never the leaf's own Status: the thread that stores it may be another).
+    static constexpr int kStoredStatus = -4;
+    std::unique_ptr<std::atomic<int>[]> statusMemo;
     void buildMemos();
     int recordOf(const TLeafInfo* leaf) const { return leaf ? recordOfLeaf.value(leaf, -1) : -1; }
     int predecessorRecord(int n) const;
@@ -241,6 +245,7 @@ void TLifecycleIndex::Data::buildMemos()
     appendRunMemo = UnknownSlots(n);
     chainEndMemo = UnknownSlots(n);
     baseVerdictMemo = UnknownSlots(n);
+    statusMemo = UnknownSlots(n);
 }
 
 int TLifecycleIndex::Data::predecessorRecord(int n) const
@@ -820,8 +825,37 @@ std::uint8_t TLifecycleIndex::StatusBySuccessorChain(const TLeafInfo* Leaf, cons
 std::uint8_t TLifecycleIndex::GetLeafLifecycleStatus(const TLeafInfo* Leaf) const
 {
     if (!Leaf) return lsCurrent;
-    const std::uint8_t fallback =
-        Leaf->Status == TLeafInfo::StatusNotWorkedOut ? std::uint8_t(lsCurrent) : Leaf->Status;
+    const int status = StatusOrStored(Leaf);
+    if (status >= 0) return std::uint8_t(status);
+    return Leaf->Status == TLeafInfo::StatusNotWorkedOut ? std::uint8_t(lsCurrent) : Leaf->Status;
+}
+
+int TLifecycleIndex::StatusOrStored(const TLeafInfo* Leaf) const
+{
+    const int n = d->recordOf(Leaf);
+    if (n < 0) return WorkOutStatus(Leaf, -1);
+    std::atomic<int>& slot = d->statusMemo[size_t(n)];
+    int m = slot.load(std::memory_order_relaxed);
+    if (m == Data::kUnknown) {
+        m = WorkOutStatus(Leaf, n);
+        slot.store(m, std::memory_order_relaxed);
+    }
+    return m;
+}
+
+void TLifecycleIndex::WorkOutStatusesOf(const TSubmissionInfo* Sequence, const std::atomic<bool>* Stop) const
+{
+    const int seq = Sequence ? d->seqIndex.value(Sequence, -1) : -1;
+    if (seq < 0) return;
+    for (int n = d->seqBegin[size_t(seq)]; n < d->seqEnd[size_t(seq)]; ++n) {
+        if (Stop && Stop->load(std::memory_order_relaxed)) return;
+        StatusOrStored(d->records[size_t(n)].leaf);
+    }
+}
+
+int TLifecycleIndex::WorkOutStatus(const TLeafInfo* Leaf, int n) const
+{
+    constexpr int fallback = Data::kStoredStatus;
     const QString& op = Leaf->operation;
 
     if (op == kAppend || op == kReplace) {
@@ -843,6 +877,11 @@ std::uint8_t TLifecycleIndex::GetLeafLifecycleStatus(const TLeafInfo* Leaf) cons
 
     const auto successors = GetSuccessorLeaves(Leaf);
     if (!successors) return fallback;
+    // The first of the list is the leaf's first successor with the own-sequence pass: kept for
+    // the walks of first successors that meet the leaf.
+    if (n >= 0)
+        d->firstSuccessorMemo[1][size_t(n)].store(successors->empty() ? -1 : d->recordOf(successors->front()),
+                                                  std::memory_order_relaxed);
     if (successors->size() <= 1) {
         // Outside Japanese applications the first successor is the first of this list.
         if (d->japanese) return GetStatusBySuccessorChain(Leaf);

@@ -4,6 +4,7 @@
 #include "foundation/OpenedApplication.h"
 #include "foundation/Settings.h"
 #include "parsing/ApplicationReader.h"
+#include "parsing/Lifecycle.h"
 #include "parsing/OrderedWork.h"
 #include "trees/TreeBuilding.h"
 #include "trees/TreeHost.h"
@@ -53,6 +54,10 @@ struct TSequenceFilesAhead::Loads {
     bool thin = false; // the document thins the leaves it reads
     StringList leafAttributes; // the settings' leaf attributes, as the walk started
     QString appFolder; // the application's folder name
+    // The lifecycle index of the document's application: the states of each sequence's leaves
+    // are worked out into it, for the rows to find. Only read (its answers are kept in atomics).
+    std::shared_ptr<const TLifecycleIndex> lifecycle;
+    std::atomic<bool> stop{false}; // the walk ends: states not yet worked out are left
     std::unique_ptr<TOrderedWork<Files>> work;
 };
 
@@ -91,6 +96,8 @@ std::unique_ptr<TSequenceFilesAhead> TSequenceFilesAhead::ForChildren(const TVir
         loads->thin = settings && loads->document->Options.ThinLeavesWhileReading;
         if (settings) loads->leafAttributes = settings->LeafAttrList;
         if (const TApplicationInfo* app = loads->document->ApplicationInfo) loads->appFolder = app->AppFolderName;
+        // Made here when no view made it yet: the fills' states need it from the first sequence on.
+        loads->lifecycle = LifecycleIndexOf(*loads->document);
     }
     const TApplicationInfo* app = loads->document ? loads->document->ApplicationInfo : nullptr;
     for (const auto& child : parent->Children) {
@@ -119,6 +126,9 @@ std::unique_ptr<TSequenceFilesAhead> TSequenceFilesAhead::ForChildren(const TVir
                 if (shared->document)
                     prepareSequenceFilesAhead(shared->document.get(), shared->thin, shared->leafAttributes,
                                               shared->appFolder, *p.sequence, p.appRegion, files);
+                // The states of the sequence's leaves, which its rows show (sharing the reading's
+                // records), worked out before the fill asks for them.
+                if (shared->lifecycle) shared->lifecycle->WorkOutStatusesOf(p.sequence, &shared->stop);
                 return files;
             });
     } catch (const std::system_error&) {
@@ -139,7 +149,10 @@ TSequenceFilesAhead::~TSequenceFilesAhead()
 {
     std::erase(walksLoadingFiles(), this);
     // The workers end before the paths they read go.
-    if (m_loads) m_loads->work.reset();
+    if (m_loads) {
+        m_loads->stop = true;
+        m_loads->work.reset();
+    }
 }
 
 TSequenceFilesAhead::Files TSequenceFilesAhead::Take(const TSubmissionInfo* s)

@@ -3,8 +3,9 @@
 // the walk: each sequence node's fill (AddSubNodesToNode) takes its backbone and regional
 // documents from here instead of loading them itself. Given the document the tree shows, the
 // workers also make the files ready the way the fill would (comments removed, leaves thinned
-// with the index of their records, the regional forms moved); the rows and the records are made
-// on the window's thread as before.
+// with the index of their records, the regional forms moved) and work out the lifecycle states of
+// the sequence's leaf records into the document's lifecycle index, where the rows' states are
+// then found; the rows and the records are made on the window's thread as before.
 
 #include "foundation/Xml.h"
 #include "parsing/CurrentView.h"
