@@ -29,6 +29,7 @@ std::vector<TSequenceFilesAhead*>& walksLoadingFiles()
 std::atomic<int> s_filesTaken{0};
 std::atomic<int> s_preparedTaken{0};
 std::atomic<int> s_thinnedTaken{0};
+std::atomic<int> s_statesAheadTaken{0};
 
 // Two loaders keep well ahead of the fills (a fill takes several times as long as loading its
 // files); a few sequences ahead is enough, and bounds the documents held.
@@ -128,7 +129,10 @@ std::unique_ptr<TSequenceFilesAhead> TSequenceFilesAhead::ForChildren(const TVir
                                               shared->appFolder, *p.sequence, p.appRegion, files);
                 // The states of the sequence's leaves, which its rows show (sharing the reading's
                 // records), worked out before the fill asks for them.
-                if (shared->lifecycle) shared->lifecycle->WorkOutStatusesOf(p.sequence, &shared->stop);
+                if (shared->lifecycle) {
+                    shared->lifecycle->WorkOutStatusesOf(p.sequence, &shared->stop);
+                    files.StatesAhead = !shared->stop.load();
+                }
                 return files;
             });
     } catch (const std::system_error&) {
@@ -172,6 +176,8 @@ int TSequenceFilesAhead::PreparedSoFar() { return s_preparedTaken.load(); }
 
 int TSequenceFilesAhead::ThinnedSoFar() { return s_thinnedTaken.load(); }
 
+int TSequenceFilesAhead::StatesAheadSoFar() { return s_statesAheadTaken.load(); }
+
 TSequenceFilesAhead::Files TSequenceFilesAhead::TakeOwn(const TSubmissionInfo* s)
 {
     try {
@@ -182,6 +188,7 @@ TSequenceFilesAhead::Files TSequenceFilesAhead::TakeOwn(const TSubmissionInfo* s
             ++s_filesTaken;
             if (files.PreparedFor) ++s_preparedTaken;
             if (files.Thinned) ++s_thinnedTaken;
+            if (files.StatesAhead) ++s_statesAheadTaken;
             return files;
         }
     } catch (...) {

@@ -37,6 +37,9 @@ public:
         const TOpenedApplication* PreparedFor = nullptr;
         bool Thinned = false;
         TReadLeafIndex ReadLeaves;
+        // The lifecycle states of the sequence's leaf records were worked out into the
+        // document's lifecycle index (see TLifecycleIndex::WorkOutStatusesOf).
+        bool StatesAhead = false;
     };
 
     // Starts loading the files of the lazily filled sequence nodes among the children of `parent`,
@@ -63,6 +66,8 @@ public:
     static int TakenSoFar();
     static int PreparedSoFar();
     static int ThinnedSoFar();
+    // How many of the sequences taken had the states of their leaves worked out ahead.
+    static int StatesAheadSoFar();
 
 private:
     struct Loads;
