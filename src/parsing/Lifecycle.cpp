@@ -192,11 +192,21 @@ struct TLifecycleIndex::Data {
     int targetSequence(const QString& modifiedFile, int own) const;
     template <class F> void forLocationsContaining(const QString& key, F&& visit) const;
     int firstByLocation(int seq, const QString& key, const TLeafInfo* leaf) const;
-    int firstByIdIn(int seq, const QString& id, const TLeafInfo* leaf) const;
+    int firstByIdIn(int seq, const QString& id, const TLeafInfo* leaf, int n) const;
     std::vector<int> locationModifiers(const TLeafInfo* leaf) const;
 
-    TLeafInfo* predecessor(const TLeafInfo* leaf) const;
-    std::optional<std::vector<TLeafInfo*>> successors(const TLeafInfo* leaf, bool ownPass, bool firstOnly) const;
+    // `n`: the leaf's record, whose texts worked out once are then used; -1 when not known.
+    TLeafInfo* predecessor(const TLeafInfo* leaf, int n = -1) const;
+    std::optional<std::vector<TLeafInfo*>> successors(const TLeafInfo* leaf, bool ownPass, bool firstOnly,
+                                                      int n = -1) const;
+    // Whether the leaf's container is blank, and its file name otherwise (of its record `n` when
+    // known).
+    std::pair<bool, QStringView> containerOf(const TLeafInfo* leaf, int n) const
+    {
+        if (n >= 0) return {records[size_t(n)].containerEmpty, QStringView(records[size_t(n)].containerName)};
+        const bool empty = IsBlank(leaf->containerFile);
+        return {empty, empty ? QStringView() : ContainerNameView(leaf->containerFile)};
+    }
 
     // Answers kept once worked out, by the first record of a leaf, so that long chains of
     // appends or replacements cost once per leaf and not once per leaf and link. Any thread may
@@ -252,7 +262,7 @@ int TLifecycleIndex::Data::predecessorRecord(int n) const
 {
     int m = predecessorMemo[size_t(n)].load(std::memory_order_relaxed);
     if (m == kUnknown) {
-        m = recordOf(predecessor(records[size_t(n)].leaf));
+        m = recordOf(predecessor(records[size_t(n)].leaf, n));
         predecessorMemo[size_t(n)].store(m, std::memory_order_relaxed);
     }
     return m;
@@ -263,7 +273,7 @@ int TLifecycleIndex::Data::firstSuccessorRecord(int n, bool ownPass) const
     std::atomic<int>& slot = firstSuccessorMemo[ownPass ? 1 : 0][size_t(n)];
     int m = slot.load(std::memory_order_relaxed);
     if (m == kUnknown) {
-        const auto found = successors(records[size_t(n)].leaf, ownPass, true);
+        const auto found = successors(records[size_t(n)].leaf, ownPass, true, n);
         m = found && !found->empty() ? recordOf(found->front()) : -1;
         slot.store(m, std::memory_order_relaxed);
     }
@@ -340,7 +350,7 @@ int TLifecycleIndex::Data::baseVerdict(int n) const
     int m = baseVerdictMemo[size_t(n)].load(std::memory_order_relaxed);
     if (m != kUnknown) return m;
     m = 1;
-    if (const auto list = successors(records[size_t(n)].leaf, true, false)) {
+    if (const auto list = successors(records[size_t(n)].leaf, true, false, n)) {
         for (auto it = list->rbegin(); it != list->rend(); ++it) {
             const QString& op = (*it)->operation;
             if (op == kDelete) {
@@ -573,10 +583,11 @@ int TLifecycleIndex::Data::targetSequence(const QString& modifiedFile, int own) 
     return older != INT_MAX ? older : newer;
 }
 
-int TLifecycleIndex::Data::firstByIdIn(int seq, const QString& id, const TLeafInfo* leaf) const
+int TLifecycleIndex::Data::firstByIdIn(int seq, const QString& id, const TLeafInfo* leaf, int n) const
 {
-    if (IsBlank(leaf->containerFile)) return firstById.value(SeqText{seq, id}, -1);
-    const int named = firstByIdAndContainer.value(SeqTextText{seq, id, ContainerNameView(leaf->containerFile)}, -1);
+    const auto [blank, name] = containerOf(leaf, n);
+    if (blank) return firstById.value(SeqText{seq, id}, -1);
+    const int named = firstByIdAndContainer.value(SeqTextText{seq, id, name}, -1);
     const int unnamed = firstByIdEmptyContainer.value(SeqText{seq, id}, -1);
     if (named < 0) return unnamed;
     if (unnamed < 0) return named;
@@ -624,7 +635,7 @@ std::vector<int> TLifecycleIndex::Data::locationModifiers(const TLeafInfo* leaf)
     return found;
 }
 
-TLeafInfo* TLifecycleIndex::Data::predecessor(const TLeafInfo* leaf) const
+TLeafInfo* TLifecycleIndex::Data::predecessor(const TLeafInfo* leaf, int record) const
 {
     if (!leaf) return nullptr;
     const int own = sequenceOf(leaf);
@@ -634,15 +645,15 @@ TLeafInfo* TLifecycleIndex::Data::predecessor(const TLeafInfo* leaf) const
     if (byLocation(leaf)) {
         n = firstByLocation(target, LocationKey(leaf->modified_file), leaf);
     } else {
-        const QString id = ReferencedId(leaf->modified_file);
+        const QString id = record >= 0 ? records[size_t(record)].referencedId : ReferencedId(leaf->modified_file);
         if (target == own && leaf->ID == id) return nullptr;
-        n = firstByIdIn(target, id, leaf);
+        n = firstByIdIn(target, id, leaf, record);
     }
     return n >= 0 ? records[size_t(n)].leaf : nullptr;
 }
 
 std::optional<std::vector<TLeafInfo*>> TLifecycleIndex::Data::successors(const TLeafInfo* leaf, bool ownPass,
-                                                                         bool firstOnly) const
+                                                                         bool firstOnly, int record) const
 {
     if (!leaf) return std::nullopt;
     const int own = sequenceOf(leaf);
@@ -650,8 +661,7 @@ std::optional<std::vector<TLeafInfo*>> TLifecycleIndex::Data::successors(const T
 
     const bool location = byLocation(leaf);
     const QString& ownNumberSlash = numberSlash[size_t(own)];
-    const bool leafEmpty = IsBlank(leaf->containerFile);
-    const QStringView leafName = leafEmpty ? QStringView() : ContainerNameView(leaf->containerFile);
+    const auto [leafEmpty, leafName] = containerOf(leaf, record);
 
     std::vector<int> byLocationList;
     const std::vector<int>* referring = nullptr; // candidates of the first two passes
@@ -875,7 +885,7 @@ int TLifecycleIndex::WorkOutStatus(const TLeafInfo* Leaf, int n) const
         }
     }
 
-    const auto successors = GetSuccessorLeaves(Leaf);
+    const auto successors = d->successors(Leaf, true, false, n);
     if (!successors) return fallback;
     // The first of the list is the leaf's first successor with the own-sequence pass: kept for
     // the walks of first successors that meet the leaf.
