@@ -200,10 +200,9 @@ int main(int argc, char** argv)
     QObject::connect(&sequenceTree, &TVirtualStringTree::nodeExpanded, [&](TVirtualNode* n) {
         if (n->Data.NodeType != ntSubmission) return;
         // As the window does: the rows judged as they join, then the subtree pass.
-        if (FillNodeOnFirstExpansion(parse, &sequenceTree, n, static_cast<TTocDisplay*>(sequenceTree.Display()),
-                                     [&](TVirtualNode* rows) {
-                                         JudgeRowsBeforeJoining(toc, &sequenceTree, rows, ftSequences);
-                                     }))
+        if (FillNodeOnFirstExpansion(
+                parse, &sequenceTree, n, static_cast<TTocDisplay*>(sequenceTree.Display()),
+                [&](TVirtualNode* rows) { JudgeRowsBeforeJoining(toc, &sequenceTree, rows, ftSequences); }))
             DoAllFilters(toc, &sequenceTree, n, ftSequences);
     });
     measure("expand all sequence tree", open, [&] { ExpandAllTocNode(&sequenceTree, appNode); });
