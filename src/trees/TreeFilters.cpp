@@ -59,10 +59,11 @@ public:
         m_watch = QObject::connect(m_tree->Model(), &TVirtualTreeModel::nodesAboutToBeDeleted,
                                    [this](TVirtualNode*) { m_aborted = true; });
     }
-    // Lets the window repaint; false when the tree lost nodes meanwhile.
+    // Lets the window repaint (asked at the first node and every 32nd after it: the clock is read
+    // less often than a node is judged); false when the tree lost nodes meanwhile.
     bool Pump()
     {
-        PumpEvents();
+        if (m_sincePump++ % 32 == 0) PumpEvents();
         return !m_aborted;
     }
     bool Aborted() const { return m_aborted; }
@@ -72,6 +73,7 @@ private:
     BusyGuard m_busy;
     QMetaObject::Connection m_watch;
     bool m_aborted = false;
+    unsigned m_sincePump = 0;
 };
 
 TFilteredNodeList& filteredListOf(TTreeHost& host, int kind) { return host.HiddenByFilters(kind); }
