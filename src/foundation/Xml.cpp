@@ -417,6 +417,16 @@ public:
                     break;
                 }
                 p = static_cast<const char*>(next);
+            } else if (m_state == State::StartTag && m_matched == 0) {
+                // Names and blanks between a tag's values: only a quote, the tag's end or an "x"
+                // (that may start "xmlns") change anything; what comes before is passed over.
+                const char* q = p;
+                while (q < end && *q != '"' && *q != '\'' && *q != '>' && *q != 'x') ++q;
+                if (q != p) {
+                    m_last = q[-1];
+                    p = q;
+                    if (p == end) break;
+                }
             }
             step(*p++);
         }
