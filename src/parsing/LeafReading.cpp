@@ -41,27 +41,33 @@ bool isCountrySection(const xml::Node& node) { return isCountrySectionName(node.
 // are left out: they are worked out from the leaf's place in the application, the same for both.
 bool sameLeafRecord(const TLeafInfo& made, const TLeafInfo& read)
 {
-    if (made.ID != read.ID || made.operation != read.operation || made.xlink_href != read.xlink_href
-        || made.checksum != read.checksum || made.checksum_type != read.checksum_type
-        || made.xlink_type != read.xlink_type || made.title != read.title || made.modified_file != read.modified_file
-        || made.url != read.url || made.containerFile != read.containerFile || made.elementName != read.elementName
-        || made.application_version != read.application_version || made.SectionNodeName != read.SectionNodeName
-        || made.SectionValue != read.SectionValue || made.SubmInfo != read.SubmInfo
-        || made.OwnerFileName != read.OwnerFileName || made.parentSecProperties != read.parentSecProperties
-        || made.relativePath != read.relativePath || made.StudySection != read.StudySection
-        || made.OriginalURL != read.OriginalURL || made.ChecksumVerifyStatus != read.ChecksumVerifyStatus
-        || made.ChecksumVerifyItem != read.ChecksumVerifyItem || made.referSameFile != read.referSameFile)
+    // Most texts are the record's own, taken from it: compared by address before by content.
+    const auto same = [](const QString& a, const QString& b) {
+        return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+    };
+    if (!same(made.ID, read.ID) || !same(made.operation, read.operation) || !same(made.xlink_href, read.xlink_href)
+        || !same(made.checksum, read.checksum) || !same(made.checksum_type, read.checksum_type)
+        || !same(made.xlink_type, read.xlink_type) || !same(made.title, read.title)
+        || !same(made.modified_file, read.modified_file) || !same(made.url, read.url)
+        || !same(made.containerFile, read.containerFile) || !same(made.elementName, read.elementName)
+        || !same(made.application_version, read.application_version)
+        || !same(made.SectionNodeName, read.SectionNodeName) || !same(made.SectionValue, read.SectionValue)
+        || made.SubmInfo != read.SubmInfo || !same(made.OwnerFileName, read.OwnerFileName)
+        || !same(made.parentSecProperties, read.parentSecProperties) || !same(made.relativePath, read.relativePath)
+        || made.StudySection != read.StudySection || !same(made.OriginalURL, read.OriginalURL)
+        || made.ChecksumVerifyStatus != read.ChecksumVerifyStatus || made.ChecksumVerifyItem != read.ChecksumVerifyItem
+        || made.referSameFile != read.referSameFile)
         return false;
-    if (made.xlink_role() != read.xlink_role() || made.xlink_show() != read.xlink_show()
-        || made.xlink_actuate() != read.xlink_actuate() || made.font_library() != read.font_library()
-        || made.keywords() != read.keywords() || made.xmlns_xlink() != read.xmlns_xlink()
-        || made.xml_lang() != read.xml_lang())
+    if (!same(made.xlink_role(), read.xlink_role()) || !same(made.xlink_show(), read.xlink_show())
+        || !same(made.xlink_actuate(), read.xlink_actuate()) || !same(made.font_library(), read.font_library())
+        || !same(made.keywords(), read.keywords()) || !same(made.xmlns_xlink(), read.xmlns_xlink())
+        || !same(made.xml_lang(), read.xml_lang()))
         return false;
     const TLeafExtras& a = made.Extras();
     const TLeafExtras& b = read.Extras();
     return a.STFPropertyList == b.STFPropertyList && a.STFFileTagList == b.STFFileTagList
-        && a.ActualChecksum == b.ActualChecksum && a.version == b.version
-        && a.SectionSpecificCountry == b.SectionSpecificCountry;
+        && same(a.ActualChecksum, b.ActualChecksum) && same(a.version, b.version)
+        && same(a.SectionSpecificCountry, b.SectionSpecificCountry);
 }
 
 // The names of `attributes` as written, in their order.
