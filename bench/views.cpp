@@ -199,7 +199,10 @@ int main(int argc, char** argv)
     }
     QObject::connect(&sequenceTree, &TVirtualStringTree::nodeExpanded, [&](TVirtualNode* n) {
         if (n->Data.NodeType != ntSubmission) return;
-        if (FillNodeOnFirstExpansion(parse, &sequenceTree, n, static_cast<TTocDisplay*>(sequenceTree.Display())))
+        // As the window does: the rows judged as they join, then the subtree pass.
+        if (FillNodeOnFirstExpansion(
+                parse, &sequenceTree, n, static_cast<TTocDisplay*>(sequenceTree.Display()),
+                [&](TVirtualNode* rows) { JudgeRowsBeforeJoining(toc, &sequenceTree, rows, ftSequences); }))
             DoAllFilters(toc, &sequenceTree, n, ftSequences);
     });
     measure("expand all sequence tree", open, [&] { ExpandAllTocNode(&sequenceTree, appNode); });

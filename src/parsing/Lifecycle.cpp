@@ -192,11 +192,21 @@ struct TLifecycleIndex::Data {
     int targetSequence(const QString& modifiedFile, int own) const;
     template <class F> void forLocationsContaining(const QString& key, F&& visit) const;
     int firstByLocation(int seq, const QString& key, const TLeafInfo* leaf) const;
-    int firstByIdIn(int seq, const QString& id, const TLeafInfo* leaf) const;
+    int firstByIdIn(int seq, const QString& id, const TLeafInfo* leaf, int n) const;
     std::vector<int> locationModifiers(const TLeafInfo* leaf) const;
 
-    TLeafInfo* predecessor(const TLeafInfo* leaf) const;
-    std::optional<std::vector<TLeafInfo*>> successors(const TLeafInfo* leaf, bool ownPass, bool firstOnly) const;
+    // `n`: the leaf's record, whose texts worked out once are then used; -1 when not known.
+    TLeafInfo* predecessor(const TLeafInfo* leaf, int n = -1) const;
+    std::optional<std::vector<TLeafInfo*>> successors(const TLeafInfo* leaf, bool ownPass, bool firstOnly,
+                                                      int n = -1) const;
+    // Whether the leaf's container is blank, and its file name otherwise (of its record `n` when
+    // known).
+    std::pair<bool, QStringView> containerOf(const TLeafInfo* leaf, int n) const
+    {
+        if (n >= 0) return {records[size_t(n)].containerEmpty, QStringView(records[size_t(n)].containerName)};
+        const bool empty = IsBlank(leaf->containerFile);
+        return {empty, empty ? QStringView() : ContainerNameView(leaf->containerFile)};
+    }
 
     // Answers kept once worked out, by the first record of a leaf, so that long chains of
     // appends or replacements cost once per leaf and not once per leaf and link. Any thread may
@@ -209,6 +219,10 @@ struct TLifecycleIndex::Data {
     std::unique_ptr<std::atomic<int>[]> appendRunMemo; // where the run of append predecessors ends
     std::unique_ptr<std::atomic<int>[]> chainEndMemo; // where the walk of first successors stops
     std::unique_ptr<std::atomic<int>[]> baseVerdictMemo; // what the successors of a base leaf say
+    // The status of a leaf as the index gives it; kStoredStatus where that is the status the leaf
+    // holds (never the leaf's own Status: the thread that stores it may be another).
+    static constexpr int kStoredStatus = -4;
+    std::unique_ptr<std::atomic<int>[]> statusMemo;
     void buildMemos();
     int recordOf(const TLeafInfo* leaf) const { return leaf ? recordOfLeaf.value(leaf, -1) : -1; }
     int predecessorRecord(int n) const;
@@ -241,13 +255,14 @@ void TLifecycleIndex::Data::buildMemos()
     appendRunMemo = UnknownSlots(n);
     chainEndMemo = UnknownSlots(n);
     baseVerdictMemo = UnknownSlots(n);
+    statusMemo = UnknownSlots(n);
 }
 
 int TLifecycleIndex::Data::predecessorRecord(int n) const
 {
     int m = predecessorMemo[size_t(n)].load(std::memory_order_relaxed);
     if (m == kUnknown) {
-        m = recordOf(predecessor(records[size_t(n)].leaf));
+        m = recordOf(predecessor(records[size_t(n)].leaf, n));
         predecessorMemo[size_t(n)].store(m, std::memory_order_relaxed);
     }
     return m;
@@ -258,7 +273,7 @@ int TLifecycleIndex::Data::firstSuccessorRecord(int n, bool ownPass) const
     std::atomic<int>& slot = firstSuccessorMemo[ownPass ? 1 : 0][size_t(n)];
     int m = slot.load(std::memory_order_relaxed);
     if (m == kUnknown) {
-        const auto found = successors(records[size_t(n)].leaf, ownPass, true);
+        const auto found = successors(records[size_t(n)].leaf, ownPass, true, n);
         m = found && !found->empty() ? recordOf(found->front()) : -1;
         slot.store(m, std::memory_order_relaxed);
     }
@@ -335,7 +350,7 @@ int TLifecycleIndex::Data::baseVerdict(int n) const
     int m = baseVerdictMemo[size_t(n)].load(std::memory_order_relaxed);
     if (m != kUnknown) return m;
     m = 1;
-    if (const auto list = successors(records[size_t(n)].leaf, true, false)) {
+    if (const auto list = successors(records[size_t(n)].leaf, true, false, n)) {
         for (auto it = list->rbegin(); it != list->rend(); ++it) {
             const QString& op = (*it)->operation;
             if (op == kDelete) {
@@ -568,10 +583,11 @@ int TLifecycleIndex::Data::targetSequence(const QString& modifiedFile, int own) 
     return older != INT_MAX ? older : newer;
 }
 
-int TLifecycleIndex::Data::firstByIdIn(int seq, const QString& id, const TLeafInfo* leaf) const
+int TLifecycleIndex::Data::firstByIdIn(int seq, const QString& id, const TLeafInfo* leaf, int n) const
 {
-    if (IsBlank(leaf->containerFile)) return firstById.value(SeqText{seq, id}, -1);
-    const int named = firstByIdAndContainer.value(SeqTextText{seq, id, ContainerNameView(leaf->containerFile)}, -1);
+    const auto [blank, name] = containerOf(leaf, n);
+    if (blank) return firstById.value(SeqText{seq, id}, -1);
+    const int named = firstByIdAndContainer.value(SeqTextText{seq, id, name}, -1);
     const int unnamed = firstByIdEmptyContainer.value(SeqText{seq, id}, -1);
     if (named < 0) return unnamed;
     if (unnamed < 0) return named;
@@ -619,7 +635,7 @@ std::vector<int> TLifecycleIndex::Data::locationModifiers(const TLeafInfo* leaf)
     return found;
 }
 
-TLeafInfo* TLifecycleIndex::Data::predecessor(const TLeafInfo* leaf) const
+TLeafInfo* TLifecycleIndex::Data::predecessor(const TLeafInfo* leaf, int record) const
 {
     if (!leaf) return nullptr;
     const int own = sequenceOf(leaf);
@@ -629,15 +645,15 @@ TLeafInfo* TLifecycleIndex::Data::predecessor(const TLeafInfo* leaf) const
     if (byLocation(leaf)) {
         n = firstByLocation(target, LocationKey(leaf->modified_file), leaf);
     } else {
-        const QString id = ReferencedId(leaf->modified_file);
+        const QString id = record >= 0 ? records[size_t(record)].referencedId : ReferencedId(leaf->modified_file);
         if (target == own && leaf->ID == id) return nullptr;
-        n = firstByIdIn(target, id, leaf);
+        n = firstByIdIn(target, id, leaf, record);
     }
     return n >= 0 ? records[size_t(n)].leaf : nullptr;
 }
 
 std::optional<std::vector<TLeafInfo*>> TLifecycleIndex::Data::successors(const TLeafInfo* leaf, bool ownPass,
-                                                                         bool firstOnly) const
+                                                                         bool firstOnly, int record) const
 {
     if (!leaf) return std::nullopt;
     const int own = sequenceOf(leaf);
@@ -645,8 +661,7 @@ std::optional<std::vector<TLeafInfo*>> TLifecycleIndex::Data::successors(const T
 
     const bool location = byLocation(leaf);
     const QString& ownNumberSlash = numberSlash[size_t(own)];
-    const bool leafEmpty = IsBlank(leaf->containerFile);
-    const QStringView leafName = leafEmpty ? QStringView() : ContainerNameView(leaf->containerFile);
+    const auto [leafEmpty, leafName] = containerOf(leaf, record);
 
     std::vector<int> byLocationList;
     const std::vector<int>* referring = nullptr; // candidates of the first two passes
@@ -820,8 +835,37 @@ std::uint8_t TLifecycleIndex::StatusBySuccessorChain(const TLeafInfo* Leaf, cons
 std::uint8_t TLifecycleIndex::GetLeafLifecycleStatus(const TLeafInfo* Leaf) const
 {
     if (!Leaf) return lsCurrent;
-    const std::uint8_t fallback =
-        Leaf->Status == TLeafInfo::StatusNotWorkedOut ? std::uint8_t(lsCurrent) : Leaf->Status;
+    const int status = StatusOrStored(Leaf);
+    if (status >= 0) return std::uint8_t(status);
+    return Leaf->Status == TLeafInfo::StatusNotWorkedOut ? std::uint8_t(lsCurrent) : Leaf->Status;
+}
+
+int TLifecycleIndex::StatusOrStored(const TLeafInfo* Leaf) const
+{
+    const int n = d->recordOf(Leaf);
+    if (n < 0) return WorkOutStatus(Leaf, -1);
+    std::atomic<int>& slot = d->statusMemo[size_t(n)];
+    int m = slot.load(std::memory_order_relaxed);
+    if (m == Data::kUnknown) {
+        m = WorkOutStatus(Leaf, n);
+        slot.store(m, std::memory_order_relaxed);
+    }
+    return m;
+}
+
+void TLifecycleIndex::WorkOutStatusesOf(const TSubmissionInfo* Sequence, const std::atomic<bool>* Stop) const
+{
+    const int seq = Sequence ? d->seqIndex.value(Sequence, -1) : -1;
+    if (seq < 0) return;
+    for (int n = d->seqBegin[size_t(seq)]; n < d->seqEnd[size_t(seq)]; ++n) {
+        if (Stop && Stop->load(std::memory_order_relaxed)) return;
+        StatusOrStored(d->records[size_t(n)].leaf);
+    }
+}
+
+int TLifecycleIndex::WorkOutStatus(const TLeafInfo* Leaf, int n) const
+{
+    constexpr int fallback = Data::kStoredStatus;
     const QString& op = Leaf->operation;
 
     if (op == kAppend || op == kReplace) {
@@ -841,8 +885,13 @@ std::uint8_t TLifecycleIndex::GetLeafLifecycleStatus(const TLeafInfo* Leaf) cons
         }
     }
 
-    const auto successors = GetSuccessorLeaves(Leaf);
+    const auto successors = d->successors(Leaf, true, false, n);
     if (!successors) return fallback;
+    // The first of the list is the leaf's first successor with the own-sequence pass: kept for
+    // the walks of first successors that meet the leaf.
+    if (n >= 0)
+        d->firstSuccessorMemo[1][size_t(n)].store(successors->empty() ? -1 : d->recordOf(successors->front()),
+                                                  std::memory_order_relaxed);
     if (successors->size() <= 1) {
         // Outside Japanese applications the first successor is the first of this list.
         if (d->japanese) return GetStatusBySuccessorChain(Leaf);

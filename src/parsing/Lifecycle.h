@@ -11,7 +11,8 @@
 // Sequence order: newest first (sequence number descending, ignoring case), as the sequence list
 // is sorted after an open; the index keeps its own sorted copy and never re-sorts the
 // application's list. Only leaf records (ntLeaf with a leaf) of each sequence's ItemNodeInfoList
-// take part. Main thread only.
+// take part. An index is only read once built, by any thread: what it works out on demand is kept
+// in atomics, each answer the same whichever thread finds it.
 
 #include "foundation/DefineUnit.h"
 
@@ -65,8 +66,13 @@ public:
     // The leaf an append or replacement belongs to: the predecessor, or, when that is an
     // append, the oldest leaf of the unbroken run of append predecessors. Null when none.
     TLeafInfo* GetModifiedBaseLeaf(const TLeafInfo* Leaf) const;
-    // The status code of a leaf (lsCurrent for null).
+    // The status code of a leaf (lsCurrent for null). The index keeps the answer for each leaf of
+    // its records, but where the answer is the status the leaf holds.
     std::uint8_t GetLeafLifecycleStatus(const TLeafInfo* Leaf) const;
+    // Works out ahead the status of every leaf of the sequence's records, for the leaves'
+    // GetLeafLifecycleStatus to find (any thread: the index is only read, the leaves' Status
+    // neither read nor written). A stop flag that is set leaves the rest undone.
+    void WorkOutStatusesOf(const TSubmissionInfo* Sequence, const std::atomic<bool>* Stop = nullptr) const;
     // The status given by the chain of first successors.
     std::uint8_t GetStatusBySuccessorChain(const TLeafInfo* Leaf) const;
     // Every version of the leaf's document, oldest first; the leaf alone when
@@ -76,6 +82,11 @@ public:
 private:
     // GetStatusBySuccessorChain with the leaf's first successor already known.
     std::uint8_t StatusBySuccessorChain(const TLeafInfo* Leaf, const TLeafInfo* first) const;
+    // The status of a non-null leaf from the index alone, kept for a leaf of the records; a
+    // negative value where it is the status the leaf holds.
+    int StatusOrStored(const TLeafInfo* Leaf) const;
+    // The same worked out, `n` the leaf's record (-1 for none).
+    int WorkOutStatus(const TLeafInfo* Leaf, int n) const;
 
     struct Data;
     std::unique_ptr<Data> d;

@@ -134,6 +134,16 @@ public:
         m_tree->doItemsLayout();
         // Served at once: the rows' count and the layout of the rest took their time.
         PumpEventsNow();
+        // The scroll bars and the header fit the rows once, after the last piece (the painting is
+        // held back meanwhile: nobody sees them).
+        struct GeometriesHeld {
+            QPointer<TVirtualStringTree> tree;
+            explicit GeometriesHeld(TVirtualStringTree* t) : tree(t) { t->HoldGeometries(); }
+            ~GeometriesHeld()
+            {
+                if (tree) tree->ReleaseGeometries();
+            }
+        } geometriesHeld(m_tree);
         while (!m_pieces.empty() && !m_aborted && m_alive) {
             TVirtualNode* piece = m_pieces.front();
             m_pieces.pop_front();

@@ -13,11 +13,15 @@ void FillLazyNode(TOpenedApplication& Document, TVirtualStringTree* Tree, TVirtu
     auto* display = Tree ? dynamic_cast<TTocDisplay*>(Tree->Display()) : nullptr;
     if (!display || !Node) return;
     const TNodeType kind = Node->Data.NodeType;
-    const bool filled = FillNodeOnFirstExpansion(Document, Tree, Node, display);
     TTreeHost* host = HostOfTree(Tree);
+    const int treeType = Tree->objectName() == QLatin1String("VSTeCTDSV") ? 1 : 0;
+    // A sequence's rows are judged as they join when the subtree pass follows the fill.
+    std::function<void(TVirtualNode*)> judgeRows;
+    if (host && !host->IsBuildingHierarchical() && kind == ntSubmission)
+        judgeRows = [host, Tree, treeType](TVirtualNode* rows) { JudgeRowsBeforeJoining(*host, Tree, rows, treeType); };
+    const bool filled = FillNodeOnFirstExpansion(Document, Tree, Node, display, judgeRows);
     if (!host || host->IsBuildingHierarchical() || !(filled || host->GlobalFilter.Filtered)) return;
     host->isForFilter = true;
-    const int treeType = Tree->objectName() == QLatin1String("VSTeCTDSV") ? 1 : 0;
     if (kind == ntCurrent)
         DoAllFilters(*host, Tree, treeType, false);
     else

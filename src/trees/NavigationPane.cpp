@@ -728,8 +728,14 @@ void TNavigationPane::VSTeCTDTOCExpanded(TVirtualStringTree* tree, TVirtualNode*
         tree->RepaintNode(node->FirstChild());
         PumpEventsNow();
         m_services.ShowStatusText(LangText("msg.mainunit.processing.data"));
+        // A sequence's rows are judged as they join: the subtree pass below finds them decided.
+        std::function<void(TVirtualNode*)> judgeRows;
+        if (kind == ntSubmission)
+            judgeRows = [this, tree](TVirtualNode* rows) {
+                JudgeRowsBeforeJoining(m_state, tree, rows, tree == VSTeCTDSV ? 1 : 0);
+            };
         try {
-            filled = FillNodeOnFirstExpansion(*document, tree, node, m_tocDisplay.get());
+            filled = FillNodeOnFirstExpansion(*document, tree, node, m_tocDisplay.get(), judgeRows);
         } catch (const std::exception& e) {
             const QString message = QString::fromUtf8(e.what());
             WriteLog(QStringLiteral("Exception raised: ") + message);

@@ -4,6 +4,7 @@
 #include "foundation/OpenedApplication.h"
 #include "foundation/Settings.h"
 #include "parsing/ApplicationReader.h"
+#include "parsing/Lifecycle.h"
 #include "parsing/OrderedWork.h"
 #include "trees/TreeBuilding.h"
 #include "trees/TreeHost.h"
@@ -28,6 +29,7 @@ std::vector<TSequenceFilesAhead*>& walksLoadingFiles()
 std::atomic<int> s_filesTaken{0};
 std::atomic<int> s_preparedTaken{0};
 std::atomic<int> s_thinnedTaken{0};
+std::atomic<int> s_statesAheadTaken{0};
 
 // Two loaders keep well ahead of the fills (a fill takes several times as long as loading its
 // files); a few sequences ahead is enough, and bounds the documents held.
@@ -53,6 +55,10 @@ struct TSequenceFilesAhead::Loads {
     bool thin = false; // the document thins the leaves it reads
     StringList leafAttributes; // the settings' leaf attributes, as the walk started
     QString appFolder; // the application's folder name
+    // The lifecycle index of the document's application: the states of each sequence's leaves
+    // are worked out into it, for the rows to find. Only read (its answers are kept in atomics).
+    std::shared_ptr<const TLifecycleIndex> lifecycle;
+    std::atomic<bool> stop{false}; // the walk ends: states not yet worked out are left
     std::unique_ptr<TOrderedWork<Files>> work;
 };
 
@@ -91,6 +97,8 @@ std::unique_ptr<TSequenceFilesAhead> TSequenceFilesAhead::ForChildren(const TVir
         loads->thin = settings && loads->document->Options.ThinLeavesWhileReading;
         if (settings) loads->leafAttributes = settings->LeafAttrList;
         if (const TApplicationInfo* app = loads->document->ApplicationInfo) loads->appFolder = app->AppFolderName;
+        // Made here when no view made it yet: the fills' states need it from the first sequence on.
+        loads->lifecycle = LifecycleIndexOf(*loads->document);
     }
     const TApplicationInfo* app = loads->document ? loads->document->ApplicationInfo : nullptr;
     for (const auto& child : parent->Children) {
@@ -119,6 +127,12 @@ std::unique_ptr<TSequenceFilesAhead> TSequenceFilesAhead::ForChildren(const TVir
                 if (shared->document)
                     prepareSequenceFilesAhead(shared->document.get(), shared->thin, shared->leafAttributes,
                                               shared->appFolder, *p.sequence, p.appRegion, files);
+                // The states of the sequence's leaves, which its rows show (sharing the reading's
+                // records), worked out before the fill asks for them.
+                if (shared->lifecycle) {
+                    shared->lifecycle->WorkOutStatusesOf(p.sequence, &shared->stop);
+                    files.StatesAhead = !shared->stop.load();
+                }
                 return files;
             });
     } catch (const std::system_error&) {
@@ -139,7 +153,10 @@ TSequenceFilesAhead::~TSequenceFilesAhead()
 {
     std::erase(walksLoadingFiles(), this);
     // The workers end before the paths they read go.
-    if (m_loads) m_loads->work.reset();
+    if (m_loads) {
+        m_loads->stop = true;
+        m_loads->work.reset();
+    }
 }
 
 TSequenceFilesAhead::Files TSequenceFilesAhead::Take(const TSubmissionInfo* s)
@@ -159,6 +176,8 @@ int TSequenceFilesAhead::PreparedSoFar() { return s_preparedTaken.load(); }
 
 int TSequenceFilesAhead::ThinnedSoFar() { return s_thinnedTaken.load(); }
 
+int TSequenceFilesAhead::StatesAheadSoFar() { return s_statesAheadTaken.load(); }
+
 TSequenceFilesAhead::Files TSequenceFilesAhead::TakeOwn(const TSubmissionInfo* s)
 {
     try {
@@ -169,6 +188,7 @@ TSequenceFilesAhead::Files TSequenceFilesAhead::TakeOwn(const TSubmissionInfo* s
             ++s_filesTaken;
             if (files.PreparedFor) ++s_preparedTaken;
             if (files.Thinned) ++s_thinnedTaken;
+            if (files.StatesAhead) ++s_statesAheadTaken;
             return files;
         }
     } catch (...) {

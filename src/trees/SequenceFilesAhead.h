@@ -3,8 +3,9 @@
 // the walk: each sequence node's fill (AddSubNodesToNode) takes its backbone and regional
 // documents from here instead of loading them itself. Given the document the tree shows, the
 // workers also make the files ready the way the fill would (comments removed, leaves thinned
-// with the index of their records, the regional forms moved); the rows and the records are made
-// on the window's thread as before.
+// with the index of their records, the regional forms moved) and work out the lifecycle states of
+// the sequence's leaf records into the document's lifecycle index, where the rows' states are
+// then found; the rows and the records are made on the window's thread as before.
 
 #include "foundation/Xml.h"
 #include "parsing/CurrentView.h"
@@ -36,6 +37,9 @@ public:
         const TOpenedApplication* PreparedFor = nullptr;
         bool Thinned = false;
         TReadLeafIndex ReadLeaves;
+        // The lifecycle states of the sequence's leaf records were worked out into the
+        // document's lifecycle index (see TLifecycleIndex::WorkOutStatusesOf).
+        bool StatesAhead = false;
     };
 
     // Starts loading the files of the lazily filled sequence nodes among the children of `parent`,
@@ -62,6 +66,8 @@ public:
     static int TakenSoFar();
     static int PreparedSoFar();
     static int ThinnedSoFar();
+    // How many of the sequences taken had the states of their leaves worked out ahead.
+    static int StatesAheadSoFar();
 
 private:
     struct Loads;

@@ -12,7 +12,7 @@
 #include "trees/TreeHost.h"
 #include "trees/TreeOperations.h"
 
-#include <unordered_set>
+#include <algorithm>
 
 namespace {
 
@@ -658,13 +658,14 @@ void TTocDisplay::RefreshLifecycleStates(TVirtualStringTree* tree, TVirtualNode*
     // The states first, in large slices (each on several threads for a large view) between which
     // the window is served, then what they show.
     std::vector<TLeafInfo*> leaves;
-    std::unordered_set<const TLeafInfo*> seen;
     tree->Walk(node, [&](TVirtualNode* n) {
         if (n->Data.NodeType != ntLeaf && n->Data.NodeType != ntSTFLeaf) return;
         PumpEvents();
-        TLeafInfo* leaf = GetLeafInfoOfNode(&n->Data);
-        if (leaf && seen.insert(leaf).second) leaves.push_back(leaf);
+        if (TLeafInfo* leaf = GetLeafInfoOfNode(&n->Data)) leaves.push_back(leaf);
     });
+    // Each leaf once (a leaf shown by several rows).
+    std::sort(leaves.begin(), leaves.end());
+    leaves.erase(std::unique(leaves.begin(), leaves.end()), leaves.end());
     constexpr std::size_t kStatusSlice = 8192;
     const std::span<TLeafInfo* const> all(leaves);
     for (std::size_t from = 0; from < all.size(); from += kStatusSlice) {
@@ -680,7 +681,8 @@ void TTocDisplay::RefreshLifecycleStates(TVirtualStringTree* tree, TVirtualNode*
         PumpEvents();
         const std::uint8_t status = leaf->Status;
         bool hide = false;
-        const bool older = leaf->SubmInfo && leaf->SubmInfo->SequenceNumber < maxSeq;
+        // Only Japanese applications ask (a comparison of texts per row).
+        const bool older = japanese && leaf->SubmInfo && leaf->SubmInfo->SequenceNumber < maxSeq;
         if (currentView) {
             if (r.NodeType == ntLeaf && (status == lsDeleted || status == lsReplaced || isDeleteLeaf(leaf)))
                 hide = true;

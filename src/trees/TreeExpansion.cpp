@@ -20,7 +20,7 @@ std::vector<const TVirtualStringTree*> s_filling;
 } // namespace
 
 bool FillNodeOnFirstExpansion(TOpenedApplication& Parse, TVirtualStringTree* Tree, TVirtualNode* Node,
-                              TTocDisplay* Display)
+                              TTocDisplay* Display, const std::function<void(TVirtualNode*)>& JudgeRows)
 {
     if (!Tree || !Node || !HasLoadingChild(Node)) return false;
     const TNodeType kind = Node->Data.NodeType;
@@ -63,6 +63,7 @@ bool FillNodeOnFirstExpansion(TOpenedApplication& Parse, TVirtualStringTree* Tre
             else
                 AddSubNodesToNode(Parse, Tree, &staging);
             settle(&staging);
+            if (JudgeRows) JudgeRows(&staging);
             Tree->Model()->ReplaceWithChildren(placeholder, &staging);
         } else {
             // The current view shows its top sections as soon as they are known; the rows below

@@ -3,6 +3,8 @@
 // node's real children, which are then sorted and given their lifecycle states. Used by every
 // tree whose sequence or current-view nodes fill on demand.
 
+#include <functional>
+
 class TOpenedApplication;
 class TTocDisplay;
 class TVirtualStringTree;
@@ -11,8 +13,10 @@ struct TVirtualNode;
 // Fills a sequence node (from the parsed model for a Japanese application, from its files
 // otherwise), a current-view node or a study-file composite node whose first child is the
 // placeholder; answers whether it did. The placeholder is removed also when filling fails; the error is then thrown on.
+// `JudgeRows`, when given, is called with the staging node that holds a sequence's rows, sorted
+// and with their states, just before they join the tree (see JudgeRowsBeforeJoining).
 bool FillNodeOnFirstExpansion(TOpenedApplication& Parse, TVirtualStringTree* Tree, TVirtualNode* Node,
-                              TTocDisplay* Display);
+                              TTocDisplay* Display, const std::function<void(TVirtualNode*)>& JudgeRows = {});
 
 // Expands every collapsed sequence or current-view node directly under the first top-level
 // node (which is expanded first). A call made while one runs (from an expansion handler) does

@@ -59,10 +59,11 @@ public:
         m_watch = QObject::connect(m_tree->Model(), &TVirtualTreeModel::nodesAboutToBeDeleted,
                                    [this](TVirtualNode*) { m_aborted = true; });
     }
-    // Lets the window repaint; false when the tree lost nodes meanwhile.
+    // Lets the window repaint (asked at the first node and every 32nd after it: the clock is read
+    // less often than a node is judged); false when the tree lost nodes meanwhile.
     bool Pump()
     {
-        PumpEvents();
+        if (m_sincePump++ % 32 == 0) PumpEvents();
         return !m_aborted;
     }
     bool Aborted() const { return m_aborted; }
@@ -72,6 +73,7 @@ private:
     BusyGuard m_busy;
     QMetaObject::Connection m_watch;
     bool m_aborted = false;
+    unsigned m_sincePump = 0;
 };
 
 TFilteredNodeList& filteredListOf(TTreeHost& host, int kind) { return host.HiddenByFilters(kind); }
@@ -228,27 +230,26 @@ public:
         TItemNodeInfo& r = n->Data;
         bool visible = true;
         bool reviewCheck = n->CanBeFiltered;
-        QString key;
+        // The review key is looked up only when the review list can hide the node.
+        const TLeafInfo* leaf = nullptr;
         switch (r.NodeType) {
         case ntSubmission:
             if (!r.SubmInfo) break;
-            key = SequenceNumberOf(r.SubmInfo);
             visible = sequenceShown(r.SubmInfo);
             if (!is(r.SubmInfo->Region, "tw")) rule1(n, visible, reviewCheck);
             break;
         case ntLeaf:
         case ntSTFLeaf: {
-            TLeafInfo* leaf = GetLeafInfoOfNode(&r);
-            if (!leaf) break;
-            key = leaf->ID;
-            visible = leafShown(n, leaf);
+            TLeafInfo* shown = GetLeafInfoOfNode(&r);
+            if (!shown) break;
+            leaf = shown;
+            visible = leafShown(n, shown);
             rule2(n, visible);
             break;
         }
         case ntSection:
             if (!r.SectionInfo) break;
             visible = sectionShown(n, reviewCheck);
-            key = r.SectionInfo->TagName;
             break;
         case ntMetaData:
             visible = !envelopeOfHiddenCountry(r);
@@ -256,7 +257,16 @@ public:
         default:
             break;
         }
-        if (reviewCheck && !key.isEmpty() && m_review.contains(key)) visible = false;
+        if (visible && reviewCheck && !m_review.isEmpty()) {
+            QString key;
+            if (r.NodeType == ntSubmission && r.SubmInfo)
+                key = SequenceNumberOf(r.SubmInfo);
+            else if (leaf)
+                key = leaf->ID;
+            else if (r.NodeType == ntSection && r.SectionInfo)
+                key = r.SectionInfo->TagName;
+            if (!key.isEmpty() && m_review.contains(key)) visible = false;
+        }
         return visible;
     }
 
@@ -374,7 +384,7 @@ private:
         }
         if (m_kind == ftSequences && s->SubmInfo && m_filter.SequenceFilters.contains(SequenceNumberOf(s->SubmInfo)))
             visible = false;
-        if (m_sections.contains(s->TagName)) {
+        if (!m_sections.isEmpty() && m_sections.contains(s->TagName)) {
             rule3(n, visible, check);
             return visible;
         }
@@ -463,7 +473,7 @@ struct EmptyPass {
         if (r.NodeType == ntSection && r.SectionInfo) {
             container = true;
             if (r.SectionInfo->EmptySection || !anyChildVisible) setShown(node, showEmpty);
-            if (sections.contains(r.SectionInfo->TagName)) tree->SetIsVisible(node, false);
+            if (!sections.isEmpty() && sections.contains(r.SectionInfo->TagName)) tree->SetIsVisible(node, false);
         } else if (r.NodeType == ntSubmission || r.NodeType == ntSTFCompositeSection || r.NodeType == ntSTFSection) {
             container = true;
             if (!anyChildVisible) setShown(node, showEmpty);
@@ -640,6 +650,50 @@ bool DoAllFilters(TTreeHost& Host, TVirtualStringTree* Tree, TVirtualNode* ExNod
     for (TVirtualNode* n : lifted) hidden.remove(n);
     if (!runEmptyPassBelowAndAbove(Host, Tree, ExNode, Host.ConfigItem.ShowEmptySections, hidden, &scope)) return false;
     showSomething(Host, Tree, Tree->objectName() != QLatin1String("VSTeCTDSV"));
+    return true;
+}
+
+bool JudgeRowsBeforeJoining(TTreeHost& Host, TVirtualStringTree* Tree, TVirtualNode* Rows, int TreeType)
+{
+    if (!Tree || !Rows || !Rows->Staging || Rows->Children.empty()) return true;
+    // With a filter on, the rows join as built and the subtree pass hides what the filter hides,
+    // in its one batch.
+    if (Host.GlobalFilter.Filtered) return true;
+    if (IsFilterPassRunning(Tree)) return false;
+    PassScope scope(Tree);
+    scope.WatchDeletions();
+    std::vector<TVirtualNode*> tops;
+    tops.reserve(Rows->Children.size());
+    for (const auto& c : Rows->Children) tops.push_back(c.get());
+    // The steps of the subtree pass over the node the rows are meant for, below that node: each
+    // row judged, the holders of shown nested leaves lifted, the empty-section post-pass. The
+    // node itself and the rows above it are the subtree pass's to settle.
+    Judge judge(Host, TreeType);
+    TFilteredNodeList& kindList = filteredListOf(Host, TreeType);
+    std::vector<TVirtualNode*> hide;
+    QSet<const TVirtualNode*> hidden;
+    for (TVirtualNode* top : tops)
+        for (TVirtualNode* n = top; n; n = TVirtualStringTree::GetNext(n, top)) {
+            if (!scope.Pump()) return false;
+            if (judge.Visible(n) && !kindList.Contains(Tree, n))
+                Tree->SetIsVisible(n, true);
+            else
+                hide.push_back(n);
+        }
+    for (TVirtualNode* n : hide) {
+        if (!scope.Pump()) return false;
+        hidden.insert(n);
+        Tree->SetIsVisible(n, false);
+    }
+    Judge otherFilters(Host, TreeType, false);
+    for (TVirtualNode* top : tops) {
+        const std::vector<TVirtualNode*> lifted =
+            ShowHoldersOfShownLeaves(Tree, top, [&](TVirtualNode* p) { return otherFilters.Visible(p); });
+        for (TVirtualNode* n : lifted) hidden.remove(n);
+    }
+    EmptyPass pass = makeEmptyPass(Host, Tree, Host.ConfigItem.ShowEmptySections, hidden, &scope);
+    for (TVirtualNode* top : tops)
+        if (!pass.Run(top)) return false;
     return true;
 }
 

@@ -42,6 +42,14 @@ bool DoAllFilters(TTreeHost& Host, TVirtualStringTree* Tree, int TreeType, bool 
 // filled): `ExNode` and every node below it; the nodes of the last full pass's list among them
 // stay hidden. The rest of the tree is left as the earlier passes made it. False when refused.
 bool DoAllFilters(TTreeHost& Host, TVirtualStringTree* Tree, TVirtualNode* ExNode, int TreeType);
+// Judges the rows a fill built for a node, before they join the tree (the children of the
+// staging node `Rows`, which stands in for that node), as the subtree pass over that node judges
+// them: they join shown or hidden as that pass leaves them, so the view is never told of a row
+// shown only to be hidden at once. For a fill the subtree pass follows: it still settles the node
+// and the rows above it, and finds the joined rows decided. Nothing is done while a filter is on
+// (GlobalFilter.Filtered): the pass hides the rows the filter hides once they have joined. False
+// when refused (a pass over the tree is running) or cut short; the rows join as they are then.
+bool JudgeRowsBeforeJoining(TTreeHost& Host, TVirtualStringTree* Tree, TVirtualNode* Rows, int TreeType);
 // Whether a pass over `Tree` (null: over any tree) is running.
 bool IsFilterPassRunning(const TVirtualStringTree* Tree = nullptr);
 

@@ -824,6 +824,35 @@ void TVirtualStringTree::doItemsLayout()
     QTreeView::doItemsLayout();
 }
 
+void TVirtualStringTree::HoldGeometries() { ++m_geometriesHeld; }
+
+void TVirtualStringTree::ReleaseGeometries()
+{
+    if (m_geometriesHeld == 0) return;
+    if (--m_geometriesHeld == 0 && m_geometriesPending) updateGeometries();
+}
+
+void TVirtualStringTree::updateGeometries()
+{
+    if (m_geometriesHeld > 0) {
+        m_geometriesPending = true;
+        return;
+    }
+    m_geometriesPending = false;
+    ++m_geometryUpdates;
+    QTreeView::updateGeometries();
+}
+
+void TVirtualStringTree::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    if (m_geometriesPending) {
+        m_geometriesPending = false;
+        ++m_geometryUpdates;
+        QTreeView::updateGeometries();
+    }
+    QTreeView::scrollTo(index, hint);
+}
+
 void TVirtualStringTree::timerEvent(QTimerEvent* event)
 {
     if (m_layoutHeld > 0 && m_updateCount > 0) return;

@@ -269,6 +269,15 @@ public:
     // How many times the view laid its rows out.
     int Layouts() const { return m_layouts; }
     void doItemsLayout() override;
+    // While held (nested calls count), the view puts off fitting its scroll bars and header to its
+    // rows until the hold ends, and does it once then: opening many subtrees one after the other
+    // otherwise fits them, and measures the rows on screen, at each opening. A scroll to a row
+    // meanwhile fits them first.
+    void HoldGeometries();
+    void ReleaseGeometries();
+    // How many times the view fitted its scroll bars and header to its rows.
+    int GeometryUpdates() const { return m_geometryUpdates; }
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
 signals:
     void nodeExpanded(TVirtualNode* node);
@@ -287,6 +296,7 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void updateGeometries() override;
 
 private:
     TVirtualTreeModel* m_model;
@@ -298,6 +308,9 @@ private:
     int m_updateCount = 0;
     int m_layoutHeld = 0;
     int m_layouts = 0;
+    int m_geometriesHeld = 0;
+    bool m_geometriesPending = false;
+    int m_geometryUpdates = 0;
 };
 
 // Holds a tree in update mode for one step and lets it repaint at the end, also after an error.

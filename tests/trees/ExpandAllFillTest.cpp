@@ -371,3 +371,75 @@ TEST(ExpandAllFill, EachPassTellsTheViewOnceWhateverTheRowsItChanges)
 }
 
 } // namespace expand_all_fill_test
+
+namespace expand_all_fill_test {
+
+// With no filter on, a sequence's rows join the tree already judged: the user's road (each
+// sequence opened, then Expand All on its sections) shows the rows of the road where they join as
+// built and the pass after each fill hides what it hides (empty sections, here "1.1 Forms"), and
+// the model tells the view of no row below a sequence shown only to be hidden. With a filter on,
+// the rows join as built on both roads.
+TEST(ExpandAllFill, RowsJudgedBeforeTheyJoinAreTheRowsThePassAfterTheFillLeaves)
+{
+    struct FilterCase {
+        const char* name;
+        std::function<void(TTreeHost&)> set;
+        bool showEmpty;
+        bool judgedBeforeJoining;
+    };
+    const FilterCase cases[] = {
+        {"no filter, empty sections hidden", {}, false, true},
+        {"no filter, empty sections shown", {}, true, true},
+        {"module 3 hidden", [](TTreeHost& h) { h.GlobalFilter.Module3Filter = true; }, false, false},
+    };
+    QTemporaryDir dir;
+    ectdgen::WriteOptions options;
+    options.dtdDir = testsupport::DtdDir();
+    const auto written = ectdgen::WriteApplication(ectdgen::LargeApplication(6, 180), dir.path(), options);
+    ASSERT_TRUE(written.ok) << written.error.toStdString();
+    // The rows below a sequence the model told the view were hidden or shown again.
+    const auto countChangedRows = [](Window& w, int& count) {
+        TVirtualTreeModel* model = w.tree->Model();
+        QObject::connect(
+            model, &QAbstractItemModel::dataChanged,
+            [model, &w, &count](const QModelIndex& first, const QModelIndex& last, const QList<int>& roles) {
+                const TVirtualNode* parent = model->NodeOf(first)->Parent;
+                if (roles.contains(TVirtualTreeModel::VisibleRole) && parent != w.appNode
+                    && parent != w.tree->RootNode())
+                    count += last.row() - first.row() + 1;
+            });
+    };
+    for (const FilterCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The rows joining as built: every sequence filled, then its subtree pass.
+        QStringList reference;
+        int hiddenAfterJoining = 0;
+        {
+            Window w(dir.path());
+            w.SetFilter(c.set, c.showEmpty);
+            countChangedRows(w, hiddenAfterJoining);
+            auto* display = dynamic_cast<TTocDisplay*>(w.tree->Display());
+            w.tree->SetExpanded(w.appNode, true);
+            for (TVirtualNode* s : w.sequences) {
+                ASSERT_TRUE(FillNodeOnFirstExpansion(w.parse.Document(), w.tree, s, display));
+                ASSERT_TRUE(DoAllFilters(w.host, w.tree, s, ftSequences));
+            }
+            reference = w.ShownRows();
+        }
+        if (!c.showEmpty) ASSERT_GT(hiddenAfterJoining, 0) << "the passes hid none of the rows that joined";
+
+        Window w(dir.path());
+        w.SetFilter(c.set, c.showEmpty);
+        int changedOnTheRoad = 0;
+        countChangedRows(w, changedOnTheRoad);
+        w.OpenEverySequenceAndExpandAll();
+        EXPECT_FALSE(BusyGuard::IsBusy());
+        EXPECT_EQ(w.ShownRows(), reference);
+        if (c.judgedBeforeJoining)
+            EXPECT_EQ(changedOnTheRoad, 0) << "rows below a sequence hidden after they joined";
+        else
+            EXPECT_GT(changedOnTheRoad, 0);
+    }
+}
+
+} // namespace expand_all_fill_test

@@ -7,6 +7,8 @@
 #include "trees/VirtualTree.h"
 
 #include <QCoreApplication>
+#include <QScrollBar>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -298,6 +300,55 @@ TEST(ExpandCollapse, ExpandAllOfALargeSubtreeLaysTheRowsOutInPiecesAndShowsEvery
     EXPECT_LT(t.tree.largestLayout, WideLazyTree::kRows / 2) << "no layout of the whole subtree in one piece";
     // A row near the end has its place.
     EXPECT_TRUE(t.tree.visualRect(t.tree.ViewIndexOf(t.sequences.back()->LastChild()->LastChild())).isValid());
+}
+
+// While the pieces are opened again, the scroll bars and the header are fitted to the rows once,
+// after the last piece, not at each one; a row scrolled to meanwhile comes into view all the same,
+// and the row current before Expand All stays current. The scroll bar afterwards reaches as far as
+// after a layout of every row.
+TEST(ExpandCollapse, TheRowsLaidOutInPiecesFitTheScrollBarsOnceAndAScrollMeanwhileStillReachesItsRow)
+{
+    WideLazyTree t;
+    t.tree.SetFocusedNode(t.sequences[1]);
+    TVirtualNode* scrolledTo = nullptr;
+    int fitsWhileReopening = -1;
+    QTimer heartbeat;
+    heartbeat.setInterval(0);
+    bool held = false;
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+        // The pieces are being opened again once every sequence is filled and the last is closed.
+        if (scrolledTo || t.fills != WideLazyTree::kSequences || t.tree.IsExpanded(t.sequences.back())) return;
+        if (!held) {
+            // Every piece closed: a window slow to serve, so that the next piece opened lets it serve again.
+            held = true;
+            QThread::msleep(60);
+            return;
+        }
+        for (auto it = t.sequences.rbegin(); it != t.sequences.rend(); ++it)
+            if (t.tree.IsExpanded(*it) && it != t.sequences.rbegin()) {
+                scrolledTo = (*it)->LastChild()->LastChild();
+                break;
+            }
+        if (!scrolledTo) return;
+        fitsWhileReopening = t.tree.GeometryUpdates();
+        t.tree.scrollTo(t.tree.ViewIndexOf(scrolledTo));
+    });
+    heartbeat.start();
+    const int fitsBefore = t.tree.GeometryUpdates();
+    ExpandSubtreeSkippingStudies(&t.tree, t.top);
+    heartbeat.stop();
+    ASSERT_NE(scrolledTo, nullptr) << "the window was served while the pieces were opened again";
+    EXPECT_TRUE(t.AllExpanded(t.top));
+    EXPECT_EQ(t.tree.FocusedNode(), t.sequences[1]);
+    EXPECT_TRUE(t.tree.viewport()->rect().intersects(t.tree.visualRect(t.tree.ViewIndexOf(scrolledTo))))
+        << "the row scrolled to is out of view";
+    EXPECT_LT(t.tree.GeometryUpdates() - fitsBefore, WideLazyTree::kSequences / 4)
+        << "the scroll bars were fitted at each piece";
+    EXPECT_GT(t.tree.GeometryUpdates(), fitsWhileReopening) << "never fitted after the last piece";
+    const int reach = t.tree.verticalScrollBar()->maximum();
+    t.tree.doItemsLayout();
+    EXPECT_EQ(t.tree.verticalScrollBar()->maximum(), reach);
+    EXPECT_GT(reach, WideLazyTree::kRows / 2);
 }
 
 // What the window serves while the rows are laid out in pieces (some sequences closed for the

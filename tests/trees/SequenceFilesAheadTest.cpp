@@ -19,6 +19,7 @@
 #include "EctdGenerator.h"
 #include "support/ShownDocument.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
@@ -27,6 +28,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace sequence_files_ahead_test {
@@ -281,19 +283,190 @@ TEST(SequenceFilesAhead, AClosedApplicationIsLetGoByTheWorkersWhenTheWalkStops)
     const std::weak_ptr<TOpenedApplication> document = w->host.Document;
     const long holders = document.use_count();
     const int threadsBefore = threadCount();
-    // The application is closed while the workers make the next sequences' files ready from its
-    // records.
+    // The application is closed while the workers make the next sequences' files ready and work
+    // out their leaves' states from its records.
     long heldInTheWalk = 0;
     const int prepared = TSequenceFilesAhead::PreparedSoFar();
+    const int statesAhead = TSequenceFilesAhead::StatesAheadSoFar();
     const int filled = expandAllClosingAtTheThird(*w, dir, [&] { heldInTheWalk = document.use_count(); });
     EXPECT_FALSE(BusyGuard::IsBusy());
     EXPECT_EQ(w->tree->GetFirst(), nullptr);
     EXPECT_EQ(filled, 3) << "the walk stopped with the close";
     EXPECT_EQ(TSequenceFilesAhead::PreparedSoFar() - prepared, 3);
+    EXPECT_EQ(TSequenceFilesAhead::StatesAheadSoFar() - statesAhead, 3);
     EXPECT_EQ(heldInTheWalk, holders + 1) << "the workers keep the document they read";
     EXPECT_EQ(document.use_count(), holders - 1) << "and let it go with the walk";
     EXPECT_LE(threadCount(), threadsBefore) << "the loaders ended with the walk";
     w.reset();
+}
+
+// ------------------------------------------------------------------------------------------
+// Lifecycle states worked out ahead by the walk's workers
+
+namespace {
+
+const QString kQos = QStringLiteral("m2-common-technical-document-summaries/m2-3-quality-overall-summary");
+
+ectdgen::LeafDescription newLeaf(const QString& id)
+{
+    ectdgen::LeafDescription l;
+    l.id = id;
+    l.section = kQos;
+    l.title = QStringLiteral("Document ") + id;
+    return l;
+}
+
+// Sequences "0000", "0001", ... of a US application holding the given leaves.
+ectdgen::ApplicationDescription describeSequences(const QList<QList<ectdgen::LeafDescription>>& sequences)
+{
+    ectdgen::ApplicationDescription app;
+    app.region = QStringLiteral("us");
+    app.m1Version = QStringLiteral("3.3");
+    for (int s = 0; s < sequences.size(); ++s) {
+        ectdgen::SequenceDescription seq;
+        seq.number = QStringLiteral("%1").arg(s, 4, 10, QLatin1Char('0'));
+        seq.date = QDate(2024, 1, 1).addDays(7 * s).toString(Qt::ISODate);
+        seq.leaves = sequences[s];
+        app.sequences.append(seq);
+    }
+    return app;
+}
+
+// Replaces text in a written file; fails the test when the text is not there.
+void patchFile(const QString& file, const QString& from, const QString& to)
+{
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
+    QByteArray bytes = f.readAll();
+    f.close();
+    ASSERT_TRUE(bytes.contains(from.toUtf8())) << file.toStdString() << ": " << from.toStdString();
+    bytes.replace(from.toUtf8(), to.toUtf8());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// The state picture and stored status of every leaf row, by "sequence/ID" of its leaf and the
+// path of the row's texts.
+QStringList leafRowStates(Window& w)
+{
+    QStringList states;
+    w.tree->Walk(nullptr, [&](TVirtualNode* n) {
+        if (n->Data.NodeType != ntLeaf || !n->Data.LeafInfo) return;
+        const TLeafInfo* leaf = n->Data.LeafInfo;
+        QStringList path;
+        for (TVirtualNode* p = n; p && p->Parent; p = p->Parent) path.prepend(w.tree->Display()->GetText(w.tree, p));
+        states << QStringLiteral("%1/%2 %3 %4 [%5]")
+                      .arg(leaf->SubmInfo ? leaf->SubmInfo->SequenceNumber : QStringLiteral("?"), leaf->ID)
+                      .arg(int(leaf->ImageIndex))
+                      .arg(int(leaf->Status))
+                      .arg(path.join(QStringLiteral(" / ")));
+    });
+    return states;
+}
+
+} // namespace
+
+TEST(SequenceFilesAhead, StatesWorkedOutAheadAreThoseOfTheFills)
+{
+    using ectdgen::Modify;
+    using ectdgen::Operation;
+    struct Expected {
+        const char* leaf; // "sequence/ID"
+        int status;
+    };
+    struct Case {
+        const char* name;
+        QList<QList<ectdgen::LeafDescription>> sequences;
+        std::function<void(const QString& root)> patch;
+        int walked; // sequence nodes the walk fills
+        std::vector<Expected> expected;
+    };
+    const Case cases[] = {
+        {"a replacement replaced in turn",
+         {{newLeaf("a"), newLeaf("b")},
+          {Modify(Operation::Replace, "r1", "a")},
+          {Modify(Operation::Replace, "r2", "r1")}},
+         {},
+         3,
+         {{"0000/a", 16}, {"0001/r1", 16}, {"0002/r2", 17}, {"0000/b", 21}}},
+        // The second append belongs to the first, which nothing replaces.
+        {"two appends, then their base replaced",
+         {{newLeaf("a")},
+          {Modify(Operation::Append, "p", "a")},
+          {Modify(Operation::Append, "q", "p")},
+          {Modify(Operation::Replace, "r", "a")}},
+         {},
+         4,
+         {{"0000/a", 16}, {"0001/p", 16}, {"0002/q", 10}, {"0003/r", 17}}},
+        {"appended to, the append appended to",
+         {{newLeaf("a")}, {Modify(Operation::Append, "p", "a")}, {Modify(Operation::Append, "q", "p")}},
+         {},
+         3,
+         {{"0000/a", 8}, {"0001/p", 9}, {"0002/q", 10}}},
+        {"an append deleted",
+         {{newLeaf("a")}, {Modify(Operation::Append, "p", "a")}, {Modify(Operation::Delete, "x", "p")}},
+         {},
+         3,
+         {{"0000/a", 21}, {"0001/p", 6}, {"0002/x", 18}}},
+        {"a replacement deleted, its base appended to before",
+         {{newLeaf("a")},
+          {Modify(Operation::Append, "p", "a")},
+          {Modify(Operation::Replace, "r", "a")},
+          {Modify(Operation::Delete, "x", "r")}},
+         {},
+         4,
+         {{"0000/a", 16}, {"0001/p", 16}, {"0002/r", 6}, {"0003/x", 18}}},
+        // The leaf modified lies in a sequence the application does not have.
+        {"a reference to a sequence that was never read",
+         {{newLeaf("a")}, {Modify(Operation::Replace, "r", "a")}, {Modify(Operation::Append, "p", "r")}},
+         [](const QString& root) { ASSERT_TRUE(QDir(root + "/0000").removeRecursively()); },
+         2,
+         {{"0001/r", 8}, {"0002/p", 10}}},
+        // Two leaves that name it, neither modifying it: the state it holds (none yet: current).
+        {"two new leaves naming one leaf",
+         {{newLeaf("a")}, {Modify(Operation::Replace, "n1", "a"), Modify(Operation::Replace, "n2", "a")}, {}},
+         [](const QString& root) {
+             patchFile(root + "/0001/index.xml", "ID=\"n1\" operation=\"replace\"", "ID=\"n1\" operation=\"new\"");
+             patchFile(root + "/0001/index.xml", "ID=\"n2\" operation=\"replace\"", "ID=\"n2\" operation=\"new\"");
+         },
+         3,
+         {{"0000/a", 21}, {"0001/n1", 21}, {"0001/n2", 21}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir referenceDir, dir;
+        for (const QTemporaryDir* d : {&referenceDir, &dir}) {
+            ectdgen::WriteOptions options;
+            options.dtdDir = testsupport::DtdDir();
+            const auto written = ectdgen::WriteApplication(describeSequences(c.sequences), d->path(), options);
+            ASSERT_TRUE(written.ok) << written.error.toStdString();
+            if (c.patch) c.patch(d->path());
+            if (::testing::Test::HasFatalFailure()) return;
+        }
+        // The states the fills work out, each sequence opened on its own.
+        QStringList reference;
+        {
+            HostedWindow w(referenceDir.path());
+            const int ahead = TSequenceFilesAhead::StatesAheadSoFar();
+            w.OpenEachSequence(Window::Road::ExpandAll);
+            EXPECT_EQ(TSequenceFilesAhead::StatesAheadSoFar(), ahead);
+            reference = leafRowStates(w);
+        }
+        HostedWindow w(dir.path());
+        ASSERT_EQ(w.sequences.size(), c.walked);
+        const int ahead = TSequenceFilesAhead::StatesAheadSoFar();
+        w.FillEverySequence(Window::Road::ExpandAll);
+        EXPECT_EQ(TSequenceFilesAhead::StatesAheadSoFar() - ahead, c.walked) << "every sequence's states given ahead";
+        const QStringList states = leafRowStates(w);
+        EXPECT_EQ(states, reference);
+        for (const Expected& e : c.expected) {
+            const QString prefix = QString::fromLatin1(e.leaf) + QLatin1Char(' ');
+            const auto row =
+                std::find_if(states.begin(), states.end(), [&](const QString& s) { return s.startsWith(prefix); });
+            ASSERT_NE(row, states.end()) << e.leaf << " in\n" << states.join('\n').toStdString();
+            EXPECT_TRUE(row->startsWith(prefix + QStringLiteral("%1 %1 ").arg(e.status))) << row->toStdString();
+        }
+    }
 }
 
 } // namespace sequence_files_ahead_test
