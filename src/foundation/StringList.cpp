@@ -54,6 +54,7 @@ bool StringList::ensureIndex() const
 void StringList::add(const QString& s)
 {
     m_items.append(s);
+    m_generation = newGeneration();
     if (!m_indexed.load(std::memory_order_relaxed)) return;
     const int eq = s.indexOf(QLatin1Char('='));
     if (eq < 0) return;
@@ -87,8 +88,9 @@ void StringList::setValue(const QString& name, const QString& value)
         return;
     }
     const QString entry = name + QLatin1Char('=') + value;
-    if (i >= 0)
+    if (i >= 0) {
         m_items[i] = entry; // same name: the index stays right
-    else
+        m_generation = newGeneration();
+    } else
         add(entry);
 }

@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <cstdint>
 
 class StringList {
 public:
@@ -68,6 +69,9 @@ public:
     // Replaces the value in place, appends a new entry, or removes it when `value` is empty.
     void setValue(const QString& name, const QString& value);
 
+    // Changes whenever the list does; no two lists, living or gone, are ever at the same one.
+    std::uint64_t generation() const { return m_generation; }
+
     auto begin() const { return m_items.begin(); }
     auto end() const { return m_items.end(); }
 
@@ -79,6 +83,12 @@ private:
     {
         m_indexed.store(false, std::memory_order_relaxed);
         m_index.clear();
+        m_generation = newGeneration();
+    }
+    static std::uint64_t newGeneration()
+    {
+        static std::atomic<std::uint64_t> next{1};
+        return next.fetch_add(1, std::memory_order_relaxed);
     }
 
     QStringList m_items;
@@ -87,4 +97,5 @@ private:
     mutable QHash<QString, int> m_index;
     mutable std::atomic<bool> m_indexed{false};
     mutable QMutex m_indexLock;
+    std::uint64_t m_generation = newGeneration();
 };

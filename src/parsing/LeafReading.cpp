@@ -13,6 +13,7 @@
 #include <QFileInfo>
 
 #include <array>
+#include <optional>
 #include <memory>
 #include <exception>
 
@@ -40,27 +41,33 @@ bool isCountrySection(const xml::Node& node) { return isCountrySectionName(node.
 // are left out: they are worked out from the leaf's place in the application, the same for both.
 bool sameLeafRecord(const TLeafInfo& made, const TLeafInfo& read)
 {
-    if (made.ID != read.ID || made.operation != read.operation || made.xlink_href != read.xlink_href
-        || made.checksum != read.checksum || made.checksum_type != read.checksum_type
-        || made.xlink_type != read.xlink_type || made.title != read.title || made.modified_file != read.modified_file
-        || made.url != read.url || made.containerFile != read.containerFile || made.elementName != read.elementName
-        || made.application_version != read.application_version || made.SectionNodeName != read.SectionNodeName
-        || made.SectionValue != read.SectionValue || made.SubmInfo != read.SubmInfo
-        || made.OwnerFileName != read.OwnerFileName || made.parentSecProperties != read.parentSecProperties
-        || made.relativePath != read.relativePath || made.StudySection != read.StudySection
-        || made.OriginalURL != read.OriginalURL || made.ChecksumVerifyStatus != read.ChecksumVerifyStatus
-        || made.ChecksumVerifyItem != read.ChecksumVerifyItem || made.referSameFile != read.referSameFile)
+    // Most texts are the record's own, taken from it: compared by address before by content.
+    const auto same = [](const QString& a, const QString& b) {
+        return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+    };
+    if (!same(made.ID, read.ID) || !same(made.operation, read.operation) || !same(made.xlink_href, read.xlink_href)
+        || !same(made.checksum, read.checksum) || !same(made.checksum_type, read.checksum_type)
+        || !same(made.xlink_type, read.xlink_type) || !same(made.title, read.title)
+        || !same(made.modified_file, read.modified_file) || !same(made.url, read.url)
+        || !same(made.containerFile, read.containerFile) || !same(made.elementName, read.elementName)
+        || !same(made.application_version, read.application_version)
+        || !same(made.SectionNodeName, read.SectionNodeName) || !same(made.SectionValue, read.SectionValue)
+        || made.SubmInfo != read.SubmInfo || !same(made.OwnerFileName, read.OwnerFileName)
+        || !same(made.parentSecProperties, read.parentSecProperties) || !same(made.relativePath, read.relativePath)
+        || made.StudySection != read.StudySection || !same(made.OriginalURL, read.OriginalURL)
+        || made.ChecksumVerifyStatus != read.ChecksumVerifyStatus || made.ChecksumVerifyItem != read.ChecksumVerifyItem
+        || made.referSameFile != read.referSameFile)
         return false;
-    if (made.xlink_role() != read.xlink_role() || made.xlink_show() != read.xlink_show()
-        || made.xlink_actuate() != read.xlink_actuate() || made.font_library() != read.font_library()
-        || made.keywords() != read.keywords() || made.xmlns_xlink() != read.xmlns_xlink()
-        || made.xml_lang() != read.xml_lang())
+    if (!same(made.xlink_role(), read.xlink_role()) || !same(made.xlink_show(), read.xlink_show())
+        || !same(made.xlink_actuate(), read.xlink_actuate()) || !same(made.font_library(), read.font_library())
+        || !same(made.keywords(), read.keywords()) || !same(made.xmlns_xlink(), read.xmlns_xlink())
+        || !same(made.xml_lang(), read.xml_lang()))
         return false;
     const TLeafExtras& a = made.Extras();
     const TLeafExtras& b = read.Extras();
     return a.STFPropertyList == b.STFPropertyList && a.STFFileTagList == b.STFFileTagList
-        && a.ActualChecksum == b.ActualChecksum && a.version == b.version
-        && a.SectionSpecificCountry == b.SectionSpecificCountry;
+        && same(a.ActualChecksum, b.ActualChecksum) && same(a.version, b.version)
+        && same(a.SectionSpecificCountry, b.SectionSpecificCountry);
 }
 
 // The names of `attributes` as written, in their order.
@@ -297,23 +304,37 @@ TLeafInfo* TApplicationReader::ParseLeafNode(xml::Node Node, TSubmissionInfo* Su
     };
     findKept();
 
-    // The file that holds the element. A leaf copied into another document keeps naming it.
-    const QString documentFile = Node.documentFileName();
+    // The file that holds the element, asked for only where no container file names it. A leaf
+    // copied into another document keeps naming it.
+    std::optional<QString> documentFileKnown;
+    const auto documentFile = [&documentFileKnown, &Node]() -> const QString& {
+        if (!documentFileKnown) documentFileKnown = Node.documentFileName();
+        return *documentFileKnown;
+    };
     static const xml::Name kContainerFile(QStringLiteral("container_file"));
     static const xml::Name kTitle(QStringLiteral("title"));
     QString containerPath;
+    const bool keptChecks = m_containerChecksKept > 0 && !TSequenceReadScope::Current();
     if (const xml::AttributeView* container = kept[laContainerFile]) {
-        containerPath = container->repeatedValue();
+        // The leaves of one file mostly come one after the other: the file met last is compared
+        // in place before a text of the name is made.
+        const bool sameAsLast = keptChecks && m_lastLeafFile && container->holds(m_lastLeafFileText)
+            && BackboneInfoManager->BackbonePath == m_leafFilesFolder
+            && BackboneInfoManager->EctdNum == m_leafFilesEctdNum;
+        containerPath = sameAsLast ? m_lastLeafFileText : container->repeatedValue();
     } else {
-        containerPath = documentFile;
+        containerPath = documentFile();
         Node.setAttribute(kContainerFile, containerPath);
+        // Written after the attributes listed: only that one is named anew.
         attributes = Node.attributeViews();
-        names = namesOf(attributes);
+        if (attributes.size() == names.size() + 1)
+            names.append(attributes.back().name());
+        else
+            names = namesOf(attributes);
         findKept();
     }
     // What follows from the file is worked out for the first leaf of it a view's walk meets.
-    TLeafFileMemo* memo =
-        m_containerChecksKept > 0 && !TSequenceReadScope::Current() ? &LeafFileMemo(containerPath) : nullptr;
+    TLeafFileMemo* memo = keptChecks ? &LeafFileMemo(containerPath) : nullptr;
     bool hasContainer = false;
     if (memo && memo->valid) {
         leaf->containerFile = memo->written;
@@ -362,21 +383,33 @@ TLeafInfo* TApplicationReader::ParseLeafNode(xml::Node Node, TSubmissionInfo* Su
     }
     const xml::AttributeView* href = find(laHref);
     if (read && (read->operation != leaf->operation || (href && !href->holds(read->xlink_href)))) read = nullptr;
-    leaf->xlink_href = href ? href->value() : read ? read->xlink_href : QString();
-    const auto given = [&find, &shared, read](LeafAttribute name, const QString& fromRead) {
-        return find(name) ? shared(name) : read ? fromRead : QString();
+    // A text the element holds as the reading's record holds it is taken from the record: no
+    // text of its own is made, and the records are then compared by address.
+    if (read) leaf->ID = read->ID; // found by it
+    const auto asRead = [read](const xml::AttributeView* found, const QString& fromRead,
+                               QString (*made)(const xml::AttributeView&)) {
+        if (!found) return read ? fromRead : QString();
+        return read && found->holds(fromRead) ? fromRead : made(*found);
     };
-    const xml::AttributeView* checksum = find(laChecksum);
-    leaf->checksum = checksum ? checksum->value() : read ? read->checksum : QString();
-    leaf->checksum_type = given(laChecksumType, read ? read->checksum_type : QString());
-    leaf->xlink_type = given(laXlinkType, read ? read->xlink_type : QString());
+    const auto madeValue = [](const xml::AttributeView& found) { return found.value(); };
+    const auto madeShared = [](const xml::AttributeView& found) { return ShareReadValue(found.repeatedValue()); };
+    const auto given = [&find, &asRead, &madeShared, read](LeafAttribute name, const QString TLeafInfo::*field) {
+        return asRead(find(name), read ? read->*field : QString(), madeShared);
+    };
+    leaf->xlink_href = read ? read->xlink_href : href ? href->value() : QString(); // a reference read holds
+    leaf->checksum = asRead(find(laChecksum), read ? read->checksum : QString(), madeValue);
+    leaf->checksum_type = given(laChecksumType, &TLeafInfo::checksum_type);
+    leaf->xlink_type = given(laXlinkType, &TLeafInfo::xlink_type);
     const xml::AttributeView* modifiedFile = find(laModifiedFile);
-    leaf->modified_file = modifiedFile ? modifiedFile->value() : value(laModifiedLeaf);
+    if (!modifiedFile) modifiedFile = find(laModifiedLeaf);
+    leaf->modified_file = modifiedFile && read && modifiedFile->holds(read->modified_file) ? read->modified_file
+        : modifiedFile                                                                     ? modifiedFile->value()
+                                                                                           : QString();
     leaf->url = value(laAbsUrl);
     const xml::Node title = Node.firstChildElement(kTitle);
     leaf->title = title || !read ? withoutLineBreaks(title.text()) : read->title;
     leaf->elementName = ShareReadValue(Node.name());
-    leaf->application_version = given(laApplicationVersion, read ? read->application_version : QString());
+    leaf->application_version = given(laApplicationVersion, &TLeafInfo::application_version);
     // Held apart from the leaf: stored only when there is one, so most leaves get no extras.
     if (QString version = shared(laVersion); !version.isEmpty()) leaf->EditExtras().version = std::move(version);
     TLeafRareAttributes rare;
@@ -450,7 +483,7 @@ TLeafInfo* TApplicationReader::ParseLeafNode(xml::Node Node, TSubmissionInfo* Su
         leaf->relativePath = read->relativePath;
     } else if (!leaf->xlink_href.trimmed().isEmpty()) {
         // Every leaf of a document has the same folder: worked out once for them.
-        const QString& holder = leaf->containerFile.isEmpty() ? documentFile : leaf->containerFile;
+        const QString& holder = leaf->containerFile.isEmpty() ? documentFile() : leaf->containerFile;
         thread_local LastTextMemo<QString> lastFolder;
         const QString& baseFolder =
             lastFolder.get(holder, [](const QString& path) { return TDmParse::GetHrefFolder(path); });

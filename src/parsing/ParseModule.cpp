@@ -174,6 +174,24 @@ QString TDmParse::GetTitleFromTitleList(const QString& TagName, const QString& R
         if (known != read->Titles.cend()) return remember(*known);
     }
     const StringList* list = TitleListOf(Region);
+    if (!read && !isCurrTitle && list) {
+        // A view's rows ask for the same few titles again and again: each is kept on this thread
+        // for as long as its list stays the same.
+        struct KeptTitles {
+            std::uint64_t generation = 0;
+            QHash<QString, QString> byName;
+        };
+        thread_local QHash<const StringList*, KeptTitles> keptByList;
+        KeptTitles& kept = keptByList[list];
+        if (kept.generation != list->generation()) {
+            kept.generation = list->generation();
+            kept.byName.clear();
+        }
+        const auto known = kept.byName.constFind(name);
+        if (known != kept.byName.cend()) return *known;
+        const QString title = list->value(name);
+        return kept.byName.insert(name, title.isEmpty() ? name : title).value();
+    }
     const QString title = list ? list->value(name) : QString();
     const QString result = title.isEmpty() ? name : title;
     if (read) read->Titles.insert(memoKey, result);

@@ -5,6 +5,7 @@
 #include "common/ProgramLog.h"
 #include "parsing/DocumentLocation.h"
 #include "parsing/Envelopes.h"
+#include "parsing/CurrentView.h"
 #include "parsing/ParseModule.h"
 #include "support/TestSupport.h"
 #include "ParserFixture.h"
@@ -16,6 +17,8 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 
 using testsupport::LogCapture;
 using testsupport::ScopedEnv;
@@ -369,6 +372,187 @@ TEST_F(ParserTest, ContainerChecksAreKeptForOneWalk)
     {
         TContainerCheckScope walk(*p);
         EXPECT_EQ(p->ParseLeafNode(leaves[0], passed)->OwnerFileName, later);
+    }
+}
+
+// A view's leaf takes the record the reading made of it only where its element gives the same
+// record: every attribute the element holds is its own, compared with the record's; what a
+// thinned element gave up comes from the record. Each case is walked after a leaf of another
+// file, so the file met last is never the case's own; and on both roads, with the walk's
+// checks kept and without.
+TEST_F(ParserTest, ViewLeafTakesTheReadingRecordOnlyWhereItsElementGivesTheSame)
+{
+    TSubmissionInfo* seq = addSequence("0000");
+    const QString index = app("0000/index.xml");
+    const QString whole =
+        R"(ID="L1" operation="replace" modified-file="../0001/index.xml#L0" checksum="c1" )"
+        R"(checksum-type="md5" xlink:type="simple" xlink:href="m2/qos.pdf" application-version="PDF 1.4")";
+    const xml::Node readRoot = load(
+        index,
+        kBackboneHead
+            + QStringLiteral("<m2-common-technical-document-summaries><m2-3-quality-overall-summary>"
+                             "<leaf %1><title>Quality</title></leaf>"
+                             "<leaf ID=\"L2\" operation=\"new\" xlink:href=\"m2/other.pdf\"><title>Other</title></leaf>"
+                             "</m2-3-quality-overall-summary></m2-common-technical-document-summaries></ectd:ectd>")
+                  .arg(whole)
+                  .toUtf8());
+    const QList<xml::Node> readLeaves = readRoot.selectNodes("//leaf");
+    TLeafInfo* read = p->ParseLeafNode(readLeaves[0], seq);
+    TLeafInfo* readOther = p->ParseLeafNode(readLeaves[1], seq);
+    ASSERT_EQ(read->checksum, "c1");
+    TItemNodeInfo items[2];
+    items[0].NodeType = items[1].NodeType = ntLeaf;
+    items[0].LeafInfo = read;
+    items[1].LeafInfo = readOther;
+    seq->ItemNodeInfoList = {&items[0], &items[1]};
+    TReadLeafIndex records;
+    records.Add(*seq, index);
+
+    struct Case {
+        const char* name;
+        QString attributes; // besides the container file
+        QString title; // "" for none
+        bool takesRecord;
+        // For a record of its own: what it holds apart from a whole element's reading.
+        const char* checksum;
+        const char* checksumType;
+        const char* modified;
+    };
+    const QString thinned = R"(ID="L1" operation="replace" modified-file="../0001/index.xml#L0")";
+    const Case cases[] = {
+        {"whole and the same", whole, "Quality", true, "", "", ""},
+        {"thinned", thinned, "", true, "", "", ""},
+        {"thinned, href the same", thinned + R"( xlink:href="m2/qos.pdf")", "", true, "", "", ""},
+        {"thinned, another checksum", thinned + R"( checksum="c2")", "", false, "c2", "md5", "../0001/index.xml#L0"},
+        {"thinned, checksum one more letter", thinned + R"( checksum="c1x")", "", false, "c1x", "md5",
+         "../0001/index.xml#L0"},
+        {"thinned, another checksum type", thinned + R"( checksum-type="sha1")", "", false, "c1", "sha1",
+         "../0001/index.xml#L0"},
+        {"thinned, modified leaf instead", R"(ID="L1" operation="replace" modified-leaf="../0001/index.xml#L0")", "",
+         false, "c1", "md5", "../0001/index.xml#L0"}, // shown among the section properties
+        {"thinned, another modified file", R"(ID="L1" operation="replace" modified-file="../0002/index.xml#L0")", "",
+         false, "c1", "md5", "../0002/index.xml#L0"},
+        {"thinned, no modified file", R"(ID="L1" operation="replace")", "", false, "c1", "md5", ""},
+        {"whole, another link type", QString(whole).replace("simple", "extended"), "Quality", false, "", "", ""},
+        {"whole, another version", QString(whole).replace("PDF 1.4", "PDF 1.7"), "Quality", false, "", "", ""},
+        {"whole, another title", whole, "Quality!", false, "", "", ""},
+        {"whole, another reference", QString(whole).replace("qos.pdf", "qos2.pdf"), "Quality", false, "", "", ""},
+        {"whole, another operation", QString(whole).replace("replace", "append"), "Quality", false, "", "", ""},
+        {"whole, Japanese checksum", QString(whole).replace("c1", QStringLiteral(u"c1\u3042")), "Quality", false, "",
+         "", ""},
+    };
+    const QString merged = tmp.path() + "/merged/index.xml";
+    const QString otherFile = app("0000/m1/us/us-regional.xml");
+    QString body;
+    for (const Case& c : cases) {
+        // A leaf of another file first; then the case's leaf naming the reading's file.
+        body += QStringLiteral("<leaf ID=\"L1\" container_file=\"%1\" operation=\"replace\"/>").arg(otherFile);
+        body +=
+            QStringLiteral("<leaf %1 container_file=\"%2\">%3</leaf>")
+                .arg(c.attributes, index, QString(c.title).isEmpty() ? QString() : "<title>" + c.title + "</title>");
+    }
+    const xml::Node root =
+        load(merged,
+             kBackboneHead + "<m2-common-technical-document-summaries><m2-3-quality-overall-summary>" + body.toUtf8()
+                 + "</m2-3-quality-overall-summary></m2-common-technical-document-summaries></ectd:ectd>");
+    const QList<xml::Node> leaves = root.selectNodes("//leaf");
+    ASSERT_EQ(leaves.size(), 2 * qsizetype(std::size(cases)));
+
+    for (const bool walk : {true, false}) {
+        std::optional<TContainerCheckScope> checks;
+        if (walk) checks.emplace(*p);
+        p->SetReadLeafIndex(&records);
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            const Case& c = cases[i];
+            SCOPED_TRACE(std::string(c.name) + (walk ? " (walk)" : ""));
+            const TLeafInfo* other = p->ParseLeafNode(leaves[qsizetype(2 * i)], seq);
+            EXPECT_EQ(other->containerFile, otherFile);
+            EXPECT_NE(other, read);
+            const TLeafInfo* leaf = p->ParseLeafNode(leaves[qsizetype(2 * i + 1)], seq);
+            EXPECT_EQ(leaf == read, c.takesRecord);
+            if (c.takesRecord) continue;
+            if (QString(c.checksum).isEmpty()) {
+                // A whole element: the record is the one made of it with no reading record.
+                p->SetReadLeafIndex(nullptr);
+                const TLeafInfo* own = p->ParseLeafNode(leaves[qsizetype(2 * i + 1)], seq);
+                p->SetReadLeafIndex(&records);
+                EXPECT_NE(own, read);
+                EXPECT_EQ(leaf->ID, own->ID);
+                EXPECT_EQ(leaf->operation, own->operation);
+                EXPECT_EQ(leaf->checksum, own->checksum);
+                EXPECT_EQ(leaf->checksum_type, own->checksum_type);
+                EXPECT_EQ(leaf->xlink_type, own->xlink_type);
+                EXPECT_EQ(leaf->xlink_href, own->xlink_href);
+                EXPECT_EQ(leaf->application_version, own->application_version);
+                EXPECT_EQ(leaf->modified_file, own->modified_file);
+                EXPECT_EQ(leaf->title, own->title);
+                EXPECT_EQ(leaf->url, own->url);
+                EXPECT_EQ(leaf->relativePath, own->relativePath);
+            } else {
+                // A thinned element: its own values, the rest from the record.
+                EXPECT_EQ(leaf->checksum, c.checksum);
+                EXPECT_EQ(leaf->checksum_type, c.checksumType);
+                EXPECT_EQ(leaf->modified_file, c.modified);
+                EXPECT_EQ(leaf->xlink_href, read->xlink_href);
+                EXPECT_EQ(leaf->xlink_type, read->xlink_type);
+                EXPECT_EQ(leaf->application_version, read->application_version);
+                EXPECT_EQ(leaf->title, read->title);
+                EXPECT_EQ(leaf->url, read->url);
+            }
+            EXPECT_EQ(leaf->containerFile, index);
+            EXPECT_EQ(leaf->OwnerFileName, index);
+            EXPECT_EQ(leaf->SubmInfo, seq);
+        }
+        p->SetReadLeafIndex(nullptr);
+    }
+}
+
+// A section's title follows its list through every change made to it, also where titles asked
+// for before are kept: each row asks twice, as rows of one section do.
+TEST_F(ParserTest, SectionTitlesFollowTheirListThroughEveryChange)
+{
+    const QString name = "m2-3-quality-overall-summary";
+    StringList& list = catalog->USTitleList;
+    ASSERT_GE(list.indexOfName(name), 0);
+    const QString shipped = list.value(name);
+    TSubmissionInfo* seq = addSequence("0000");
+    const xml::Node element = load(app("0000/index.xml"),
+                                   kBackboneHead + "<m2-common-technical-document-summaries><" + name.toUtf8()
+                                       + "/></m2-common-technical-document-summaries></ectd:ectd>")
+                                  .selectSingleNode("//" + name);
+    ASSERT_TRUE(element);
+    struct Step {
+        const char* change;
+        std::function<void()> make;
+        QString title;
+    };
+    const Step steps[] = {
+        {"as shipped", [] {}, shipped},
+        {"value replaced in place", [&] { list.setValue(name, "Changed A"); }, "Changed A"},
+        {"replaced again", [&] { list.setValue(name, "Changed B"); }, "Changed B"},
+        {"entry removed", [&] { list.removeAt(list.indexOfName(name)); }, name},
+        {"entry added", [&] { list.add(name + "=Added"); }, "Added"},
+        {"one inserted before it", [&] { list.insert(0, name + "=Inserted"); }, "Inserted"},
+        {"list assigned",
+         [&] {
+             StringList copy = list;
+             copy.setValue(name, "Copied");
+             list = copy;
+         },
+         "Copied"},
+        {"list cleared, then added to",
+         [&] {
+             list.clear();
+             list.add(name + "=After clear");
+         },
+         "After clear"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.change);
+        s.make();
+        for (int ask = 0; ask < 2; ++ask) EXPECT_EQ(p->GetTitleFromTitleList(name, "us", false), s.title);
+        TSectionInfo* section = p->CreateSectionInfo(element, seq);
+        EXPECT_EQ(section->FriendlyName, s.title) << "the row of the section";
     }
 }
 
