@@ -451,6 +451,7 @@ private:
                 m_bang.clear();
             } else if (c == '?') {
                 m_state = State::Instruction;
+                m_after = State::Text;
                 m_last = 0;
             } else {
                 m_state = State::StartTag;
@@ -464,6 +465,7 @@ private:
             m_bang += c;
             if (m_bang == "--") {
                 m_state = State::Comment;
+                m_after = State::Text;
                 m_tail = 0;
             } else if (m_bang == "[CDATA[") {
                 m_state = State::CData;
@@ -473,6 +475,7 @@ private:
                 m_state = State::Declaration;
                 m_quote = 0;
                 m_brackets = 0;
+                m_markup = 0;
                 declaration(c);
             }
             break;
@@ -487,14 +490,14 @@ private:
             break;
         case State::Comment: // until "-->"
             m_tail = c == '-' ? std::min(m_tail + 1, 2) : (c == '>' && m_tail == 2 ? 3 : 0);
-            if (m_tail == 3) m_state = State::Text;
+            if (m_tail == 3) m_state = m_after;
             break;
         case State::CData: // until "]]>"
             m_tail = c == ']' ? std::min(m_tail + 1, 2) : (c == '>' && m_tail == 2 ? 3 : 0);
             if (m_tail == 3) m_state = State::Text;
             break;
         case State::Instruction:
-            if (c == '>' && m_last == '?') m_state = State::Text;
+            if (c == '>' && m_last == '?') m_state = m_after;
             m_last = c;
             break;
         case State::Declaration:
@@ -507,7 +510,32 @@ private:
     {
         if (m_quote) {
             if (c == m_quote) m_quote = 0;
-        } else if (c == '"' || c == '\'') {
+            return;
+        }
+        // A comment or processing instruction of the internal subset is passed over whole: its
+        // quotes and brackets are text.
+        if (m_brackets > 0) {
+            if (m_markup == 1 && c == '?') {
+                m_state = State::Instruction;
+                m_after = State::Declaration;
+                m_last = 0;
+                m_markup = 0;
+                return;
+            }
+            if ((m_markup == 1 && c == '!') || (m_markup == 2 && c == '-')) {
+                ++m_markup;
+                return;
+            }
+            if (m_markup == 3 && c == '-') {
+                m_state = State::Comment;
+                m_after = State::Declaration;
+                m_tail = 0;
+                m_markup = 0;
+                return;
+            }
+            m_markup = c == '<' ? 1 : 0;
+        }
+        if (c == '"' || c == '\'') {
             m_quote = c;
         } else if (c == '[') {
             ++m_brackets;
@@ -572,6 +600,8 @@ private:
     int m_matched = 0; // characters of "xmlns" matched
     int m_tail = 0; // characters of the end of a comment or character data section matched
     int m_brackets = 0;
+    int m_markup = 0; // characters of "<!--" (or the "<" of "<?") matched in the internal subset
+    State m_after = State::Text; // where a comment or processing instruction returns to
     QByteArray m_bang;
 };
 
