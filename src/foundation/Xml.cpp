@@ -476,6 +476,7 @@ private:
                 m_quote = 0;
                 m_brackets = 0;
                 m_markup = 0;
+                m_matched = 0;
                 declaration(c);
             }
             break;
@@ -510,6 +511,7 @@ private:
     {
         if (m_quote) {
             if (c == m_quote) m_quote = 0;
+            m_last = c;
             return;
         }
         // A comment or processing instruction of the internal subset is passed over whole: its
@@ -543,7 +545,12 @@ private:
             if (m_brackets > 0) --m_brackets;
         } else if (c == '>' && m_brackets == 0) {
             m_state = State::Text;
+        } else if (m_brackets > 0) {
+            // A default of the internal subset ("<!ATTLIST e xmlns:p CDATA 'urn:p'>") declares its
+            // namespace on every element it names: counted as declared from the start.
+            matchDeclaration(c);
         }
+        m_last = c;
     }
 
     void startTag(char c)
@@ -553,25 +560,31 @@ private:
             m_last = c;
             return;
         }
-        static constexpr char kXmlns[] = "xmlns";
         if (c == '"' || c == '\'') {
             m_quote = c;
         } else if (c == '>') {
             m_state = State::Text;
             if (m_last == '/') closeElement();
         } else {
-            // "xmlns" that starts an attribute name (after blank space) and ends it or its prefix.
-            if (m_matched == 5 && (c == ':' || c == '=' || c == ' ' || c == '\t' || c == '\n' || c == '\r')) {
-                declare();
-                m_matched = 0;
-            } else if (m_matched < 5 && c == kXmlns[m_matched]
-                       && (m_matched > 0 || m_last == ' ' || m_last == '\t' || m_last == '\n' || m_last == '\r')) {
-                ++m_matched;
-            } else {
-                m_matched = 0;
-            }
+            matchDeclaration(c);
         }
         m_last = c;
+    }
+
+    // One character of a run of attribute names: "xmlns" that starts a name (after blank space)
+    // and ends it or its prefix declares a namespace.
+    void matchDeclaration(char c)
+    {
+        static constexpr char kXmlns[] = "xmlns";
+        const auto blank = [](char b) { return b == ' ' || b == '\t' || b == '\n' || b == '\r'; };
+        if (m_matched == 5 && (c == ':' || c == '=' || blank(c))) {
+            declare();
+            m_matched = 0;
+        } else if (m_matched < 5 && c == kXmlns[m_matched] && (m_matched > 0 || blank(m_last))) {
+            ++m_matched;
+        } else {
+            m_matched = 0;
+        }
     }
 
     void declare()
