@@ -337,11 +337,13 @@ void TReadLeafIndex::AddEveryFile(const TSubmissionInfo& s)
             container = &leaf->containerFile;
             byId = &m_byContainer[leaf->containerFile];
         }
-        const auto it = byId->find(leaf->ID);
-        if (it == byId->end())
-            byId->insert(leaf->ID, leaf);
-        else if (it.value() != leaf)
-            it.value() = nullptr;
+        // One look-up: a new ID makes its slot, which grows the hash.
+        const qsizetype before = byId->size();
+        TLeafInfo*& slot = (*byId)[leaf->ID];
+        if (byId->size() != before)
+            slot = leaf;
+        else if (slot != leaf)
+            slot = nullptr;
     }
 }
 
