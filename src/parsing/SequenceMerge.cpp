@@ -560,9 +560,10 @@ xml::Node TSequenceMerger::FindEqualChild(const xml::Node& parent, const xml::No
 {
     // Below this many children a search compares them one by one.
     constexpr int kChildrenWorthAnIndex = 16;
+    // Counted when first searched in this merge; NoteChildAdded counts what the merge adds.
+    const qsizetype known = m_siblingIndexes.size();
     SiblingIndex& index = m_siblingIndexes[parent.raw()];
-    if (!index.built && index.children <= kChildrenWorthAnIndex) {
-        index.children = 0;
+    if (m_siblingIndexes.size() != known) {
         for (xml::Node c = parent.firstChildElement(); c && index.children <= kChildrenWorthAnIndex;
              c = c.nextSiblingElement())
             ++index.children;

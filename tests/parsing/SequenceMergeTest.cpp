@@ -314,6 +314,74 @@ INSTANTIATE_TEST_SUITE_P(
                       "<pi-doc xml:lang='de' type='spc'><leaf/></pi-doc>", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---------------------------------------------------------------- sections that grow in one merge
+
+// A section holding `older` node extensions (titles O0...) meets a newer sequence that adds
+// `added` new ones (N0...) and then repeats the first and last of both kinds: whether the section
+// is searched child by child or through its index by key, and whether it crosses the size worth
+// an index during the merge, every repeat joins the one extension of its title, those added by
+// the same merge included, and no extension is lost, doubled or moved.
+struct GrowthCase {
+    const char* name;
+    int older;
+    int added;
+};
+
+class SiblingGrowth : public SequenceMergeTest, public ::testing::WithParamInterface<GrowthCase> { };
+
+void PrintTo(const GrowthCase& c, std::ostream* os) { *os << c.name; }
+
+TEST_P(SiblingGrowth, RepeatsJoinTheirExtensionWhereverTheSectionStands)
+{
+    const GrowthCase& c = GetParam();
+    auto extension = [](const QString& title, const QString& leaf) {
+        return QStringLiteral("<node-extension><title>%1</title><leaf ID='%2'/></node-extension>").arg(title, leaf);
+    };
+    QString older, newer;
+    QStringList titles;
+    for (int i = 0; i < c.older; ++i) {
+        titles << QStringLiteral("O%1").arg(i);
+        older += extension(titles.last(), QStringLiteral("o%1").arg(i));
+    }
+    QStringList repeated = {QStringLiteral("O0"), QStringLiteral("O%1").arg(c.older - 1)};
+    for (int i = 0; i < c.added; ++i) {
+        titles << QStringLiteral("N%1").arg(i);
+        newer += extension(titles.last(), QStringLiteral("n%1").arg(i));
+    }
+    repeated << QStringLiteral("N0") << QStringLiteral("N%1").arg(c.added - 1);
+    repeated.removeDuplicates();
+    for (const QString& t : repeated) newer += extension(t, "r" + t);
+
+    xml::Document cumulative = backbone("<m2-7-clinical-summary>" + older + "</m2-7-clinical-summary>", "0000");
+    xml::Document next = backbone("<m2-7-clinical-summary>" + newer + "</m2-7-clinical-summary>", "0001");
+    TSequenceMerger merger(parse, app);
+    merger.MergeBackboneXml(cumulative, &next);
+
+    const xml::Node section = cumulative.documentElement().firstChildElement("m2-7-clinical-summary");
+    ASSERT_TRUE(section);
+    QStringList seen;
+    for (const xml::Node& e : section.childElements()) {
+        ASSERT_EQ(e.name(), "node-extension");
+        const QString title = e.firstChildElement("title").text();
+        seen << title;
+        QStringList leaves;
+        for (const xml::Node& l : e.childElements("leaf")) leaves << l.attribute("ID");
+        QStringList expected;
+        if (repeated.contains(title)) expected << "r" + title; // the newer leaf goes first
+        expected << title.toLower();
+        EXPECT_EQ(leaves, expected) << title.toStdString();
+    }
+    EXPECT_EQ(seen, titles) << "older ones first, the added ones after them in their order";
+}
+
+INSTANTIATE_TEST_SUITE_P(SequenceMerge, SiblingGrowth,
+                         ::testing::Values(GrowthCase{"SmallStaysSmall", 3, 2}, GrowthCase{"JustBelowTheIndex", 15, 1},
+                                           GrowthCase{"CrossesTheIndexWhileMerging", 15, 4},
+                                           GrowthCase{"ReachesTheIndexAtOnce", 16, 2},
+                                           GrowthCase{"IndexedFromTheStart", 17, 2},
+                                           GrowthCase{"LargeGrowsLarger", 40, 30}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---------------------------------------------------------------- newest section names
 
 struct LatestNameCase {
