@@ -333,7 +333,9 @@ void TSequenceMerger::AdoptNewerRoot(xml::Document& cumulative, xml::Document* n
 xml::Document& TSequenceMerger::MergeRegionalXml(xml::Document& cumulative, xml::Document* newer, bool newerPrepared)
 {
     xml::Node cumulativeRoot = cumulative.documentElement();
-    if (hasElementChildren(cumulativeRoot)) {
+    // A root prepared before (by an earlier merge, or in the newer document it came from) stays
+    // so: the merges bring it no child that the preparation would remove or change.
+    if (hasElementChildren(cumulativeRoot) && cumulativeRoot != m_preparedRegionalRoot) {
         PrepareCumulativeContainers(cumulative, m_preparedRegionalRoot);
         PrepareRegionalRoot(cumulativeRoot, QString()); // container files were set just above
     }
@@ -403,8 +405,9 @@ void TSequenceMerger::BeginNewer(const xml::Node& newerRoot)
 
 void TSequenceMerger::MergeElement(const xml::Node& parent, const xml::Node& element)
 {
-    // Every element merged comes from the newer document BeginNewer was told of.
-    const QString name = element.name();
+    // Every element merged comes from the newer document BeginNewer was told of. Most are
+    // leaves, told apart without making a text of their name.
+    const QString name = element.is(kLeafName) ? kLeaf : element.name();
     if (const xml::Node match = FindMatchingNode(parent, element, name)) {
         // The next child is taken first: a child may be moved out of the newer document.
         for (xml::Node child = element.firstChildElement(); child;) {

@@ -722,6 +722,88 @@ INSTANTIATE_TEST_SUITE_P(SequenceMerge, CanadianRename,
                                            CanadaCase{"hcsc:ectd", false, "2.2", false},
                                            CanadaCase{"hcsc:other", true, "2.2", false}));
 
+// Regional files of several sequences merged one after the other, as the current view merges
+// them: the merged root is prepared once (the administrative sections dropped, the US forms
+// gathered, the Canadian module 1 renamed) and stays so whatever the later sequences bring, from
+// the first file or from an empty document that the first file starts; the newer files prepared
+// by the merge itself or ahead of it.
+struct RegionalRunCase {
+    const char* name;
+    const char* region; // "eu": administrative sections only; "us": forms; "ca": module 1 renamed
+    int sequences;
+    bool startEmpty;
+    bool preparedAhead;
+};
+
+class RegionalRun : public SequenceMergeTest, public ::testing::WithParamInterface<RegionalRunCase> { };
+
+void PrintTo(const RegionalRunCase& c, std::ostream* os) { *os << c.name; }
+
+TEST_P(RegionalRun, MergedRootStaysPrepared)
+{
+    const RegionalRunCase& c = GetParam();
+    app.Region = c.region;
+    const QString region = c.region;
+    QString text, file, expectedHead, expectedTail;
+    if (region == "us") {
+        app.AppFolderName = "nda123456";
+        setTitles("us", {"m1-regional", "m1-1-forms", "m1-2-cover-letters"});
+        text = R"(<fda-regional:fda-regional xmlns:fda-regional="http://www.ich.org/fda" dtd-version="3.3">)"
+               "<admin><application-set><application><application-information><application-number>123456"
+               "</application-number></application-information><submission-information><form ID='f%1'/>"
+               "</submission-information></application></application-set></admin><m1-regional>"
+               "<m1-2-cover-letters><leaf ID='a%1'/></m1-2-cover-letters></m1-regional></fda-regional:fda-regional>";
+        file = "/app/%1/m1/us/us-regional.xml";
+        QStringList forms;
+        for (int i = 0; i < c.sequences; ++i) forms << QString("form:f%1").arg(i);
+        expectedHead = "fda-regional:fda-regional[dtd-version=3.3](m1-regional(m1-1-forms(" + forms.join(",")
+            + "),m1-2-cover-letters(";
+        expectedTail = ")))";
+    } else if (region == "ca") {
+        app.IsMixedDtd = true;
+        app.RegionDtdVersion = "2.2";
+        text = R"(<hcsc:ectd xmlns:hcsc="urn:hc"><ectd-regulatory-transaction-information/>)"
+               "<m1-administrative-information-and-prescribing-information><leaf ID='a%1'/>"
+               "</m1-administrative-information-and-prescribing-information></hcsc:ectd>";
+        file = "/app/%1/m1/ca/ca-regional.xml";
+        expectedHead = "hcsc:ectd(m1-administrative-and-product-information(";
+        expectedTail = "))";
+    } else {
+        text = R"(<r:regional xmlns:r="urn:r"><admin><x ID='%1'/></admin><m1-a><leaf ID='a%1'/></m1-a>)"
+               "<introduction/><ectd-regulatory-transaction-information/></r:regional>";
+        file = "/app/%1/m1/r.xml";
+        expectedHead = "r:regional(m1-a(";
+        expectedTail = "))";
+    }
+    std::vector<xml::Document> docs;
+    for (int i = 0; i < c.sequences; ++i) {
+        const QString sequence = QString("%1").arg(i, 4, 10, QLatin1Char('0'));
+        docs.push_back(load(text.arg(i), file.arg(sequence)));
+    }
+    TSequenceMerger merger(parse, app);
+    xml::Document empty;
+    xml::Document& cumulative = c.startEmpty ? empty : docs[0];
+    for (int i = c.startEmpty ? 0 : 1; i < c.sequences; ++i) {
+        if (c.preparedAhead) merger.PrepareNewerRegional(docs[std::size_t(i)]);
+        merger.MergeRegionalXml(cumulative, &docs[std::size_t(i)], c.preparedAhead);
+    }
+    if (!c.startEmpty && c.sequences == 1) merger.MergeRegionalXml(cumulative, nullptr);
+    QStringList leaves; // newest first
+    for (int i = c.sequences - 1; i >= 0; --i) leaves << QString("leaf:a%1@%2").arg(i).arg(i, 4, 10, QLatin1Char('0'));
+    EXPECT_EQ(outline(cumulative), expectedHead + leaves.join(",") + expectedTail);
+}
+
+INSTANTIATE_TEST_SUITE_P(SequenceMerge, RegionalRun,
+                         ::testing::Values(RegionalRunCase{"AdminOne", "eu", 1, false, false},
+                                           RegionalRunCase{"AdminFour", "eu", 4, false, false},
+                                           RegionalRunCase{"AdminFourFromEmpty", "eu", 4, true, false},
+                                           RegionalRunCase{"AdminFourAhead", "eu", 4, false, true},
+                                           RegionalRunCase{"UsFormsThree", "us", 3, false, false},
+                                           RegionalRunCase{"UsFormsThreeFromEmptyAhead", "us", 3, true, true},
+                                           RegionalRunCase{"CanadaThree", "ca", 3, false, true},
+                                           RegionalRunCase{"CanadaThreeFromEmpty", "ca", 3, true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(SequenceMergeTest, CanadianSequencesOfBothModule1VersionsShareOneSection)
 {
     app.Region = "ca";
