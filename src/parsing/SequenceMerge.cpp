@@ -741,8 +741,10 @@ bool TSequenceMerger::AttributesMatch(const xml::Node& cumulative, const NewerEl
     // The attributes that tell sections apart: not the container file, not namespace
     // declarations and, except on product-information documents, no xml: or xlink: attribute.
     const bool piDoc = cumulativeName.trimmed().compare(QLatin1String("pi-doc"), Qt::CaseInsensitive) == 0;
-    const QList<Attr> d = CountedAttributes(cumulative, piDoc);
     const QList<Attr>& e = newerElement.Counted(*this, piDoc);
+    // Most sections have no attributes at all: nothing of theirs to list.
+    if (cumulative.attributeViews().isEmpty()) return e.isEmpty();
+    const QList<Attr> d = CountedAttributes(cumulative, piDoc);
     // Every counted attribute of either element must be on the other with the same value.
     if (d.size() != e.size()) return false;
     for (const Attr& a : e)
