@@ -25,8 +25,13 @@ namespace {
 // else to the program log.
 bool loadIfPresent(xml::Document& doc, const QString& path, QStringList* log = nullptr)
 {
-    const QString resolved = paths::ResolveCaseInsensitive(path);
-    if (resolved.isEmpty() || !QFileInfo(resolved).isFile()) return false;
+    // A file there as written is looked at once; only another path is matched ignoring case.
+    QString resolved = paths::ToDiskPath(path);
+    if (resolved.isEmpty()) return false;
+    if (!QFileInfo(resolved).isFile()) {
+        resolved = paths::ResolveCaseInsensitive(path);
+        if (resolved.isEmpty() || !QFileInfo(resolved).isFile()) return false;
+    }
     xml::ParseError error;
     if (!doc.load(resolved, &error)) {
         const QString line = QStringLiteral("Current view: %1 cannot be read: %2").arg(resolved, error.message);
@@ -337,11 +342,13 @@ void TReadLeafIndex::AddEveryFile(const TSubmissionInfo& s)
             container = &leaf->containerFile;
             byId = &m_byContainer[leaf->containerFile];
         }
-        const auto it = byId->find(leaf->ID);
-        if (it == byId->end())
-            byId->insert(leaf->ID, leaf);
-        else if (it.value() != leaf)
-            it.value() = nullptr;
+        // One look-up: a new ID makes its slot, which grows the hash.
+        const qsizetype before = byId->size();
+        TLeafInfo*& slot = (*byId)[leaf->ID];
+        if (byId->size() != before)
+            slot = leaf;
+        else if (slot != leaf)
+            slot = nullptr;
     }
 }
 
@@ -408,9 +415,16 @@ int ThinReadLeaves(const xml::Node& root, const TSubmissionInfo& s, bool referen
     const QHash<QString, TLeafInfo*>* fileRecords = records.FileRecords(file);
     if (!fileRecords) return 0;
 
-    // The document's own leaves, by ID: an ID given twice names neither for certain.
-    std::vector<std::pair<xml::Node, QString>> leaves;
-    QHash<QString, int> timesGiven;
+    // The document's own leaves, by ID: an ID given twice names neither for certain. Each leaf
+    // keeps where its ID is counted, so that the count is not looked up again.
+    struct OwnLeaf {
+        xml::Node leaf;
+        QString id;
+        std::size_t countAt; // index in timesGiven
+    };
+    std::vector<OwnLeaf> leaves;
+    QHash<QString, std::size_t> idIndex;
+    std::vector<int> timesGiven;
     std::vector<xml::Node> pending{root};
     while (!pending.empty()) {
         const xml::Node element = pending.back();
@@ -418,13 +432,19 @@ int ThinReadLeaves(const xml::Node& root, const TSubmissionInfo& s, bool referen
         for (xml::Node c = element.firstChildElement(); c; c = c.nextSiblingElement()) pending.push_back(c);
         if (!element.is(kLeaf)) continue;
         QString id = element.attribute(kId);
-        ++timesGiven[id];
-        if (element.attributeEquals(kContainer, file)) leaves.emplace_back(element, std::move(id));
+        const qsizetype known = idIndex.size();
+        std::size_t& index = idIndex[id];
+        if (idIndex.size() != known) {
+            index = timesGiven.size();
+            timesGiven.push_back(0);
+        }
+        ++timesGiven[index];
+        if (element.attributeEquals(kContainer, file)) leaves.push_back({element, std::move(id), index});
     }
 
     int thinned = 0;
-    for (auto& [leaf, id] : leaves) {
-        const TLeafInfo* record = timesGiven.value(id) == 1 ? fileRecords->value(id, nullptr) : nullptr;
+    for (auto& [leaf, id, counted] : leaves) {
+        const TLeafInfo* record = timesGiven[counted] == 1 ? fileRecords->value(id, nullptr) : nullptr;
         if (!record) continue;
         std::array<QStringView, std::size(kGiven)> values{};
         for (std::size_t i = 0; i < given.size(); ++i) values[i] = record->*given[i]->field;

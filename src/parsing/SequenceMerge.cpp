@@ -265,6 +265,7 @@ xml::Document& TSequenceMerger::MergeBackboneXml(xml::Document& cumulative, xml:
     const xml::Node cumulativeRoot = cumulative.documentElement();
     if (hasElementChildren(cumulativeRoot) && hasElementChildren(newerRoot)) {
         m_jpLeafIndexUsable = m_isJP && !newerContainers.intersects(m_cumulativeContainers);
+        BeginNewer(newerRoot);
         const QList<xml::Node> children = newerRoot.childElements();
         for (auto it = children.crbegin(); it != children.crend(); ++it) MergeElement(cumulativeRoot, *it);
         DropSiblingIndexes();
@@ -332,7 +333,9 @@ void TSequenceMerger::AdoptNewerRoot(xml::Document& cumulative, xml::Document* n
 xml::Document& TSequenceMerger::MergeRegionalXml(xml::Document& cumulative, xml::Document* newer, bool newerPrepared)
 {
     xml::Node cumulativeRoot = cumulative.documentElement();
-    if (hasElementChildren(cumulativeRoot)) {
+    // A root prepared before (by an earlier merge, or in the newer document it came from) stays
+    // so: the merges bring it no child that the preparation would remove or change.
+    if (hasElementChildren(cumulativeRoot) && cumulativeRoot != m_preparedRegionalRoot) {
         PrepareCumulativeContainers(cumulative, m_preparedRegionalRoot);
         PrepareRegionalRoot(cumulativeRoot, QString()); // container files were set just above
     }
@@ -340,6 +343,7 @@ xml::Document& TSequenceMerger::MergeRegionalXml(xml::Document& cumulative, xml:
     if (newerRoot && !newerPrepared) PrepareRegionalRoot(newerRoot, newer->fileName());
 
     if (hasElementChildren(cumulativeRoot) && hasElementChildren(newerRoot)) {
+        BeginNewer(newerRoot);
         for (const xml::Node& child : newerRoot.childElements()) MergeElement(cumulativeRoot, child);
         DropSiblingIndexes();
     }
@@ -393,15 +397,28 @@ xml::Document& TSequenceMerger::MergeJPRegionalXml(xml::Document& cumulative, xm
 
 // ------------------------------------------------------------------ element merge
 
+void TSequenceMerger::BeginNewer(const xml::Node& newerRoot)
+{
+    m_newerFileName = newerRoot.documentFileName();
+    m_newerIsCanadianRegional = m_newerFileName.contains(QLatin1String("ca-regional.xml"));
+}
+
 void TSequenceMerger::MergeElement(const xml::Node& parent, const xml::Node& element)
 {
-    if (const xml::Node match = FindMatchingNode(parent, element)) {
-        for (const xml::Node& child : element.childElements()) MergeElement(match, child);
+    // Every element merged comes from the newer document BeginNewer was told of. Most are
+    // leaves, told apart without making a text of their name.
+    const QString name = element.is(kLeafName) ? kLeaf : element.name();
+    if (const xml::Node match = FindMatchingNode(parent, element, name)) {
+        // The next child is taken first: a child may be moved out of the newer document.
+        for (xml::Node child = element.firstChildElement(); child;) {
+            const xml::Node next = child.nextSiblingElement();
+            MergeElement(match, child);
+            child = next;
+        }
         return;
     }
 
-    const QString name = element.name();
-    const QString fileName = element.documentFileName();
+    const QString& fileName = m_newerFileName;
     const bool hasContainerFile = element.hasAttribute(kContainerFileName);
     // Only the Japanese merge tells leaves apart by their file.
     const QString containerFile = !m_isJP ? QString()
@@ -479,13 +496,11 @@ xml::Node TSequenceMerger::FindSameJPLeaf(const xml::Node& parent, const xml::No
     return {};
 }
 
-xml::Node TSequenceMerger::FindMatchingNode(const xml::Node& parent, const xml::Node& element)
+xml::Node TSequenceMerger::FindMatchingNode(const xml::Node& parent, const xml::Node& element, const QString& name)
 {
-    const QString name = element.name();
     if (name == kLeaf || name == kStudyLeaf) return {};
 
-    const bool canadianRegional = element.documentFileName().contains(QLatin1String("ca-regional.xml"));
-    if (!canadianRegional) {
+    if (!m_newerIsCanadianRegional) {
         if (name == kM1Old || name == kM1New) {
             // The newer sequence's module 1 section replaces the cumulative one whole.
             const QString latest = LatestName(element);
@@ -507,14 +522,14 @@ xml::Node TSequenceMerger::FindMatchingNode(const xml::Node& parent, const xml::
                 return {};
         }
     }
-    return FindEqualChild(parent, element);
+    return FindEqualChild(parent, element, name);
 }
 
 bool TSequenceMerger::MatchKey(const xml::Node& node, QString& key) const
 {
     const QString name = node.name();
     if (m_isJP && name == kDocContent) return false;
-    if (GetLatestSpecSectionName(name).trimmed() != name) return false;
+    if (LatestOf(name).latest != name) return false;
     const QChar sep(0x1f);
     key = name;
     auto addChildText = [&](const QString& childName) {
@@ -544,13 +559,14 @@ bool TSequenceMerger::MatchKey(const xml::Node& node, QString& key) const
     return true;
 }
 
-xml::Node TSequenceMerger::FindEqualChild(const xml::Node& parent, const xml::Node& element)
+xml::Node TSequenceMerger::FindEqualChild(const xml::Node& parent, const xml::Node& element, const QString& name)
 {
     // Below this many children a search compares them one by one.
     constexpr int kChildrenWorthAnIndex = 16;
+    // Counted when first searched in this merge; NoteChildAdded counts what the merge adds.
+    const qsizetype known = m_siblingIndexes.size();
     SiblingIndex& index = m_siblingIndexes[parent.raw()];
-    if (!index.built && index.children <= kChildrenWorthAnIndex) {
-        index.children = 0;
+    if (m_siblingIndexes.size() != known) {
         for (xml::Node c = parent.firstChildElement(); c && index.children <= kChildrenWorthAnIndex;
              c = c.nextSiblingElement())
             ++index.children;
@@ -567,7 +583,7 @@ xml::Node TSequenceMerger::FindEqualChild(const xml::Node& parent, const xml::No
         }
         index.built = true;
     }
-    const NewerElement newer(*this, element);
+    const NewerElement newer(*this, element, name);
     if (!index.built || !MatchKey(element, key)) {
         for (xml::Node child = parent.firstChildElement(); child; child = child.nextSiblingElement())
             if (NodesMatch(child, newer)) return child;
@@ -628,10 +644,23 @@ void TSequenceMerger::NoteChildAdded(const xml::Node& parent, const xml::Node& c
     list.insert(at, child);
 }
 
-TSequenceMerger::NewerElement::NewerElement(const TSequenceMerger& merger, const xml::Node& element)
-    : node(element), name(element.name()), latest(merger.LatestName(element))
+TSequenceMerger::NewerElement::NewerElement(const TSequenceMerger& merger, const xml::Node& element,
+                                            const QString& writtenName)
+    : node(element), name(writtenName)
 {
-    std::shared_ptr<const std::vector<xml::Name>>& names = merger.m_namesOfLatest[latest];
+    const LatestOfName& of = merger.LatestOf(writtenName);
+    latest = of.latest;
+    sameLatest = of.sameLatest.get();
+}
+
+const TSequenceMerger::LatestOfName& TSequenceMerger::LatestOf(const QString& name) const
+{
+    const auto known = m_latestOfName.constFind(name);
+    if (known != m_latestOfName.cend()) return known.value();
+    LatestOfName of;
+    of.latest = GetLatestSpecSectionName(name).trimmed();
+    const QString& latest = of.latest;
+    std::shared_ptr<const std::vector<xml::Name>>& names = m_namesOfLatest[latest];
     if (!names) {
         // A name no change applies to is its own newest name (names hold no blanks); a leaf is
         // never equal to anything.
@@ -639,11 +668,12 @@ TSequenceMerger::NewerElement::NewerElement(const TSequenceMerger& merger, const
         auto add = [&made](const QString& written) {
             if (written != kLeaf && written != kStudyLeaf) made->emplace_back(written);
         };
-        if (!merger.m_latestNames.contains(latest)) add(latest);
-        for (const QString& o : merger.m_olderNames.value(latest)) add(o);
+        if (!m_latestNames.contains(latest)) add(latest);
+        for (const QString& o : m_olderNames.value(latest)) add(o);
         names = std::move(made);
     }
-    sameLatest = names.get();
+    of.sameLatest = names;
+    return m_latestOfName.insert(name, std::move(of)).value();
 }
 
 const QList<std::pair<QString, QString>>& TSequenceMerger::NewerElement::Counted(const TSequenceMerger& merger,
@@ -711,8 +741,10 @@ bool TSequenceMerger::AttributesMatch(const xml::Node& cumulative, const NewerEl
     // The attributes that tell sections apart: not the container file, not namespace
     // declarations and, except on product-information documents, no xml: or xlink: attribute.
     const bool piDoc = cumulativeName.trimmed().compare(QLatin1String("pi-doc"), Qt::CaseInsensitive) == 0;
-    const QList<Attr> d = CountedAttributes(cumulative, piDoc);
     const QList<Attr>& e = newerElement.Counted(*this, piDoc);
+    // Most sections have no attributes at all: nothing of theirs to list.
+    if (cumulative.attributeViews().isEmpty()) return e.isEmpty();
+    const QList<Attr> d = CountedAttributes(cumulative, piDoc);
     // Every counted attribute of either element must be on the other with the same value.
     if (d.size() != e.size()) return false;
     for (const Attr& a : e)

@@ -79,11 +79,12 @@ private:
     void AdoptNewerRoot(xml::Document& cumulative, xml::Document* newer);
 
     void MergeElement(const xml::Node& parent, const xml::Node& element);
-    xml::Node FindMatchingNode(const xml::Node& parent, const xml::Node& element);
+    // `name`: the element's name as written.
+    xml::Node FindMatchingNode(const xml::Node& parent, const xml::Node& element, const QString& name);
     // An element of a newer document as the searches for its equal compare it, each part worked
     // out once for all the children compared.
     struct NewerElement {
-        NewerElement(const TSequenceMerger& merger, const xml::Node& element);
+        NewerElement(const TSequenceMerger& merger, const xml::Node& element, const QString& name);
         xml::Node node;
         QString name;
         QString latest; // its newest name, trimmed
@@ -118,13 +119,22 @@ private:
     bool MatchKey(const xml::Node& node, QString& key) const;
     // The first child of `parent` equal to `element`, found through an index of the children by
     // key when `parent` has many.
-    xml::Node FindEqualChild(const xml::Node& parent, const xml::Node& element);
+    xml::Node FindEqualChild(const xml::Node& parent, const xml::Node& element, const QString& name);
     // Tells the index of `parent` (when it has one) that `child` was added to it.
     void NoteChildAdded(const xml::Node& parent, const xml::Node& child);
     void DropSiblingIndexes() { m_siblingIndexes.clear(); }
 
     // The element's newest name, trimmed.
     QString LatestName(const xml::Node& node) const;
+    // The newest name, trimmed, of an element written with `name`, and the names an element may
+    // be written with to share it: looked up once per name for the whole merger.
+    struct LatestOfName {
+        QString latest;
+        std::shared_ptr<const std::vector<xml::Name>> sameLatest;
+    };
+    const LatestOfName& LatestOf(const QString& name) const;
+    // Starts the merge of a newer document whose elements come from `newerRoot`'s document.
+    void BeginNewer(const xml::Node& newerRoot);
     // Position of a section name in the region's title list; -1 when not listed.
     int SectionOrder(const QString& latestName) const;
 
@@ -138,6 +148,11 @@ private:
     // Newest name, trimmed -> the names an element may be written with to have it (but leaves),
     // made when first asked for.
     mutable QHash<QString, std::shared_ptr<const std::vector<xml::Name>>> m_namesOfLatest;
+    mutable QHash<QString, LatestOfName> m_latestOfName; // written name -> its newest name
+    // The file of the newer document being merged, and whether it is a Canadian regional file
+    // (whose module 1 section merges like any other).
+    QString m_newerFileName;
+    bool m_newerIsCanadianRegional = false;
     QHash<QString, int> m_sectionOrder; // lower-case title-list name -> first position
     xml::Node m_preparedBackboneRoot; // cumulative roots whose leaves carry container files
     xml::Node m_preparedRegionalRoot;

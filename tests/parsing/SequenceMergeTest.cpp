@@ -296,6 +296,15 @@ INSTANTIATE_TEST_SUITE_P(
         AttributeCase{"CountryValueCaseCounts", "<specific country='de'><leaf/></specific>",
                       "<specific country='DE'><leaf/></specific>", 2},
         AttributeCase{"NoAttributes", "<specific><leaf/></specific>", "<specific><leaf/></specific>", 1},
+        // An older section without any attribute meets newer ones with and without counted ones.
+        AttributeCase{"OnlyNewerHasACountedAttribute", "<specific><leaf/></specific>",
+                      "<specific country='de'><leaf/></specific>", 2},
+        AttributeCase{"OnlyNewerHasUncountedAttributes", "<specific><leaf/></specific>",
+                      "<specific xml:lang='de' xlink:type='simple'><leaf/></specific>", 1},
+        AttributeCase{"OnlyOlderDeclaresANamespace", "<specific xmlns:x='urn:x'><leaf/></specific>",
+                      "<specific><leaf/></specific>", 1},
+        AttributeCase{"OnlyOlderHasACountedAttribute", "<specific country='de'><leaf/></specific>",
+                      "<specific><leaf/></specific>", 2},
         AttributeCase{"ExtraAttributeOnNewer", "<specific country='de'><leaf/></specific>",
                       "<specific country='de' info='x'><leaf/></specific>", 2},
         AttributeCase{"ExtraAttributeOnOlder", "<specific country='de' info='x'><leaf/></specific>",
@@ -313,6 +322,74 @@ INSTANTIATE_TEST_SUITE_P(
         AttributeCase{"ProductInformationSameLanguage", "<pi-doc xml:lang='de' type='spc'><leaf/></pi-doc>",
                       "<pi-doc xml:lang='de' type='spc'><leaf/></pi-doc>", 1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- sections that grow in one merge
+
+// A section holding `older` node extensions (titles O0...) meets a newer sequence that adds
+// `added` new ones (N0...) and then repeats the first and last of both kinds: whether the section
+// is searched child by child or through its index by key, and whether it crosses the size worth
+// an index during the merge, every repeat joins the one extension of its title, those added by
+// the same merge included, and no extension is lost, doubled or moved.
+struct GrowthCase {
+    const char* name;
+    int older;
+    int added;
+};
+
+class SiblingGrowth : public SequenceMergeTest, public ::testing::WithParamInterface<GrowthCase> { };
+
+void PrintTo(const GrowthCase& c, std::ostream* os) { *os << c.name; }
+
+TEST_P(SiblingGrowth, RepeatsJoinTheirExtensionWhereverTheSectionStands)
+{
+    const GrowthCase& c = GetParam();
+    auto extension = [](const QString& title, const QString& leaf) {
+        return QStringLiteral("<node-extension><title>%1</title><leaf ID='%2'/></node-extension>").arg(title, leaf);
+    };
+    QString older, newer;
+    QStringList titles;
+    for (int i = 0; i < c.older; ++i) {
+        titles << QStringLiteral("O%1").arg(i);
+        older += extension(titles.last(), QStringLiteral("o%1").arg(i));
+    }
+    QStringList repeated = {QStringLiteral("O0"), QStringLiteral("O%1").arg(c.older - 1)};
+    for (int i = 0; i < c.added; ++i) {
+        titles << QStringLiteral("N%1").arg(i);
+        newer += extension(titles.last(), QStringLiteral("n%1").arg(i));
+    }
+    repeated << QStringLiteral("N0") << QStringLiteral("N%1").arg(c.added - 1);
+    repeated.removeDuplicates();
+    for (const QString& t : repeated) newer += extension(t, "r" + t);
+
+    xml::Document cumulative = backbone("<m2-7-clinical-summary>" + older + "</m2-7-clinical-summary>", "0000");
+    xml::Document next = backbone("<m2-7-clinical-summary>" + newer + "</m2-7-clinical-summary>", "0001");
+    TSequenceMerger merger(parse, app);
+    merger.MergeBackboneXml(cumulative, &next);
+
+    const xml::Node section = cumulative.documentElement().firstChildElement("m2-7-clinical-summary");
+    ASSERT_TRUE(section);
+    QStringList seen;
+    for (const xml::Node& e : section.childElements()) {
+        ASSERT_EQ(e.name(), "node-extension");
+        const QString title = e.firstChildElement("title").text();
+        seen << title;
+        QStringList leaves;
+        for (const xml::Node& l : e.childElements("leaf")) leaves << l.attribute("ID");
+        QStringList expected;
+        if (repeated.contains(title)) expected << "r" + title; // the newer leaf goes first
+        expected << title.toLower();
+        EXPECT_EQ(leaves, expected) << title.toStdString();
+    }
+    EXPECT_EQ(seen, titles) << "older ones first, the added ones after them in their order";
+}
+
+INSTANTIATE_TEST_SUITE_P(SequenceMerge, SiblingGrowth,
+                         ::testing::Values(GrowthCase{"SmallStaysSmall", 3, 2}, GrowthCase{"JustBelowTheIndex", 15, 1},
+                                           GrowthCase{"CrossesTheIndexWhileMerging", 15, 4},
+                                           GrowthCase{"ReachesTheIndexAtOnce", 16, 2},
+                                           GrowthCase{"IndexedFromTheStart", 17, 2},
+                                           GrowthCase{"LargeGrowsLarger", 40, 30}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- newest section names
 
@@ -653,6 +730,88 @@ INSTANTIATE_TEST_SUITE_P(SequenceMerge, CanadianRename,
                                            CanadaCase{"hcsc:ectd", true, "2.1", false},
                                            CanadaCase{"hcsc:ectd", false, "2.2", false},
                                            CanadaCase{"hcsc:other", true, "2.2", false}));
+
+// Regional files of several sequences merged one after the other, as the current view merges
+// them: the merged root is prepared once (the administrative sections dropped, the US forms
+// gathered, the Canadian module 1 renamed) and stays so whatever the later sequences bring, from
+// the first file or from an empty document that the first file starts; the newer files prepared
+// by the merge itself or ahead of it.
+struct RegionalRunCase {
+    const char* name;
+    const char* region; // "eu": administrative sections only; "us": forms; "ca": module 1 renamed
+    int sequences;
+    bool startEmpty;
+    bool preparedAhead;
+};
+
+class RegionalRun : public SequenceMergeTest, public ::testing::WithParamInterface<RegionalRunCase> { };
+
+void PrintTo(const RegionalRunCase& c, std::ostream* os) { *os << c.name; }
+
+TEST_P(RegionalRun, MergedRootStaysPrepared)
+{
+    const RegionalRunCase& c = GetParam();
+    app.Region = c.region;
+    const QString region = c.region;
+    QString text, file, expectedHead, expectedTail;
+    if (region == "us") {
+        app.AppFolderName = "nda123456";
+        setTitles("us", {"m1-regional", "m1-1-forms", "m1-2-cover-letters"});
+        text = R"(<fda-regional:fda-regional xmlns:fda-regional="http://www.ich.org/fda" dtd-version="3.3">)"
+               "<admin><application-set><application><application-information><application-number>123456"
+               "</application-number></application-information><submission-information><form ID='f%1'/>"
+               "</submission-information></application></application-set></admin><m1-regional>"
+               "<m1-2-cover-letters><leaf ID='a%1'/></m1-2-cover-letters></m1-regional></fda-regional:fda-regional>";
+        file = "/app/%1/m1/us/us-regional.xml";
+        QStringList forms;
+        for (int i = 0; i < c.sequences; ++i) forms << QString("form:f%1").arg(i);
+        expectedHead = "fda-regional:fda-regional[dtd-version=3.3](m1-regional(m1-1-forms(" + forms.join(",")
+            + "),m1-2-cover-letters(";
+        expectedTail = ")))";
+    } else if (region == "ca") {
+        app.IsMixedDtd = true;
+        app.RegionDtdVersion = "2.2";
+        text = R"(<hcsc:ectd xmlns:hcsc="urn:hc"><ectd-regulatory-transaction-information/>)"
+               "<m1-administrative-information-and-prescribing-information><leaf ID='a%1'/>"
+               "</m1-administrative-information-and-prescribing-information></hcsc:ectd>";
+        file = "/app/%1/m1/ca/ca-regional.xml";
+        expectedHead = "hcsc:ectd(m1-administrative-and-product-information(";
+        expectedTail = "))";
+    } else {
+        text = R"(<r:regional xmlns:r="urn:r"><admin><x ID='%1'/></admin><m1-a><leaf ID='a%1'/></m1-a>)"
+               "<introduction/><ectd-regulatory-transaction-information/></r:regional>";
+        file = "/app/%1/m1/r.xml";
+        expectedHead = "r:regional(m1-a(";
+        expectedTail = "))";
+    }
+    std::vector<xml::Document> docs;
+    for (int i = 0; i < c.sequences; ++i) {
+        const QString sequence = QString("%1").arg(i, 4, 10, QLatin1Char('0'));
+        docs.push_back(load(text.arg(i), file.arg(sequence)));
+    }
+    TSequenceMerger merger(parse, app);
+    xml::Document empty;
+    xml::Document& cumulative = c.startEmpty ? empty : docs[0];
+    for (int i = c.startEmpty ? 0 : 1; i < c.sequences; ++i) {
+        if (c.preparedAhead) merger.PrepareNewerRegional(docs[std::size_t(i)]);
+        merger.MergeRegionalXml(cumulative, &docs[std::size_t(i)], c.preparedAhead);
+    }
+    if (!c.startEmpty && c.sequences == 1) merger.MergeRegionalXml(cumulative, nullptr);
+    QStringList leaves; // newest first
+    for (int i = c.sequences - 1; i >= 0; --i) leaves << QString("leaf:a%1@%2").arg(i).arg(i, 4, 10, QLatin1Char('0'));
+    EXPECT_EQ(outline(cumulative), expectedHead + leaves.join(",") + expectedTail);
+}
+
+INSTANTIATE_TEST_SUITE_P(SequenceMerge, RegionalRun,
+                         ::testing::Values(RegionalRunCase{"AdminOne", "eu", 1, false, false},
+                                           RegionalRunCase{"AdminFour", "eu", 4, false, false},
+                                           RegionalRunCase{"AdminFourFromEmpty", "eu", 4, true, false},
+                                           RegionalRunCase{"AdminFourAhead", "eu", 4, false, true},
+                                           RegionalRunCase{"UsFormsThree", "us", 3, false, false},
+                                           RegionalRunCase{"UsFormsThreeFromEmptyAhead", "us", 3, true, true},
+                                           RegionalRunCase{"CanadaThree", "ca", 3, false, true},
+                                           RegionalRunCase{"CanadaThreeFromEmpty", "ca", 3, true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SequenceMergeTest, CanadianSequencesOfBothModule1VersionsShareOneSection)
 {
