@@ -611,6 +611,35 @@ bool DoAllFilters(TTreeHost& Host, TVirtualStringTree* Tree, int TreeType, bool 
     return true;
 }
 
+namespace {
+
+// Judges each of `roots` and every node below it: shown when the filters show it and the last full
+// pass's list does not hold it; the others hidden after the walk, and put in `hidden`. False when
+// the tree lost nodes meanwhile.
+bool judgeSubtrees(TTreeHost& Host, TVirtualStringTree* Tree, int TreeType, PassScope& scope,
+                   const std::vector<TVirtualNode*>& roots, QSet<const TVirtualNode*>& hidden)
+{
+    Judge judge(Host, TreeType);
+    TFilteredNodeList& kindList = filteredListOf(Host, TreeType);
+    std::vector<TVirtualNode*> hide;
+    for (TVirtualNode* root : roots)
+        for (TVirtualNode* n = root; n; n = TVirtualStringTree::GetNext(n, root)) {
+            if (!scope.Pump()) return false;
+            if (judge.Visible(n) && !kindList.Contains(Tree, n))
+                Tree->SetIsVisible(n, true);
+            else
+                hide.push_back(n);
+        }
+    for (TVirtualNode* n : hide) {
+        if (!scope.Pump()) return false;
+        hidden.insert(n);
+        Tree->SetIsVisible(n, false);
+    }
+    return true;
+}
+
+} // namespace
+
 bool DoAllFilters(TTreeHost& Host, TVirtualStringTree* Tree, TVirtualNode* ExNode, int TreeType)
 {
     if (!Tree || !ExNode || !Tree->GetFirst()) return true;
@@ -624,24 +653,11 @@ bool DoAllFilters(TTreeHost& Host, TVirtualStringTree* Tree, TVirtualNode* ExNod
         Host.ShowStatusText(QString());
     }
     scope.WatchDeletions();
-    Judge judge(Host, TreeType);
-    TFilteredNodeList& kindList = filteredListOf(Host, TreeType);
     // Only the subtree is judged: the nodes outside it keep what the earlier passes gave them,
     // and those of its nodes the last full pass hid stay hidden.
-    std::vector<TVirtualNode*> hide;
     QSet<const TVirtualNode*> hidden;
-    for (TVirtualNode* n = ExNode; n; n = TVirtualStringTree::GetNext(n, ExNode)) {
-        if (!scope.Pump()) return false;
-        if (judge.Visible(n) && !kindList.Contains(Tree, n))
-            Tree->SetIsVisible(n, true);
-        else
-            hide.push_back(n);
-    }
-    for (TVirtualNode* n : hide) {
-        if (!scope.Pump()) return false;
-        hidden.insert(n);
-        Tree->SetIsVisible(n, false);
-    }
+    if (!judgeSubtrees(Host, Tree, TreeType, scope, {ExNode}, hidden)) return false;
+    TFilteredNodeList& kindList = filteredListOf(Host, TreeType);
     Host.SetFilterSettingsBtnStatus(Host.GlobalFilter.Filtered);
     Judge otherFilters(Host, TreeType, false);
     const std::vector<TVirtualNode*> lifted =
@@ -668,23 +684,8 @@ bool JudgeRowsBeforeJoining(TTreeHost& Host, TVirtualStringTree* Tree, TVirtualN
     // The steps of the subtree pass over the node the rows are meant for, below that node: each
     // row judged, the holders of shown nested leaves lifted, the empty-section post-pass. The
     // node itself and the rows above it are the subtree pass's to settle.
-    Judge judge(Host, TreeType);
-    TFilteredNodeList& kindList = filteredListOf(Host, TreeType);
-    std::vector<TVirtualNode*> hide;
     QSet<const TVirtualNode*> hidden;
-    for (TVirtualNode* top : tops)
-        for (TVirtualNode* n = top; n; n = TVirtualStringTree::GetNext(n, top)) {
-            if (!scope.Pump()) return false;
-            if (judge.Visible(n) && !kindList.Contains(Tree, n))
-                Tree->SetIsVisible(n, true);
-            else
-                hide.push_back(n);
-        }
-    for (TVirtualNode* n : hide) {
-        if (!scope.Pump()) return false;
-        hidden.insert(n);
-        Tree->SetIsVisible(n, false);
-    }
+    if (!judgeSubtrees(Host, Tree, TreeType, scope, tops, hidden)) return false;
     Judge otherFilters(Host, TreeType, false);
     for (TVirtualNode* top : tops) {
         const std::vector<TVirtualNode*> lifted =
