@@ -10,6 +10,7 @@
 #include "EctdGenerator.h"
 #include "support/ShownLifecycle.h"
 #include "support/ShownDocument.h"
+#include "support/GeneratedSequences.h"
 
 #include <QDate>
 #include <QDir>
@@ -24,7 +25,9 @@
 using ectdgen::ApplicationDescription;
 using ectdgen::LeafDescription;
 using ectdgen::Operation;
+using testsupport::ReplaceInFile;
 using testsupport::ScopedEnv;
+using testsupport::WeeklySequences;
 
 // This file's own helpers and tests, apart from those of the files compiled with it.
 namespace lifecycle_test {
@@ -47,31 +50,6 @@ LeafDescription New(const QString& id, const QString& section = kQos, const QStr
 }
 
 // Sequences "0000", "0001", ... holding the given leaves.
-ApplicationDescription Describe(const QList<QList<LeafDescription>>& sequences, const QString& region = "us",
-                                const QString& version = "3.3")
-{
-    ApplicationDescription app;
-    app.region = region;
-    app.m1Version = version;
-    for (int s = 0; s < sequences.size(); ++s) {
-        ectdgen::SequenceDescription seq;
-        seq.number = QStringLiteral("%1").arg(s, 4, 10, QLatin1Char('0'));
-        seq.date = QDate(2024, 1, 1).addDays(7 * s).toString(Qt::ISODate);
-        seq.leaves = sequences[s];
-        app.sequences.append(seq);
-    }
-    return app;
-}
-
-// Replaces text in a written file; fails the test when the text is not there.
-void Patch(const QString& file, const QString& from, const QString& to)
-{
-    QByteArray bytes = testsupport::ReadFile(file);
-    ASSERT_TRUE(bytes.contains(from.toUtf8())) << file.toStdString() << ": " << from.toStdString();
-    bytes.replace(from.toUtf8(), to.toUtf8());
-    ASSERT_TRUE(testsupport::WriteFile(file, bytes));
-}
-
 // A parser object over the program's own system folder, with an application opened in it.
 struct Opened {
     ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
@@ -162,20 +140,20 @@ const std::vector<LifecycleCase>& Cases()
 {
     static const std::vector<LifecycleCase> cases = {
         {"new leaf without later reference",
-         [] { return Describe({{New("a")}}); },
+         [] { return WeeklySequences({{New("a")}}); },
          {},
          {{"0000/a", 21, "", "", "0000/a"}}},
         {"replaced once",
          [] {
-             return Describe({{New("a")}, {ectdgen::Modify(Operation::Replace, "r", "a")}});
+             return WeeklySequences({{New("a")}, {ectdgen::Modify(Operation::Replace, "r", "a")}});
          },
          {},
          {{"0000/a", 16, "", "0001/r", "0000/a,0001/r"}, {"0001/r", 17, "0000/a", "", "0000/a,0001/r"}}},
         {"appended to, append appended to",
          [] {
-             return Describe({{New("a")},
-                              {ectdgen::Modify(Operation::Append, "p", "a")},
-                              {ectdgen::Modify(Operation::Append, "q", "p")}});
+             return WeeklySequences({{New("a")},
+                                     {ectdgen::Modify(Operation::Append, "p", "a")},
+                                     {ectdgen::Modify(Operation::Append, "q", "p")}});
          },
          {},
          {{"0000/a", 8, "", "0001/p", "0000/a,0001/p,0002/q"},
@@ -183,15 +161,15 @@ const std::vector<LifecycleCase>& Cases()
           {"0002/q", 10, "0001/p", "", "0000/a,0001/p,0002/q"}}},
         {"deleted",
          [] {
-             return Describe({{New("a")}, {ectdgen::Modify(Operation::Delete, "x", "a")}});
+             return WeeklySequences({{New("a")}, {ectdgen::Modify(Operation::Delete, "x", "a")}});
          },
          {},
          {{"0000/a", 6, "", "0001/x", "0000/a,0001/x"}, {"0001/x", 18, "0000/a", "", "0000/a,0001/x"}}},
         {"append whose base a later sequence replaces",
          [] {
-             return Describe({{New("a")},
-                              {ectdgen::Modify(Operation::Append, "p", "a")},
-                              {ectdgen::Modify(Operation::Replace, "r", "a")}});
+             return WeeklySequences({{New("a")},
+                                     {ectdgen::Modify(Operation::Append, "p", "a")},
+                                     {ectdgen::Modify(Operation::Replace, "r", "a")}});
          },
          {},
          {{"0000/a", 16, "", "0001/p,0002/r", "0000/a,0001/p,0002/r"},
@@ -199,9 +177,9 @@ const std::vector<LifecycleCase>& Cases()
           {"0002/r", 17, "0000/a", "", "0000/a,0001/p,0002/r"}}},
         {"append whose base a later sequence deletes",
          [] {
-             return Describe({{New("a")},
-                              {ectdgen::Modify(Operation::Append, "p", "a")},
-                              {ectdgen::Modify(Operation::Delete, "x", "a")}});
+             return WeeklySequences({{New("a")},
+                                     {ectdgen::Modify(Operation::Append, "p", "a")},
+                                     {ectdgen::Modify(Operation::Delete, "x", "a")}});
          },
          {},
          {{"0000/a", 6, "", "0001/p,0002/x", "0000/a,0001/p,0002/x"},
@@ -209,9 +187,9 @@ const std::vector<LifecycleCase>& Cases()
           {"0002/x", 18, "0000/a", "", "0000/a,0001/p,0002/x"}}},
         {"replace of a replaced leaf",
          [] {
-             return Describe({{New("a")},
-                              {ectdgen::Modify(Operation::Replace, "r1", "a")},
-                              {ectdgen::Modify(Operation::Replace, "r2", "r1")}});
+             return WeeklySequences({{New("a")},
+                                     {ectdgen::Modify(Operation::Replace, "r1", "a")},
+                                     {ectdgen::Modify(Operation::Replace, "r2", "r1")}});
          },
          {},
          {{"0000/a", 16, "", "0001/r1", "0000/a,0001/r1,0002/r2"},
@@ -219,9 +197,9 @@ const std::vector<LifecycleCase>& Cases()
           {"0002/r2", 17, "0001/r1", "", "0000/a,0001/r1,0002/r2"}}},
         {"delete of an append",
          [] {
-             return Describe({{New("a")},
-                              {ectdgen::Modify(Operation::Append, "p", "a")},
-                              {ectdgen::Modify(Operation::Delete, "x", "p")}});
+             return WeeklySequences({{New("a")},
+                                     {ectdgen::Modify(Operation::Append, "p", "a")},
+                                     {ectdgen::Modify(Operation::Delete, "x", "p")}});
          },
          {},
          {{"0000/a", 21, "", "0001/p", "0000/a,0001/p,0002/x"},
@@ -229,21 +207,21 @@ const std::vector<LifecycleCase>& Cases()
           {"0002/x", 18, "0001/p", "", "0000/a,0001/p,0002/x"}}},
         {"reference to a sequence that is not in the folder",
          [] {
-             return Describe({{New("a")}, {ectdgen::Modify(Operation::Replace, "r", "a")}});
+             return WeeklySequences({{New("a")}, {ectdgen::Modify(Operation::Replace, "r", "a")}});
          },
          [](const QString& root) { ASSERT_TRUE(QDir(root + "/0000").removeRecursively()); },
          {{"0001/r", 17, "", "", "0001/r"}}},
         {"same ID in index.xml and in the regional file",
          [] {
-             return Describe({{New("dupb"), New("dupm", kUsCover)},
-                              {ectdgen::Modify(Operation::Replace, "rb", "dupb"),
-                               ectdgen::Modify(Operation::Replace, "rm", "dupm")}});
+             return WeeklySequences({{New("dupb"), New("dupm", kUsCover)},
+                                     {ectdgen::Modify(Operation::Replace, "rb", "dupb"),
+                                      ectdgen::Modify(Operation::Replace, "rm", "dupm")}});
          },
          [](const QString& root) {
-             Patch(root + "/0000/index.xml", "ID=\"dupb\"", "ID=\"dup\"");
-             Patch(root + "/0000/m1/us/us-regional.xml", "ID=\"dupm\"", "ID=\"dup\"");
-             Patch(root + "/0001/index.xml", "#dupb\"", "#dup\"");
-             Patch(root + "/0001/m1/us/us-regional.xml", "#dupm\"", "#dup\"");
+             ReplaceInFile(root + "/0000/index.xml", "ID=\"dupb\"", "ID=\"dup\"");
+             ReplaceInFile(root + "/0000/m1/us/us-regional.xml", "ID=\"dupm\"", "ID=\"dup\"");
+             ReplaceInFile(root + "/0001/index.xml", "#dupb\"", "#dup\"");
+             ReplaceInFile(root + "/0001/m1/us/us-regional.xml", "#dupm\"", "#dup\"");
          },
          {{"0000/dup", 16, "", "0001/rb", "0000/dup,0001/rb"},
           {"0000/dup@m1", 16, "", "0001/rm@m1", "0000/dup@m1,0001/rm@m1"},
@@ -251,29 +229,29 @@ const std::vector<LifecycleCase>& Cases()
           {"0001/rm@m1", 17, "0000/dup@m1", "", "0000/dup@m1,0001/rm@m1"}}},
         {"leaves of two sequences that replace each other",
          [] {
-             return Describe({{New("a")}, {ectdgen::Modify(Operation::Replace, "b", "a")}});
+             return WeeklySequences({{New("a")}, {ectdgen::Modify(Operation::Replace, "b", "a")}});
          },
          [](const QString& root) {
-             Patch(root + "/0000/index.xml", "ID=\"a\" operation=\"new\"",
-                   "ID=\"a\" operation=\"replace\" modified-file=\"../0001/index.xml#b\"");
+             ReplaceInFile(root + "/0000/index.xml", "ID=\"a\" operation=\"new\"",
+                           "ID=\"a\" operation=\"replace\" modified-file=\"../0001/index.xml#b\"");
          },
          {{"0000/a", 16, "0001/b", "0001/b", "0000/a,0001/b"}, {"0001/b", 16, "0000/a", "0000/a", "0000/a,0001/b"}}},
         {"appends of one sequence that name each other",
          [] {
-             return Describe({{New("a"), New("b", kOverview)}});
+             return WeeklySequences({{New("a"), New("b", kOverview)}});
          },
          [](const QString& root) {
-             Patch(root + "/0000/index.xml", "ID=\"a\" operation=\"new\"",
-                   "ID=\"a\" operation=\"append\" modified-file=\"../0000/index.xml#b\"");
-             Patch(root + "/0000/index.xml", "ID=\"b\" operation=\"new\"",
-                   "ID=\"b\" operation=\"append\" modified-file=\"../0000/index.xml#a\"");
+             ReplaceInFile(root + "/0000/index.xml", "ID=\"a\" operation=\"new\"",
+                           "ID=\"a\" operation=\"append\" modified-file=\"../0000/index.xml#b\"");
+             ReplaceInFile(root + "/0000/index.xml", "ID=\"b\" operation=\"new\"",
+                           "ID=\"b\" operation=\"append\" modified-file=\"../0000/index.xml#a\"");
          },
          {{"0000/a", 9, "0000/b", "0000/b", "0000/a,0000/b"}, {"0000/b", 9, "0000/a", "0000/a", "0000/b,0000/a"}}},
         {"US admin form replaced, then deleted",
          [] {
-             return Describe({{New("f", kUsAdminForm)},
-                              {ectdgen::Modify(Operation::Replace, "fr", "f")},
-                              {ectdgen::Modify(Operation::Delete, "fx", "fr")}});
+             return WeeklySequences({{New("f", kUsAdminForm)},
+                                     {ectdgen::Modify(Operation::Replace, "fr", "f")},
+                                     {ectdgen::Modify(Operation::Delete, "fx", "fr")}});
          },
          {},
          {{"0000/f@m1", 16, "", "0001/fr@m1", "0000/f@m1,0001/fr@m1,0002/fx@m1"},
@@ -281,11 +259,11 @@ const std::vector<LifecycleCase>& Cases()
           {"0002/fx@m1", 18, "0001/fr@m1", "", "0000/f@m1,0001/fr@m1,0002/fx@m1"}}},
         {"Japanese module 1 by location, backbone by ID",
          [] {
-             return Describe({{New("k"), New("m", kJpForm, "m"), New("n", kJpForm, "n")},
-                              {ectdgen::Modify(Operation::Replace, "mr", "m", "mr"),
-                               ectdgen::Modify(Operation::Replace, "kr", "k")},
-                              {ectdgen::Modify(Operation::Delete, "x", "mr", "x")}},
-                             "jp", "1.0");
+             return WeeklySequences({{New("k"), New("m", kJpForm, "m"), New("n", kJpForm, "n")},
+                                     {ectdgen::Modify(Operation::Replace, "mr", "m", "mr"),
+                                      ectdgen::Modify(Operation::Replace, "kr", "k")},
+                                     {ectdgen::Modify(Operation::Delete, "x", "mr", "x")}},
+                                    "jp", "1.0");
          },
          {},
          {{"0000/k", 16, "", "0001/kr", "0000/k,0001/kr"},
@@ -339,10 +317,10 @@ INSTANTIATE_TEST_SUITE_P(Generated, LifecycleTable, ::testing::ValuesIn(Cases())
 TEST(Lifecycle, ModifiedBaseIsTheOldestAppendOfTheRun)
 {
     Opened o;
-    ASSERT_TRUE(o.write(Describe({{New("a")},
-                                  {ectdgen::Modify(Operation::Append, "p", "a")},
-                                  {ectdgen::Modify(Operation::Append, "q", "p")},
-                                  {ectdgen::Modify(Operation::Replace, "r", "q")}}),
+    ASSERT_TRUE(o.write(WeeklySequences({{New("a")},
+                                         {ectdgen::Modify(Operation::Append, "p", "a")},
+                                         {ectdgen::Modify(Operation::Append, "q", "p")},
+                                         {ectdgen::Modify(Operation::Replace, "r", "q")}}),
                         o.root()));
     o.open(o.root());
     EXPECT_EQ(Name(GetModifiedBaseLeaf(Find(o, "0003/r"))), "0001/p") << "the run of appends q, p ends at p";
@@ -354,7 +332,7 @@ TEST(Lifecycle, ModifiedBaseIsTheOldestAppendOfTheRun)
 TEST(Lifecycle, VersionListOfASingleOpenedSequenceHoldsTheLeafOnly)
 {
     Opened o;
-    ASSERT_TRUE(o.write(Describe({{New("a")}, {ectdgen::Modify(Operation::Replace, "r", "a")}}), o.root()));
+    ASSERT_TRUE(o.write(WeeklySequences({{New("a")}, {ectdgen::Modify(Operation::Replace, "r", "a")}}), o.root()));
     o.open(o.root() + "/0001", btSubmission);
     ASSERT_EQ(o.parse.BackboneInfoManager->BackboneType, btSubmission);
     TLeafInfo* r = Find(o, "0001/r");
@@ -366,7 +344,7 @@ TEST(Lifecycle, VersionListOfASingleOpenedSequenceHoldsTheLeafOnly)
 TEST(Lifecycle, ReopeningRebuildsTheAnswers)
 {
     Opened o;
-    ASSERT_TRUE(o.write(Describe({{New("a")}, {New("b", kOverview)}}), o.root()));
+    ASSERT_TRUE(o.write(WeeklySequences({{New("a")}, {New("b", kOverview)}}), o.root()));
     o.open(o.root());
     TLeafInfo* before = Find(o, "0000/a");
     ASSERT_NE(before, nullptr);
@@ -374,7 +352,8 @@ TEST(Lifecycle, ReopeningRebuildsTheAnswers)
 
     // The same folder and number of sequences, now with a replacement; the same application
     // object is filled again.
-    ASSERT_TRUE(o.write(Describe({{New("a")}, {ectdgen::Modify(Operation::Replace, "r", "a")}}), o.root(), true));
+    ASSERT_TRUE(
+        o.write(WeeklySequences({{New("a")}, {ectdgen::Modify(Operation::Replace, "r", "a")}}), o.root(), true));
     o.open(o.root());
     TLeafInfo* after = Find(o, "0000/a");
     ASSERT_NE(after, nullptr);
@@ -387,9 +366,9 @@ TEST(Lifecycle, ReopeningRebuildsTheAnswers)
 TEST(Lifecycle, QueriesLeaveTheSequenceListInItsOrder)
 {
     Opened o;
-    ASSERT_TRUE(o.write(Describe({{New("a")},
-                                  {ectdgen::Modify(Operation::Append, "p", "a")},
-                                  {ectdgen::Modify(Operation::Replace, "r", "a")}}),
+    ASSERT_TRUE(o.write(WeeklySequences({{New("a")},
+                                         {ectdgen::Modify(Operation::Append, "p", "a")},
+                                         {ectdgen::Modify(Operation::Replace, "r", "a")}}),
                         o.root()));
     o.open(o.root());
     TApplicationInfo* app = o.parse.ApplicationInfo;
@@ -408,7 +387,7 @@ TEST(Lifecycle, QueriesLeaveTheSequenceListInItsOrder)
 TEST(Lifecycle, StatusOfALeafOutsideTheApplicationIsItsStoredStatus)
 {
     Opened o;
-    ASSERT_TRUE(o.write(Describe({{New("a")}}), o.root()));
+    ASSERT_TRUE(o.write(WeeklySequences({{New("a")}}), o.root()));
     o.open(o.root());
     struct Case {
         const char* operation;
@@ -848,7 +827,7 @@ ApplicationDescription ReusedIds(int sequences, int perSequence)
         pool.insert(pool.end(), added.begin(), added.end());
         all.append(leaves);
     }
-    return Describe(all);
+    return WeeklySequences(all);
 }
 
 // Unusual references written into a generated application: within one sequence, to a newer

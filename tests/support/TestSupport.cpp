@@ -108,6 +108,14 @@ bool SpinUntil(const std::function<bool()>& done, int ms)
     return done();
 }
 
+void ReplaceInFile(const QString& file, const QString& from, const QString& to)
+{
+    QByteArray bytes = ReadFile(file);
+    ASSERT_TRUE(bytes.contains(from.toUtf8())) << file.toStdString() << ": " << from.toStdString();
+    bytes.replace(from.toUtf8(), to.toUtf8());
+    ASSERT_TRUE(WriteFile(file, bytes)) << file.toStdString();
+}
+
 void ExpectRecordedLines(const QString& file, const QString& record)
 {
     if (qEnvironmentVariableIntValue("CORVANE_RECORD_VIEWS") == 1) {

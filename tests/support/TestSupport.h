@@ -12,6 +12,8 @@ namespace testsupport {
 // Writes `content` to `path`, creating its folders. Returns false on failure.
 bool WriteFile(const QString& path, const QByteArray& content);
 QByteArray ReadFile(const QString& path);
+// Replaces every `from` in the file with `to`; fails the test when the text is not there.
+void ReplaceInFile(const QString& file, const QString& from, const QString& to);
 
 // Sets an environment variable for the lifetime of the object, restoring the old value after.
 class ScopedEnv {

@@ -6,6 +6,7 @@
 #include "foundation/EventPump.h"
 #include "parsing/ParseModule.h"
 #include "support/SequenceTreeWindow.h"
+#include "support/TestSupport.h"
 #include "trees/ExpandCollapse.h"
 #include "trees/NavigationPane.h"
 #include "trees/SequenceFilesAhead.h"
@@ -17,6 +18,7 @@
 #include "trees/VirtualTree.h"
 
 #include "EctdGenerator.h"
+#include "support/GeneratedSequences.h"
 #include "support/ShownDocument.h"
 
 #include <QDate>
@@ -316,35 +318,6 @@ ectdgen::LeafDescription newLeaf(const QString& id)
     return l;
 }
 
-// Sequences "0000", "0001", ... of a US application holding the given leaves.
-ectdgen::ApplicationDescription describeSequences(const QList<QList<ectdgen::LeafDescription>>& sequences)
-{
-    ectdgen::ApplicationDescription app;
-    app.region = QStringLiteral("us");
-    app.m1Version = QStringLiteral("3.3");
-    for (int s = 0; s < sequences.size(); ++s) {
-        ectdgen::SequenceDescription seq;
-        seq.number = QStringLiteral("%1").arg(s, 4, 10, QLatin1Char('0'));
-        seq.date = QDate(2024, 1, 1).addDays(7 * s).toString(Qt::ISODate);
-        seq.leaves = sequences[s];
-        app.sequences.append(seq);
-    }
-    return app;
-}
-
-// Replaces text in a written file; fails the test when the text is not there.
-void patchFile(const QString& file, const QString& from, const QString& to)
-{
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
-    QByteArray bytes = f.readAll();
-    f.close();
-    ASSERT_TRUE(bytes.contains(from.toUtf8())) << file.toStdString() << ": " << from.toStdString();
-    bytes.replace(from.toUtf8(), to.toUtf8());
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
 // The state picture and stored status of every leaf row, by "sequence/ID" of its leaf and the
 // path of the row's texts.
 QStringList leafRowStates(Window& w)
@@ -426,8 +399,10 @@ TEST(SequenceFilesAhead, StatesWorkedOutAheadAreThoseOfTheFills)
         {"two new leaves naming one leaf",
          {{newLeaf("a")}, {Modify(Operation::Replace, "n1", "a"), Modify(Operation::Replace, "n2", "a")}, {}},
          [](const QString& root) {
-             patchFile(root + "/0001/index.xml", "ID=\"n1\" operation=\"replace\"", "ID=\"n1\" operation=\"new\"");
-             patchFile(root + "/0001/index.xml", "ID=\"n2\" operation=\"replace\"", "ID=\"n2\" operation=\"new\"");
+             testsupport::ReplaceInFile(root + "/0001/index.xml", "ID=\"n1\" operation=\"replace\"",
+                                        "ID=\"n1\" operation=\"new\"");
+             testsupport::ReplaceInFile(root + "/0001/index.xml", "ID=\"n2\" operation=\"replace\"",
+                                        "ID=\"n2\" operation=\"new\"");
          },
          3,
          {{"0000/a", 21}, {"0001/n1", 21}, {"0001/n2", 21}}},
@@ -438,7 +413,8 @@ TEST(SequenceFilesAhead, StatesWorkedOutAheadAreThoseOfTheFills)
         for (const QTemporaryDir* d : {&referenceDir, &dir}) {
             ectdgen::WriteOptions options;
             options.dtdDir = testsupport::DtdDir();
-            const auto written = ectdgen::WriteApplication(describeSequences(c.sequences), d->path(), options);
+            const auto written =
+                ectdgen::WriteApplication(testsupport::WeeklySequences(c.sequences), d->path(), options);
             ASSERT_TRUE(written.ok) << written.error.toStdString();
             if (c.patch) c.patch(d->path());
             if (::testing::Test::HasFatalFailure()) return;
