@@ -124,8 +124,14 @@ void addFieldNodes(const TModelObject* obj, TVirtualStringTree* tree, const QHas
     const QString cls = ObjectClassName(obj);
     if (cls.isEmpty()) return;
     const std::vector<TObjectField> fields = ObjectFields(obj);
+    // "Class/Field", the class written once: each field's name replaces the one before.
+    QString key = cls + QLatin1Char('/');
+    const qsizetype prefix = key.size();
+    key.reserve(prefix + 64);
     for (const TObjectField& f : fields) {
-        const QString label = ini.value(cls + QLatin1Char('/') + f.Name);
+        key.truncate(prefix);
+        key += f.Name;
+        const QString label = ini.value(key);
         const QString itemLabel = label.endsWith(QLatin1Char('s')) ? label.left(label.size() - 1) : label;
         switch (f.kind) {
         case TObjectField::Value:
