@@ -140,6 +140,7 @@ public:
         QHash<QString, TSubmissionInfo*> byRelativePath;
     };
     mutable TContainerIndex ContainerIndex;
+    mutable std::mutex ContainerIndexMutex; // leaves are read on several threads at once
 
     // The lifecycle index of the application (see parsing/Lifecycle.h), made on first use and
     // again after the sequence list changed.

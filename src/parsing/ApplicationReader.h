@@ -34,8 +34,15 @@
 
 struct TDtdCache;
 struct TSequenceRead;
+class TLeafRecordsAhead;
 class TReadLeafIndex;
 class TValidValueObject;
+
+// A leaf record made from its element (TApplicationReader::MakeLeafRecord), not yet kept.
+struct TMadeLeaf {
+    std::unique_ptr<TLeafInfo> leaf;
+    TLeafInfo* read = nullptr; // the reading's record of the same leaf, when one was found
+};
 
 class TApplicationReader {
 public:
@@ -107,6 +114,13 @@ public:
     // A new leaf read from a leaf element; `SubmInfo` may be null. The element in memory gains a
     // "container_file" attribute naming its document's file when it has none.
     TLeafInfo* ParseLeafNode(xml::Node Node, TSubmissionInfo* SubmInfo);
+    // The record ParseLeafNode keeps, made but not yet kept, with the reading's record of the same
+    // leaf it took texts from (kept instead when the two are the same). Made on any thread by a
+    // reader of its own, over a document nothing changes meanwhile but the element's
+    // "container_file" attribute.
+    TMadeLeaf MakeLeafRecord(xml::Node Node, TSubmissionInfo* SubmInfo);
+    // While set, ParseLeafNode takes the records made ahead there (see TLeafRecordsAhead).
+    void SetLeafRecordsAhead(TLeafRecordsAhead* ahead) { m_leavesAhead = ahead; }
     // The extra attributes of a leaf element, last to first, as " [name: value]" each.
     void GetLeafAttributeSuffix(const xml::Node& Node, QString& Text);
     // The sequence of the document whose backbone or regional file has the relative path of
@@ -257,6 +271,7 @@ private:
     TLeafFileMemo* m_lastLeafFile = nullptr;
     QString m_lastLeafFileText;
     std::uint64_t m_readLeavesSet = 1; // counts the indexes of read leaves set
+    TLeafRecordsAhead* m_leavesAhead = nullptr;
     // The same while KeepContainerChecks is on: the section title a leaf's row asked for last
     // (the leaves of one section come one after the other).
     struct TLastSectionTitle {

@@ -8,6 +8,7 @@
 #include "foundation/TextAddressMemo.h"
 #include "parsing/CurrentView.h"
 #include "parsing/DocumentLocation.h"
+#include "parsing/LeafRecordsAhead.h"
 #include "parsing/SequenceReadScope.h"
 
 #include <QFileInfo>
@@ -16,6 +17,7 @@
 #include <optional>
 #include <memory>
 #include <exception>
+#include <mutex>
 
 namespace {
 
@@ -243,6 +245,7 @@ TSubmissionInfo* GetSubmissionByContainerFile(const TOpenedApplication& Document
     // list would give. While a folder is read the list only grows at its end: the sequences
     // already indexed stay and only the new ones are added; any other change rebuilds it.
     const auto& list = ApplicationInfo->GetSubmissionList();
+    std::lock_guard<std::mutex> lock(Document.ContainerIndexMutex);
     TOpenedApplication::TContainerIndex& index = Document.ContainerIndex;
     auto addFilesOf = [&](TSubmissionInfo* s) {
         if (!s) return;
@@ -274,15 +277,23 @@ TSubmissionInfo* GetSubmissionByContainerFile(const TOpenedApplication& Document
 
 TLeafInfo* TApplicationReader::ParseLeafNode(xml::Node Node, TSubmissionInfo* SubmInfo)
 {
+    TMadeLeaf made;
+    if (!m_leavesAhead || !Node || !m_leavesAhead->Take(Node, SubmInfo, made)) made = MakeLeafRecord(Node, SubmInfo);
+    // A view's leaf that comes out the same as the record the reading made of it shares that
+    // record instead of keeping a copy.
+    if (made.read && sameLeafRecord(*made.leaf, *made.read)) return made.read;
+    return ReadingStore().Adopt(std::move(made.leaf));
+}
+
+TMadeLeaf TApplicationReader::MakeLeafRecord(xml::Node Node, TSubmissionInfo* SubmInfo)
+{
+    TMadeLeaf made;
+    made.leaf = std::make_unique<TLeafInfo>();
+    TLeafInfo* leaf = made.leaf.get();
     if (!Node) {
-        auto* leaf = ReadingStore().New<TLeafInfo>();
         leaf->SubmInfo = SubmInfo;
-        return leaf;
+        return made;
     }
-    // Made apart: a view's leaf that comes out the same as the record the reading made of it
-    // shares that record instead of keeping a copy.
-    auto made = std::make_unique<TLeafInfo>();
-    TLeafInfo* leaf = made.get();
     const QString& ectdNum = BackboneInfoManager->EctdNum;
 
     // Every attribute is listed once (namespace declarations first) and read in place: only the
@@ -518,8 +529,8 @@ TLeafInfo* TApplicationReader::ParseLeafNode(xml::Node Node, TSubmissionInfo* Su
         leaf->SubmInfo = SubmInfo;
     }
     leaf->Status = TLeafInfo::StatusNotWorkedOut;
-    if (read && sameLeafRecord(*leaf, *read)) return read;
-    return ReadingStore().Adopt(std::move(made));
+    made.read = read;
+    return made;
 }
 
 void TApplicationReader::GetLeafAttributeSuffix(const xml::Node& Node, QString& Text)

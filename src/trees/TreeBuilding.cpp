@@ -9,6 +9,7 @@
 #include "parsing/CurrentView.h"
 #include "parsing/DocumentLocation.h"
 #include "parsing/Envelopes.h"
+#include "parsing/LeafRecordsAhead.h"
 #include "parsing/Lifecycle.h"
 #include "parsing/ApplicationReader.h"
 #include "parsing/RecordFields.h"
@@ -25,8 +26,10 @@
 #include <QHash>
 #include <QLocale>
 #include <QMutex>
+#include <QThread>
 #include <QSettings>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <exception>
@@ -759,8 +762,9 @@ template <typename T> void waitServingWindow(std::future<T>& work)
     while (work.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) PumpEvents();
 }
 
-// The restructuring of the merged documents' top sections, done one after the other on a thread
-// of its own while the rows of the sections before are made.
+// The restructuring of the merged documents' top sections, done on threads of their own (one on a
+// machine of two cores, up to three on larger ones) in the order their rows are made, while the
+// rows of the sections before are made. A section's restructure changes only nodes inside it.
 class TTopRestructures {
 public:
     explicit TTopRestructures(std::size_t count) : m_work_items(count), m_done(count) { }
@@ -769,11 +773,13 @@ public:
     ~TTopRestructures()
     {
         m_stop = true;
-        if (m_work.valid()) m_work.wait();
+        for (std::future<void>& work : m_work)
+            if (work.valid()) work.wait();
     }
 
-    // `work` is done on the thread before the rows of top section `index` are made (the others
-    // are left as they are). It must change nothing the window's thread reads meanwhile.
+    // `work` is done on a thread before the rows of top section `index` are made (the others
+    // are left as they are). It must change nothing the window's thread, or the work of another
+    // section, reads meanwhile.
     void Add(std::size_t index, std::function<void()> work) { m_work_items[index] = std::move(work); }
 
     void Start()
@@ -781,18 +787,22 @@ public:
         for (std::size_t i = 0; i < m_work_items.size(); ++i)
             if (m_work_items[i]) m_waits.emplace(i, m_done[i].get_future());
         if (m_waits.empty()) return;
-        m_work = std::async(std::launch::async, [this] {
-            for (std::size_t i = 0; i < m_work_items.size(); ++i) {
-                if (!m_work_items[i]) continue;
-                if (m_stop) return; // no one waits for the rest
-                try {
-                    m_work_items[i]();
-                    m_done[i].set_value();
-                } catch (...) {
-                    m_done[i].set_exception(std::current_exception());
+        // The window's thread and the thread of the leaves' records ahead keep two cores busy.
+        const std::size_t threads =
+            std::min<std::size_t>(m_waits.size(), std::size_t(std::clamp(QThread::idealThreadCount() - 2, 1, 3)));
+        for (std::size_t t = 0; t < threads; ++t)
+            m_work.push_back(std::async(std::launch::async, [this] {
+                for (std::size_t i = m_next++; i < m_work_items.size(); i = m_next++) {
+                    if (!m_work_items[i]) continue;
+                    if (m_stop) return; // no one waits for the rest
+                    try {
+                        m_work_items[i]();
+                        m_done[i].set_value();
+                    } catch (...) {
+                        m_done[i].set_exception(std::current_exception());
+                    }
                 }
-            }
-        });
+            }));
     }
 
     // Waits, serving the window, until top section `index` is restructured; rethrows what its
@@ -812,7 +822,8 @@ private:
     std::vector<std::promise<void>> m_done;
     std::map<std::size_t, std::future<void>> m_waits;
     std::atomic<bool> m_stop{false};
-    std::future<void> m_work;
+    std::atomic<std::size_t> m_next{0};
+    std::vector<std::future<void>> m_work;
 };
 
 // The comments that are children of `element` go (not those further down).
@@ -908,8 +919,17 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
     // The lifecycle index of the open application is made on another thread while the view is
     // merged: the rows' states are ready to be worked out when the rows are. (The model stays as
     // it is until the end of this step; the index is kept for the states asked later.)
-    std::future<void> lifecycleIndex;
-    if (Parts && !SpecialAppInfo) lifecycleIndex = std::async(std::launch::async, [&Doc] { LifecycleIndexOf(Doc); });
+    std::future<std::shared_ptr<const TLifecycleIndex>> lifecycleIndex;
+    if (Parts && !SpecialAppInfo)
+        lifecycleIndex = std::async(std::launch::async, [&Doc] { return LifecycleIndexOf(Doc); });
+    // Then the states of the sequences' leaves, which the rows share, are worked out there while
+    // the rows are made; stopped when this step ends.
+    std::atomic<bool> statesAheadStop{false};
+    std::future<void> statesAhead;
+    struct StatesAheadScope {
+        std::atomic<bool>& stop;
+        ~StatesAheadScope() { stop = true; }
+    } statesAheadScope{statesAheadStop};
     TSubmissionInfo* S0 = sequences.back();
     const bool japanese = A->Region == QLatin1String("jp");
     const bool allSequences =
@@ -1091,34 +1111,72 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
     const QList<xml::Node> sections = B.children();
     for (int i = 1; i < sections.size(); ++i)
         if (sections[i].isElement()) addTop(sections[i], Parse.CreateSectionInfo(sections[i], S0), false, true);
+    // The leaves' records are made on a thread of their own, a top section's once it is
+    // restructured, while the rows are made here (which then take them).
+    std::unique_ptr<TLeafRecordsAhead> leavesAhead;
+    if (Parts->LeafRecordsAhead)
+        leavesAhead = std::make_unique<TLeafRecordsAhead>(Doc, S0, tops.size(), &Parse.StopFlag());
+    struct LeavesAheadScope {
+        TApplicationReader& parse;
+        ~LeavesAheadScope() { parse.SetLeafRecordsAhead(nullptr); }
+    } leavesAheadScope{Parse};
     // The backbone's top sections are restructured on another thread, in the order their rows
     // are made, while the rows of those before them are made here; so is the regional document
     // below its root, before module 1's rows, while the first level joins the view. A top
     // section's restructure moves only nodes inside it, and its rows are made once it is done;
     // nothing else reads the documents meanwhile. It stops (and is waited for) when this step
-    // ends early.
+    // ends early. Each top section's leaves are listed there for the records made ahead once it
+    // is ready (a section with nothing to restructure at once).
     TTopRestructures restructures(tops.size());
     // A leaf's row names its file on its element where the merge did not (ParseLeafNode) while
-    // that thread works on later sections of the same document: the name is in the document's
-    // dictionary before it starts, so that the rows never add to it meanwhile.
+    // that thread works on later sections of the same document, and so does the thread that
+    // makes records ahead: the name is in the documents' dictionaries before they start, so that
+    // nothing adds to them meanwhile.
     static const xml::Name kContainerFileName(QStringLiteral("container_file"));
     view.Backbone.holdName(kContainerFileName);
+    if (!view.Regional.isNull()) view.Regional.holdName(kContainerFileName);
+    TLeafRecordsAhead* const ahead = leavesAhead.get();
     const bool regionalDeferred = bool(regionalRest);
-    if (regionalDeferred) restructures.Add(regionalTop, std::move(regionalRest));
-    for (std::size_t i = 0; i < tops.size(); ++i)
-        if (tops[i].backbone)
-            restructures.Add(i, [element = tops[i].element, japanese, backboneCommentsInParts] {
+    for (std::size_t i = 0; i < tops.size(); ++i) {
+        const xml::Node element = tops[i].element;
+        const auto listAhead = [ahead, i, element] {
+            if (ahead) ahead->List(i, element);
+        };
+        if (regionalDeferred && i == regionalTop)
+            restructures.Add(i, [rest = std::move(regionalRest), listAhead] {
+                rest();
+                listAhead();
+            });
+        else if (tops[i].backbone)
+            restructures.Add(i, [element, japanese, backboneCommentsInParts, listAhead] {
                 if (backboneCommentsInParts) xml::RemoveXMLComments(element);
                 RestructureMergedXMLChild(element, japanese, nullptr);
+                listAhead();
             });
+        else if (ahead && !tops[i].japanese)
+            restructures.Add(i, listAhead);
+    }
     restructures.Start();
 
     // The nodes keep their identity when they join the tree: the list stays good.
     if (Parts->FirstLevel) Parts->FirstLevel(ParentNode);
 
     // The rows' leaves are read from here on: the index is complete before.
-    if (lifecycleIndex.valid()) waitServingWindow(lifecycleIndex);
+    if (lifecycleIndex.valid()) {
+        waitServingWindow(lifecycleIndex);
+        if (std::shared_ptr<const TLifecycleIndex> index = lifecycleIndex.get())
+            statesAhead = std::async(std::launch::async, [index, sequences, &statesAheadStop] {
+                for (const TSubmissionInfo* s : sequences) {
+                    if (statesAheadStop) return;
+                    index->WorkOutStatusesOf(s, &statesAheadStop);
+                }
+            });
+    }
     indexReadLeaves();
+    if (ahead) {
+        ahead->Start(readLeaves.get());
+        Parse.SetLeafRecordsAhead(ahead);
+    }
     for (std::size_t t = 0; t < tops.size(); ++t) {
         const TopSection& top = tops[t];
         PumpEvents();
@@ -1131,6 +1189,7 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
         staging.Data = top.node->Data;
         TSectionInfo* section = top.node->Data.SectionInfo;
         restructures.WaitFor(t);
+        if (ahead) ahead->Enter(t);
         // A section's record was made before the comments and forms moved on that thread: whether
         // it is empty is known now.
         if ((regionalDeferred && t == regionalTop) || (backboneCommentsInParts && top.backbone))
@@ -1140,6 +1199,12 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
         else
             AddElementChildNodes(Parse, TreeView, top.element, &top.node->Data, section, S0, &staging);
         if (Parts->SectionRows) Parts->SectionRows(top.node, &staging);
+    }
+    // Every leaf is read: the thread ends before the documents change again or go.
+    if (ahead) {
+        if (Parts->LeafRecordsTakenAhead) *Parts->LeafRecordsTakenAhead = ahead->Taken();
+        Parse.SetLeafRecordsAhead(nullptr);
+        leavesAhead.reset();
     }
     if (keepBackbone) {
         // Every child of the backbone's root but the first is a top section, restructured with

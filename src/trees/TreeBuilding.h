@@ -60,6 +60,11 @@ struct TCurrentViewParts {
     std::function<void(TVirtualNode* staging)> FirstLevel;
     // The rows below the top section `section`, children of `staging`.
     std::function<void(TVirtualNode* section, TVirtualNode* staging)> SectionRows;
+    // The leaves' records are made on a thread of their own ahead of the rows (TLeafRecordsAhead);
+    // off, the rows' walk reads every leaf itself (the same records).
+    bool LeafRecordsAhead = true;
+    // When given, told how many of the rows' leaf records were made ahead.
+    std::size_t* LeafRecordsTakenAhead = nullptr;
 };
 
 // The current-view node on its first expansion: the sequences of `SpecialAppInfo` (null: the

@@ -707,6 +707,103 @@ TEST(CurrentViewTreeThinnedLeaves, ShowTheSameRowsAsWholeLeaves)
     }
 }
 
+// The current view built in parts the way the window builds it, its rows joining the tree as each
+// top section is walked; the rows' states worked out at the end. Answers how many leaf records
+// were made ahead.
+std::size_t buildCurrentViewInParts(Opened& o, TVirtualNode* current, bool recordsAhead,
+                                    const std::function<void()>& afterFirstSection = {})
+{
+    TVirtualNode staging;
+    staging.Staging = true;
+    staging.Parent = current->Parent;
+    staging.Row = current->Row;
+    staging.Data = current->Data;
+    for (TVirtualNode* n = current->FirstChild(); n;) {
+        TVirtualNode* next = n->NextSibling();
+        o.tree.DeleteNode(n); // the placeholder
+        n = next;
+    }
+    std::size_t taken = 0;
+    int sections = 0;
+    TCurrentViewParts parts;
+    parts.LeafRecordsAhead = recordsAhead;
+    parts.LeafRecordsTakenAhead = &taken;
+    parts.FirstLevel = [&](TVirtualNode* tops) { o.tree.Model()->AdoptChildren(current, tops); };
+    parts.SectionRows = [&](TVirtualNode* section, TVirtualNode* rows) {
+        o.tree.Model()->AdoptChildren(section, rows);
+        if (++sections == 1 && afterFirstSection) afterFirstSection();
+    };
+    AddSubNodesToCurrentNode(o.parse.Document(), &o.tree, &staging, nullptr, &parts);
+    o.display->RefreshLifecycleStates(&o.tree, current);
+    return taken;
+}
+
+// The leaves' records are made on a thread of their own ahead of the rows, which take them: the
+// rows are the same as those whose walk reads every leaf itself, in every region, over thinned
+// and whole leaves, and share the reading's records in the same places.
+TEST(CurrentViewTreeLeavesAhead, RowsAreTheSameWhetherTheirRecordsAreMadeAheadOrNot)
+{
+    for (const RegionCase c :
+         {RegionCase{"us", "3.3"}, RegionCase{"eu", "3.0.1"}, RegionCase{"ca", "2.2"}, RegionCase{"jp", "1.0"}}) {
+        QTemporaryDir dir;
+        ectdgen::WriteOptions options;
+        options.dtdDir = testsupport::DtdDir();
+        ASSERT_TRUE(
+            ectdgen::WriteApplication(ectdgen::LargeApplication(8, 800, c.region, c.version), dir.path(), options).ok);
+        for (const bool thin : {true, false}) {
+            SCOPED_TRACE(std::string(c.region) + (thin ? " thinned" : " whole"));
+            QStringList rows[2];
+            QList<bool> shared[2];
+            std::size_t taken[2] = {0, 0};
+            for (const bool ahead : {false, true}) {
+                Opened o(dir.path(), btApplication,
+                         [thin](TestParse& p) { p.ReadOptions().ThinLeavesWhileReading = thin; });
+                QSet<const TLeafInfo*> read;
+                for (const TSubmissionInfo* s : o.parse.ApplicationInfo->GetSubmissionList())
+                    for (const TItemNodeInfo* item : s->ItemNodeInfoList)
+                        if (item && item->NodeType == ntLeaf && item->LeafInfo) read.insert(item->LeafInfo);
+                TVirtualNode* current = o.currentView();
+                ASSERT_NE(current, nullptr);
+                taken[ahead] = buildCurrentViewInParts(o, current, ahead);
+                rows[ahead] = describeRows(o.tree, current, dir.path());
+                o.tree.Walk(current, [&](TVirtualNode* n) {
+                    if (n->Data.NodeType == ntLeaf && n->Data.LeafInfo)
+                        shared[ahead] << read.contains(n->Data.LeafInfo);
+                });
+            }
+            EXPECT_EQ(taken[false], 0u);
+            EXPECT_GT(taken[true], 0u) << "no record was made ahead";
+            ASSERT_GT(rows[false].size(), 200);
+            ASSERT_EQ(rows[true].size(), rows[false].size());
+            for (int i = 0; i < rows[false].size(); ++i)
+                ASSERT_EQ(rows[true][i].toStdString(), rows[false][i].toStdString()) << "row " << i;
+            EXPECT_EQ(shared[true], shared[false]);
+        }
+    }
+}
+
+// The open stopped while the rows of the first top section join the view, with records being
+// made ahead of the next ones: the fill ends there, and the thread that made them is ended
+// before the merged documents go.
+TEST(CurrentViewTreeLeavesAhead, StoppedAfterTheFirstSectionEndsWithItsRowsOnly)
+{
+    QTemporaryDir dir;
+    ectdgen::WriteOptions options;
+    options.dtdDir = testsupport::DtdDir();
+    ASSERT_TRUE(ectdgen::WriteApplication(ectdgen::LargeApplication(6, 1200, "us", "3.3"), dir.path(), options).ok);
+    Opened o(dir.path());
+    TVirtualNode* current = o.currentView();
+    ASSERT_NE(current, nullptr);
+    buildCurrentViewInParts(o, current, true, [&o] { o.parse.Catalog().StopOpen = true; });
+    int withRows = 0, tops = 0;
+    for (TVirtualNode* n = current->FirstChild(); n; n = n->NextSibling()) {
+        ++tops;
+        if (n->FirstChild()) ++withRows;
+    }
+    EXPECT_GE(tops, 3);
+    EXPECT_EQ(withRows, 1);
+}
+
 // The open stopped once the first level has joined the view: the fill ends before any section's
 // rows, while the regional and backbone restructures may still run on their thread; they are
 // stopped and waited for before the merged documents go.

@@ -1,0 +1,143 @@
+#include "parsing/LeafRecordsAhead.h"
+
+#include "common/ProgramLog.h"
+
+#include <exception>
+
+namespace {
+
+const QString kLeafOfRecordsAhead = QStringLiteral("leaf");
+const QString kTitleOfRecordsAhead = QStringLiteral("title");
+const QString kStudyOfRecordsAhead = QStringLiteral("study");
+
+// The leaf elements below `element` in the order the walk reads them.
+void listLeavesAhead(const xml::Node& element, std::vector<xml::Node>& leaves)
+{
+    for (xml::Node child = element.firstChildElement(); child; child = child.nextSiblingElement()) {
+        const QString name = child.name();
+        if (name == kTitleOfRecordsAhead || name == kStudyOfRecordsAhead) continue;
+        if (name == kLeafOfRecordsAhead) leaves.push_back(child);
+        listLeavesAhead(child, leaves);
+    }
+}
+
+} // namespace
+
+TLeafRecordsAhead::TLeafRecordsAhead(TOpenedApplication& document, TSubmissionInfo* submission, std::size_t parts,
+                                     const std::atomic<bool>* stop)
+    : m_document(document), m_submission(submission), m_stop(stop), m_parts(parts)
+{ }
+
+TLeafRecordsAhead::~TLeafRecordsAhead()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_ended = true;
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable()) m_thread.join();
+}
+
+void TLeafRecordsAhead::List(std::size_t part, const xml::Node& element)
+{
+    if (part >= m_parts.size()) return;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_parts[part]) return; // listed once: the thread may be reading it
+    }
+    std::vector<xml::Node> leaves;
+    listLeavesAhead(element, leaves);
+    auto listed = std::make_unique<Part>();
+    listed->count = int(leaves.size());
+    listed->entries = std::make_unique<Slot[]>(leaves.size());
+    listed->byElement.reserve(qsizetype(leaves.size()));
+    for (int i = 0; i < listed->count; ++i) {
+        listed->entries[std::size_t(i)].element = leaves[std::size_t(i)];
+        listed->byElement.insert(leaves[std::size_t(i)].raw(), i);
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_parts[part] = std::move(listed);
+    }
+    m_wake.notify_all();
+}
+
+void TLeafRecordsAhead::Start(const TReadLeafIndex* readLeaves)
+{
+    if (m_thread.joinable() || m_parts.empty()) return;
+    m_thread = std::thread([this, readLeaves] { work(readLeaves); });
+}
+
+void TLeafRecordsAhead::work(const TReadLeafIndex* readLeaves)
+{
+    TApplicationReader reader(m_document, m_stop);
+    TContainerCheckScope containerChecks(reader);
+    reader.SetReadLeafIndex(readLeaves);
+    const auto ending = [this] { return m_ended.load() || (m_stop && m_stop->load(std::memory_order_relaxed)); };
+    std::vector<char> done(m_parts.size(), 0);
+    while (true) {
+        Part* part = nullptr;
+        std::size_t index = 0;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            // The first part listed, not yet done here, that the walk has not left behind.
+            const auto found = [&] {
+                for (index = m_entered.load(); index < m_parts.size(); ++index)
+                    if (m_parts[index] && !done[index]) return true;
+                return false;
+            };
+            while (!ending() && !found()) m_wake.wait_for(lock, std::chrono::milliseconds(50));
+            if (ending()) return;
+            part = m_parts[index].get();
+        }
+        // From the part's last leaf back: the walk reads from its first on, and the two meet
+        // wherever they do without waiting for each other.
+        for (int i = part->count - 1; i >= 0; --i) {
+            if (ending()) return;
+            if (m_entered.load(std::memory_order_relaxed) > index) break; // the walk has moved on
+            Slot& slot = part->entries[std::size_t(i)];
+            int expected = kFree;
+            if (!slot.state.compare_exchange_strong(expected, kMaking, std::memory_order_acq_rel))
+                break; // the walk has come this far
+            int state = kMade;
+            try {
+                slot.made = reader.MakeLeafRecord(slot.element, m_submission);
+            } catch (const std::exception& e) {
+                // The walk reads it again, and meets the fault itself.
+                slot.made = TMadeLeaf();
+                state = kWalkReads;
+                WriteLog(QStringLiteral("A leaf could not be read ahead: ") + QString::fromUtf8(e.what()));
+            }
+            slot.state.store(state, std::memory_order_release);
+        }
+        done[index] = 1;
+    }
+}
+
+void TLeafRecordsAhead::Enter(std::size_t part)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_entered = part;
+    m_current = part < m_parts.size() ? m_parts[part].get() : nullptr;
+}
+
+bool TLeafRecordsAhead::Take(const xml::Node& leaf, TSubmissionInfo* submission, TMadeLeaf& made)
+{
+    if (!m_current) return false;
+    const auto found = m_current->byElement.constFind(leaf.raw());
+    if (found == m_current->byElement.cend()) return false;
+    Slot& slot = m_current->entries[std::size_t(*found)];
+    int state = slot.state.load(std::memory_order_acquire);
+    if (state == kFree && slot.state.compare_exchange_strong(state, kWalkReads, std::memory_order_acq_rel))
+        return false;
+    while (state == kMaking) {
+        std::this_thread::yield();
+        state = slot.state.load(std::memory_order_acquire);
+    }
+    if (state != kMade) return false;
+    slot.state.store(kTaken, std::memory_order_relaxed);
+    if (submission != m_submission) return false; // read for another sequence: the walk reads it again
+    made = std::move(slot.made);
+    ++m_taken;
+    return true;
+}

@@ -1,0 +1,89 @@
+#pragma once
+// Leaf records made on a thread of their own ahead of the walk that makes a merged view's rows.
+//
+// The walk (AddElementChildNodes) reads the leaves of a document part by part (the view's top
+// sections), each part in document order, and spends most of its time reading leaf elements into
+// records. Once a part is ready (restructured, and changed no more but for the "container_file"
+// attribute reading a leaf may give it), its leaf elements are listed (List, on any one thread),
+// and a thread of its own makes their records with a reader of its own while the walk goes on.
+// The walk enters each part (Enter) and asks for each leaf it meets (Take): it gets the record made
+// ahead, or is told to read the leaf itself, which the thread then leaves alone; a leaf being read
+// there is waited for. Records are only made off the walk's thread, never kept: the walk keeps them
+// (TApplicationReader::ParseLeafNode), so the records and the rows are the same either way.
+//
+//   TLeafRecordsAhead ahead(document, S0, tops.size(), &stop);
+//   ... on the restructuring thread, after top t's restructure: ahead.List(t, element);
+//   ahead.Start(readLeaves);
+//   parse.SetLeafRecordsAhead(&ahead);
+//   for each top t: ahead.Enter(t); AddElementChildNodes(parse, ..., S0, ...);
+
+#include "foundation/Xml.h"
+#include "parsing/ApplicationReader.h"
+
+#include <QHash>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class TReadLeafIndex;
+
+class TLeafRecordsAhead {
+public:
+    // Records of the leaves of `document` read for `submission` (the walk's sequence), in `parts`
+    // parts; the thread ends early once `stop` is set.
+    TLeafRecordsAhead(TOpenedApplication& document, TSubmissionInfo* submission, std::size_t parts,
+                      const std::atomic<bool>* stop);
+    // Ends the thread (the records not taken go with it).
+    ~TLeafRecordsAhead();
+    TLeafRecordsAhead(const TLeafRecordsAhead&) = delete;
+    TLeafRecordsAhead& operator=(const TLeafRecordsAhead&) = delete;
+
+    // Lists the leaf elements below `element` that the walk reads, once part `part` changes no more:
+    // the leaves among its children, and in turn below every child but a title or a study section
+    // (whose leaves are read with the study). Parts are listed in any order, some not at all;
+    // the thread takes the first one listed that the walk has not left behind.
+    void List(std::size_t part, const xml::Node& element);
+    // Starts the thread; the records take the rest of thinned leaves from `readLeaves` (may be null).
+    void Start(const TReadLeafIndex* readLeaves);
+
+    // The walk's thread only: the walk now reads the leaves of part `part` (the parts before are
+    // left behind).
+    void Enter(std::size_t part);
+    // The walk's thread only: the record made ahead of `leaf` for `submission`, moved into `made`;
+    // false when the walk reads the leaf itself.
+    bool Take(const xml::Node& leaf, TSubmissionInfo* submission, TMadeLeaf& made);
+    // How many records the walk took from here (its thread only).
+    std::size_t Taken() const { return m_taken; }
+
+private:
+    enum SlotState : int { kFree, kMaking, kMade, kWalkReads, kTaken };
+    struct Slot {
+        xml::Node element;
+        std::atomic<int> state{kFree};
+        TMadeLeaf made;
+    };
+    struct Part {
+        std::unique_ptr<Slot[]> entries;
+        int count = 0;
+        QHash<const void*, int> byElement;
+    };
+
+    void work(const TReadLeafIndex* readLeaves);
+
+    TOpenedApplication& m_document;
+    TSubmissionInfo* const m_submission;
+    const std::atomic<bool>* const m_stop;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::vector<std::unique_ptr<Part>> m_parts; // listed ones only; under m_mutex
+    std::atomic<std::size_t> m_entered{0};
+    std::atomic<bool> m_ended{false};
+    Part* m_current = nullptr; // the part the walk reads
+    std::size_t m_taken = 0;
+    std::thread m_thread;
+};
