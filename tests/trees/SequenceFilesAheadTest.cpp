@@ -222,6 +222,44 @@ TEST(SequenceFilesAhead, AClosedApplicationStopsTheWalkAndItsLoaders)
     w.reset();
 }
 
+// What the record of every leaf row holds, in the tree's order, and whether it is the record the
+// reading made of the leaf (the rows share those where they can).
+QStringList leafRecordsOf(HostedWindow& w, const QString& root)
+{
+    QSet<const TLeafInfo*> read;
+    for (const TSubmissionInfo* s : w.host.Document->ApplicationInfo->GetSubmissionList())
+        for (const TItemNodeInfo* item : s->ItemNodeInfoList)
+            if (item && item->NodeType == ntLeaf && item->LeafInfo) read.insert(item->LeafInfo);
+    auto local = [&root](QString path) { return path.replace(root, QStringLiteral("<app>")); };
+    QStringList rows;
+    w.tree->Walk(nullptr, [&](TVirtualNode* n) {
+        const TLeafInfo* l = n->Data.NodeType == ntLeaf ? n->Data.LeafInfo : nullptr;
+        if (!l) return;
+        rows << QStringList{l->ID,
+                            l->operation,
+                            l->checksum,
+                            l->checksum_type,
+                            l->xlink_href,
+                            l->title,
+                            l->modified_file,
+                            local(l->url),
+                            l->relativePath,
+                            local(l->containerFile),
+                            local(l->OwnerFileName),
+                            l->SectionNodeName,
+                            l->SectionValue,
+                            l->parentSecProperties,
+                            l->application_version,
+                            l->Extras().version,
+                            l->Extras().SectionSpecificCountry,
+                            l->SubmInfo ? l->SubmInfo->SequenceNumber : QStringLiteral("-"),
+                            QString::number(l->Status),
+                            read.contains(l) ? QStringLiteral("read") : QString()}
+                    .join(QLatin1Char('|'));
+    });
+    return rows;
+}
+
 TEST(SequenceFilesAhead, FilesMadeReadyAheadGiveTheRowsOfSequencesFilledAlone)
 {
     constexpr int kSequences = 6;
@@ -231,22 +269,25 @@ TEST(SequenceFilesAhead, FilesMadeReadyAheadGiveTheRowsOfSequencesFilledAlone)
         const char* version;
         // Run on the window after the open.
         std::function<void(HostedWindow&)> before;
+        bool prepared; // the files of every sequence are made ready ahead
         bool thinned; // the leaves of every sequence are thinned ahead
     };
     const Case cases[] = {
-        {"US 3.3, forms moved into module 1", "us", "3.3", {}, true},
-        {"EU", "eu", "3.0.1", {}, true},
+        {"US 3.3, forms moved into module 1", "us", "3.3", {}, true, true},
+        {"EU", "eu", "3.0.1", {}, true, true},
         // Not loaded ahead: its rows come from the model.
-        {"Japanese", "jp", "1.0", {}, false},
+        {"Japanese", "jp", "1.0", {}, false, false},
         {"comments first in a backbone and a regional file", "us", "2.01",
          [](HostedWindow& w) {
              const TSubmissionInfo* s = w.sequences[2]->Data.SubmInfo;
              commentFirstInRoot(s->BackboneInfo->BackboneUrl);
              commentFirstInRoot(s->RegionXmlFileName);
          },
-         true},
+         true, true},
         {"sections in logical order", "us", "3.3",
-         [](HostedWindow& w) { w.host.Document->Options.ShowSectionInLogical = true; }, true},
+         [](HostedWindow& w) { w.host.Document->Options.ShowSectionInLogical = true; }, true, true},
+        {"leaves read whole", "us", "3.3",
+         [](HostedWindow& w) { w.host.Document->Options.ThinLeavesWhileReading = false; }, true, false},
     };
     for (const Case& c : cases)
         for (Window::Road road : {Window::Road::ExpandAll, Window::Road::FirstLevel}) {
@@ -257,12 +298,13 @@ TEST(SequenceFilesAhead, FilesMadeReadyAheadGiveTheRowsOfSequencesFilledAlone)
                 const QString error = writeRegionApplication(*d, kSequences, c.region, c.version);
                 ASSERT_TRUE(error.isEmpty()) << error.toStdString();
             }
-            QStringList reference;
+            QStringList reference, referenceLeaves;
             {
                 HostedWindow w(referenceDir.path());
                 if (c.before) c.before(w);
                 w.OpenEachSequence(road);
                 reference = w.Rows();
+                referenceLeaves = leafRecordsOf(w, referenceDir.path());
             }
             ASSERT_GT(reference.size(), 30 * kSequences);
             HostedWindow w(dir.path());
@@ -270,9 +312,13 @@ TEST(SequenceFilesAhead, FilesMadeReadyAheadGiveTheRowsOfSequencesFilledAlone)
             const int prepared = TSequenceFilesAhead::PreparedSoFar();
             const int thinned = TSequenceFilesAhead::ThinnedSoFar();
             w.FillEverySequence(road);
-            EXPECT_EQ(TSequenceFilesAhead::PreparedSoFar() - prepared, c.thinned ? kSequences : 0);
+            EXPECT_EQ(TSequenceFilesAhead::PreparedSoFar() - prepared, c.prepared ? kSequences : 0);
             EXPECT_EQ(TSequenceFilesAhead::ThinnedSoFar() - thinned, c.thinned ? kSequences : 0);
             EXPECT_EQ(w.Rows(), reference);
+            const QStringList leaves = leafRecordsOf(w, dir.path());
+            ASSERT_EQ(leaves.size(), referenceLeaves.size());
+            for (int i = 0; i < leaves.size(); ++i)
+                ASSERT_EQ(leaves[i].toStdString(), referenceLeaves[i].toStdString()) << "leaf row " << i;
         }
 }
 
