@@ -2,6 +2,9 @@
 
 #include "common/ProgramLog.h"
 
+#include <QThread>
+
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -35,7 +38,7 @@ TLeafRecordsAhead::~TLeafRecordsAhead()
         m_ended = true;
     }
     m_wake.notify_all();
-    if (m_thread.joinable()) m_thread.join();
+    for (std::thread& thread : m_threads) thread.join();
 }
 
 void TLeafRecordsAhead::List(std::size_t part, const xml::Node& element)
@@ -43,12 +46,13 @@ void TLeafRecordsAhead::List(std::size_t part, const xml::Node& element)
     if (part >= m_parts.size()) return;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_parts[part]) return; // listed once: the thread may be reading it
+        if (m_parts[part]) return; // listed once: the threads may be reading it
     }
     std::vector<xml::Node> leaves;
     listLeavesAhead(element, leaves);
     auto listed = std::make_unique<Part>();
     listed->count = int(leaves.size());
+    listed->next = listed->count - 1;
     listed->entries = std::make_unique<Slot[]>(leaves.size());
     listed->byElement.reserve(qsizetype(leaves.size()));
     for (int i = 0; i < listed->count; ++i) {
@@ -64,8 +68,10 @@ void TLeafRecordsAhead::List(std::size_t part, const xml::Node& element)
 
 void TLeafRecordsAhead::Start(const TReadLeafIndex* readLeaves)
 {
-    if (m_thread.joinable() || m_parts.empty()) return;
-    m_thread = std::thread([this, readLeaves] { work(readLeaves); });
+    if (!m_threads.empty() || m_parts.empty()) return;
+    // The window's thread and the other work of the view keep two cores busy.
+    const int threads = std::clamp(QThread::idealThreadCount() - 2, 1, kMostThreads);
+    for (int t = 0; t < threads; ++t) m_threads.emplace_back([this, readLeaves] { work(readLeaves); });
 }
 
 void TLeafRecordsAhead::work(const TReadLeafIndex* readLeaves)
@@ -74,31 +80,32 @@ void TLeafRecordsAhead::work(const TReadLeafIndex* readLeaves)
     TContainerCheckScope containerChecks(reader);
     reader.SetReadLeafIndex(readLeaves);
     const auto ending = [this] { return m_ended.load() || (m_stop && m_stop->load(std::memory_order_relaxed)); };
-    std::vector<char> done(m_parts.size(), 0);
     while (true) {
         Part* part = nullptr;
         std::size_t index = 0;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            // The first part listed, not yet done here, that the walk has not left behind.
+            // The first part listed with leaves left that the walk has not left behind.
             const auto found = [&] {
                 for (index = m_entered.load(); index < m_parts.size(); ++index)
-                    if (m_parts[index] && !done[index]) return true;
+                    if (m_parts[index] && m_parts[index]->next.load() >= 0) return true;
                 return false;
             };
             while (!ending() && !found()) m_wake.wait_for(lock, std::chrono::milliseconds(50));
             if (ending()) return;
             part = m_parts[index].get();
         }
-        // From the part's last leaf back: the walk reads from its first on, and the two meet
-        // wherever they do without waiting for each other.
-        for (int i = part->count - 1; i >= 0; --i) {
+        // From the part's last leaf back, each thread taking the next one: the walk reads from its
+        // first on, and they meet wherever they do without waiting for each other.
+        for (int i = part->next--; i >= 0; i = part->next--) {
             if (ending()) return;
             if (m_entered.load(std::memory_order_relaxed) > index) break; // the walk has moved on
             Slot& slot = part->entries[std::size_t(i)];
             int expected = kFree;
-            if (!slot.state.compare_exchange_strong(expected, kMaking, std::memory_order_acq_rel))
-                break; // the walk has come this far
+            if (!slot.state.compare_exchange_strong(expected, kMaking, std::memory_order_acq_rel)) {
+                part->next = -1; // the walk has come this far
+                break;
+            }
             int state = kMade;
             try {
                 slot.made = reader.MakeLeafRecord(slot.element, m_submission);
@@ -110,7 +117,7 @@ void TLeafRecordsAhead::work(const TReadLeafIndex* readLeaves)
             }
             slot.state.store(state, std::memory_order_release);
         }
-        done[index] = 1;
+        part->next = -1;
     }
 }
 

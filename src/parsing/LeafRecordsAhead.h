@@ -5,9 +5,10 @@
 // sections), each part in document order, and spends most of its time reading leaf elements into
 // records. Once a part is ready (restructured, and changed no more but for the "container_file"
 // attribute reading a leaf may give it), its leaf elements are listed (List, on any one thread),
-// and a thread of its own makes their records with a reader of its own while the walk goes on.
+// and threads of their own (one on two cores, up to three on larger machines) make their records,
+// each with a reader of its own, while the walk goes on.
 // The walk enters each part (Enter) and asks for each leaf it meets (Take): it gets the record made
-// ahead, or is told to read the leaf itself, which the thread then leaves alone; a leaf being read
+// ahead, or is told to read the leaf itself, which the threads then leave alone; a leaf being read
 // there is waited for. Records are only made off the walk's thread, never kept: the walk keeps them
 // (TApplicationReader::ParseLeafNode), so the records and the rows are the same either way.
 //
@@ -35,10 +36,10 @@ class TReadLeafIndex;
 class TLeafRecordsAhead {
 public:
     // Records of the leaves of `document` read for `submission` (the walk's sequence), in `parts`
-    // parts; the thread ends early once `stop` is set.
+    // parts; the threads end early once `stop` is set.
     TLeafRecordsAhead(TOpenedApplication& document, TSubmissionInfo* submission, std::size_t parts,
                       const std::atomic<bool>* stop);
-    // Ends the thread (the records not taken go with it).
+    // Ends the threads (the records not taken go with them).
     ~TLeafRecordsAhead();
     TLeafRecordsAhead(const TLeafRecordsAhead&) = delete;
     TLeafRecordsAhead& operator=(const TLeafRecordsAhead&) = delete;
@@ -46,9 +47,9 @@ public:
     // Lists the leaf elements below `element` that the walk reads, once part `part` changes no more:
     // the leaves among its children, and in turn below every child but a title or a study section
     // (whose leaves are read with the study). Parts are listed in any order, some not at all;
-    // the thread takes the first one listed that the walk has not left behind.
+    // the threads take the first one listed that the walk has not left behind.
     void List(std::size_t part, const xml::Node& element);
-    // Starts the thread; the records take the rest of thinned leaves from `readLeaves` (may be null).
+    // Starts the threads; the records take the rest of thinned leaves from `readLeaves` (may be null).
     void Start(const TReadLeafIndex* readLeaves);
 
     // The walk's thread only: the walk now reads the leaves of part `part` (the parts before are
@@ -70,6 +71,7 @@ private:
     struct Part {
         std::unique_ptr<Slot[]> entries;
         int count = 0;
+        std::atomic<int> next{-1}; // the last leaf no thread took yet; -1: none left
         QHash<const void*, int> byElement;
     };
 
@@ -85,5 +87,6 @@ private:
     std::atomic<bool> m_ended{false};
     Part* m_current = nullptr; // the part the walk reads
     std::size_t m_taken = 0;
-    std::thread m_thread;
+    std::vector<std::thread> m_threads;
+    static constexpr int kMostThreads = 3;
 };
