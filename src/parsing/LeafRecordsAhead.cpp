@@ -71,11 +71,26 @@ void TLeafRecordsAhead::Start(const TReadLeafIndex* readLeaves)
     if (!m_threads.empty() || m_parts.empty()) return;
     // The window's thread and the other work of the view keep two cores busy.
     const int threads = std::clamp(QThread::idealThreadCount() - 2, 1, kMostThreads);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_working = threads;
+    }
     for (int t = 0; t < threads; ++t) m_threads.emplace_back([this, readLeaves] { work(readLeaves); });
 }
 
 void TLeafRecordsAhead::work(const TReadLeafIndex* readLeaves)
 {
+    struct WorkEnded {
+        TLeafRecordsAhead& ahead;
+        ~WorkEnded()
+        {
+            {
+                std::lock_guard<std::mutex> lock(ahead.m_mutex);
+                --ahead.m_working;
+            }
+            ahead.m_wake.notify_all();
+        }
+    } workEnded{*this};
     TApplicationReader reader(m_document, m_stop);
     TContainerCheckScope containerChecks(reader);
     reader.SetReadLeafIndex(readLeaves);
@@ -117,8 +132,20 @@ void TLeafRecordsAhead::work(const TReadLeafIndex* readLeaves)
             }
             slot.state.store(state, std::memory_order_release);
         }
-        part->next = -1;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            part->next = -1;
+        }
+        m_wake.notify_all();
     }
+}
+
+void TLeafRecordsAhead::WaitForPart(std::size_t part)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_threads.empty() || part >= m_parts.size() || !m_parts[part]) return;
+    const Part& waited = *m_parts[part];
+    m_wake.wait(lock, [&] { return waited.next.load() < 0 || m_working == 0; });
 }
 
 void TLeafRecordsAhead::Enter(std::size_t part)

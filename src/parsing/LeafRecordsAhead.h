@@ -52,6 +52,10 @@ public:
     // Starts the threads; the records take the rest of thinned leaves from `readLeaves` (may be null).
     void Start(const TReadLeafIndex* readLeaves);
 
+    // Waits until the threads have taken every leaf of part `part`, before the walk enters it (so
+    // that the walk takes all their records); at once when the part is not listed or the threads
+    // have ended.
+    void WaitForPart(std::size_t part);
     // The walk's thread only: the walk now reads the leaves of part `part` (the parts before are
     // left behind).
     void Enter(std::size_t part);
@@ -85,6 +89,7 @@ private:
     std::vector<std::unique_ptr<Part>> m_parts; // listed ones only; under m_mutex
     std::atomic<std::size_t> m_entered{0};
     std::atomic<bool> m_ended{false};
+    int m_working = 0; // the threads still making records; under m_mutex
     Part* m_current = nullptr; // the part the walk reads
     std::size_t m_taken = 0;
     std::vector<std::thread> m_threads;

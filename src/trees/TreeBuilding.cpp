@@ -1189,7 +1189,10 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
         staging.Data = top.node->Data;
         TSectionInfo* section = top.node->Data.SectionInfo;
         restructures.WaitFor(t);
-        if (ahead) ahead->Enter(t);
+        if (ahead) {
+            if (Parts->LeafRecordsAheadFirst) ahead->WaitForPart(t);
+            ahead->Enter(t);
+        }
         // A section's record was made before the comments and forms moved on that thread: whether
         // it is empty is known now.
         if ((regionalDeferred && t == regionalTop) || (backboneCommentsInParts && top.backbone))

@@ -63,6 +63,10 @@ struct TCurrentViewParts {
     // The leaves' records are made on a thread of their own ahead of the rows (TLeafRecordsAhead);
     // off, the rows' walk reads every leaf itself (the same records).
     bool LeafRecordsAhead = true;
+    // The rows of each top section are made once that thread has made the section's records, so
+    // that they take every one of them (for tests: otherwise which ones they take depends on the
+    // threads' pace).
+    bool LeafRecordsAheadFirst = false;
     // When given, told how many of the rows' leaf records were made ahead.
     std::size_t* LeafRecordsTakenAhead = nullptr;
 };

@@ -707,10 +707,15 @@ TEST(CurrentViewTreeThinnedLeaves, ShowTheSameRowsAsWholeLeaves)
     }
 }
 
+// How the leaves' records of a view built in parts are made: by the walk alone, ahead on a thread
+// of their own while the walk goes on, or ahead with the walk entering each top section once its
+// records are made (it then takes them all, whatever the threads' pace).
+enum class RecordsAhead { Off, Racing, First };
+
 // The current view built in parts the way the window builds it, its rows joining the tree as each
 // top section is walked; the rows' states worked out at the end. Answers how many leaf records
 // were made ahead.
-std::size_t buildCurrentViewInParts(Opened& o, TVirtualNode* current, bool recordsAhead,
+std::size_t buildCurrentViewInParts(Opened& o, TVirtualNode* current, RecordsAhead ahead,
                                     const std::function<void()>& afterFirstSection = {})
 {
     TVirtualNode staging;
@@ -726,7 +731,8 @@ std::size_t buildCurrentViewInParts(Opened& o, TVirtualNode* current, bool recor
     std::size_t taken = 0;
     int sections = 0;
     TCurrentViewParts parts;
-    parts.LeafRecordsAhead = recordsAhead;
+    parts.LeafRecordsAhead = ahead != RecordsAhead::Off;
+    parts.LeafRecordsAheadFirst = ahead == RecordsAhead::First;
     parts.LeafRecordsTakenAhead = &taken;
     parts.FirstLevel = [&](TVirtualNode* tops) { o.tree.Model()->AdoptChildren(current, tops); };
     parts.SectionRows = [&](TVirtualNode* section, TVirtualNode* rows) {
@@ -740,7 +746,8 @@ std::size_t buildCurrentViewInParts(Opened& o, TVirtualNode* current, bool recor
 
 // The leaves' records are made on a thread of their own ahead of the rows, which take them: the
 // rows are the same as those whose walk reads every leaf itself, in every region, over thinned
-// and whole leaves, and share the reading's records in the same places.
+// and whole leaves, and share the reading's records in the same places; so they are when the walk
+// takes every record made ahead.
 TEST(CurrentViewTreeLeavesAhead, RowsAreTheSameWhetherTheirRecordsAreMadeAheadOrNot)
 {
     for (const RegionCase c :
@@ -752,10 +759,12 @@ TEST(CurrentViewTreeLeavesAhead, RowsAreTheSameWhetherTheirRecordsAreMadeAheadOr
             ectdgen::WriteApplication(ectdgen::LargeApplication(8, 800, c.region, c.version), dir.path(), options).ok);
         for (const bool thin : {true, false}) {
             SCOPED_TRACE(std::string(c.region) + (thin ? " thinned" : " whole"));
-            QStringList rows[2];
-            QList<bool> shared[2];
-            std::size_t taken[2] = {0, 0};
-            for (const bool ahead : {false, true}) {
+            QStringList rows[3];
+            QList<bool> shared[3];
+            std::size_t taken[3] = {0, 0, 0};
+            std::size_t leafElements = 0; // rows of "leaf" elements (not of a study's or Japanese module 1's)
+            for (const RecordsAhead ahead : {RecordsAhead::Off, RecordsAhead::Racing, RecordsAhead::First}) {
+                const int a = int(ahead);
                 Opened o(dir.path(), btApplication,
                          [thin](TestParse& p) { p.ReadOptions().ThinLeavesWhileReading = thin; });
                 QSet<const TLeafInfo*> read;
@@ -764,20 +773,100 @@ TEST(CurrentViewTreeLeavesAhead, RowsAreTheSameWhetherTheirRecordsAreMadeAheadOr
                         if (item && item->NodeType == ntLeaf && item->LeafInfo) read.insert(item->LeafInfo);
                 TVirtualNode* current = o.currentView();
                 ASSERT_NE(current, nullptr);
-                taken[ahead] = buildCurrentViewInParts(o, current, ahead);
-                rows[ahead] = describeRows(o.tree, current, dir.path());
+                taken[a] = buildCurrentViewInParts(o, current, ahead);
+                rows[a] = describeRows(o.tree, current, dir.path());
                 o.tree.Walk(current, [&](TVirtualNode* n) {
-                    if (n->Data.NodeType == ntLeaf && n->Data.LeafInfo)
-                        shared[ahead] << read.contains(n->Data.LeafInfo);
+                    if (n->Data.NodeType == ntLeaf && n->Data.LeafInfo) shared[a] << read.contains(n->Data.LeafInfo);
+                    if (ahead == RecordsAhead::Off && n->Data.NodeType == ntLeaf && n->Data.LeafInfo
+                        && n->Data.LeafInfo->elementName == QLatin1String("leaf"))
+                        ++leafElements;
                 });
             }
-            EXPECT_EQ(taken[false], 0u);
-            EXPECT_GT(taken[true], 0u) << "no record was made ahead";
-            ASSERT_GT(rows[false].size(), 200);
-            ASSERT_EQ(rows[true].size(), rows[false].size());
-            for (int i = 0; i < rows[false].size(); ++i)
-                ASSERT_EQ(rows[true][i].toStdString(), rows[false][i].toStdString()) << "row " << i;
-            EXPECT_EQ(shared[true], shared[false]);
+            EXPECT_EQ(taken[int(RecordsAhead::Off)], 0u);
+            // Entering each top section once its records are made, the walk takes the record of every
+            // leaf element it meets.
+            EXPECT_EQ(taken[int(RecordsAhead::First)], leafElements);
+            EXPECT_GT(leafElements, 500u);
+            ASSERT_GT(rows[0].size(), 200);
+            for (const int a : {int(RecordsAhead::Racing), int(RecordsAhead::First)}) {
+                SCOPED_TRACE(a == int(RecordsAhead::Racing) ? "racing" : "made first");
+                ASSERT_EQ(rows[a].size(), rows[0].size());
+                for (int i = 0; i < rows[0].size(); ++i)
+                    ASSERT_EQ(rows[a][i].toStdString(), rows[0][i].toStdString()) << "row " << i;
+                EXPECT_EQ(shared[a], shared[0]);
+            }
+        }
+    }
+}
+
+// Leaves nested in leaves as the sequences write them get no container file from the merge: the
+// thread that makes records ahead names their file on the element, as the walk does. The rows and
+// the merged backbone kept for the exports are the same either way, with or without the logical
+// order of the sections.
+TEST(CurrentViewTreeLeavesAhead, LeavesWithoutAContainerFileGetTheSameRowsAndKeptBackbone)
+{
+    for (const RegionCase c : {RegionCase{"eu", "3.0.1"}, RegionCase{"us", "3.3"}}) {
+        QTemporaryDir dir;
+        ectdgen::WriteOptions options;
+        options.dtdDir = testsupport::DtdDir();
+        const ectdgen::WriteResult written =
+            ectdgen::WriteApplication(ectdgen::LargeApplication(4, 600, c.region, c.version), dir.path(), options);
+        ASSERT_TRUE(written.ok);
+        int nested = 0;
+        for (const QString& sequence : written.sequenceFolders) {
+            for (const QString& name : {QStringLiteral("index.xml"), ectdgen::RegionalFilePath(c.region)}) {
+                QFile file(dir.path() + "/" + sequence + "/" + name);
+                if (!file.exists()) continue;
+                ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+                const QByteArray text = file.readAll();
+                file.close();
+                // A leaf of its own inside every leaf, after its title.
+                QByteArray out;
+                qsizetype from = 0;
+                for (qsizetype end = text.indexOf("</leaf>"); end >= 0; end = text.indexOf("</leaf>", end + 1)) {
+                    out += text.mid(from, end - from);
+                    out += "<leaf ID=\"nested-" + QByteArray::number(++nested)
+                        + "\" operation=\"new\" xlink:type=\"simple\" xlink:href=\"nested.pdf\">"
+                          "<title>Nested</title></leaf>";
+                    from = end;
+                }
+                out += text.mid(from);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                file.write(out);
+            }
+        }
+        ASSERT_GT(nested, 100);
+        for (const bool logical : {false, true}) {
+            SCOPED_TRACE(std::string(c.region) + (logical ? " logical order" : " as written"));
+            QStringList rows[3];
+            QByteArray kept[3];
+            std::size_t taken[3] = {0, 0, 0};
+            for (const RecordsAhead ahead : {RecordsAhead::Off, RecordsAhead::Racing, RecordsAhead::First}) {
+                const int a = int(ahead);
+                // Whole leaves merged from the files, so that the backbone is kept.
+                Opened o(dir.path(), btApplication, [logical](TestParse& p) {
+                    p.ReadOptions().ThinLeavesWhileReading = false;
+                    p.ReadOptions().MergeBackbonesWhileReading = false;
+                    p.ReadOptions().ShowSectionInLogical = logical;
+                });
+                TVirtualNode* current = o.currentView();
+                ASSERT_NE(current, nullptr);
+                taken[a] = buildCurrentViewInParts(o, current, ahead);
+                rows[a] = describeRows(o.tree, current, dir.path());
+                kept[a] = o.parse.ApplicationInfo->GetUnzippedBackboneStream();
+            }
+            EXPECT_GT(taken[int(RecordsAhead::First)], std::size_t(nested / 2));
+            ASSERT_GT(rows[0].size(), 200);
+            EXPECT_GT(rows[0].filter("|Nested|").size(), nested / 4);
+            // Their rows' leaves name the file they are written in, and so do their elements now.
+            ASSERT_TRUE(kept[0].contains("xlink:href=\"nested.pdf\" container_file=\""));
+            for (const int a : {int(RecordsAhead::Racing), int(RecordsAhead::First)}) {
+                SCOPED_TRACE(a == int(RecordsAhead::Racing) ? "racing" : "made first");
+                ASSERT_EQ(rows[a].size(), rows[0].size());
+                for (int i = 0; i < rows[0].size(); ++i)
+                    ASSERT_EQ(rows[a][i].toStdString(), rows[0][i].toStdString()) << "row " << i;
+                EXPECT_TRUE(kept[a] == kept[0]);
+            }
         }
     }
 }
@@ -794,7 +883,7 @@ TEST(CurrentViewTreeLeavesAhead, StoppedAfterTheFirstSectionEndsWithItsRowsOnly)
     Opened o(dir.path());
     TVirtualNode* current = o.currentView();
     ASSERT_NE(current, nullptr);
-    buildCurrentViewInParts(o, current, true, [&o] { o.parse.Catalog().StopOpen = true; });
+    buildCurrentViewInParts(o, current, RecordsAhead::Racing, [&o] { o.parse.Catalog().StopOpen = true; });
     int withRows = 0, tops = 0;
     for (TVirtualNode* n = current->FirstChild(); n; n = n->NextSibling()) {
         ++tops;
