@@ -1089,6 +1089,33 @@ Node::AttributeViews Node::attributeViews() const
     return out;
 }
 
+void Node::findAttributes(std::span<const Name* const> names, std::span<AttributeView> found) const
+{
+    const std::size_t count = std::min(names.size(), found.size());
+    for (std::size_t i = 0; i < count; ++i) found[i] = AttributeView();
+    if (!isElement()) return;
+    // As findAttr: the first attribute written with a name is the one. The first 32 names are
+    // looked for together, any further ones alone.
+    const std::size_t together = std::min(count, std::size_t(32));
+    const std::uint32_t all = together == 32 ? ~std::uint32_t(0) : (std::uint32_t(1) << together) - 1;
+    std::uint32_t met = 0;
+    for (xmlAttrPtr a = m_node->properties; a && met != all; a = a->next) {
+        const xmlChar* prefix = a->ns ? a->ns->prefix : nullptr;
+        for (std::size_t i = 0; i < together; ++i) {
+            const std::uint32_t bit = std::uint32_t(1) << i;
+            if ((met & bit) || !names[i]->isWrittenAs(prefix, a->name)) continue;
+            met |= bit;
+            found[i].m_attribute = a;
+        }
+    }
+    for (std::size_t i = together; i < count; ++i) found[i].m_attribute = findAttr(m_node, *names[i]);
+    // A namespace declaration is asked for after the attributes, as hasAttribute does.
+    for (std::size_t i = 0; i < count; ++i) {
+        if (found[i].m_attribute || !names[i]->isNamespaceDeclaration()) continue;
+        found[i].m_declaration = findNsDecl(m_node, names[i]->text());
+    }
+}
+
 Node Node::parent() const
 {
     if (!m_node || !m_node->parent || m_node->parent->type == XML_DOCUMENT_NODE) return Node();

@@ -9,6 +9,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <functional>
 #include <memory>
@@ -25,7 +26,6 @@ const QString kNodeExtension = QStringLiteral("node-extension");
 const QString kDocContentElement = QStringLiteral("doc-content");
 const xml::Name kContainerFileAttribute(QStringLiteral("container_file"));
 const xml::Name kID(QStringLiteral("ID"));
-const xml::Name kOperation(QStringLiteral("operation"));
 
 // Whether `node` is `inner` or one of its ancestors below `stop`.
 bool isSelfOrAncestor(const xml::Node& node, const xml::Node& inner, const xml::Node& stop)
@@ -79,6 +79,8 @@ struct TChainItem {
     QString reference; // the modified file; "" when none
     TLeafReference ref;
     QString operation; // trimmed, lower case; only for items with a reference
+    xml::AttributeView idAttribute; // its "ID" and "container_file", read into the texts above
+    xml::AttributeView containerAttribute; // only when the element has references
     std::vector<int> chains; // the chains holding it
     bool taken = false; // out of the element's children (in a chain)
 };
@@ -109,16 +111,23 @@ public:
 
     void Run()
     {
+        // Every attribute a child is asked for, found in one pass over its attributes.
+        const auto& modifiedFileNames = TSequenceMerger::ModifiedFileNames();
+        const std::array<const xml::Name*, 5> names{modifiedFileNames[0], modifiedFileNames[1], modifiedFileNames[2],
+                                                    &kID, &kContainerFileAttribute};
+        std::array<xml::AttributeView, 5> found;
         bool anyReference = false;
         for (xml::Node c = m_element.firstChild(); c; c = c.nextSibling()) {
             if (!c.isElement()) continue; // other nodes carry no reference and are never a target
             TChainItem item;
             item.node = c;
-            item.reference = TSequenceMerger::GetNodeModifiedFile(c);
+            c.findAttributes(names, found);
+            item.reference = TSequenceMerger::ModifiedFileOf(found[0], found[1], found[2], &item.operation);
+            item.idAttribute = found[3];
+            item.containerAttribute = found[4];
             if (!item.reference.isEmpty()) {
                 anyReference = true;
                 item.ref = splitReference(item.reference);
-                item.operation = c.attribute(kOperation).trimmed().toLower();
             }
             m_items.push_back(std::move(item));
             if (m_items.size() % 1024 == 0) ServeWindow(m_serving);
@@ -128,10 +137,11 @@ public:
         m_childrenById.reserve(qsizetype(m_items.size()));
         for (int i = 0; i < int(m_items.size()); ++i) {
             TChainItem& item = m_items[i];
-            item.hasId = item.node.hasAttribute(kID);
-            if (item.hasId) item.id = item.node.attribute(kID);
-            item.hasContainer = item.node.hasAttribute(kContainerFileAttribute);
-            if (item.hasContainer) item.container = item.node.attribute(kContainerFileAttribute);
+            item.hasId = bool(item.idAttribute);
+            if (item.hasId) item.id = item.idAttribute.value();
+            item.hasContainer = bool(item.containerAttribute);
+            // The leaves of one sequence share their file.
+            if (item.hasContainer) item.container = item.containerAttribute.repeatedValue();
             if (item.hasId) m_childrenById[item.id].push_back(i);
             if (i % 1024 == 1023) ServeWindow(m_serving);
         }

@@ -196,6 +196,128 @@ INSTANTIATE_TEST_SUITE_P(ViewRestructure, LifecycleReference,
                                            ReferenceCase{"NoHash", "../0000/i.xml", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ------------------------------------------------------------------ the attributes a child is read by
+
+// A section of leaves written with these attributes, each labelled by "n"; the document declares
+// the prefix "x".
+QString sectionOfLeaves(std::initializer_list<const char*> leaves)
+{
+    QString s = QStringLiteral("<m xmlns:x='urn:x'><s>");
+    for (const char* attributes : leaves) s += QStringLiteral("<leaf %1/>").arg(QLatin1String(attributes));
+    return s + QStringLiteral("</s></m>");
+}
+
+// The leaves below `element` by label, those nested in one in parentheses: "a b(c d(e))".
+QString nestingOf(const xml::Node& element)
+{
+    QStringList parts;
+    for (xml::Node c = element.firstChildElement(); c; c = c.nextSiblingElement()) {
+        const QString inner = nestingOf(c);
+        parts << c.attribute(QStringLiteral("n")) + (inner.isEmpty() ? QString() : "(" + inner + ")");
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+struct AttributeReadingCase {
+    const char* name;
+    QString input;
+    QString nesting;
+};
+
+void PrintTo(const AttributeReadingCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<AttributeReadingCase> attributeReadingCases()
+{
+    const char* a0 = "n='a' ID='a' container_file='/x/0000/i.xml' operation='new'";
+    const char* z0 = "n='z' ID='z' container_file='/x/0000/i.xml' operation='new'";
+    return {
+        {"NewWithBlanksAndCapitalsIsNoReference",
+         sectionOfLeaves({a0,
+                          "n='b' ID='b' container_file='/x/0001/i.xml' operation=' New ' "
+                          "modified-file='../0000/i.xml#a'"}),
+         "a b"},
+        {"ReplaceWithBlanksAndCapitalsReplaces",
+         sectionOfLeaves({a0,
+                          "n='b' ID='b' operation=' rePlace ' container_file='/x/0001/i.xml' "
+                          "modified-file='../0000/i.xml#a'"}),
+         "b(a)"},
+        {"ModifiedLeafWrittenFirstWinsOverModifiedFile",
+         sectionOfLeaves({a0, z0,
+                          "n='b' modified-leaf='../0000/i.xml#a' ID='b' container_file='/x/0001/i.xml' "
+                          "operation='replace' modified-file='../0000/i.xml#z'"}),
+         "z b(a)"},
+        // An empty "modified-leaf" still stands for the reference: there is none.
+        {"EmptyModifiedLeafHidesModifiedFile",
+         sectionOfLeaves({a0,
+                          "n='b' ID='b' container_file='/x/0001/i.xml' operation='replace' "
+                          "modified-file='../0000/i.xml#a' modified-leaf=''"}),
+         "a b"},
+        {"EmptyModifiedFileIsNoReferenceNorIsAPrefixedOneBeforeIt",
+         sectionOfLeaves({a0,
+                          "n='b' ID='b' container_file='/x/0001/i.xml' operation='replace' "
+                          "x:modified-file='../0000/i.xml#a' modified-file=''"}),
+         "a b"},
+        {"PrefixedModifiedLeafIsNotTheReference",
+         sectionOfLeaves({a0, z0,
+                          "n='b' ID='b' container_file='/x/0001/i.xml' operation='replace' "
+                          "x:modified-leaf='../0000/i.xml#z' modified-file='../0000/i.xml#a'"}),
+         "z b(a)"},
+        {"NoOperationButAModifiedFileIsNoReference",
+         sectionOfLeaves({a0, "n='b' ID='b' container_file='/x/0001/i.xml' modified-file='../0000/i.xml#a'"}), "a b"},
+        {"PrefixedOperationIsNotTheOperation",
+         sectionOfLeaves({a0,
+                          "n='b' ID='b' container_file='/x/0001/i.xml' x:operation='replace' "
+                          "modified-file='../0000/i.xml#a'"}),
+         "a b"},
+        {"PrefixedIdIsNotTheId",
+         sectionOfLeaves({"n='a' x:ID='a' container_file='/x/0000/i.xml' operation='new'",
+                          "n='b' ID='b' container_file='/x/0001/i.xml' operation='replace' "
+                          "modified-file='../0000/i.xml#a'"}),
+         "a b"},
+        // A target may be written with an empty ID, which a reference ending in "#" names.
+        {"EmptyIdIsAnId",
+         sectionOfLeaves({"n='a' ID='' container_file='/x/0000/i.xml' operation='new'",
+                          "n='b' ID='b' container_file='/x/0001/i.xml' operation='replace' "
+                          "modified-file='../0000/i.xml#'"}),
+         "b(a)"},
+        // Versions of one level stand in the order of their files; a leaf without one comes last,
+        // one written with an empty file first.
+        {"LeafWithoutAFileComesAfterItsTarget",
+         sectionOfLeaves({a0, "n='b' ID='b' operation='other' modified-file='../0000/i.xml#a'"}), "a(b)"},
+        {"LeafWithAnEmptyFileComesBeforeItsTarget",
+         sectionOfLeaves({a0, "n='b' ID='b' container_file='' operation='other' modified-file='../0000/i.xml#a'"}),
+         "b(a)"},
+        {"SameIdInTwoFilesEachTakenByItsOwnReference",
+         sectionOfLeaves({"n='a0' container_file='/x/0000/i.xml' operation='new' ID='a'",
+                          "n='a1' operation='new' container_file='/x/0001/i.xml' ID='a'",
+                          "n='c' ID='c' container_file='/x/0002/i.xml' operation='replace' "
+                          "modified-file='../0001/i.xml#a'",
+                          "n='d' modified-file='../0000/i.xml#a' operation='replace' ID='d' "
+                          "container_file='/x/0003/i.xml'"}),
+         "c(a1) d(a0)"},
+    };
+}
+
+class AttributeReading : public ::testing::TestWithParam<AttributeReadingCase> { };
+
+// The whole backbone at once, and the way the view takes it: the root's own children, then each
+// section by itself.
+TEST_P(AttributeReading, NestsAsTheAttributesSay)
+{
+    const AttributeReadingCase& c = GetParam();
+    xml::Document whole = parseXml(c.input);
+    RestructureMergedXML(whole.documentElement(), false);
+    EXPECT_EQ(nestingOf(whole.documentElement().firstChildElement()), c.nesting);
+
+    xml::Document stepwise = parseXml(c.input);
+    RestructureMergedXMLRoot(stepwise.documentElement(), false);
+    RestructureMergedXMLChild(stepwise.documentElement().firstChildElement(), false);
+    EXPECT_EQ(nestingOf(stepwise.documentElement().firstChildElement()), c.nesting);
+}
+
+INSTANTIATE_TEST_SUITE_P(ViewRestructure, AttributeReading, ::testing::ValuesIn(attributeReadingCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ------------------------------------------------------------------ the same answers as the
 // plain algorithm (scan restarted after each chain, every search a walk over the lists)
 
