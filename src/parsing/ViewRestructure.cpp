@@ -116,7 +116,7 @@ public:
         const std::array<const xml::Name*, 5> names{modifiedFileNames[0], modifiedFileNames[1], modifiedFileNames[2],
                                                     &kID, &kContainerFileAttribute};
         std::array<xml::AttributeView, 5> found;
-        bool anyReference = false;
+        int references = 0;
         for (xml::Node c = m_element.firstChild(); c; c = c.nextSibling()) {
             if (!c.isElement()) continue; // other nodes carry no reference and are never a target
             TChainItem item;
@@ -126,24 +126,32 @@ public:
             item.idAttribute = found[3];
             item.containerAttribute = found[4];
             if (!item.reference.isEmpty()) {
-                anyReference = true;
+                ++references;
                 item.ref = splitReference(item.reference);
             }
             m_items.push_back(std::move(item));
             if (m_items.size() % 1024 == 0) ServeWindow(m_serving);
         }
-        if (!anyReference) return;
+        if (references == 0) return;
+        m_entriesById.reserve(2 * references); // a chain holds its references and their targets
         // The leaves' IDs and files only matter to an element whose children make chains.
-        m_childrenById.reserve(qsizetype(m_items.size()));
-        for (int i = 0; i < int(m_items.size()); ++i) {
+        // Taken from the last child back, so that each ID's list comes out in document order.
+        const int n = int(m_items.size());
+        m_firstById.reserve(n);
+        m_nextSameId.assign(std::size_t(n), 0);
+        for (int i = n - 1; i >= 0; --i) {
             TChainItem& item = m_items[i];
             item.hasId = bool(item.idAttribute);
             if (item.hasId) item.id = item.idAttribute.value();
             item.hasContainer = bool(item.containerAttribute);
             // The leaves of one sequence share their file.
             if (item.hasContainer) item.container = item.containerAttribute.repeatedValue();
-            if (item.hasId) m_childrenById[item.id].push_back(i);
-            if (i % 1024 == 1023) ServeWindow(m_serving);
+            if (item.hasId) {
+                int& first = m_firstById[item.id];
+                m_nextSameId[std::size_t(i)] = first;
+                first = i + 1;
+            }
+            if (i % 1024 == 0) ServeWindow(m_serving);
         }
 
         // The scan restarts from the first child after each chain. The children before the one
@@ -190,18 +198,19 @@ private:
     int FindTarget(const TLeafReference& r)
     {
         if (!r.hasId || r.path.isEmpty()) return -1;
-        const auto it = m_childrenById.find(r.id);
-        if (it == m_childrenById.end()) return -1;
-        std::vector<int>& candidates = *it; // in document order; taken ones are dropped here
+        const auto it = m_firstById.find(r.id);
+        if (it == m_firstById.end()) return -1;
+        // The children of the ID in document order; taken ones are unlinked here.
         int found = -1;
-        size_t kept = 0;
-        for (size_t k = 0; k < candidates.size(); ++k) {
-            const int i = candidates[k];
-            if (m_items[i].taken) continue;
-            candidates[kept++] = i;
+        for (int* link = &it.value(); *link;) {
+            const int i = *link - 1;
+            if (m_items[i].taken) {
+                *link = m_nextSameId[std::size_t(i)];
+                continue;
+            }
             if (found < 0 && isTargetOf(m_items[i], r)) found = i;
+            link = &m_nextSameId[std::size_t(i)];
         }
-        candidates.resize(kept);
         return found;
     }
 
@@ -263,14 +272,24 @@ private:
     void SetLevels(TChain& chain)
     {
         const int m = int(chain.entries.size());
-        QHash<QString, std::vector<int>> byId; // entries by ID, in chain order
-        for (int e = 0; e < m; ++e) {
-            const TChainItem& item = m_items[chain.items[e]];
-            if (item.hasId) byId[item.id].push_back(e);
+        // The last entry that is the target of an entry's reference. Most chains are a few
+        // versions long: only a long one has its entries indexed by ID (in chain order).
+        constexpr int kLongChain = 16;
+        QHash<QString, std::vector<int>> byId;
+        if (m > kLongChain) {
+            for (int e = 0; e < m; ++e) {
+                const TChainItem& item = m_items[chain.items[e]];
+                if (item.hasId) byId[item.id].push_back(e);
+            }
         }
         auto target = [&](int q) {
             const TLeafReference& r = m_items[chain.items[q]].ref;
             if (!r.hasId) return -1;
+            if (m <= kLongChain) {
+                for (int e = m - 1; e >= 0; --e)
+                    if (isTargetOf(m_items[chain.items[e]], r)) return e;
+                return -1;
+            }
             const auto it = byId.constFind(r.id);
             if (it == byId.cend()) return -1;
             for (auto k = it->crbegin(); k != it->crend(); ++k)
@@ -372,7 +391,10 @@ private:
     bool m_isJapanese;
     TWindowServing* m_serving;
     std::vector<TChainItem> m_items;
-    QHash<QString, std::vector<int>> m_childrenById; // ID -> items, document order
+    // The children of each ID, in document order, as a list through the items: its first item
+    // and each item's next one, as item index + 1 (0 at the end).
+    QHash<QString, int> m_firstById;
+    std::vector<int> m_nextSameId;
     std::vector<TChain> m_chains;
     QHash<QString, std::vector<std::pair<int, int>>> m_entriesById; // ID -> (chain, entry)
 };

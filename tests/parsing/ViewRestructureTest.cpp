@@ -519,15 +519,30 @@ QString labelOutline(const xml::Node& element)
     return parts.join(',');
 }
 
-TEST(ViewRestructure, LifecycleGivesThePlainAlgorithmsAnswers)
+// Sections of `minLeaves` to `maxLeaves` random leaves, restructured and compared with the plain
+// algorithm's answer. How many of them nested leaves, and how many held a group of more than
+// `longGroup` leaves.
+struct RandomSectionRounds {
+    int nested = 0;
+    int long_ = 0;
+};
+
+int leavesIn(const xml::Node& leaf)
 {
-    std::mt19937 random(20240611);
+    int count = 1;
+    for (xml::Node c = leaf.firstChildElement(); c; c = c.nextSiblingElement()) count += leavesIn(c);
+    return count;
+}
+
+RandomSectionRounds restructureRandomSections(unsigned seed, int rounds, int minLeaves, int maxLeaves, int longGroup)
+{
+    RandomSectionRounds result;
+    std::mt19937 random(seed);
     auto pick = [&](int n) { return int(random() % unsigned(n)); };
     const char* ids[] = {"a", "b", "c", "d"};
     const char* ops[] = {"new", "replace", "append", "delete", "Replace ", ""};
-    int nested = 0;
-    for (int round = 0; round < 3000; ++round) {
-        const int n = 1 + pick(10);
+    for (int round = 0; round < rounds; ++round) {
+        const int n = minLeaves + pick(maxLeaves - minLeaves + 1);
         const bool japanese = pick(2) == 0;
         QString body;
         std::vector<PlainLeaf> leaves;
@@ -570,13 +585,30 @@ TEST(ViewRestructure, LifecycleGivesThePlainAlgorithmsAnswers)
 
         RestructureMergedXML(d.documentElement(), japanese);
         const QString got = labelOutline(d.documentElement());
-        ASSERT_EQ(got, plainRestructure(leaves, japanese)) << body.toStdString() << (japanese ? " (jp)" : "");
-        if (got.contains('(')) ++nested;
+        EXPECT_EQ(got, plainRestructure(leaves, japanese)) << body.toStdString() << (japanese ? " (jp)" : "");
+        if (got.contains('(')) ++result.nested;
+        for (xml::Node c = d.documentElement().firstChildElement(); c; c = c.nextSiblingElement())
+            if (leavesIn(c) > longGroup) {
+                ++result.long_;
+                break;
+            }
         // Every leaf once, and the document still writes and reads back.
-        ASSERT_EQ(d.documentElement().selectNodes("//leaf").size(), n);
-        ASSERT_FALSE(compact(d.documentElement().toString(false)).isEmpty());
+        EXPECT_EQ(d.documentElement().selectNodes("//leaf").size(), n);
+        EXPECT_FALSE(compact(d.documentElement().toString(false)).isEmpty());
+        if (::testing::Test::HasFailure()) break;
     }
-    EXPECT_GT(nested, 1000); // the rounds do exercise nesting
+    return result;
+}
+
+TEST(ViewRestructure, LifecycleGivesThePlainAlgorithmsAnswers)
+{
+    EXPECT_GT(restructureRandomSections(20240611, 3000, 1, 10, 10).nested, 1000); // the rounds do exercise nesting
+}
+
+// Long chains (more versions than a chain has before its entries are indexed by ID) too.
+TEST(ViewRestructure, LongChainsGiveThePlainAlgorithmsAnswers)
+{
+    EXPECT_GT(restructureRandomSections(20261215, 400, 30, 80, 16).long_, 150);
 }
 
 // ------------------------------------------------------------------ Japanese documents
