@@ -35,10 +35,38 @@ bool isSelfOrAncestor(const xml::Node& node, const xml::Node& inner, const xml::
     return false;
 }
 
+// Removes every "../" of `s`, then every "./" of what is left: each pass takes its step where it
+// is found from left to right, without looking again where one was taken out, as
+// QString::remove does.
+void removeStepOf(QString& s, bool twoDots)
+{
+    const qsizetype size = s.size();
+    const qsizetype stepSize = twoDots ? 3 : 2;
+    const QChar* in = s.constData();
+    auto stepAt = [&](qsizetype i) {
+        if (i + stepSize > size || in[i] != u'.') return false;
+        return twoDots ? in[i + 1] == u'.' && in[i + 2] == u'/' : in[i + 1] == u'/';
+    };
+    qsizetype i = 0;
+    while (i < size && !stepAt(i)) ++i;
+    if (i == size) return; // nothing to take out: the text is not copied
+    QChar* out = s.data();
+    in = out;
+    qsizetype kept = i;
+    while (i < size) {
+        if (stepAt(i)) {
+            i += stepSize;
+            continue;
+        }
+        out[kept++] = in[i++];
+    }
+    s.truncate(kept);
+}
+
 QString removeRelativeSteps(QString s)
 {
-    s.remove(QStringLiteral("../"));
-    s.remove(QStringLiteral("./"));
+    removeStepOf(s, true);
+    removeStepOf(s, false);
     return s;
 }
 
@@ -89,7 +117,9 @@ struct TChainItem {
 // contained in nothing) and its "ID" is the reference's ID.
 bool isTargetOf(const TChainItem& t, const TLeafReference& r)
 {
-    return r.hasId && t.hasId && t.id == r.id && t.hasContainer && !r.path.isEmpty() && t.container.contains(r.path);
+    // The path usually ends the file's name, which is found sooner than anywhere in it.
+    return r.hasId && t.hasId && t.id == r.id && t.hasContainer && !r.path.isEmpty()
+        && (t.container.endsWith(r.path) || t.container.contains(r.path));
 }
 
 bool sameLeaf(const TChainItem& a, const TChainItem& b)

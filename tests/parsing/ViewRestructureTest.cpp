@@ -189,11 +189,20 @@ INSTANTIATE_TEST_SUITE_P(ViewRestructure, LifecycleReference,
                                            ReferenceCase{"DotSlash", "./../0000/./i.xml#a", true},
                                            ReferenceCase{"TwoLevelsUp", "../../x/0000/i.xml#a", true},
                                            ReferenceCase{"FileNameOnly", "i.xml#a", true},
+                                           // Found anywhere in the file's name, not only at its end.
+                                           ReferenceCase{"PathInsideTheFileName", "../x/0000#a", true},
                                            ReferenceCase{"PathIsCaseSensitive", "../0000/I.xml#a", false},
                                            ReferenceCase{"IdIsCaseSensitive", "../0000/i.xml#A", false},
                                            ReferenceCase{"OtherSequence", "../0002/i.xml#a", false},
                                            ReferenceCase{"NoPath", "#a", false},
-                                           ReferenceCase{"NoHash", "../0000/i.xml", false}),
+                                           ReferenceCase{"NoHash", "../0000/i.xml", false},
+                                           // Each kind of step is taken out in one pass from the
+                                           // left: what is left of one may look like another.
+                                           ReferenceCase{"StepsLeftByRemovalStay", "..././/0000/i.xml#a", false},
+                                           ReferenceCase{"ThreeDotsLeaveADot", ".../0000/i.xml#a", false},
+                                           ReferenceCase{"DoubleSlash", "..//0000/i.xml#a", true},
+                                           ReferenceCase{"StepInTheMiddle", "0000/../i.xml#a", true},
+                                           ReferenceCase{"DotSlashInsideAName", "../x./0000/i.xml#a", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------------ the attributes a child is read by
