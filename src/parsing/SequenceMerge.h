@@ -61,8 +61,9 @@ public:
     static QString GetNodeModifiedFile(const xml::Node& element);
     // The same for an element whose attributes were looked up already: the names it reads
     // ("operation", "modified-leaf", "modified-file"), and the answer from the attribute found
-    // for each of them (Node::findAttributes; an empty view where there is none). `operation`,
-    // when given, receives the operation trimmed and in lower case whenever the answer is not "".
+    // for each of them (Node::findAttributes; an empty view where there is none).
+    // `normalisedOperation`, when given, receives the operation trimmed and in lower case
+    // whenever the answer is not "".
     static const std::array<const xml::Name*, 3>& ModifiedFileNames();
     static QString ModifiedFileOf(const xml::AttributeView& operation, const xml::AttributeView& modifiedLeaf,
                                   const xml::AttributeView& modifiedFile, QString* normalisedOperation = nullptr);
