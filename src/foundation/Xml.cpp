@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -1087,6 +1088,50 @@ Node::AttributeViews Node::attributeViews() const
         v.m_attribute = a;
     }
     return out;
+}
+
+void Node::findAttributes(std::span<const Name* const> names, std::span<AttributeView> found) const
+{
+    const std::size_t count = std::min(names.size(), found.size());
+    for (std::size_t i = 0; i < count; ++i) found[i] = AttributeView();
+    if (!isElement()) return;
+    // As findAttr: the first attribute written with a name is the one. The first 32 names are
+    // looked for together, any further ones alone.
+    const std::size_t together = std::min(count, std::size_t(32));
+    const std::uint32_t all = together == 32 ? ~std::uint32_t(0) : (std::uint32_t(1) << together) - 1;
+    // A name is written as an attribute only when its first byte is the first of the attribute's
+    // prefix, or of its name when it has none: the names are sorted by that byte first (those of
+    // a byte as bits of namesByLead[byte], only for the bytes set in `leads`).
+    std::uint64_t leads[4] = {0, 0, 0, 0};
+    std::uint32_t namesByLead[256];
+    for (std::size_t i = 0; i < together; ++i) {
+        const auto lead = static_cast<unsigned char>(names[i]->utf8()[0]);
+        std::uint64_t& word = leads[lead >> 6];
+        const std::uint64_t leadBit = std::uint64_t(1) << (lead & 63);
+        if (!(word & leadBit)) namesByLead[lead] = 0;
+        word |= leadBit;
+        namesByLead[lead] |= std::uint32_t(1) << i;
+    }
+    std::uint32_t met = 0;
+    for (xmlAttrPtr a = m_node->properties; a && met != all; a = a->next) {
+        const xmlChar* prefix = a->ns ? a->ns->prefix : nullptr;
+        const xmlChar* written = prefix && *prefix ? prefix : a->name;
+        if (!written) continue;
+        const unsigned char lead = *written;
+        if (!(leads[lead >> 6] & (std::uint64_t(1) << (lead & 63)))) continue;
+        for (std::uint32_t candidates = namesByLead[lead] & ~met; candidates; candidates &= candidates - 1) {
+            const int i = std::countr_zero(candidates);
+            if (!names[std::size_t(i)]->isWrittenAs(prefix, a->name)) continue;
+            met |= std::uint32_t(1) << i;
+            found[std::size_t(i)].m_attribute = a;
+        }
+    }
+    for (std::size_t i = together; i < count; ++i) found[i].m_attribute = findAttr(m_node, *names[i]);
+    // A namespace declaration is asked for after the attributes, as hasAttribute does.
+    for (std::size_t i = 0; i < count; ++i) {
+        if (found[i].m_attribute || !names[i]->isNamespaceDeclaration()) continue;
+        found[i].m_declaration = findNsDecl(m_node, names[i]->text());
+    }
 }
 
 Node Node::parent() const

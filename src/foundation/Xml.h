@@ -81,6 +81,9 @@ public:
     QString repeatedValue() const;
     // Whether it is written with exactly `value`, without making a text of it.
     bool holds(QStringView value) const;
+    // Whether it stands for an attribute or declaration: Node::findAttributes leaves the view of
+    // a name it does not find empty.
+    explicit operator bool() const { return m_attribute || m_declaration; }
 
 private:
     friend class Node;
@@ -140,6 +143,10 @@ public:
     // The same, read in place (in the same order).
     using AttributeViews = QVarLengthArray<AttributeView, 16>;
     AttributeViews attributeViews() const;
+    // The attribute hasAttribute(names[i]) and attribute(names[i]) read, for several names in one
+    // pass over the attributes: found[i], an empty view when there is none. Names beyond the
+    // length of `found` are not looked for.
+    void findAttributes(std::span<const Name* const> names, std::span<AttributeView> found) const;
 
     Node parent() const;
     Node firstChild() const; // any kind

@@ -194,19 +194,37 @@ int TSequenceMerger::SectionOrder(const QString& latestName) const
     return m_sectionOrder.value(latestName.toLower(), -1);
 }
 
-QString TSequenceMerger::GetNodeModifiedFile(const xml::Node& element)
+const std::array<const xml::Name*, 3>& TSequenceMerger::ModifiedFileNames()
 {
     // Asked of every child of every section: the names are prepared once.
     static const xml::Name operation(QStringLiteral("operation"));
     static const xml::Name modifiedLeaf(QStringLiteral("modified-leaf"));
     static const xml::Name modifiedFile(QStringLiteral("modified-file"));
-    if (!element.hasAttribute(operation)) return {};
+    static const std::array<const xml::Name*, 3> names{&operation, &modifiedLeaf, &modifiedFile};
+    return names;
+}
+
+QString TSequenceMerger::ModifiedFileOf(const xml::AttributeView& operation, const xml::AttributeView& modifiedLeaf,
+                                        const xml::AttributeView& modifiedFile, QString* normalisedOperation)
+{
+    if (!operation) return {};
     // Most leaves are new, written so: compared in place, without making a text of it.
-    if (element.attributeEquals(operation, u"new")) return {};
-    if (element.attribute(operation).trimmed().toLower() == QLatin1String("new")) return {};
-    if (element.hasAttribute(modifiedLeaf)) return element.attribute(modifiedLeaf);
-    if (element.hasAttribute(modifiedFile)) return element.attribute(modifiedFile);
-    return {};
+    if (operation.holds(u"new")) return {};
+    // The few other operations ("replace", "append") repeat from leaf to leaf.
+    QString op = operation.repeatedValue().trimmed().toLower();
+    if (op == QLatin1String("new")) return {};
+    // A "modified-leaf" written empty still stands: "modified-file" is then not read.
+    QString reference = modifiedLeaf ? modifiedLeaf.value() : modifiedFile ? modifiedFile.value() : QString();
+    if (normalisedOperation && !reference.isEmpty()) *normalisedOperation = std::move(op);
+    return reference;
+}
+
+QString TSequenceMerger::GetNodeModifiedFile(const xml::Node& element)
+{
+    const auto& names = ModifiedFileNames();
+    std::array<xml::AttributeView, 3> found;
+    element.findAttributes(names, found);
+    return ModifiedFileOf(found[0], found[1], found[2]);
 }
 
 // ------------------------------------------------------------------ container files

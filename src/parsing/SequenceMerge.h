@@ -23,6 +23,7 @@
 #include <QSet>
 #include <QString>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -58,6 +59,14 @@ public:
     // The file a leaf element names as the one it modifies: for an "operation" other than "new"
     // (trimmed, any case) its "modified-leaf", else its "modified-file"; "" otherwise.
     static QString GetNodeModifiedFile(const xml::Node& element);
+    // The same for an element whose attributes were looked up already: the names it reads
+    // ("operation", "modified-leaf", "modified-file"), and the answer from the attribute found
+    // for each of them (Node::findAttributes; an empty view where there is none).
+    // `normalisedOperation`, when given, receives the operation trimmed and in lower case
+    // whenever the answer is not "".
+    static const std::array<const xml::Name*, 3>& ModifiedFileNames();
+    static QString ModifiedFileOf(const xml::AttributeView& operation, const xml::AttributeView& modifiedLeaf,
+                                  const xml::AttributeView& modifiedFile, QString* normalisedOperation = nullptr);
 
     // Whether this merger folds backbones exactly as `other` does (the same region kind, names
     // and section order); the regional merges may still differ.

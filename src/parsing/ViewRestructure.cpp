@@ -9,6 +9,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <functional>
 #include <memory>
@@ -25,7 +26,6 @@ const QString kNodeExtension = QStringLiteral("node-extension");
 const QString kDocContentElement = QStringLiteral("doc-content");
 const xml::Name kContainerFileAttribute(QStringLiteral("container_file"));
 const xml::Name kID(QStringLiteral("ID"));
-const xml::Name kOperation(QStringLiteral("operation"));
 
 // Whether `node` is `inner` or one of its ancestors below `stop`.
 bool isSelfOrAncestor(const xml::Node& node, const xml::Node& inner, const xml::Node& stop)
@@ -35,10 +35,38 @@ bool isSelfOrAncestor(const xml::Node& node, const xml::Node& inner, const xml::
     return false;
 }
 
+// Removes every "../" of `s`, then every "./" of what is left: each pass takes its step where it
+// is found from left to right, without looking again where one was taken out, as
+// QString::remove does.
+void removeStepOf(QString& s, bool twoDots)
+{
+    const qsizetype size = s.size();
+    const qsizetype stepSize = twoDots ? 3 : 2;
+    const QChar* in = s.constData();
+    auto stepAt = [&](qsizetype i) {
+        if (i + stepSize > size || in[i] != u'.') return false;
+        return twoDots ? in[i + 1] == u'.' && in[i + 2] == u'/' : in[i + 1] == u'/';
+    };
+    qsizetype i = 0;
+    while (i < size && !stepAt(i)) ++i;
+    if (i == size) return; // nothing to take out: the text is not copied
+    QChar* out = s.data();
+    in = out;
+    qsizetype kept = i;
+    while (i < size) {
+        if (stepAt(i)) {
+            i += stepSize;
+            continue;
+        }
+        out[kept++] = in[i++];
+    }
+    s.truncate(kept);
+}
+
 QString removeRelativeSteps(QString s)
 {
-    s.remove(QStringLiteral("../"));
-    s.remove(QStringLiteral("./"));
+    removeStepOf(s, true);
+    removeStepOf(s, false);
     return s;
 }
 
@@ -79,6 +107,8 @@ struct TChainItem {
     QString reference; // the modified file; "" when none
     TLeafReference ref;
     QString operation; // trimmed, lower case; only for items with a reference
+    xml::AttributeView idAttribute; // its "ID" and "container_file", read into the texts above
+    xml::AttributeView containerAttribute; // only when the element has references
     std::vector<int> chains; // the chains holding it
     bool taken = false; // out of the element's children (in a chain)
 };
@@ -87,7 +117,9 @@ struct TChainItem {
 // contained in nothing) and its "ID" is the reference's ID.
 bool isTargetOf(const TChainItem& t, const TLeafReference& r)
 {
-    return r.hasId && t.hasId && t.id == r.id && t.hasContainer && !r.path.isEmpty() && t.container.contains(r.path);
+    // The path usually ends the file's name, which is found sooner than anywhere in it.
+    return r.hasId && t.hasId && t.id == r.id && t.hasContainer && !r.path.isEmpty()
+        && (t.container.endsWith(r.path) || t.container.contains(r.path));
 }
 
 bool sameLeaf(const TChainItem& a, const TChainItem& b)
@@ -109,31 +141,47 @@ public:
 
     void Run()
     {
-        bool anyReference = false;
+        // Every attribute a child is asked for, found in one pass over its attributes.
+        const auto& modifiedFileNames = TSequenceMerger::ModifiedFileNames();
+        const std::array<const xml::Name*, 5> names{modifiedFileNames[0], modifiedFileNames[1], modifiedFileNames[2],
+                                                    &kID, &kContainerFileAttribute};
+        std::array<xml::AttributeView, 5> found;
+        int references = 0;
         for (xml::Node c = m_element.firstChild(); c; c = c.nextSibling()) {
             if (!c.isElement()) continue; // other nodes carry no reference and are never a target
             TChainItem item;
             item.node = c;
-            item.reference = TSequenceMerger::GetNodeModifiedFile(c);
+            c.findAttributes(names, found);
+            item.reference = TSequenceMerger::ModifiedFileOf(found[0], found[1], found[2], &item.operation);
+            item.idAttribute = found[3];
+            item.containerAttribute = found[4];
             if (!item.reference.isEmpty()) {
-                anyReference = true;
+                ++references;
                 item.ref = splitReference(item.reference);
-                item.operation = c.attribute(kOperation).trimmed().toLower();
             }
             m_items.push_back(std::move(item));
             if (m_items.size() % 1024 == 0) ServeWindow(m_serving);
         }
-        if (!anyReference) return;
+        if (references == 0) return;
+        m_entriesById.reserve(2 * references); // a chain holds its references and their targets
         // The leaves' IDs and files only matter to an element whose children make chains.
-        m_childrenById.reserve(qsizetype(m_items.size()));
-        for (int i = 0; i < int(m_items.size()); ++i) {
+        // Taken from the last child back, so that each ID's list comes out in document order.
+        const int n = int(m_items.size());
+        m_firstById.reserve(n);
+        m_nextSameId.assign(std::size_t(n), 0);
+        for (int i = n - 1; i >= 0; --i) {
             TChainItem& item = m_items[i];
-            item.hasId = item.node.hasAttribute(kID);
-            if (item.hasId) item.id = item.node.attribute(kID);
-            item.hasContainer = item.node.hasAttribute(kContainerFileAttribute);
-            if (item.hasContainer) item.container = item.node.attribute(kContainerFileAttribute);
-            if (item.hasId) m_childrenById[item.id].push_back(i);
-            if (i % 1024 == 1023) ServeWindow(m_serving);
+            item.hasId = bool(item.idAttribute);
+            if (item.hasId) item.id = item.idAttribute.value();
+            item.hasContainer = bool(item.containerAttribute);
+            // The leaves of one sequence share their file.
+            if (item.hasContainer) item.container = item.containerAttribute.repeatedValue();
+            if (item.hasId) {
+                int& first = m_firstById[item.id];
+                m_nextSameId[std::size_t(i)] = first;
+                first = i + 1;
+            }
+            if (i % 1024 == 0) ServeWindow(m_serving);
         }
 
         // The scan restarts from the first child after each chain. The children before the one
@@ -180,18 +228,19 @@ private:
     int FindTarget(const TLeafReference& r)
     {
         if (!r.hasId || r.path.isEmpty()) return -1;
-        const auto it = m_childrenById.find(r.id);
-        if (it == m_childrenById.end()) return -1;
-        std::vector<int>& candidates = *it; // in document order; taken ones are dropped here
+        const auto it = m_firstById.find(r.id);
+        if (it == m_firstById.end()) return -1;
+        // The children of the ID in document order; taken ones are unlinked here.
         int found = -1;
-        size_t kept = 0;
-        for (size_t k = 0; k < candidates.size(); ++k) {
-            const int i = candidates[k];
-            if (m_items[i].taken) continue;
-            candidates[kept++] = i;
+        for (int* link = &it.value(); *link;) {
+            const int i = *link - 1;
+            if (m_items[i].taken) {
+                *link = m_nextSameId[std::size_t(i)];
+                continue;
+            }
             if (found < 0 && isTargetOf(m_items[i], r)) found = i;
+            link = &m_nextSameId[std::size_t(i)];
         }
-        candidates.resize(kept);
         return found;
     }
 
@@ -253,14 +302,24 @@ private:
     void SetLevels(TChain& chain)
     {
         const int m = int(chain.entries.size());
-        QHash<QString, std::vector<int>> byId; // entries by ID, in chain order
-        for (int e = 0; e < m; ++e) {
-            const TChainItem& item = m_items[chain.items[e]];
-            if (item.hasId) byId[item.id].push_back(e);
+        // The last entry that is the target of an entry's reference. Most chains are a few
+        // versions long: only a long one has its entries indexed by ID (in chain order).
+        constexpr int kLongChain = 16;
+        QHash<QString, std::vector<int>> byId;
+        if (m > kLongChain) {
+            for (int e = 0; e < m; ++e) {
+                const TChainItem& item = m_items[chain.items[e]];
+                if (item.hasId) byId[item.id].push_back(e);
+            }
         }
         auto target = [&](int q) {
             const TLeafReference& r = m_items[chain.items[q]].ref;
             if (!r.hasId) return -1;
+            if (m <= kLongChain) {
+                for (int e = m - 1; e >= 0; --e)
+                    if (isTargetOf(m_items[chain.items[e]], r)) return e;
+                return -1;
+            }
             const auto it = byId.constFind(r.id);
             if (it == byId.cend()) return -1;
             for (auto k = it->crbegin(); k != it->crend(); ++k)
@@ -362,7 +421,10 @@ private:
     bool m_isJapanese;
     TWindowServing* m_serving;
     std::vector<TChainItem> m_items;
-    QHash<QString, std::vector<int>> m_childrenById; // ID -> items, document order
+    // The children of each ID, in document order, as a list through the items: its first item
+    // and each item's next one, as item index + 1 (0 at the end).
+    QHash<QString, int> m_firstById;
+    std::vector<int> m_nextSameId;
     std::vector<TChain> m_chains;
     QHash<QString, std::vector<std::pair<int, int>>> m_entriesById; // ID -> (chain, entry)
 };

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <libxml/tree.h>
 
+#include <vector>
+
 using namespace xml;
 
 namespace {
@@ -441,6 +443,62 @@ TEST(Xml, AttributeViewsReadWhatTheAttributeListGives)
     }
     EXPECT_TRUE(d.documentElement().attributeViews().size() == 1);
     EXPECT_TRUE(Node().attributeViews().isEmpty());
+}
+
+// Several names looked up in one pass find what each name looked up alone finds: the first
+// attribute written with it, prefix included, a namespace declaration by its "xmlns" name.
+TEST(Xml, SeveralAttributesAreFoundInOnePassAsEachAlone)
+{
+    Document d = parse(R"(<!DOCTYPE r [<!ENTITY e "x">]>)"
+                       R"(<r xmlns:xlink="http://www.w3c.org/1999/xlink" xmlns:p="urn:p"><leaf xmlns:q="urn:q" )"
+                       R"(p:ID="pid" xlink:href="d/é.pdf" ID="a1" p:x="" x="plain" q="one &e; two" e=""/></r>)");
+    const Node leaf = d.documentElement().firstChildElement("leaf");
+    const char* asked[] = {"ID",      "href",    "xlink:href", "x",      "p:x", "p:ID",     "q", "e",
+                           "xmlns:q", "xmlns:p", "xmlns",      "absent", "ID",  "xlink:ID", "p", "Id"};
+    std::vector<Name> prepared;
+    for (const char* n : asked) prepared.emplace_back(QString::fromUtf8(n));
+    // Beyond 32 names, the further ones are looked up alone.
+    for (std::size_t k = 0; prepared.size() < 36; ++k)
+        prepared.emplace_back(QString::fromUtf8(asked[k % std::size(asked)]));
+    std::vector<const Name*> names;
+    for (const Name& n : prepared) names.push_back(&n);
+
+    for (const Node& node : {leaf, d.documentElement()}) {
+        std::vector<AttributeView> found(names.size());
+        node.findAttributes(names, found);
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const QString name = names[i]->text();
+            ASSERT_EQ(bool(found[i]), node.hasAttribute(name)) << qPrintable(name) << " " << i;
+            EXPECT_EQ(found[i] ? found[i].value() : QString(), node.attribute(name)) << qPrintable(name);
+        }
+    }
+    // What they find on the leaf, written out.
+    std::vector<AttributeView> found(names.size());
+    leaf.findAttributes(names, found);
+    const char* values[] = {"a1",    nullptr, "d/é.pdf", "plain", "",   "pid",   "one &e; two", "",
+                            "urn:q", nullptr, nullptr,   nullptr, "a1", nullptr, nullptr,       nullptr};
+    static_assert(std::size(values) == std::size(asked));
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const char* expected = values[i % std::size(values)];
+        EXPECT_EQ(bool(found[i]), expected != nullptr) << i;
+        EXPECT_EQ(found[i] ? found[i].value() : QString(), QString::fromUtf8(expected ? expected : "")) << i;
+    }
+
+    // Views already filled are emptied; none is found on a text node or a null node; nothing is
+    // written beyond the names.
+    std::vector<AttributeView> reused(names.size() + 1);
+    leaf.findAttributes(names, reused);
+    EXPECT_TRUE(reused[0] && !reused.back());
+    Document text = parse("<r>t</r>");
+    for (const Node& node : {text.documentElement().firstChild(), Node()}) {
+        std::vector<AttributeView> again = reused;
+        node.findAttributes(names, again);
+        for (std::size_t i = 0; i < names.size(); ++i) EXPECT_FALSE(again[i]) << i;
+    }
+    std::vector<AttributeView> shorter(2);
+    leaf.findAttributes(names, shorter);
+    EXPECT_EQ(shorter[0].value(), QStringLiteral("a1"));
+    EXPECT_FALSE(shorter[1]);
 }
 
 TEST(Xml, SeveralAttributesAreRemovedInOnePassAndTheOthersKeepTheirOrder)

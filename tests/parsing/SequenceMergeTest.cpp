@@ -1002,6 +1002,7 @@ TEST(SequenceMerge, NodeModifiedFile)
         {"operation='replace' modified-file='../0000/index.xml#a'", "../0000/index.xml#a"},
         {"operation='replace' modified-file='f' modified-leaf='l'", "l"},
         {"operation='delete' modified-leaf=''", ""},
+        {"operation='delete' modified-leaf='' modified-file='f'", ""},
         {"operation=' Append ' modified-file='f'", "f"},
         {"operation='replace'", ""},
         {"operation='New' modified-file='f'", ""},

@@ -189,11 +189,142 @@ INSTANTIATE_TEST_SUITE_P(ViewRestructure, LifecycleReference,
                                            ReferenceCase{"DotSlash", "./../0000/./i.xml#a", true},
                                            ReferenceCase{"TwoLevelsUp", "../../x/0000/i.xml#a", true},
                                            ReferenceCase{"FileNameOnly", "i.xml#a", true},
+                                           // Found anywhere in the file's name, not only at its end.
+                                           ReferenceCase{"PathInsideTheFileName", "../x/0000#a", true},
                                            ReferenceCase{"PathIsCaseSensitive", "../0000/I.xml#a", false},
                                            ReferenceCase{"IdIsCaseSensitive", "../0000/i.xml#A", false},
                                            ReferenceCase{"OtherSequence", "../0002/i.xml#a", false},
                                            ReferenceCase{"NoPath", "#a", false},
-                                           ReferenceCase{"NoHash", "../0000/i.xml", false}),
+                                           ReferenceCase{"NoHash", "../0000/i.xml", false},
+                                           // Each kind of step is taken out in one pass from the
+                                           // left: what is left of one may look like another.
+                                           ReferenceCase{"StepsLeftByRemovalStay", "..././/0000/i.xml#a", false},
+                                           ReferenceCase{"ThreeDotsLeaveADot", ".../0000/i.xml#a", false},
+                                           ReferenceCase{"DoubleSlash", "..//0000/i.xml#a", true},
+                                           ReferenceCase{"StepInTheMiddle", "0000/../i.xml#a", true},
+                                           ReferenceCase{"DotSlashInsideAName", "../x./0000/i.xml#a", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ------------------------------------------------------------------ the attributes a child is read by
+
+// A section of leaves written with these attributes, each labelled by "n"; the document declares
+// the prefix "x".
+QString sectionOfLeaves(std::initializer_list<const char*> leaves)
+{
+    QString s = QStringLiteral("<m xmlns:x='urn:x'><s>");
+    for (const char* attributes : leaves) s += QStringLiteral("<leaf %1/>").arg(QLatin1String(attributes));
+    return s + QStringLiteral("</s></m>");
+}
+
+// The leaves below `element` by label, those nested in one in parentheses: "a b(c d(e))".
+QString nestingOf(const xml::Node& element)
+{
+    QStringList parts;
+    for (xml::Node c = element.firstChildElement(); c; c = c.nextSiblingElement()) {
+        const QString inner = nestingOf(c);
+        parts << c.attribute(QStringLiteral("n")) + (inner.isEmpty() ? QString() : "(" + inner + ")");
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+struct AttributeReadingCase {
+    const char* name;
+    QString input;
+    QString nesting;
+};
+
+void PrintTo(const AttributeReadingCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<AttributeReadingCase> attributeReadingCases()
+{
+    const char* a0 = "n='a' ID='a' container_file='/x/0000/i.xml' operation='new'";
+    const char* z0 = "n='z' ID='z' container_file='/x/0000/i.xml' operation='new'";
+    return {
+        {"NewWithBlanksAndCapitalsIsNoReference",
+         sectionOfLeaves({a0,
+                          "n='b' ID='b' container_file='/x/0001/i.xml' operation=' New ' "
+                          "modified-file='../0000/i.xml#a'"}),
+         "a b"},
+        {"ReplaceWithBlanksAndCapitalsReplaces",
+         sectionOfLeaves({a0,
+                          "n='b' ID='b' operation=' rePlace ' container_file='/x/0001/i.xml' "
+                          "modified-file='../0000/i.xml#a'"}),
+         "b(a)"},
+        {"ModifiedLeafWrittenFirstWinsOverModifiedFile",
+         sectionOfLeaves({a0, z0,
+                          "n='b' modified-leaf='../0000/i.xml#a' ID='b' container_file='/x/0001/i.xml' "
+                          "operation='replace' modified-file='../0000/i.xml#z'"}),
+         "z b(a)"},
+        // An empty "modified-leaf" still stands for the reference: there is none.
+        {"EmptyModifiedLeafHidesModifiedFile",
+         sectionOfLeaves({a0,
+                          "n='b' ID='b' container_file='/x/0001/i.xml' operation='replace' "
+                          "modified-file='../0000/i.xml#a' modified-leaf=''"}),
+         "a b"},
+        {"EmptyModifiedFileIsNoReferenceNorIsAPrefixedOneBeforeIt",
+         sectionOfLeaves({a0,
+                          "n='b' ID='b' container_file='/x/0001/i.xml' operation='replace' "
+                          "x:modified-file='../0000/i.xml#a' modified-file=''"}),
+         "a b"},
+        {"PrefixedModifiedLeafIsNotTheReference",
+         sectionOfLeaves({a0, z0,
+                          "n='b' ID='b' container_file='/x/0001/i.xml' operation='replace' "
+                          "x:modified-leaf='../0000/i.xml#z' modified-file='../0000/i.xml#a'"}),
+         "z b(a)"},
+        {"NoOperationButAModifiedFileIsNoReference",
+         sectionOfLeaves({a0, "n='b' ID='b' container_file='/x/0001/i.xml' modified-file='../0000/i.xml#a'"}), "a b"},
+        {"PrefixedOperationIsNotTheOperation",
+         sectionOfLeaves({a0,
+                          "n='b' ID='b' container_file='/x/0001/i.xml' x:operation='replace' "
+                          "modified-file='../0000/i.xml#a'"}),
+         "a b"},
+        {"PrefixedIdIsNotTheId",
+         sectionOfLeaves({"n='a' x:ID='a' container_file='/x/0000/i.xml' operation='new'",
+                          "n='b' ID='b' container_file='/x/0001/i.xml' operation='replace' "
+                          "modified-file='../0000/i.xml#a'"}),
+         "a b"},
+        // A target may be written with an empty ID, which a reference ending in "#" names.
+        {"EmptyIdIsAnId",
+         sectionOfLeaves({"n='a' ID='' container_file='/x/0000/i.xml' operation='new'",
+                          "n='b' ID='b' container_file='/x/0001/i.xml' operation='replace' "
+                          "modified-file='../0000/i.xml#'"}),
+         "b(a)"},
+        // Versions of one level stand in the order of their files; a leaf without one comes last,
+        // one written with an empty file first.
+        {"LeafWithoutAFileComesAfterItsTarget",
+         sectionOfLeaves({a0, "n='b' ID='b' operation='other' modified-file='../0000/i.xml#a'"}), "a(b)"},
+        {"LeafWithAnEmptyFileComesBeforeItsTarget",
+         sectionOfLeaves({a0, "n='b' ID='b' container_file='' operation='other' modified-file='../0000/i.xml#a'"}),
+         "b(a)"},
+        {"SameIdInTwoFilesEachTakenByItsOwnReference",
+         sectionOfLeaves({"n='a0' container_file='/x/0000/i.xml' operation='new' ID='a'",
+                          "n='a1' operation='new' container_file='/x/0001/i.xml' ID='a'",
+                          "n='c' ID='c' container_file='/x/0002/i.xml' operation='replace' "
+                          "modified-file='../0001/i.xml#a'",
+                          "n='d' modified-file='../0000/i.xml#a' operation='replace' ID='d' "
+                          "container_file='/x/0003/i.xml'"}),
+         "c(a1) d(a0)"},
+    };
+}
+
+class AttributeReading : public ::testing::TestWithParam<AttributeReadingCase> { };
+
+// The whole backbone at once, and the way the view takes it: the root's own children, then each
+// section by itself.
+TEST_P(AttributeReading, NestsAsTheAttributesSay)
+{
+    const AttributeReadingCase& c = GetParam();
+    xml::Document whole = parseXml(c.input);
+    RestructureMergedXML(whole.documentElement(), false);
+    EXPECT_EQ(nestingOf(whole.documentElement().firstChildElement()), c.nesting);
+
+    xml::Document stepwise = parseXml(c.input);
+    RestructureMergedXMLRoot(stepwise.documentElement(), false);
+    RestructureMergedXMLChild(stepwise.documentElement().firstChildElement(), false);
+    EXPECT_EQ(nestingOf(stepwise.documentElement().firstChildElement()), c.nesting);
+}
+
+INSTANTIATE_TEST_SUITE_P(ViewRestructure, AttributeReading, ::testing::ValuesIn(attributeReadingCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------------ the same answers as the
@@ -397,15 +528,30 @@ QString labelOutline(const xml::Node& element)
     return parts.join(',');
 }
 
-TEST(ViewRestructure, LifecycleGivesThePlainAlgorithmsAnswers)
+// Sections of `minLeaves` to `maxLeaves` random leaves, restructured and compared with the plain
+// algorithm's answer. How many of them nested leaves, and how many held a group of more than
+// `longGroup` leaves.
+struct RandomSectionRounds {
+    int nested = 0;
+    int long_ = 0;
+};
+
+int leavesIn(const xml::Node& leaf)
 {
-    std::mt19937 random(20240611);
+    int count = 1;
+    for (xml::Node c = leaf.firstChildElement(); c; c = c.nextSiblingElement()) count += leavesIn(c);
+    return count;
+}
+
+RandomSectionRounds restructureRandomSections(unsigned seed, int rounds, int minLeaves, int maxLeaves, int longGroup)
+{
+    RandomSectionRounds result;
+    std::mt19937 random(seed);
     auto pick = [&](int n) { return int(random() % unsigned(n)); };
     const char* ids[] = {"a", "b", "c", "d"};
     const char* ops[] = {"new", "replace", "append", "delete", "Replace ", ""};
-    int nested = 0;
-    for (int round = 0; round < 3000; ++round) {
-        const int n = 1 + pick(10);
+    for (int round = 0; round < rounds; ++round) {
+        const int n = minLeaves + pick(maxLeaves - minLeaves + 1);
         const bool japanese = pick(2) == 0;
         QString body;
         std::vector<PlainLeaf> leaves;
@@ -448,13 +594,30 @@ TEST(ViewRestructure, LifecycleGivesThePlainAlgorithmsAnswers)
 
         RestructureMergedXML(d.documentElement(), japanese);
         const QString got = labelOutline(d.documentElement());
-        ASSERT_EQ(got, plainRestructure(leaves, japanese)) << body.toStdString() << (japanese ? " (jp)" : "");
-        if (got.contains('(')) ++nested;
+        EXPECT_EQ(got, plainRestructure(leaves, japanese)) << body.toStdString() << (japanese ? " (jp)" : "");
+        if (got.contains('(')) ++result.nested;
+        for (xml::Node c = d.documentElement().firstChildElement(); c; c = c.nextSiblingElement())
+            if (leavesIn(c) > longGroup) {
+                ++result.long_;
+                break;
+            }
         // Every leaf once, and the document still writes and reads back.
-        ASSERT_EQ(d.documentElement().selectNodes("//leaf").size(), n);
-        ASSERT_FALSE(compact(d.documentElement().toString(false)).isEmpty());
+        EXPECT_EQ(d.documentElement().selectNodes("//leaf").size(), n);
+        EXPECT_FALSE(compact(d.documentElement().toString(false)).isEmpty());
+        if (::testing::Test::HasFailure()) break;
     }
-    EXPECT_GT(nested, 1000); // the rounds do exercise nesting
+    return result;
+}
+
+TEST(ViewRestructure, LifecycleGivesThePlainAlgorithmsAnswers)
+{
+    EXPECT_GT(restructureRandomSections(20240611, 3000, 1, 10, 10).nested, 1000); // the rounds do exercise nesting
+}
+
+// Long chains (more versions than a chain has before its entries are indexed by ID) too.
+TEST(ViewRestructure, LongChainsGiveThePlainAlgorithmsAnswers)
+{
+    EXPECT_GT(restructureRandomSections(20261215, 400, 30, 80, 16).long_, 150);
 }
 
 // ------------------------------------------------------------------ Japanese documents
