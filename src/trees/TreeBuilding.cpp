@@ -787,7 +787,7 @@ public:
         for (std::size_t i = 0; i < m_work_items.size(); ++i)
             if (m_work_items[i]) m_waits.emplace(i, m_done[i].get_future());
         if (m_waits.empty()) return;
-        // The window's thread and the thread of the leaves' records ahead keep two cores busy.
+        // The window's thread and the threads of the leaves' records ahead keep two cores busy.
         const std::size_t threads =
             std::min<std::size_t>(m_waits.size(), std::size_t(std::clamp(QThread::idealThreadCount() - 2, 1, 3)));
         for (std::size_t t = 0; t < threads; ++t)
@@ -1111,7 +1111,7 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
     const QList<xml::Node> sections = B.children();
     for (int i = 1; i < sections.size(); ++i)
         if (sections[i].isElement()) addTop(sections[i], Parse.CreateSectionInfo(sections[i], S0), false, true);
-    // The leaves' records are made on a thread of their own, a top section's once it is
+    // The leaves' records are made on threads of their own, a top section's once it is
     // restructured, while the rows are made here (which then take them).
     std::unique_ptr<TLeafRecordsAhead> leavesAhead;
     if (Parts->LeafRecordsAhead)
@@ -1120,7 +1120,7 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
         TApplicationReader& parse;
         ~LeavesAheadScope() { parse.SetLeafRecordsAhead(nullptr); }
     } leavesAheadScope{Parse};
-    // The backbone's top sections are restructured on another thread, in the order their rows
+    // The backbone's top sections are restructured on other threads, in the order their rows
     // are made, while the rows of those before them are made here; so is the regional document
     // below its root, before module 1's rows, while the first level joins the view. A top
     // section's restructure moves only nodes inside it, and its rows are made once it is done;
@@ -1129,8 +1129,8 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
     // is ready (a section with nothing to restructure at once).
     TTopRestructures restructures(tops.size());
     // A leaf's row names its file on its element where the merge did not (ParseLeafNode) while
-    // that thread works on later sections of the same document, and so does the thread that
-    // makes records ahead: the name is in the documents' dictionaries before they start, so that
+    // those threads work on other sections of the same document, and so do the threads that
+    // make records ahead: the name is in the documents' dictionaries before they start, so that
     // nothing adds to them meanwhile.
     static const xml::Name kContainerFileName(QStringLiteral("container_file"));
     view.Backbone.holdName(kContainerFileName);
@@ -1203,7 +1203,7 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
             AddElementChildNodes(Parse, TreeView, top.element, &top.node->Data, section, S0, &staging);
         if (Parts->SectionRows) Parts->SectionRows(top.node, &staging);
     }
-    // Every leaf is read: the thread ends before the documents change again or go.
+    // Every leaf is read: the threads end before the documents change again or go.
     if (ahead) {
         if (Parts->LeafRecordsTakenAhead) *Parts->LeafRecordsTakenAhead = ahead->Taken();
         Parse.SetLeafRecordsAhead(nullptr);
