@@ -117,10 +117,8 @@ void TLeafRecordsAhead::work(const TReadLeafIndex* readLeaves)
             if (m_entered.load(std::memory_order_relaxed) > index) break; // the walk has moved on
             Slot& slot = part->entries[std::size_t(i)];
             int expected = kFree;
-            if (!slot.state.compare_exchange_strong(expected, kMaking, std::memory_order_acq_rel)) {
-                part->next = -1; // the walk has come this far
-                break;
-            }
+            if (!slot.state.compare_exchange_strong(expected, kMaking, std::memory_order_acq_rel))
+                break; // the walk has come this far: the part is done (below)
             int state = kMade;
             try {
                 slot.made = reader.MakeLeafRecord(slot.element, m_submission);
