@@ -533,7 +533,7 @@ QString labelOutline(const xml::Node& element)
 // `longGroup` leaves.
 struct RandomSectionRounds {
     int nested = 0;
-    int long_ = 0;
+    int withLongGroup = 0;
 };
 
 int leavesIn(const xml::Node& leaf)
@@ -598,7 +598,7 @@ RandomSectionRounds restructureRandomSections(unsigned seed, int rounds, int min
         if (got.contains('(')) ++result.nested;
         for (xml::Node c = d.documentElement().firstChildElement(); c; c = c.nextSiblingElement())
             if (leavesIn(c) > longGroup) {
-                ++result.long_;
+                ++result.withLongGroup;
                 break;
             }
         // Every leaf once, and the document still writes and reads back.
@@ -617,7 +617,7 @@ TEST(ViewRestructure, LifecycleGivesThePlainAlgorithmsAnswers)
 // Long chains (more versions than a chain has before its entries are indexed by ID) too.
 TEST(ViewRestructure, LongChainsGiveThePlainAlgorithmsAnswers)
 {
-    EXPECT_GT(restructureRandomSections(20261215, 400, 30, 80, 16).long_, 150);
+    EXPECT_GT(restructureRandomSections(20261215, 400, 30, 80, 16).withLongGroup, 150);
 }
 
 // ------------------------------------------------------------------ Japanese documents
