@@ -66,11 +66,13 @@ double threadProcessorSeconds()
 // Runs one road with a heartbeat beside it; prints its time, the processor time it took (every
 // thread, then the window's thread alone), the longest gap between two beats and the memory held
 // afterwards.
-void measure(const char* road, double openSeconds, const std::function<void()>& run)
+// `busy`: the command's work that goes on after it returns, while the window is served.
+void measure(const char* road, double openSeconds, const std::function<void()>& run,
+             const std::function<bool()>& busy = {})
 {
     const double processorBefore = processorSeconds();
     const double windowBefore = threadProcessorSeconds();
-    const bench::ServedTime served = bench::TimeServed(run);
+    const bench::ServedTime served = bench::TimeServed(run, busy);
     const double processor = processorSeconds() - processorBefore;
     const double window = threadProcessorSeconds() - windowBefore;
     std::printf("%-34s %7.2f s   (target <= %.2f)\n", road, served.seconds, openSeconds);
@@ -256,7 +258,9 @@ int main(int argc, char** argv)
             if (TVirtualStringTree* t = activities.GetAVTreeInOpened()) activityRows = shownRows(*t);
         });
         std::printf("activity view rows shown           %7d\n", activityRows);
-        measure("activity view removed", open, [&] { activities.Clear(); });
+        // Until the removed group's documents, freed on another thread, are given back.
+        measure(
+            "activity view removed", open, [&] { activities.Clear(); }, [&] { return activities.Retiring(); });
     }
     std::printf("peak memory                        %7.0f MiB\n", bench::PeakMemoryKiB() / 1024.0);
     DmParse = nullptr;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <limits>
 #include <stdexcept>
 #include <zlib.h>
@@ -286,6 +287,15 @@ void TApplicationInfo::SaveMergedXMLToStream(std::function<QByteArray()> IndexTe
 void TApplicationInfo::SaveMergedRegionalXMLToStream(std::function<QByteArray()> RegionText)
 {
     if (RegionText) storeCompressed(RegionalStream, std::move(RegionText));
+}
+
+bool TApplicationInfo::StoredStreamsReady() const
+{
+    std::lock_guard lock(StreamLock);
+    for (const TCompressedText* text : {&BackBoneStream, &RegionalStream})
+        if (text->Pending.valid() && text->Pending.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            return false;
+    return true;
 }
 
 QByteArray TApplicationInfo::GetCompressedBackboneStream() const { return compressedBytes(BackBoneStream); }

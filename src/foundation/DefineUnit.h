@@ -475,6 +475,9 @@ public:
     // The stored bytes themselves: the UTF-8 length (32-bit little-endian), then the zlib stream.
     QByteArray GetCompressedBackboneStream() const;
     QByteArray GetCompressedRegionalStream() const;
+    // False while a compression (and whatever its text maker frees) still runs: the object's
+    // destructor would wait for it.
+    bool StoredStreamsReady() const;
 
 private:
     // A compressed text, or its compression still running.

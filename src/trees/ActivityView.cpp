@@ -32,6 +32,7 @@
 #include <QMenu>
 #include <QHash>
 #include <QPointer>
+#include <QTimer>
 #include <QSet>
 #include <QToolButton>
 
@@ -584,9 +585,28 @@ void TActivityView::RemoveGroup(Group* G)
     // are let go through the tree first, so that tabs opened from them keep copies.
     if (gone->Box && gone->Tree) gone->Tree->Clear();
     delete gone->Box.data();
+    if (gone->Activity && !gone->Activity->StoredStreamsReady()) Retire(std::move(gone->Activity));
     gone.reset();
     ReleaseFreedMemory(); // the group's rows
     ShowEmptyState();
+}
+
+void TActivityView::Retire(std::unique_ptr<TApplicationInfo> Activity)
+{
+    m_retiring.push_back(std::move(Activity));
+    if (!m_retireTimer) {
+        m_retireTimer = new QTimer(this);
+        m_retireTimer->setInterval(20);
+        connect(m_retireTimer, &QTimer::timeout, this, &TActivityView::DropRetired);
+    }
+    m_retireTimer->start();
+}
+
+void TActivityView::DropRetired()
+{
+    if (std::erase_if(m_retiring, [](const auto& a) { return a->StoredStreamsReady(); }) == 0) return;
+    ReleaseFreedMemory(); // the merged documents those activities held
+    if (m_retiring.empty()) m_retireTimer->stop();
 }
 
 void TActivityView::RemovefromActivityView1Click() { RemoveGroup(m_rightClicked); }

@@ -32,6 +32,7 @@ class QAction;
 class QLabel;
 class QToolBar;
 class QMenu;
+class QTimer;
 class QToolButton;
 class QVBoxLayout;
 class QWidget;
@@ -105,6 +106,9 @@ public:
     void SortAVTreeAscending();
     // Every group removed (a new open, the window's end).
     void Clear();
+    // True while the merged documents of removed groups are still being freed (in the
+    // background: removing a group does not wait for it).
+    bool Retiring() const { return !m_retiring.empty(); }
     // The popup command of a group's caption: removes the group last right-clicked.
     void RemovefromActivityView1Click();
     // The switch between the current and the cumulative view of the activity trees.
@@ -205,4 +209,10 @@ private:
     QToolButton* tbAVReverse = nullptr;
     QToolButton* tbAVFilterSettings = nullptr;
     QLabel* RzPnlRAVSubMat = nullptr;
+    // The activities of removed groups whose merged documents are still being freed on their
+    // compressing thread: let go once that is done, so that a removal never waits for it.
+    std::vector<std::unique_ptr<TApplicationInfo>> m_retiring;
+    QTimer* m_retireTimer = nullptr;
+    void Retire(std::unique_ptr<TApplicationInfo> Activity);
+    void DropRetired();
 };

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QSet>
@@ -29,6 +30,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -401,6 +406,60 @@ TEST(ActivityGroups, RemovingAGroupRemovesThatGroupOnly)
     EXPECT_TRUE(p.instruction->isVisible());
     EXPECT_FALSE(p.button->isEnabled());
     EXPECT_EQ(p.view->GetAVTreeInOpened(), nullptr);
+}
+
+// A group's merged documents are freed on its activity's compressing thread after the fill.
+// Removing the group while that still runs returns at once; the activity goes once the work ends
+// (and, with the view itself gone first, the view waits for it rather than leave it behind).
+TEST(ActivityGroups, RemovingAGroupDoesNotWaitForItsDocumentsToBeFreed)
+{
+    OpenApp o(relatedApp("eu", "3.0.1"));
+    ASSERT_TRUE(o.ok);
+    for (const bool viewGoesFirst : {false, true}) {
+        SCOPED_TRACE(viewGoesFirst ? "the view goes while the work runs" : "the work ends first");
+        Page p;
+        p.view->BuildActivityView(o.seq("0000"));
+        p.view->BuildActivityView(o.seq("0003"));
+        ASSERT_EQ(p.view->GroupCount(), 2);
+        // Work on the first group's activity that runs until it is let go (or 20 s pass).
+        std::atomic<bool> letGo = false;
+        auto held = std::make_shared<int>(0);
+        const std::weak_ptr<int> heldSeen = held;
+        auto* activity = const_cast<TApplicationInfo*>(p.view->GroupActivity(0));
+        activity->SaveMergedXMLToStream([&letGo, held = std::move(held)]() mutable {
+            for (int i = 0; i < 2000 && !letGo; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            held.reset();
+            return QByteArray();
+        });
+        QElapsedTimer removal;
+        removal.start();
+        p.removeByPopup(0);
+        EXPECT_LT(removal.elapsed(), 5000);
+        EXPECT_EQ(p.view->GroupCount(), 1);
+        EXPECT_TRUE(p.view->Retiring());
+        EXPECT_FALSE(heldSeen.expired());
+        // The other group goes as well.
+        p.removeByPopup(0);
+        EXPECT_EQ(p.view->GroupCount(), 0);
+        EXPECT_TRUE(p.view->Retiring());
+        if (viewGoesFirst) {
+            std::thread later([&letGo] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                letGo = true;
+            });
+            p.view.reset();
+            EXPECT_TRUE(heldSeen.expired());
+            later.join();
+            continue;
+        }
+        letGo = true;
+        QElapsedTimer waited;
+        waited.start();
+        while (p.view->Retiring() && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        EXPECT_FALSE(p.view->Retiring());
+        EXPECT_TRUE(heldSeen.expired());
+    }
 }
 
 TEST(ActivityGroups, RebuildingKeepsEveryActivity)
