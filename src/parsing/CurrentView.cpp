@@ -275,9 +275,9 @@ static TMergedView buildMergedView(TOpenedApplication& parse, const TApplication
     // Japanese applications, whose backbone merge needs it in order).
     const TSequenceMerger* preparing = japanese ? nullptr : &merger;
     Disposal disposal;
-    // With the backbones merged while reading only the small regional files are left: one loader
-    // keeps up with them, and more measured no sooner done for nearly twice the processor time.
-    const int loaders = backboneMerged ? 1 : std::clamp(threads + 1, 1, 6);
+    // With the backbones merged while reading only the small regional files are left. One loader
+    // left the merge waiting for it about half the time; two keep it fed (more measured no sooner).
+    const int loaders = backboneMerged ? 2 : std::clamp(threads + 1, 1, 6);
     TOrderedWork<LoadedSequence> loads(int(first) + 1, count, loaders, 4 * loaders,
                                        [&sequences, preparing, backboneMerged, &thinning](int index, int&) {
                                            return loadSequence(sequences[std::size_t(index)], preparing,
