@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 
 namespace {
@@ -143,7 +144,20 @@ void TLeafRecordsAhead::WaitForPart(std::size_t part)
     std::unique_lock<std::mutex> lock(m_mutex);
     if (m_threads.empty() || part >= m_parts.size() || !m_parts[part]) return;
     const Part& waited = *m_parts[part];
-    m_wake.wait(lock, [&] { return waited.next.load() < 0 || m_working == 0; });
+    // Every leaf claimed is not enough: a thread that has just claimed the last one has not yet
+    // marked its slot as being made, and the walk would take that leaf for itself. The slots' states
+    // change without a wake: they are looked at again every millisecond (for ten seconds at most).
+    const auto settled = [&] {
+        if (waited.next.load() >= 0) return false;
+        for (int i = 0; i < waited.count; ++i) {
+            const int state = waited.entries[std::size_t(i)].state.load(std::memory_order_acquire);
+            if (state == kFree || state == kMaking) return false;
+        }
+        return true;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (m_working > 0 && !settled() && std::chrono::steady_clock::now() < deadline)
+        m_wake.wait_for(lock, std::chrono::milliseconds(1));
 }
 
 void TLeafRecordsAhead::Enter(std::size_t part)

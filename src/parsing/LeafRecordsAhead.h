@@ -52,9 +52,9 @@ public:
     // Starts the threads; the records take the rest of thinned leaves from `readLeaves` (may be null).
     void Start(const TReadLeafIndex* readLeaves);
 
-    // Waits until the threads have taken every leaf of part `part`, before the walk enters it (so
-    // that the walk takes all their records); at once when the part is not listed or the threads
-    // have ended.
+    // Waits until the threads have made the record of every leaf of part `part`, before the walk
+    // enters it (so that the walk takes all their records); at once when the part is not listed or
+    // the threads have ended. For tests: the threads never wait for it.
     void WaitForPart(std::size_t part);
     // The walk's thread only: the walk now reads the leaves of part `part` (the parts before are
     // left behind).
