@@ -131,11 +131,15 @@ public:
 
     void Add(LoadedSequence&& loaded)
     {
+        // Handed over a few at a time: a wake of the thread costs the merge a system call.
+        constexpr std::size_t kBatch = 8;
+        bool full = false;
         {
             std::lock_guard lock(m_mutex);
             m_items.push_back(std::move(loaded));
+            full = m_items.size() >= kBatch;
         }
-        m_added.notify_one();
+        if (full) m_added.notify_one();
     }
 
 private:

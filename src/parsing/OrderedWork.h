@@ -48,21 +48,25 @@ public:
     {
         std::unique_lock lock(m_mutex);
         Slot& slot = m_slots[std::size_t(index - m_first)];
+        m_awaited = index;
         if (!serving) {
-            m_changed.wait(lock, [&slot] { return slot.done; });
+            m_itemDone.wait(lock, [&slot] { return slot.done; });
         } else {
             while (!slot.done) {
-                if (m_changed.wait_for(lock, std::chrono::milliseconds(40)) == std::cv_status::timeout) {
+                if (m_itemDone.wait_for(lock, std::chrono::milliseconds(40)) == std::cv_status::timeout) {
                     lock.unlock();
                     serving->Serve();
                     lock.lock();
                 }
             }
         }
+        m_awaited = -1;
         m_taken = index + 1;
+        // One more item may be started now: a worker held back by the window is woken for it.
+        const bool heldBack = m_heldBack > 0;
         Slot taken = std::exchange(slot, Slot());
         lock.unlock();
-        m_changed.notify_all();
+        if (heldBack) m_room.notify_one();
         if (taken.error) std::rethrow_exception(taken.error);
         return std::move(taken.result);
     }
@@ -74,7 +78,7 @@ private:
             std::lock_guard lock(m_mutex);
             m_stop = true;
         }
-        m_changed.notify_all();
+        m_room.notify_all();
         for (std::thread& t : m_threads) t.join();
         m_threads.clear();
     }
@@ -92,8 +96,11 @@ private:
             int index = 0;
             {
                 std::unique_lock lock(m_mutex);
-                m_changed.wait(
-                    lock, [&] { return m_stop || m_next >= m_end || m_window <= 0 || m_next < m_taken + m_window; });
+                while (!(m_stop || m_next >= m_end || m_window <= 0 || m_next < m_taken + m_window)) {
+                    ++m_heldBack;
+                    m_room.wait(lock);
+                    --m_heldBack;
+                }
                 if (m_stop || m_next >= m_end) return;
                 index = m_next++;
             }
@@ -104,11 +111,14 @@ private:
                 slot.error = std::current_exception();
             }
             slot.done = true;
+            bool awaited = false;
             {
                 std::lock_guard lock(m_mutex);
                 m_slots[std::size_t(index - m_first)] = std::move(slot);
+                awaited = m_awaited == index;
             }
-            m_changed.notify_all();
+            // Only the taker waiting for this very item is woken (a wake costs a system call).
+            if (awaited) m_itemDone.notify_one();
         }
     }
 
@@ -119,8 +129,11 @@ private:
     std::vector<Slot> m_slots;
     int m_next;
     int m_taken;
+    int m_awaited = -1; // the item the taker waits for
+    int m_heldBack = 0; // workers waiting for the window to move
     bool m_stop = false;
     std::mutex m_mutex;
-    std::condition_variable m_changed;
+    std::condition_variable m_itemDone; // the taker's
+    std::condition_variable m_room; // the workers'
     std::vector<std::thread> m_threads;
 };
