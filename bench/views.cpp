@@ -260,7 +260,8 @@ int main(int argc, char** argv)
         std::printf("activity view rows shown           %7d\n", activityRows);
         // Until the removed group's documents, freed on another thread, are given back.
         measure(
-            "activity view removed", open, [&] { activities.Clear(); }, [&] { return activities.Retiring(); });
+            "activity view removed", open, [&] { activities.Clear(); },
+            [&] { return activities.MemoryReleasePending(); });
     }
     std::printf("peak memory                        %7.0f MiB\n", bench::PeakMemoryKiB() / 1024.0);
     DmParse = nullptr;

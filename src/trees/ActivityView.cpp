@@ -39,6 +39,7 @@
 #include <algorithm>
 #include <exception>
 #include <optional>
+#include <utility>
 
 // ---- Membership ----------------------------------------------------------------------------
 
@@ -557,9 +558,9 @@ void TActivityView::AVTreeExpanded(TVirtualStringTree* Tree, TVirtualNode* Node)
         QApplication::restoreOverrideCursor();
         if (root) {
             m_host.ShowLoadingWindow(false);
-            // The documents the group's sequences were merged in are gone: their pages go back to
-            // the system rather than stay with the allocator.
-            ReleaseFreedMemory();
+            // The documents the group's sequences were merged in are freed on another thread: once
+            // they are gone, their pages go back to the system rather than stay with the allocator.
+            ReleaseWhenFreed();
         }
     }
     if (filled) emit nodeFilled(Tree, Node);
@@ -587,26 +588,36 @@ void TActivityView::RemoveGroup(Group* G)
     delete gone->Box.data();
     if (gone->Activity && !gone->Activity->StoredStreamsReady()) Retire(std::move(gone->Activity));
     gone.reset();
-    ReleaseFreedMemory(); // the group's rows
+    if (!m_releasePending) ReleaseFreedMemory(); // the group's rows (else with its documents)
     ShowEmptyState();
 }
 
 void TActivityView::Retire(std::unique_ptr<TApplicationInfo> Activity)
 {
     m_retiring.push_back(std::move(Activity));
-    if (!m_retireTimer) {
-        m_retireTimer = new QTimer(this);
-        m_retireTimer->setInterval(20);
-        connect(m_retireTimer, &QTimer::timeout, this, &TActivityView::DropRetired);
-    }
-    m_retireTimer->start();
+    ReleaseWhenFreed();
 }
 
-void TActivityView::DropRetired()
+void TActivityView::ReleaseWhenFreed()
 {
-    if (std::erase_if(m_retiring, [](const auto& a) { return a->StoredStreamsReady(); }) == 0) return;
-    ReleaseFreedMemory(); // the merged documents those activities held
-    if (m_retiring.empty()) m_retireTimer->stop();
+    m_releasePending = true;
+    if (!m_releaseTimer) {
+        m_releaseTimer = new QTimer(this);
+        m_releaseTimer->setInterval(20);
+        connect(m_releaseTimer, &QTimer::timeout, this, &TActivityView::ReleaseIfFreed);
+    }
+    m_releaseTimer->start();
+    ReleaseIfFreed();
+}
+
+void TActivityView::ReleaseIfFreed()
+{
+    std::erase_if(m_retiring, [](const auto& a) { return a->StoredStreamsReady(); });
+    if (!m_retiring.empty()) return;
+    for (const auto& g : m_groups)
+        if (g->Activity && !g->Activity->StoredStreamsReady()) return;
+    m_releaseTimer->stop();
+    if (std::exchange(m_releasePending, false)) ReleaseFreedMemory();
 }
 
 void TActivityView::RemovefromActivityView1Click() { RemoveGroup(m_rightClicked); }

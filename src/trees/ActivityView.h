@@ -106,9 +106,9 @@ public:
     void SortAVTreeAscending();
     // Every group removed (a new open, the window's end).
     void Clear();
-    // True while the merged documents of removed groups are still being freed (in the
-    // background: removing a group does not wait for it).
-    bool Retiring() const { return !m_retiring.empty(); }
+    // True while merged documents of groups (built, or removed: neither waits for it) are still
+    // being freed in the background, and their memory is not yet given back.
+    bool MemoryReleasePending() const { return m_releasePending; }
     // The popup command of a group's caption: removes the group last right-clicked.
     void RemovefromActivityView1Click();
     // The switch between the current and the cumulative view of the activity trees.
@@ -212,7 +212,10 @@ private:
     // The activities of removed groups whose merged documents are still being freed on their
     // compressing thread: let go once that is done, so that a removal never waits for it.
     std::vector<std::unique_ptr<TApplicationInfo>> m_retiring;
-    QTimer* m_retireTimer = nullptr;
     void Retire(std::unique_ptr<TApplicationInfo> Activity);
-    void DropRetired();
+    // The freed memory is given back to the system once no group's documents are being freed.
+    bool m_releasePending = false;
+    QTimer* m_releaseTimer = nullptr;
+    void ReleaseWhenFreed();
+    void ReleaseIfFreed();
 };

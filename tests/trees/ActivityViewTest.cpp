@@ -436,12 +436,12 @@ TEST(ActivityGroups, RemovingAGroupDoesNotWaitForItsDocumentsToBeFreed)
         p.removeByPopup(0);
         EXPECT_LT(removal.elapsed(), 5000);
         EXPECT_EQ(p.view->GroupCount(), 1);
-        EXPECT_TRUE(p.view->Retiring());
+        EXPECT_TRUE(p.view->MemoryReleasePending());
         EXPECT_FALSE(heldSeen.expired());
         // The other group goes as well.
         p.removeByPopup(0);
         EXPECT_EQ(p.view->GroupCount(), 0);
-        EXPECT_TRUE(p.view->Retiring());
+        EXPECT_TRUE(p.view->MemoryReleasePending());
         if (viewGoesFirst) {
             std::thread later([&letGo] {
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -455,9 +455,9 @@ TEST(ActivityGroups, RemovingAGroupDoesNotWaitForItsDocumentsToBeFreed)
         letGo = true;
         QElapsedTimer waited;
         waited.start();
-        while (p.view->Retiring() && waited.elapsed() < 10000)
+        while (p.view->MemoryReleasePending() && waited.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        EXPECT_FALSE(p.view->Retiring());
+        EXPECT_FALSE(p.view->MemoryReleasePending());
         EXPECT_TRUE(heldSeen.expired());
     }
 }
