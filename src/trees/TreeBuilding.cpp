@@ -918,10 +918,10 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
     if (sequences.empty()) return;
     // The lifecycle index of the open application is made on another thread while the view is
     // merged: the rows' states are ready to be worked out when the rows are. (The model stays as
-    // it is until the end of this step; the index is kept for the states asked later.)
+    // it is until the end of this step; the index is kept for the states asked later.) An
+    // activity's rows take their states from the same index: the application's.
     std::future<std::shared_ptr<const TLifecycleIndex>> lifecycleIndex;
-    if (Parts && !SpecialAppInfo)
-        lifecycleIndex = std::async(std::launch::async, [&Doc] { return LifecycleIndexOf(Doc); });
+    if (Parts) lifecycleIndex = std::async(std::launch::async, [&Doc] { return LifecycleIndexOf(Doc); });
     // Then the states of the sequences' leaves, which the rows share, are worked out there while
     // the rows are made; stopped when this step ends.
     std::atomic<bool> statesAheadStop{false};
