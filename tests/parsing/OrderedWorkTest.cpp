@@ -8,9 +8,15 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
 #include <ostream>
 #include <random>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -100,3 +106,112 @@ TEST(OrderedWork, DroppedMidwayEndsItsWorkers)
 }
 
 } // namespace
+
+namespace orderedworktest {
+
+// Ends the process when `body` does not return within `limit`: a lost wake-up strands the taker
+// or the workers for good, and a hung test would only show as the test run's time-out.
+void WithinOrAbort(std::chrono::seconds limit, const char* what, const std::function<void()>& body)
+{
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (!finished.wait_for(lock, limit, [&] { return done; })) {
+            std::fprintf(stderr, "%s: still waiting after %lld s, a wake-up was lost\n", what,
+                         static_cast<long long>(limit.count()));
+            std::abort();
+        }
+    });
+    body();
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    finished.notify_one();
+    watchdog.join();
+}
+
+// Serves nothing; counts its calls (a Take calls it each time it waited 40 ms in vain).
+class CountingServing final : public TWindowServing {
+public:
+    void Serve() override { ++calls; }
+    int calls = 0;
+};
+
+struct RaceCase {
+    const char* name;
+    int threads;
+    int window;
+    bool serving;
+};
+
+void PrintTo(const RaceCase& c, std::ostream* os) { *os << c.name; }
+
+class OrderedWorkRaces : public ::testing::TestWithParam<RaceCase> { };
+
+// Items that take next to no time, so that a worker finishing, a worker held back and the taker
+// moving the window meet as often as they can: every round ends, every item comes in order, and
+// no item starts further ahead than the window.
+TEST_P(OrderedWorkRaces, QuickItemsNeverStrandTheTakerOrAWorker)
+{
+    const RaceCase c = GetParam();
+    constexpr int kRounds = 60;
+    constexpr int kItems = 150;
+    CountingServing serving;
+    int worstAhead = 0;
+    WithinOrAbort(std::chrono::seconds(60), c.name, [&] {
+        for (int round = 0; round < kRounds; ++round) {
+            std::atomic<int> taken{0};
+            std::atomic<int> mostAhead{0};
+            TOrderedWork<int> work(0, kItems, c.threads, c.window, [&](int index, int&) {
+                const int ahead = index - taken.load();
+                int seen = mostAhead.load();
+                while (ahead > seen && !mostAhead.compare_exchange_weak(seen, ahead)) { }
+                if (index % 7 == round % 7) std::this_thread::yield();
+                return index + round;
+            });
+            for (int i = 0; i < kItems; ++i) {
+                const int got = work.Take(i, c.serving ? &serving : nullptr);
+                ASSERT_EQ(got, i + round) << "round " << round;
+                taken = i + 1;
+            }
+            worstAhead = std::max(worstAhead, mostAhead.load());
+        }
+    });
+    if (c.window > 0) {
+        EXPECT_LE(worstAhead, c.window) << "workers ran past the window";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OrderedWorkRaces,
+                         ::testing::Values(RaceCase{"OneWorkerWindowTwo", 1, 2, false},
+                                           RaceCase{"TwoWorkersWindowOne", 2, 1, false},
+                                           RaceCase{"FourWorkersWindowTwo", 4, 2, false},
+                                           RaceCase{"EightWorkersWindowThree", 8, 3, false},
+                                           RaceCase{"SixWorkersWindowTwentyFour", 6, 24, false},
+                                           RaceCase{"EightWorkersNoWindow", 8, 0, false},
+                                           RaceCase{"FourWorkersWindowOneServing", 4, 1, true},
+                                           RaceCase{"TwoWorkersWindowEightServing", 2, 8, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A Take that serves the window while it waits is woken when its item is done, not by its next
+// 40 ms pause: items of a few milliseconds, each waited for, cost next to no serving.
+TEST(OrderedWork, AServingTakeIsWokenByItsItem)
+{
+    for (const int window : {0, 1, 2}) {
+        SCOPED_TRACE(window);
+        constexpr int kItems = 80;
+        CountingServing serving;
+        TOrderedWork<int> work(0, kItems, 1, window, [](int index, int&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            return index;
+        });
+        for (int i = 0; i < kItems; ++i) ASSERT_EQ(work.Take(i, &serving), i);
+        // Woken only by its pauses, the taker would serve about once per item.
+        EXPECT_LT(serving.calls, kItems / 4);
+    }
+}
+
+} // namespace orderedworktest

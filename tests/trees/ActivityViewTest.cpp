@@ -462,6 +462,107 @@ TEST(ActivityGroups, RemovingAGroupDoesNotWaitForItsDocumentsToBeFreed)
     }
 }
 
+namespace activityviewtest {
+
+// Work on an activity's compressing thread that runs until it is let go (or 20 s pass), as the
+// freeing of a group's merged documents does; `held` goes when the work ends.
+struct HeldActivityWork {
+    std::atomic<bool> letGo = false;
+    std::weak_ptr<int> held;
+
+    explicit HeldActivityWork(const TApplicationInfo* activity)
+    {
+        auto owned = std::make_shared<int>(0);
+        held = owned;
+        const_cast<TApplicationInfo*>(activity)->SaveMergedXMLToStream([this, owned = std::move(owned)]() mutable {
+            for (int i = 0; i < 2000 && !letGo; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            owned.reset();
+            return QByteArray();
+        });
+    }
+};
+
+// The sequences whose leaves each group's tree shows, one sorted list per group, sorted.
+QStringList sequencesByGroup(const TActivityView& view)
+{
+    QStringList groups;
+    for (int i = 0; i < view.GroupCount(); ++i) {
+        QStringList numbers = leafSequences(view.GroupTree(i)).values();
+        numbers.sort();
+        groups << numbers.join(QLatin1Char(' '));
+    }
+    groups.sort();
+    return groups;
+}
+
+// Serves the window until the view has given the freed memory back (10 s at most).
+bool releasedWhileServed(const TActivityView& view)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (view.MemoryReleasePending() && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return !view.MemoryReleasePending();
+}
+
+} // namespace activityviewtest
+
+// A group removed while its documents are still being freed, then the view cleared for a new
+// open (the application it belonged to closed), or every group built again: the new groups show
+// their rows at once, the removed group's activity goes once its work ends, and only then is the
+// memory given back.
+TEST(ActivityGroups, GroupsMadeWhileARemovedGroupIsStillFreedShowTheirRows)
+{
+    using activityviewtest::HeldActivityWork;
+    for (const bool newOpen : {true, false}) {
+        SCOPED_TRACE(newOpen ? "a new open" : "every group built again");
+        auto first = std::make_unique<OpenApp>(relatedApp("eu", "3.0.1"));
+        ASSERT_TRUE(first->ok);
+        Page p;
+        p.view->BuildActivityView(first->seq("0000"));
+        p.view->BuildActivityView(first->seq("0003"));
+        ASSERT_EQ(p.view->GroupCount(), 2);
+        ASSERT_TRUE(activityviewtest::releasedWhileServed(*p.view));
+        const QStringList before = p.captions();
+        HeldActivityWork work(p.view->GroupActivity(0));
+        const OpenApp* shown = first.get();
+        std::unique_ptr<OpenApp> second;
+        if (newOpen) {
+            // What the open does first; then the former application goes.
+            p.view->Clear();
+            EXPECT_EQ(p.view->GroupCount(), 0);
+            p.host.Document.reset();
+            testsupport::Show(nullptr);
+            first.reset();
+            second = std::make_unique<OpenApp>(relatedApp("us", "3.3"));
+            ASSERT_TRUE(second->ok);
+            shown = second.get();
+            p.host.Document = testsupport::ShownDocument();
+            p.host.GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(testsupport::Shown());
+            p.view->BuildActivityView(second->seq("0004"));
+            p.view->BuildActivityView(second->seq("0001"));
+        } else {
+            p.view->ReBuildActivityView();
+            EXPECT_EQ(p.captions().size(), before.size());
+            for (const QString& caption : before) EXPECT_TRUE(p.captions().contains(caption)) << caption.toStdString();
+        }
+        ASSERT_EQ(p.view->GroupCount(), 2);
+        EXPECT_FALSE(work.held.expired()) << "the removed group's work was waited for";
+        EXPECT_TRUE(p.view->MemoryReleasePending()) << "given back while documents are still being freed";
+        const QStringList rows{QStringLiteral("0000 0001 0002"), QStringLiteral("0003 0004")};
+        EXPECT_EQ(activityviewtest::sequencesByGroup(*p.view), rows);
+
+        work.letGo = true;
+        EXPECT_TRUE(activityviewtest::releasedWhileServed(*p.view));
+        EXPECT_TRUE(work.held.expired());
+        // The groups made meanwhile are untouched by its going.
+        EXPECT_EQ(activityviewtest::sequencesByGroup(*p.view), rows);
+        for (int i = 0; i < p.view->GroupCount(); ++i)
+            for (const TSubmissionInfo* s : p.view->GroupActivity(i)->GetSubmissionList())
+                EXPECT_EQ(shown->seq(s->SequenceNumber.toLatin1().constData()), s) << "not the shown application's";
+    }
+}
+
 TEST(ActivityGroups, RebuildingKeepsEveryActivity)
 {
     OpenApp o(relatedApp("us", "3.3"));
