@@ -419,7 +419,9 @@ TEST(CurrentView, ReadLeafIndexesAddedTogetherFindWhatOneIndexFinds)
         const auto* oneFile = one.FileRecords(e.file);
         const auto* addedFile = added.FileRecords(e.file);
         ASSERT_EQ(oneFile == nullptr, addedFile == nullptr);
-        if (oneFile) EXPECT_EQ(*oneFile, *addedFile);
+        if (oneFile) {
+            EXPECT_EQ(*oneFile, *addedFile);
+        }
     }
 }
 

@@ -60,7 +60,9 @@ TEST_P(OrderedWorkOrder, EveryItemIsTakenInOrderAndTheWindowHolds)
     EXPECT_EQ(produced.load(), c.items);
     // Item `taken + window - 1` may start while `taken - 1` is being taken: the window counts
     // from the last item taken.
-    if (c.window > 0) EXPECT_LE(mostAhead.load(), c.window) << "workers ran past the window";
+    if (c.window > 0) {
+        EXPECT_LE(mostAhead.load(), c.window) << "workers ran past the window";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -100,7 +102,9 @@ TEST(OrderedWork, DroppedMidwayEndsItsWorkers)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         EXPECT_LT(produced.load(), 10000) << "window " << window;
-        if (window > 0) EXPECT_LE(produced.load(), 5 + window) << "window " << window;
+        if (window > 0) {
+            EXPECT_LE(produced.load(), 5 + window) << "window " << window;
+        }
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     }
 }

@@ -426,7 +426,9 @@ TEST(ExpandAllFill, RowsJudgedBeforeTheyJoinAreTheRowsThePassAfterTheFillLeaves)
             }
             reference = w.ShownRows();
         }
-        if (!c.showEmpty) ASSERT_GT(hiddenAfterJoining, 0) << "the passes hid none of the rows that joined";
+        if (!c.showEmpty) {
+            ASSERT_GT(hiddenAfterJoining, 0) << "the passes hid none of the rows that joined";
+        }
 
         Window w(dir.path());
         w.SetFilter(c.set, c.showEmpty);

@@ -997,7 +997,9 @@ TEST(TreeHostState, NeeSTocPdfsAreNotedByWholeNameInAnyCase)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(host.NoteNeeSTocPdf(QString::fromLatin1(c.name)), c.index >= 0);
-        if (c.index >= 0) EXPECT_TRUE(host.HasNeeSTocPdf(c.index));
+        if (c.index >= 0) {
+            EXPECT_TRUE(host.HasNeeSTocPdf(c.index));
+        }
     }
     for (int i = 0; i < 6; ++i) EXPECT_EQ(host.HasNeeSTocPdf(i), i <= 2) << i;
     EXPECT_FALSE(host.HasNeeSTocPdf(-1));
