@@ -543,10 +543,11 @@ int leavesIn(const xml::Node& leaf)
     return count;
 }
 
-RandomSectionRounds restructureRandomSections(unsigned seed, int rounds, int minLeaves, int maxLeaves, int longGroup)
+RandomSectionRounds restructureRandomSections(unsigned firstState, int rounds, int minLeaves, int maxLeaves,
+                                              int longGroup)
 {
     RandomSectionRounds result;
-    std::mt19937 random(seed);
+    std::mt19937 random(firstState);
     auto pick = [&](int n) { return int(random() % unsigned(n)); };
     const char* ids[] = {"a", "b", "c", "d"};
     const char* ops[] = {"new", "replace", "append", "delete", "Replace ", ""};

@@ -29,6 +29,14 @@ namespace tree_building_test {
 
 namespace {
 
+// Writes `app` into `folder` with the public DTDs in its sequences.
+ectdgen::WriteResult writeWithDtds(const ectdgen::ApplicationDescription& app, const QString& folder)
+{
+    ectdgen::WriteOptions options;
+    options.dtdDir = testsupport::DtdDir();
+    return ectdgen::WriteApplication(app, folder, options);
+}
+
 struct Opened {
     testsupport::ScopedEnv app{"CORVANE_APP_DIR", testsupport::SourceDir()};
     TestParse parse;
@@ -134,10 +142,7 @@ class CurrentViewTree : public ::testing::TestWithParam<RegionCase> { };
 TEST_P(CurrentViewTree, ShowsTheLeavesInForceAndNestsEveryVersionUnderItsSuccessor)
 {
     QTemporaryDir dir;
-    ectdgen::WriteOptions options;
-    options.dtdDir = testsupport::DtdDir();
-    ASSERT_TRUE(
-        ectdgen::WriteApplication(lifecycleApplication(GetParam().region, GetParam().version), dir.path(), options).ok);
+    ASSERT_TRUE(writeWithDtds(lifecycleApplication(GetParam().region, GetParam().version), dir.path()).ok);
     Opened o(dir.path());
     ASSERT_EQ(o.parse.ApplicationInfo->GetSubmissionCount(), 3);
 
@@ -201,9 +206,7 @@ INSTANTIATE_TEST_SUITE_P(Regions, CurrentViewTree,
 TEST(CurrentViewTreeJapan, KeepsTheNewestSequencesDocumentsAndNestsEarlierVersions)
 {
     QTemporaryDir dir;
-    ectdgen::WriteOptions options;
-    options.dtdDir = testsupport::DtdDir();
-    ASSERT_TRUE(ectdgen::WriteApplication(lifecycleApplication("jp", "1.0"), dir.path(), options).ok);
+    ASSERT_TRUE(writeWithDtds(lifecycleApplication("jp", "1.0"), dir.path()).ok);
     Opened o(dir.path());
     TVirtualNode* current = o.currentView();
     ASSERT_TRUE(FillNodeOnFirstExpansion(o.parse.Document(), &o.tree, current, o.display.get()));
@@ -223,10 +226,7 @@ TEST(SequenceNodes, ASequenceNodeOfEveryRegionExpandsOnceWithMetadataAndSections
     for (const RegionCase& r : regions) {
         SCOPED_TRACE(std::string(r.region) + " " + r.version);
         QTemporaryDir dir;
-        ectdgen::WriteOptions options;
-        options.dtdDir = testsupport::DtdDir();
-        const auto written =
-            ectdgen::WriteApplication(ectdgen::SmallApplication(r.region, r.version), dir.path(), options);
+        const auto written = writeWithDtds(ectdgen::SmallApplication(r.region, r.version), dir.path());
         ASSERT_TRUE(written.ok) << written.error.toStdString();
         Opened o(dir.path());
         ASSERT_GE(o.parse.ApplicationInfo->GetSubmissionCount(), 1);
@@ -276,9 +276,7 @@ TEST(SequenceNodes, GccSequenceShowsTheGccTitlesAndTexts)
                                              "SPC")
                             << ectdgen::Leaf("answers", "m1-9-responses/specific[country=ae]", "Answers");
     QTemporaryDir dir;
-    ectdgen::WriteOptions options;
-    options.dtdDir = testsupport::DtdDir();
-    const auto written = ectdgen::WriteApplication(app, dir.path(), options);
+    const auto written = writeWithDtds(app, dir.path());
     ASSERT_TRUE(written.ok) << written.error.toStdString();
     Opened o(dir.path());
     TSubmissionInfo* first = o.parse.ApplicationInfo->GetSubmissionBySequenceNum("0000");
@@ -304,9 +302,7 @@ TEST(SequenceNodes, GccSequenceShowsTheGccTitlesAndTexts)
 TEST(SequenceNodes, UnreadableBackboneLeavesTheNodeEmptyAndThrows)
 {
     QTemporaryDir dir;
-    ectdgen::WriteOptions options;
-    options.dtdDir = testsupport::DtdDir();
-    ASSERT_TRUE(ectdgen::WriteApplication(ectdgen::SmallApplication("us", "3.3"), dir.path(), options).ok);
+    ASSERT_TRUE(writeWithDtds(ectdgen::SmallApplication("us", "3.3"), dir.path()).ok);
     Opened o(dir.path());
     TSubmissionInfo* first = o.parse.ApplicationInfo->GetSubmissionBySequenceNum("0000");
     ASSERT_NE(first, nullptr);
@@ -322,9 +318,7 @@ TEST(SequenceNodes, UnreadableBackboneLeavesTheNodeEmptyAndThrows)
 TEST(SequenceNodes, ExpandingInTheViewFillsThroughTheHandlerOnlyOnce)
 {
     QTemporaryDir dir;
-    ectdgen::WriteOptions options;
-    options.dtdDir = testsupport::DtdDir();
-    ASSERT_TRUE(ectdgen::WriteApplication(ectdgen::SmallApplication("eu", "3.0.1"), dir.path(), options).ok);
+    ASSERT_TRUE(writeWithDtds(ectdgen::SmallApplication("eu", "3.0.1"), dir.path()).ok);
     Opened o(dir.path());
     int fills = 0;
     QObject::connect(&o.tree, &TVirtualStringTree::nodeExpanded, [&](TVirtualNode* n) {
@@ -438,9 +432,7 @@ TEST(US33Forms, FormsOfTheOpenApplicationMoveToTheTopOfModule1)
 TEST(CompiledToc, HandOffModeWritesTheMergedViewAndReusesItNextTime)
 {
     QTemporaryDir dir;
-    ectdgen::WriteOptions options;
-    options.dtdDir = testsupport::DtdDir();
-    ASSERT_TRUE(ectdgen::WriteApplication(lifecycleApplication("us", "3.3"), dir.path(), options).ok);
+    ASSERT_TRUE(writeWithDtds(lifecycleApplication("us", "3.3"), dir.path()).ok);
     const QString index = dir.filePath("package.index");
     const QString regional = dir.filePath("package.regional");
     {
@@ -491,11 +483,8 @@ TEST(CompiledToc, HandOffModeWritesTheMergedViewAndReusesItNextTime)
 TEST_P(CurrentViewTree, ShowsEveryLeafInForceOfALargeGeneratedApplication)
 {
     QTemporaryDir dir;
-    ectdgen::WriteOptions options;
-    options.dtdDir = testsupport::DtdDir();
-    ASSERT_TRUE(ectdgen::WriteApplication(ectdgen::LargeApplication(20, 3000, GetParam().region, GetParam().version),
-                                          dir.path(), options)
-                    .ok);
+    ASSERT_TRUE(
+        writeWithDtds(ectdgen::LargeApplication(20, 3000, GetParam().region, GetParam().version), dir.path()).ok);
     Opened o(dir.path());
     TVirtualNode* current = o.currentView();
     ASSERT_TRUE(FillNodeOnFirstExpansion(o.parse.Document(), &o.tree, current, o.display.get()));
@@ -536,11 +525,7 @@ TEST_P(CurrentViewTree, ShowsEveryLeafInForceOfALargeGeneratedApplication)
 TEST_P(CurrentViewTree, MergedViewKeptForTheExportsIsTheSameBuiltInPartsOrAtOnce)
 {
     QTemporaryDir dir;
-    ectdgen::WriteOptions options;
-    options.dtdDir = testsupport::DtdDir();
-    ASSERT_TRUE(ectdgen::WriteApplication(ectdgen::LargeApplication(8, 800, GetParam().region, GetParam().version),
-                                          dir.path(), options)
-                    .ok);
+    ASSERT_TRUE(writeWithDtds(ectdgen::LargeApplication(8, 800, GetParam().region, GetParam().version), dir.path()).ok);
     QByteArray backbone[2], regional[2];
     for (const bool inParts : {true, false}) {
         // Whole leaves, so that the backbone is kept.
@@ -567,9 +552,7 @@ TEST_P(CurrentViewTree, MergedViewKeptForTheExportsIsTheSameBuiltInPartsOrAtOnce
 TEST(CurrentViewTreeComments, BackboneCommentsGoBuiltInPartsOrAtOnce)
 {
     QTemporaryDir dir;
-    ectdgen::WriteOptions options;
-    options.dtdDir = testsupport::DtdDir();
-    ASSERT_TRUE(ectdgen::WriteApplication(lifecycleApplication("us", "3.3"), dir.path(), options).ok);
+    ASSERT_TRUE(writeWithDtds(lifecycleApplication("us", "3.3"), dir.path()).ok);
     for (const QString sequence : {"0000", "0001", "0002"}) {
         QFile file(dir.path() + "/" + sequence + "/index.xml");
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -618,9 +601,7 @@ TEST(CurrentViewTreeComments, BackboneCommentsGoBuiltInPartsOrAtOnce)
 TEST(CurrentViewTreeStates, EveryLeafOfALargeViewGetsItsState)
 {
     QTemporaryDir dir;
-    ectdgen::WriteOptions options;
-    options.dtdDir = testsupport::DtdDir();
-    ASSERT_TRUE(ectdgen::WriteApplication(ectdgen::LargeApplication(3, 24000, "eu", "3.0.1"), dir.path(), options).ok);
+    ASSERT_TRUE(writeWithDtds(ectdgen::LargeApplication(3, 24000, "eu", "3.0.1"), dir.path()).ok);
     Opened o(dir.path());
     TVirtualNode* current = o.currentView();
     ASSERT_NE(current, nullptr);
@@ -681,10 +662,7 @@ TEST(CurrentViewTreeThinnedLeaves, ShowTheSameRowsAsWholeLeaves)
          {RegionCase{"us", "3.3"}, RegionCase{"eu", "3.0.1"}, RegionCase{"ca", "2.2"}, RegionCase{"jp", "1.0"}}) {
         SCOPED_TRACE(std::string(c.region) + " " + c.version);
         QTemporaryDir dir;
-        ectdgen::WriteOptions options;
-        options.dtdDir = testsupport::DtdDir();
-        ASSERT_TRUE(
-            ectdgen::WriteApplication(ectdgen::LargeApplication(8, 800, c.region, c.version), dir.path(), options).ok);
+        ASSERT_TRUE(writeWithDtds(ectdgen::LargeApplication(8, 800, c.region, c.version), dir.path()).ok);
         QStringList rows[2];
         bool kept[2] = {false, false};
         for (const bool thin : {true, false}) {
@@ -753,10 +731,7 @@ TEST(CurrentViewTreeLeavesAhead, RowsAreTheSameWhetherTheirRecordsAreMadeAheadOr
     for (const RegionCase c :
          {RegionCase{"us", "3.3"}, RegionCase{"eu", "3.0.1"}, RegionCase{"ca", "2.2"}, RegionCase{"jp", "1.0"}}) {
         QTemporaryDir dir;
-        ectdgen::WriteOptions options;
-        options.dtdDir = testsupport::DtdDir();
-        ASSERT_TRUE(
-            ectdgen::WriteApplication(ectdgen::LargeApplication(8, 800, c.region, c.version), dir.path(), options).ok);
+        ASSERT_TRUE(writeWithDtds(ectdgen::LargeApplication(8, 800, c.region, c.version), dir.path()).ok);
         for (const bool thin : {true, false}) {
             SCOPED_TRACE(std::string(c.region) + (thin ? " thinned" : " whole"));
             QStringList rows[3];
@@ -807,10 +782,8 @@ TEST(CurrentViewTreeLeavesAhead, LeavesWithoutAContainerFileGetTheSameRowsAndKep
 {
     for (const RegionCase c : {RegionCase{"eu", "3.0.1"}, RegionCase{"us", "3.3"}}) {
         QTemporaryDir dir;
-        ectdgen::WriteOptions options;
-        options.dtdDir = testsupport::DtdDir();
         const ectdgen::WriteResult written =
-            ectdgen::WriteApplication(ectdgen::LargeApplication(4, 600, c.region, c.version), dir.path(), options);
+            writeWithDtds(ectdgen::LargeApplication(4, 600, c.region, c.version), dir.path());
         ASSERT_TRUE(written.ok);
         int nested = 0;
         for (const QString& sequence : written.sequenceFolders) {
@@ -877,9 +850,7 @@ TEST(CurrentViewTreeLeavesAhead, LeavesWithoutAContainerFileGetTheSameRowsAndKep
 TEST(CurrentViewTreeLeavesAhead, StoppedAfterTheFirstSectionEndsWithItsRowsOnly)
 {
     QTemporaryDir dir;
-    ectdgen::WriteOptions options;
-    options.dtdDir = testsupport::DtdDir();
-    ASSERT_TRUE(ectdgen::WriteApplication(ectdgen::LargeApplication(6, 1200, "us", "3.3"), dir.path(), options).ok);
+    ASSERT_TRUE(writeWithDtds(ectdgen::LargeApplication(6, 1200, "us", "3.3"), dir.path()).ok);
     Opened o(dir.path());
     TVirtualNode* current = o.currentView();
     ASSERT_NE(current, nullptr);
@@ -899,9 +870,7 @@ TEST(CurrentViewTreeLeavesAhead, StoppedAfterTheFirstSectionEndsWithItsRowsOnly)
 TEST(CurrentViewTreeThinnedLeaves, StoppedAfterTheFirstLevelEndsWithoutRows)
 {
     QTemporaryDir dir;
-    ectdgen::WriteOptions options;
-    options.dtdDir = testsupport::DtdDir();
-    ASSERT_TRUE(ectdgen::WriteApplication(ectdgen::LargeApplication(6, 1200, "us", "3.3"), dir.path(), options).ok);
+    ASSERT_TRUE(writeWithDtds(ectdgen::LargeApplication(6, 1200, "us", "3.3"), dir.path()).ok);
     for (const bool thin : {true, false}) {
         SCOPED_TRACE(thin ? "thinned leaves" : "whole leaves");
         Opened o(dir.path(), btApplication, [thin](TestParse& p) { p.ReadOptions().ThinLeavesWhileReading = thin; });
@@ -937,9 +906,7 @@ TEST(CurrentViewTreeThinnedLeaves, StoppedAfterTheFirstLevelEndsWithoutRows)
 TEST(CurrentViewTreeThinnedLeaves, RowsShowTheReadRecordsOfBackboneAndRegionalLeaves)
 {
     QTemporaryDir dir;
-    ectdgen::WriteOptions options;
-    options.dtdDir = testsupport::DtdDir();
-    ASSERT_TRUE(ectdgen::WriteApplication(ectdgen::LargeApplication(6, 600, "us", "3.3"), dir.path(), options).ok);
+    ASSERT_TRUE(writeWithDtds(ectdgen::LargeApplication(6, 600, "us", "3.3"), dir.path()).ok);
     Opened o(dir.path(), btApplication, [](TestParse& p) { p.ReadOptions().ThinLeavesWhileReading = true; });
     QSet<const TLeafInfo*> read;
     for (const TSubmissionInfo* s : o.parse.ApplicationInfo->GetSubmissionList())
@@ -985,9 +952,7 @@ TEST(CurrentViewTreeThinnedLeaves, LeavesOfFilesInTurnWithTheSameIDsKeepTheirOwn
     s2.leaves = {r1, r2};
     app.sequences = {s0, s1, s2};
     QTemporaryDir dir;
-    ectdgen::WriteOptions options;
-    options.dtdDir = testsupport::DtdDir();
-    ASSERT_TRUE(ectdgen::WriteApplication(app, dir.path(), options).ok);
+    ASSERT_TRUE(writeWithDtds(app, dir.path()).ok);
     const QHash<QString, QString> titles{{"0000/L1", "First of 0000"},
                                          {"0000/L2", "Second of 0000"},
                                          {"0001/L1", "First of 0001"},
@@ -1040,10 +1005,7 @@ TEST(SequenceTreeThinnedLeaves, ShowTheSameRowsAsWholeLeavesAndShareTheReadRecor
     for (const RegionCase c : {RegionCase{"us", "3.3"}, RegionCase{"eu", "3.0.1"}, RegionCase{"ca", "2.2"}}) {
         SCOPED_TRACE(std::string(c.region) + " " + c.version);
         QTemporaryDir dir;
-        ectdgen::WriteOptions options;
-        options.dtdDir = testsupport::DtdDir();
-        ASSERT_TRUE(
-            ectdgen::WriteApplication(ectdgen::LargeApplication(6, 600, c.region, c.version), dir.path(), options).ok);
+        ASSERT_TRUE(writeWithDtds(ectdgen::LargeApplication(6, 600, c.region, c.version), dir.path()).ok);
         QStringList rows[2];
         int leaves[2] = {0, 0}, sharing[2] = {0, 0};
         for (const bool thin : {true, false}) {
@@ -1089,9 +1051,7 @@ TEST(SequenceTreeThinnedLeaves, ShowTheSameRowsAsWholeLeavesAndShareTheReadRecor
 TEST(SequenceTreeThinnedLeaves, LeafMarkedSinceTheReadGetsARecordOfItsOwn)
 {
     QTemporaryDir dir;
-    ectdgen::WriteOptions options;
-    options.dtdDir = testsupport::DtdDir();
-    ASSERT_TRUE(ectdgen::WriteApplication(ectdgen::LargeApplication(2, 80, "us", "3.3"), dir.path(), options).ok);
+    ASSERT_TRUE(writeWithDtds(ectdgen::LargeApplication(2, 80, "us", "3.3"), dir.path()).ok);
     Opened o(dir.path(), btApplication, [](TestParse& p) { p.ReadOptions().ThinLeavesWhileReading = true; });
     o.tree.setObjectName("VSTeCTDSV");
     TSubmissionInfo* s =
