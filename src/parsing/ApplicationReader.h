@@ -42,7 +42,17 @@ class TValidValueObject;
 struct TMadeLeaf {
     std::unique_ptr<TLeafInfo> leaf;
     TLeafInfo* read = nullptr; // the reading's record of the same leaf, when one was found
+    // Made ahead, off the window's thread: whether `leaf` and `read` were compared there (see
+    // CompareWithRead), and whether they held the same then.
+    bool readCompared = false;
+    bool sameAsRead = false;
 };
+
+// Compares a record made off the window's thread with the reading's record of the same leaf, but
+// for what the window may set on the reading's record since the read (a verified checksum, a cross
+// reference, the extras, the location while a tab opens): those the walk compares when it takes
+// the record (see TApplicationReader::ParseLeafNode).
+void CompareWithRead(TMadeLeaf& made);
 
 class TApplicationReader {
 public:

@@ -41,35 +41,44 @@ bool isCountrySection(const xml::Node& node) { return isCountrySectionName(node.
 // field by field, with nothing set on the reading's record since (a verified checksum, a cross
 // reference) that a new record would not have. The lifecycle status and the picture that shows it
 // are left out: they are worked out from the leaf's place in the application, the same for both.
-bool sameLeafRecord(const TLeafInfo& made, const TLeafInfo& read)
+// In two parts: what the window may set on the reading's record after the read (the marks, read
+// on its thread only) and the rest, which stays as the reading made it.
+bool sameReadLeafText(const QString& a, const QString& b)
 {
     // Most texts are the record's own, taken from it: compared by address before by content.
-    const auto same = [](const QString& a, const QString& b) {
-        return a.size() == b.size() && (a.constData() == b.constData() || a == b);
-    };
-    if (!same(made.ID, read.ID) || !same(made.operation, read.operation) || !same(made.xlink_href, read.xlink_href)
-        || !same(made.checksum, read.checksum) || !same(made.checksum_type, read.checksum_type)
-        || !same(made.xlink_type, read.xlink_type) || !same(made.title, read.title)
-        || !same(made.modified_file, read.modified_file) || !same(made.url, read.url)
-        || !same(made.containerFile, read.containerFile) || !same(made.elementName, read.elementName)
-        || !same(made.application_version, read.application_version)
-        || !same(made.SectionNodeName, read.SectionNodeName) || !same(made.SectionValue, read.SectionValue)
-        || made.SubmInfo != read.SubmInfo || !same(made.OwnerFileName, read.OwnerFileName)
-        || !same(made.parentSecProperties, read.parentSecProperties) || !same(made.relativePath, read.relativePath)
-        || made.StudySection != read.StudySection || !same(made.OriginalURL, read.OriginalURL)
-        || made.ChecksumVerifyStatus != read.ChecksumVerifyStatus || made.ChecksumVerifyItem != read.ChecksumVerifyItem
-        || made.referSameFile != read.referSameFile)
+    return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+}
+
+bool sameLeafMarks(const TLeafInfo& made, const TLeafInfo& read)
+{
+    if (made.ChecksumVerifyStatus != read.ChecksumVerifyStatus || made.ChecksumVerifyItem != read.ChecksumVerifyItem
+        || made.referSameFile != read.referSameFile || !sameReadLeafText(made.url, read.url))
         return false;
-    if (!same(made.xlink_role(), read.xlink_role()) || !same(made.xlink_show(), read.xlink_show())
-        || !same(made.xlink_actuate(), read.xlink_actuate()) || !same(made.font_library(), read.font_library())
-        || !same(made.keywords(), read.keywords()) || !same(made.xmlns_xlink(), read.xmlns_xlink())
-        || !same(made.xml_lang(), read.xml_lang()))
-        return false;
+    if (!made.HasExtras() && !read.HasExtras()) return true;
     const TLeafExtras& a = made.Extras();
     const TLeafExtras& b = read.Extras();
     return a.STFPropertyList == b.STFPropertyList && a.STFFileTagList == b.STFFileTagList
-        && same(a.ActualChecksum, b.ActualChecksum) && same(a.version, b.version)
-        && same(a.SectionSpecificCountry, b.SectionSpecificCountry);
+        && sameReadLeafText(a.ActualChecksum, b.ActualChecksum) && sameReadLeafText(a.version, b.version)
+        && sameReadLeafText(a.SectionSpecificCountry, b.SectionSpecificCountry);
+}
+
+bool sameLeafAsRead(const TLeafInfo& made, const TLeafInfo& read)
+{
+    const auto& same = sameReadLeafText;
+    if (!same(made.ID, read.ID) || !same(made.operation, read.operation) || !same(made.xlink_href, read.xlink_href)
+        || !same(made.checksum, read.checksum) || !same(made.checksum_type, read.checksum_type)
+        || !same(made.xlink_type, read.xlink_type) || !same(made.title, read.title)
+        || !same(made.modified_file, read.modified_file) || !same(made.containerFile, read.containerFile)
+        || !same(made.elementName, read.elementName) || !same(made.application_version, read.application_version)
+        || !same(made.SectionNodeName, read.SectionNodeName) || !same(made.SectionValue, read.SectionValue)
+        || made.SubmInfo != read.SubmInfo || !same(made.OwnerFileName, read.OwnerFileName)
+        || !same(made.parentSecProperties, read.parentSecProperties) || !same(made.relativePath, read.relativePath)
+        || made.StudySection != read.StudySection || !same(made.OriginalURL, read.OriginalURL))
+        return false;
+    return same(made.xlink_role(), read.xlink_role()) && same(made.xlink_show(), read.xlink_show())
+        && same(made.xlink_actuate(), read.xlink_actuate()) && same(made.font_library(), read.font_library())
+        && same(made.keywords(), read.keywords()) && same(made.xmlns_xlink(), read.xmlns_xlink())
+        && same(made.xml_lang(), read.xml_lang());
 }
 
 // The names of `attributes` as written, in their order.
@@ -278,11 +287,22 @@ TSubmissionInfo* GetSubmissionByContainerFile(const TOpenedApplication& Document
 TLeafInfo* TApplicationReader::ParseLeafNode(xml::Node Node, TSubmissionInfo* SubmInfo)
 {
     TMadeLeaf made;
-    if (!m_leavesAhead || !Node || !m_leavesAhead->Take(Node, SubmInfo, made)) made = MakeLeafRecord(Node, SubmInfo);
+    const bool ahead = m_leavesAhead && Node && m_leavesAhead->Take(Node, SubmInfo, made);
+    if (!ahead) made = MakeLeafRecord(Node, SubmInfo);
     // A view's leaf that comes out the same as the record the reading made of it shares that
-    // record instead of keeping a copy.
-    if (made.read && sameLeafRecord(*made.leaf, *made.read)) return made.read;
+    // record instead of keeping a copy. Made ahead, the copy is freed off this thread.
+    if (made.read && (made.readCompared ? made.sameAsRead : sameLeafAsRead(*made.leaf, *made.read))
+        && sameLeafMarks(*made.leaf, *made.read)) {
+        if (ahead) m_leavesAhead->Drop(std::move(made.leaf));
+        return made.read;
+    }
     return ReadingStore().Adopt(std::move(made.leaf));
+}
+
+void CompareWithRead(TMadeLeaf& made)
+{
+    made.readCompared = made.leaf && made.read;
+    made.sameAsRead = made.readCompared && sameLeafAsRead(*made.leaf, *made.read);
 }
 
 TMadeLeaf TApplicationReader::MakeLeafRecord(xml::Node Node, TSubmissionInfo* SubmInfo)

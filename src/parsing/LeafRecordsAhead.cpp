@@ -28,14 +28,15 @@ void listLeavesAhead(const xml::Node& element, std::vector<xml::Node>& leaves)
 } // namespace
 
 TLeafRecordsAhead::TLeafRecordsAhead(TOpenedApplication& document, TSubmissionInfo* submission, std::size_t parts,
-                                     const std::atomic<bool>* stop)
-    : m_document(document), m_submission(submission), m_stop(stop), m_parts(parts)
+                                     const std::atomic<bool>* stop, int threads)
+    : m_document(document), m_submission(submission), m_stop(stop), m_threadCount(threads), m_parts(parts)
 { }
 
 TLeafRecordsAhead::~TLeafRecordsAhead()
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_dropped.empty()) m_toFree.push_back(std::move(m_dropped)); // freed by the threads as they end
         m_ended = true;
     }
     m_wake.notify_all();
@@ -53,7 +54,7 @@ void TLeafRecordsAhead::List(std::size_t part, const xml::Node& element)
     listLeavesAhead(element, leaves);
     auto listed = std::make_unique<Part>();
     listed->count = int(leaves.size());
-    listed->next = listed->count - 1;
+    listed->next = 0;
     listed->entries = std::make_unique<Slot[]>(leaves.size());
     listed->byElement.reserve(qsizetype(leaves.size()));
     for (int i = 0; i < listed->count; ++i) {
@@ -71,11 +72,13 @@ void TLeafRecordsAhead::Start(const TReadLeafIndex* readLeaves)
 {
     if (!m_threads.empty() || m_parts.empty()) return;
     // The window's thread and the other work of the view keep two cores busy.
-    const int threads = std::clamp(QThread::idealThreadCount() - 2, 1, kMostThreads);
+    const int threads =
+        m_threadCount > 0 ? m_threadCount : std::clamp(QThread::idealThreadCount() - 2, 1, kMostThreads);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_working = threads;
     }
+    m_forward = threads > 1;
     for (int t = 0; t < threads; ++t) m_threads.emplace_back([this, readLeaves] { work(readLeaves); });
 }
 
@@ -96,6 +99,21 @@ void TLeafRecordsAhead::work(const TReadLeafIndex* readLeaves)
     TContainerCheckScope containerChecks(reader);
     reader.SetReadLeafIndex(readLeaves);
     const auto ending = [this] { return m_ended.load() || (m_stop && m_stop->load(std::memory_order_relaxed)); };
+    // The records the walk dropped are freed here, a batch at a time out of the lock, as soon as
+    // they are handed over (so that the memory is used again for the records still to make).
+    const auto freeBatch = [this](std::unique_lock<std::mutex>& lock) {
+        std::vector<std::unique_ptr<TLeafInfo>> batch = std::move(m_toFree.back());
+        m_toFree.pop_back();
+        m_batchesToFree.store(m_toFree.size(), std::memory_order_relaxed);
+        lock.unlock();
+        batch.clear();
+        lock.lock();
+    };
+    const auto freeHandedOver = [this, &freeBatch] {
+        if (m_batchesToFree.load(std::memory_order_relaxed) == 0) return;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (!m_toFree.empty()) freeBatch(lock);
+    };
     while (true) {
         Part* part = nullptr;
         std::size_t index = 0;
@@ -104,25 +122,41 @@ void TLeafRecordsAhead::work(const TReadLeafIndex* readLeaves)
             // The first part listed with leaves left that the walk has not left behind.
             const auto found = [&] {
                 for (index = m_entered.load(); index < m_parts.size(); ++index)
-                    if (m_parts[index] && m_parts[index]->next.load() >= 0) return true;
+                    if (m_parts[index] && m_parts[index]->next.load() < m_parts[index]->count) return true;
                 return false;
             };
-            while (!ending() && !found()) m_wake.wait_for(lock, std::chrono::milliseconds(50));
-            if (ending()) return;
+            while (!ending() && !found()) {
+                if (!m_toFree.empty())
+                    freeBatch(lock);
+                else
+                    m_wake.wait_for(lock, std::chrono::milliseconds(50));
+            }
+            if (ending()) {
+                while (!m_toFree.empty()) freeBatch(lock);
+                return;
+            }
             part = m_parts[index].get();
         }
-        // From the part's last leaf back, each thread taking the next one: the walk reads from its
-        // first on, and they meet wherever they do without waiting for each other.
-        for (int i = part->next--; i >= 0; i = part->next--) {
+        // With several threads, from the part's first leaf on, each thread taking the next one, as
+        // the walk reads them: it takes what they made, reads a leaf none has taken itself and waits
+        // for a leaf being made; where the walk is ahead, they pass over the leaves it reads. With
+        // one, which shares two cores with the walk and the view's other work, from the part's last
+        // leaf back: the walk never waits, and they meet wherever they do.
+        for (int k = part->next++; k < part->count; k = part->next++) {
+            const int i = m_forward ? k : part->count - 1 - k;
             if (ending()) return;
             if (m_entered.load(std::memory_order_relaxed) > index) break; // the walk has moved on
+            freeHandedOver();
             Slot& slot = part->entries[std::size_t(i)];
             int expected = kFree;
-            if (!slot.state.compare_exchange_strong(expected, kMaking, std::memory_order_acq_rel))
+            if (!slot.state.compare_exchange_strong(expected, kMaking, std::memory_order_acq_rel)) {
+                if (m_forward) continue; // the walk reads it
                 break; // the walk has come this far: the part is done (below)
+            }
             int state = kMade;
             try {
                 slot.made = reader.MakeLeafRecord(slot.element, m_submission);
+                CompareWithRead(slot.made);
             } catch (const std::exception& e) {
                 // The walk reads it again, and meets the fault itself.
                 slot.made = TMadeLeaf();
@@ -133,10 +167,25 @@ void TLeafRecordsAhead::work(const TReadLeafIndex* readLeaves)
         }
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            part->next = -1;
+            part->next = part->count;
         }
         m_wake.notify_all();
     }
+}
+
+void TLeafRecordsAhead::Drop(std::unique_ptr<TLeafInfo> leaf)
+{
+    if (!leaf) return;
+    m_dropped.push_back(std::move(leaf));
+    if (m_dropped.size() < kDroppedBatch) return;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_toFree.push_back(std::move(m_dropped));
+        m_batchesToFree.store(m_toFree.size(), std::memory_order_relaxed);
+    }
+    m_dropped.clear(); // moved from
+    m_dropped.reserve(kDroppedBatch);
+    m_wake.notify_one();
 }
 
 void TLeafRecordsAhead::WaitForPart(std::size_t part)
@@ -148,7 +197,7 @@ void TLeafRecordsAhead::WaitForPart(std::size_t part)
     // marked its slot as being made, and the walk would take that leaf for itself. The slots' states
     // change without a wake: they are looked at again every millisecond (for ten seconds at most).
     const auto settled = [&] {
-        if (waited.next.load() >= 0) return false;
+        if (waited.next.load() < waited.count) return false;
         for (int i = 0; i < waited.count; ++i) {
             const int state = waited.entries[std::size_t(i)].state.load(std::memory_order_acquire);
             if (state == kFree || state == kMaking) return false;

@@ -36,9 +36,10 @@ class TReadLeafIndex;
 class TLeafRecordsAhead {
 public:
     // Records of the leaves of `document` read for `submission` (the walk's sequence), in `parts`
-    // parts; the threads end early once `stop` is set.
+    // parts; the threads end early once `stop` is set. `threads`: how many make them (0: one on
+    // two cores, up to three on larger machines).
     TLeafRecordsAhead(TOpenedApplication& document, TSubmissionInfo* submission, std::size_t parts,
-                      const std::atomic<bool>* stop);
+                      const std::atomic<bool>* stop, int threads = 0);
     // Ends the threads (the records not taken go with them).
     ~TLeafRecordsAhead();
     TLeafRecordsAhead(const TLeafRecordsAhead&) = delete;
@@ -64,6 +65,9 @@ public:
     bool Take(const xml::Node& leaf, TSubmissionInfo* submission, TMadeLeaf& made);
     // How many records the walk took from here (its thread only).
     std::size_t Taken() const { return m_taken; }
+    // The walk's thread only: a record taken from here that the walk does not keep (it shares the
+    // reading's record instead). The threads free such records in batches while the walk goes on.
+    void Drop(std::unique_ptr<TLeafInfo> leaf);
 
 private:
     enum SlotState : int { kFree, kMaking, kMade, kWalkReads, kTaken };
@@ -75,7 +79,7 @@ private:
     struct Part {
         std::unique_ptr<Slot[]> entries;
         int count = 0;
-        std::atomic<int> next{-1}; // the last leaf no thread took yet; -1: none left
+        std::atomic<int> next{0}; // how many leaves the threads took, in their order; count or more: all
         QHash<const void*, int> byElement;
     };
 
@@ -84,6 +88,7 @@ private:
     TOpenedApplication& m_document;
     TSubmissionInfo* const m_submission;
     const std::atomic<bool>* const m_stop;
+    const int m_threadCount;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::vector<std::unique_ptr<Part>> m_parts; // listed ones only; under m_mutex
@@ -92,6 +97,13 @@ private:
     int m_working = 0; // the threads still making records; under m_mutex
     Part* m_current = nullptr; // the part the walk reads
     std::size_t m_taken = 0;
+    // The records dropped by the walk, not yet handed to the threads (the walk's thread only), and
+    // the batches handed to them (under m_mutex).
+    std::vector<std::unique_ptr<TLeafInfo>> m_dropped;
+    std::vector<std::vector<std::unique_ptr<TLeafInfo>>> m_toFree;
+    std::atomic<std::size_t> m_batchesToFree{0}; // m_toFree's size, looked at without the lock
     std::vector<std::thread> m_threads;
+    bool m_forward = false; // the threads take the leaves in the walk's order (set before they start)
     static constexpr int kMostThreads = 3;
+    static constexpr std::size_t kDroppedBatch = 256;
 };

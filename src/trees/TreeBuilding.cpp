@@ -1115,7 +1115,8 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
     // restructured, while the rows are made here (which then take them).
     std::unique_ptr<TLeafRecordsAhead> leavesAhead;
     if (Parts->LeafRecordsAhead)
-        leavesAhead = std::make_unique<TLeafRecordsAhead>(Doc, S0, tops.size(), &Parse.StopFlag());
+        leavesAhead =
+            std::make_unique<TLeafRecordsAhead>(Doc, S0, tops.size(), &Parse.StopFlag(), Parts->LeafRecordThreads);
     struct LeavesAheadScope {
         TApplicationReader& parse;
         ~LeavesAheadScope() { parse.SetLeafRecordsAhead(nullptr); }

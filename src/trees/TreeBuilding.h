@@ -69,6 +69,8 @@ struct TCurrentViewParts {
     bool LeafRecordsAheadFirst = false;
     // When given, told how many of the rows' leaf records were made ahead.
     std::size_t* LeafRecordsTakenAhead = nullptr;
+    // How many threads make them (0: as many as the machine's cores allow, see TLeafRecordsAhead).
+    int LeafRecordThreads = 0;
 };
 
 // The current-view node on its first expansion: the sequences of `SpecialAppInfo` (null: the

@@ -206,11 +206,15 @@ TEST_F(StudyCommandsHostTest, ThePopupOfTheApplicationFollowsTheShownDocumentAnd
         EXPECT_EQ(visible(true, spTrackingTable), c.trackingShown);
         EXPECT_EQ(visible(true, spProperties), c.propertiesShown);
         EXPECT_FALSE(visible(true, spOpen));
-        if (c.switchShown) EXPECT_EQ(item(true, spSwitchView)->text(), LangTextOrKey(c.switchCaption));
+        if (c.switchShown) {
+            EXPECT_EQ(item(true, spSwitchView)->text(), LangTextOrKey(c.switchCaption));
+        }
         // The category tree offers the switch for an application alone, named the same way.
         popup(false, categoryApp);
         EXPECT_EQ(visible(false, spSwitchView), c.backbone == btApplication);
-        if (c.switchShown) EXPECT_EQ(item(false, spSwitchView)->text(), LangTextOrKey(c.switchCaption));
+        if (c.switchShown) {
+            EXPECT_EQ(item(false, spSwitchView)->text(), LangTextOrKey(c.switchCaption));
+        }
     }
     // No document shown: the application node offers no switch.
     window.shown.reset();

@@ -694,7 +694,7 @@ enum class RecordsAhead { Off, Racing, First };
 // top section is walked; the rows' states worked out at the end. Answers how many leaf records
 // were made ahead.
 std::size_t buildCurrentViewInParts(Opened& o, TVirtualNode* current, RecordsAhead ahead,
-                                    const std::function<void()>& afterFirstSection = {})
+                                    const std::function<void()>& afterFirstSection = {}, int threads = 0)
 {
     TVirtualNode staging;
     staging.Staging = true;
@@ -712,6 +712,7 @@ std::size_t buildCurrentViewInParts(Opened& o, TVirtualNode* current, RecordsAhe
     parts.LeafRecordsAhead = ahead != RecordsAhead::Off;
     parts.LeafRecordsAheadFirst = ahead == RecordsAhead::First;
     parts.LeafRecordsTakenAhead = &taken;
+    parts.LeafRecordThreads = threads;
     parts.FirstLevel = [&](TVirtualNode* tops) { o.tree.Model()->AdoptChildren(current, tops); };
     parts.SectionRows = [&](TVirtualNode* section, TVirtualNode* rows) {
         o.tree.Model()->AdoptChildren(section, rows);
@@ -722,24 +723,35 @@ std::size_t buildCurrentViewInParts(Opened& o, TVirtualNode* current, RecordsAhe
     return taken;
 }
 
-// The leaves' records are made on a thread of their own ahead of the rows, which take them: the
-// rows are the same as those whose walk reads every leaf itself, in every region, over thinned
-// and whole leaves, and share the reading's records in the same places; so they are when the walk
-// takes every record made ahead.
+// The leaves' records are made on threads of their own ahead of the rows, which take them (one
+// thread from each section's last leaf back, several from its first on): the rows are the same as
+// those whose walk reads every leaf itself, in every region, over thinned and whole leaves, and
+// share the reading's records in the same places; so they are when the walk takes every record
+// made ahead.
+struct AheadCase {
+    RecordsAhead ahead;
+    int threads;
+};
+
 TEST(CurrentViewTreeLeavesAhead, RowsAreTheSameWhetherTheirRecordsAreMadeAheadOrNot)
 {
+    const std::vector<AheadCase> cases{{RecordsAhead::Off, 0},
+                                       {RecordsAhead::Racing, 1},
+                                       {RecordsAhead::Racing, 3},
+                                       {RecordsAhead::First, 1},
+                                       {RecordsAhead::First, 3}};
     for (const RegionCase c :
          {RegionCase{"us", "3.3"}, RegionCase{"eu", "3.0.1"}, RegionCase{"ca", "2.2"}, RegionCase{"jp", "1.0"}}) {
         QTemporaryDir dir;
         ASSERT_TRUE(writeWithDtds(ectdgen::LargeApplication(8, 800, c.region, c.version), dir.path()).ok);
         for (const bool thin : {true, false}) {
             SCOPED_TRACE(std::string(c.region) + (thin ? " thinned" : " whole"));
-            QStringList rows[3];
-            QList<bool> shared[3];
-            std::size_t taken[3] = {0, 0, 0};
+            std::vector<QStringList> rows(cases.size());
+            std::vector<QList<bool>> shared(cases.size());
+            std::vector<std::size_t> taken(cases.size(), 0);
             std::size_t leafElements = 0; // rows of "leaf" elements (not of a study's or Japanese module 1's)
-            for (const RecordsAhead ahead : {RecordsAhead::Off, RecordsAhead::Racing, RecordsAhead::First}) {
-                const int a = int(ahead);
+            for (std::size_t k = 0; k < cases.size(); ++k) {
+                const RecordsAhead ahead = cases[k].ahead;
                 Opened o(dir.path(), btApplication,
                          [thin](TestParse& p) { p.ReadOptions().ThinLeavesWhileReading = thin; });
                 QSet<const TLeafInfo*> read;
@@ -748,27 +760,28 @@ TEST(CurrentViewTreeLeavesAhead, RowsAreTheSameWhetherTheirRecordsAreMadeAheadOr
                         if (item && item->NodeType == ntLeaf && item->LeafInfo) read.insert(item->LeafInfo);
                 TVirtualNode* current = o.currentView();
                 ASSERT_NE(current, nullptr);
-                taken[a] = buildCurrentViewInParts(o, current, ahead);
-                rows[a] = describeRows(o.tree, current, dir.path());
+                taken[k] = buildCurrentViewInParts(o, current, ahead, {}, cases[k].threads);
+                rows[k] = describeRows(o.tree, current, dir.path());
                 o.tree.Walk(current, [&](TVirtualNode* n) {
-                    if (n->Data.NodeType == ntLeaf && n->Data.LeafInfo) shared[a] << read.contains(n->Data.LeafInfo);
+                    if (n->Data.NodeType == ntLeaf && n->Data.LeafInfo) shared[k] << read.contains(n->Data.LeafInfo);
                     if (ahead == RecordsAhead::Off && n->Data.NodeType == ntLeaf && n->Data.LeafInfo
                         && n->Data.LeafInfo->elementName == QLatin1String("leaf"))
                         ++leafElements;
                 });
             }
-            EXPECT_EQ(taken[int(RecordsAhead::Off)], 0u);
-            // Entering each top section once its records are made, the walk takes the record of every
-            // leaf element it meets.
-            EXPECT_EQ(taken[int(RecordsAhead::First)], leafElements);
+            EXPECT_EQ(taken[0], 0u);
             EXPECT_GT(leafElements, 500u);
             ASSERT_GT(rows[0].size(), 200);
-            for (const int a : {int(RecordsAhead::Racing), int(RecordsAhead::First)}) {
-                SCOPED_TRACE(a == int(RecordsAhead::Racing) ? "racing" : "made first");
-                ASSERT_EQ(rows[a].size(), rows[0].size());
+            for (std::size_t k = 1; k < cases.size(); ++k) {
+                SCOPED_TRACE(std::string(cases[k].ahead == RecordsAhead::Racing ? "racing" : "made first") + ", "
+                             + std::to_string(cases[k].threads) + " threads");
+                // Entering each top section once its records are made, the walk takes the record of
+                // every leaf element it meets.
+                if (cases[k].ahead == RecordsAhead::First) EXPECT_EQ(taken[k], leafElements);
+                ASSERT_EQ(rows[k].size(), rows[0].size());
                 for (int i = 0; i < rows[0].size(); ++i)
-                    ASSERT_EQ(rows[a][i].toStdString(), rows[0][i].toStdString()) << "row " << i;
-                EXPECT_EQ(shared[a], shared[0]);
+                    ASSERT_EQ(rows[k][i].toStdString(), rows[0][i].toStdString()) << "row " << i;
+                EXPECT_EQ(shared[k], shared[0]);
             }
         }
     }
@@ -1094,6 +1107,73 @@ TEST(SequenceTreeThinnedLeaves, LeafMarkedSinceTheReadGetsARecordOfItsOwn)
     EXPECT_TRUE(crossReferenced->referSameFile);
     // An unmarked leaf shows the reading's record itself.
     EXPECT_EQ(rows.value(backboneLeaves[2]->ID), backboneLeaves[2]);
+}
+
+// The same in the current view built in parts, whether the rows' records are made by the walk or
+// ahead on threads of their own (which compare them with the reading's before the walk takes
+// them): a leaf marked since the read, or given extras (an actual checksum), gets a record of its
+// own; the others share the reading's.
+TEST(CurrentViewTreeLeavesAhead, LeafMarkedSinceTheReadGetsARecordOfItsOwn)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(writeWithDtds(ectdgen::LargeApplication(3, 300, "us", "3.3"), dir.path()).ok);
+    for (const AheadCase c : std::vector<AheadCase>{{RecordsAhead::Off, 0},
+                                                    {RecordsAhead::Racing, 1},
+                                                    {RecordsAhead::Racing, 3},
+                                                    {RecordsAhead::First, 1},
+                                                    {RecordsAhead::First, 3}}) {
+        const RecordsAhead ahead = c.ahead;
+        SCOPED_TRACE(std::to_string(int(ahead)) + ", " + std::to_string(c.threads) + " threads");
+        Opened o(dir.path(), btApplication, [](TestParse& p) { p.ReadOptions().ThinLeavesWhileReading = true; });
+        QSet<const TLeafInfo*> read;
+        for (const TSubmissionInfo* s : o.parse.ApplicationInfo->GetSubmissionList())
+            for (const TItemNodeInfo* item : s->ItemNodeInfoList)
+                if (item && item->NodeType == ntLeaf && item->LeafInfo) read.insert(item->LeafInfo);
+        // The leaves of the newest sequence's backbone that it brings anew are in force.
+        TSubmissionInfo* newest =
+            o.parse.ApplicationInfo->GetSubmissionBySequenceNum(GetAllSequences(o.parse.Document()).last());
+        ASSERT_NE(newest, nullptr);
+        std::vector<TLeafInfo*> leaves;
+        for (const TItemNodeInfo* item : newest->ItemNodeInfoList)
+            if (item && item->NodeType == ntLeaf && item->LeafInfo && item->LeafInfo->operation == "new"
+                && item->LeafInfo->OwnerFileName.endsWith("index.xml"))
+                leaves.push_back(item->LeafInfo);
+        ASSERT_GE(leaves.size(), 40u);
+        // Spread over the part, so that the threads made some of them whatever their pace.
+        const std::vector<TLeafInfo*> marked{leaves[1], leaves[leaves.size() / 2], leaves[leaves.size() - 2]};
+        marked[0]->ChecksumVerifyStatus = cvsVerifiedSucc;
+        marked[1]->referSameFile = true;
+        marked[2]->EditExtras().ActualChecksum = QStringLiteral("0123456789abcdef0123456789abcdef");
+
+        TVirtualNode* current = o.currentView();
+        ASSERT_NE(current, nullptr);
+        const std::size_t taken = buildCurrentViewInParts(o, current, ahead, {}, c.threads);
+        if (ahead == RecordsAhead::First) EXPECT_GT(taken, 250u);
+        QHash<QString, const TLeafInfo*> rows;
+        int shared = 0;
+        o.tree.Walk(current, [&](TVirtualNode* n) {
+            if (n->Data.NodeType != ntLeaf || !n->Data.LeafInfo) return;
+            if (n->Data.LeafInfo->SubmInfo == newest) rows.insert(n->Data.LeafInfo->ID, n->Data.LeafInfo);
+            if (read.contains(n->Data.LeafInfo)) ++shared;
+        });
+        for (const TLeafInfo* leaf : marked) {
+            SCOPED_TRACE(leaf->ID.toStdString());
+            const TLeafInfo* row = rows.value(leaf->ID);
+            ASSERT_NE(row, nullptr);
+            EXPECT_NE(row, leaf);
+            EXPECT_EQ(row->ChecksumVerifyStatus, cvsUnverified);
+            EXPECT_FALSE(row->referSameFile);
+            EXPECT_TRUE(row->Extras().ActualChecksum.isEmpty());
+            EXPECT_EQ(row->title, leaf->title);
+            EXPECT_EQ(row->checksum, leaf->checksum);
+        }
+        EXPECT_EQ(marked[0]->ChecksumVerifyStatus, cvsVerifiedSucc);
+        EXPECT_TRUE(marked[1]->referSameFile);
+        EXPECT_FALSE(marked[2]->Extras().ActualChecksum.isEmpty());
+        for (const TLeafInfo* leaf : {leaves[0], leaves[leaves.size() / 2 + 1], leaves.back()})
+            EXPECT_EQ(rows.value(leaf->ID), leaf) << leaf->ID.toStdString();
+        EXPECT_GT(shared, 250);
+    }
 }
 
 } // namespace tree_building_test
