@@ -1,5 +1,6 @@
 #include "parsing/CurrentView.h"
 
+#include "foundation/FreeingThread.h"
 #include "foundation/WindowServing.h"
 #include "common/Paths.h"
 #include "common/ProgramLog.h"
@@ -112,57 +113,6 @@ LoadedSequence loadSequence(const TSubmissionInfo* s, const TSequenceMerger* mer
     if (merger && loaded.hasRegional) merger->PrepareNewerRegional(*loaded.regional);
     return loaded;
 }
-
-// Frees the documents of merged sequences on a thread of its own while the merge goes on.
-class Disposal {
-public:
-    Disposal() : m_thread([this] { run(); }) { }
-    ~Disposal()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_done = true;
-        }
-        m_added.notify_one();
-        m_thread.join();
-    }
-    Disposal(const Disposal&) = delete;
-    Disposal& operator=(const Disposal&) = delete;
-
-    void Add(LoadedSequence&& loaded)
-    {
-        // Handed over a few at a time: a wake of the thread costs the merge a system call.
-        constexpr std::size_t kBatch = 8;
-        bool full = false;
-        {
-            std::lock_guard lock(m_mutex);
-            m_items.push_back(std::move(loaded));
-            full = m_items.size() >= kBatch;
-        }
-        if (full) m_added.notify_one();
-    }
-
-private:
-    void run()
-    {
-        for (;;) {
-            std::vector<LoadedSequence> batch;
-            {
-                std::unique_lock lock(m_mutex);
-                m_added.wait(lock, [this] { return m_done || !m_items.empty(); });
-                if (m_items.empty()) return;
-                batch.swap(m_items);
-            }
-            batch.clear(); // frees the documents, outside the lock
-        }
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_added;
-    std::vector<LoadedSequence> m_items;
-    bool m_done = false;
-    std::thread m_thread; // last: starts when the rest is ready
-};
 
 } // namespace
 
@@ -278,7 +228,8 @@ static TMergedView buildMergedView(TOpenedApplication& parse, const TApplication
     // The workers also do the part of the merges that touches only the newer documents (not in
     // Japanese applications, whose backbone merge needs it in order).
     const TSequenceMerger* preparing = japanese ? nullptr : &merger;
-    Disposal disposal;
+    // The documents of merged sequences are freed on a thread of their own while the merge goes on.
+    TFreeingThread<LoadedSequence> disposal;
     // With the backbones merged while reading only the small regional files are left. One loader
     // left the merge waiting for it about half the time; two keep it fed (more measured no sooner).
     const int loaders = backboneMerged ? 2 : std::clamp(threads + 1, 1, 6);

@@ -1,6 +1,7 @@
 #include "trees/SequenceFilesAhead.h"
 
 #include "common/Paths.h"
+#include "foundation/FreeingThread.h"
 #include "foundation/OpenedApplication.h"
 #include "foundation/Settings.h"
 #include "parsing/ApplicationReader.h"
@@ -58,6 +59,8 @@ struct TSequenceFilesAhead::Loads {
     // The lifecycle index of the document's application: the states of each sequence's leaves
     // are worked out into it, for the rows to find. Only read (its answers are kept in atomics).
     std::shared_ptr<const TLifecycleIndex> lifecycle;
+    // The documents the fills are done with (FreeLater).
+    std::unique_ptr<TFreeingThread<xml::Document>> freeing;
     std::atomic<bool> stop{false}; // the walk ends: states not yet worked out are left
     std::unique_ptr<TOrderedWork<Files>> work;
 };
@@ -112,6 +115,7 @@ std::unique_ptr<TSequenceFilesAhead> TSequenceFilesAhead::ForChildren(const TVir
     if (ahead->m_sequences.size() < 2) return nullptr;
     const Loads* shared = loads.get();
     try {
+        loads->freeing = std::make_unique<TFreeingThread<xml::Document>>();
         loads->work = std::make_unique<TOrderedWork<Files>>(
             0, int(loads->paths.size()), kLoaders, kSequencesAhead, [shared](int index, int&) {
                 const Loads::Paths& p = shared->paths[std::size_t(index)];
@@ -168,6 +172,13 @@ TSequenceFilesAhead::Files TSequenceFilesAhead::Take(const TSubmissionInfo* s)
         if (std::find(from, walk->m_sequences.end(), s) != walk->m_sequences.end()) return walk->TakeOwn(s);
     }
     return {};
+}
+
+void TSequenceFilesAhead::FreeLater(xml::Document&& document)
+{
+    const std::vector<TSequenceFilesAhead*>& walks = walksLoadingFiles();
+    if (walks.empty() || !walks.back()->m_loads || !walks.back()->m_loads->freeing) return; // freed on return
+    walks.back()->m_loads->freeing->Add(std::move(document));
 }
 
 int TSequenceFilesAhead::TakenSoFar() { return s_filesTaken.load(); }

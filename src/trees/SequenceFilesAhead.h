@@ -61,6 +61,9 @@ public:
     // sequences passed over on the way are dropped: taken out of order, a sequence gets nothing
     // and its fill loads its files itself, as it does when no walk loads them.
     static Files Take(const TSubmissionInfo* s);
+    // Frees a document a fill is done with on a thread of the latest walk still loading, while its
+    // fills go on; at once when there is none.
+    static void FreeLater(xml::Document&& document);
     // How many sequences' files were taken from a walk since the program started; of them, how
     // many were made ready for a fill, and how many of those had their leaves thinned.
     static int TakenSoFar();

@@ -750,6 +750,10 @@ void AddSubNodesToNode(TOpenedApplication& Doc, TVirtualStringTree* TreeView, TV
     const QList<xml::Node> sections = B.children();
     for (int i = 1; i < sections.size(); ++i)
         if (sections[i].isElement()) addTopSection(Parse, TreeView, ParentNode, sections[i], S);
+    // Filled one after the other (an Expand All), the sequences' documents are freed on a thread of
+    // the walk while the next one fills.
+    TSequenceFilesAhead::FreeLater(std::move(regional));
+    TSequenceFilesAhead::FreeLater(std::move(backbone));
 }
 
 // ---- The current view ----
