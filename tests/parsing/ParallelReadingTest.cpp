@@ -166,15 +166,20 @@ TEST_P(ParallelReading, WorkerThreadsGiveWhatTheCallingThreadGives)
         const Opened serial = openWith(dir.path(), 1, validate, false);
         ASSERT_GT(serial.model.size(), 500) << "the open read the leaves";
         ASSERT_FALSE(serial.backbone.isEmpty());
-        // Then with the backbones merged as they are read, on the calling thread and on workers.
-        for (const int threads : {1, 2, 4}) {
-            const Opened parallel = openWith(dir.path(), threads, validate);
-            ASSERT_EQ(parallel.model.size(), serial.model.size()) << threads << " threads";
-            for (qsizetype i = 0; i < serial.model.size(); ++i)
-                ASSERT_EQ(parallel.model[i], serial.model[i]) << "line " << i << ", " << threads << " threads";
-            EXPECT_EQ(parallel.log, serial.log) << threads << " threads";
-            EXPECT_TRUE(parallel.backbone == serial.backbone) << threads << " threads";
-            EXPECT_TRUE(parallel.regional == serial.regional) << threads << " threads";
+        // Then with the backbones merged as they are read, on the calling thread and on workers;
+        // and merged from the files loaded on workers, as an activity's are.
+        for (const bool mergeWhileReading : {true, false}) {
+            for (const int threads : {1, 2, 4}) {
+                if (!mergeWhileReading && threads == 1) continue; // the reference
+                SCOPED_TRACE(std::to_string(threads) + (mergeWhileReading ? " threads" : " threads, merged after"));
+                const Opened parallel = openWith(dir.path(), threads, validate, mergeWhileReading);
+                ASSERT_EQ(parallel.model.size(), serial.model.size());
+                for (qsizetype i = 0; i < serial.model.size(); ++i)
+                    ASSERT_EQ(parallel.model[i], serial.model[i]) << "line " << i;
+                EXPECT_EQ(parallel.log, serial.log);
+                EXPECT_TRUE(parallel.backbone == serial.backbone);
+                EXPECT_TRUE(parallel.regional == serial.regional);
+            }
         }
     }
 }
