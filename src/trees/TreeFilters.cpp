@@ -354,7 +354,9 @@ private:
             leaf->ImageIndex = status;
             if (status == lsDeleted || status == lsReplaced || is(leaf->operation, "delete")) return false;
         }
-        if (leaf->SubmInfo && f.SequenceFilters.contains(SequenceNumberOf(leaf->SubmInfo))) return false;
+        if (!f.SequenceFilters.isEmpty() && leaf->SubmInfo
+            && f.SequenceFilters.contains(SequenceNumberOf(leaf->SubmInfo)))
+            return false;
         // The country test is a substring test of the joined display names.
         if (!f.CountryFilterStr.isEmpty() && !leaf->Extras().SectionSpecificCountry.isEmpty()
             && f.CountryFilterStr.toUpper().contains(leaf->Extras().SectionSpecificCountry.toUpper()))
@@ -382,7 +384,8 @@ private:
                 if (p) name += QLatin1Char('_') + p->Value;
             if (m_sections.contains(name)) visible = false;
         }
-        if (m_kind == ftSequences && s->SubmInfo && m_filter.SequenceFilters.contains(SequenceNumberOf(s->SubmInfo)))
+        if (m_kind == ftSequences && !m_filter.SequenceFilters.isEmpty() && s->SubmInfo
+            && m_filter.SequenceFilters.contains(SequenceNumberOf(s->SubmInfo)))
             visible = false;
         if (!m_sections.isEmpty() && m_sections.contains(s->TagName)) {
             rule3(n, visible, check);
