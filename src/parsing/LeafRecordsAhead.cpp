@@ -36,7 +36,8 @@ TLeafRecordsAhead::~TLeafRecordsAhead()
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_dropped.empty()) m_toFree.push_back(std::move(m_dropped)); // freed by the threads as they end
+        // Freed by the threads that end waiting for work; what is left, with the rest here.
+        if (!m_dropped.empty()) m_toFree.push_back(std::move(m_dropped));
         m_ended = true;
     }
     m_wake.notify_all();
