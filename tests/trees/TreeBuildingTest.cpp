@@ -865,23 +865,28 @@ TEST(CurrentViewTreeLeavesAhead, LeavesWithoutAContainerFileGetTheSameRowsAndKep
 }
 
 // The open stopped while the rows of the first top section join the view, with records being
-// made ahead of the next ones: the fill ends there, and the thread that made them is ended
-// before the merged documents go.
+// made ahead of the next ones: the fill ends there, and the threads that made them (one, from
+// each section's last leaf back, or three, from its first on) are ended before the merged
+// documents go.
 TEST(CurrentViewTreeLeavesAhead, StoppedAfterTheFirstSectionEndsWithItsRowsOnly)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(writeWithDtds(ectdgen::LargeApplication(6, 1200, "us", "3.3"), dir.path()).ok);
-    Opened o(dir.path());
-    TVirtualNode* current = o.currentView();
-    ASSERT_NE(current, nullptr);
-    buildCurrentViewInParts(o, current, RecordsAhead::Racing, [&o] { o.parse.Catalog().StopOpen = true; });
-    int withRows = 0, tops = 0;
-    for (TVirtualNode* n = current->FirstChild(); n; n = n->NextSibling()) {
-        ++tops;
-        if (n->FirstChild()) ++withRows;
+    for (const int threads : {1, 3}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        Opened o(dir.path());
+        TVirtualNode* current = o.currentView();
+        ASSERT_NE(current, nullptr);
+        buildCurrentViewInParts(
+            o, current, RecordsAhead::Racing, [&o] { o.parse.Catalog().StopOpen = true; }, threads);
+        int withRows = 0, tops = 0;
+        for (TVirtualNode* n = current->FirstChild(); n; n = n->NextSibling()) {
+            ++tops;
+            if (n->FirstChild()) ++withRows;
+        }
+        EXPECT_GE(tops, 3);
+        EXPECT_EQ(withRows, 1);
     }
-    EXPECT_GE(tops, 3);
-    EXPECT_EQ(withRows, 1);
 }
 
 // The open stopped once the first level has joined the view: the fill ends before any section's
