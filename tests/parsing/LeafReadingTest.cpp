@@ -5,6 +5,7 @@
 #include "common/ProgramLog.h"
 #include "parsing/DocumentLocation.h"
 #include "parsing/Envelopes.h"
+#include "parsing/LeafRecordsAhead.h"
 #include "parsing/CurrentView.h"
 #include "parsing/ParseModule.h"
 #include "support/TestSupport.h"
@@ -504,6 +505,99 @@ TEST_F(ParserTest, ViewLeafTakesTheReadingRecordOnlyWhereItsElementGivesTheSame)
             EXPECT_EQ(leaf->SubmInfo, seq);
         }
         p->SetReadLeafIndex(nullptr);
+    }
+}
+
+// The threads that make a view's leaf records ahead compare each with the reading's record as
+// they make it; what the window may set on the reading's record after that (a verified checksum,
+// a cross reference, the location while a tab opens, an actual checksum) is compared when the walk
+// takes the record. A leaf marked after its record was made ahead keeps a record of its own; the
+// others share the reading's: with one thread (from the part's last leaf back) and with three
+// (from its first on).
+TEST_F(ParserTest, LeafMarkedAfterItsRecordWasMadeAheadGetsARecordOfItsOwn)
+{
+    TSubmissionInfo* seq = addSequence("0000");
+    const QString index = app("0000/index.xml");
+    struct Mark {
+        const char* name;
+        void (*set)(TLeafInfo&); // null: left as read
+    };
+    const Mark marks[] = {
+        {"unmarked", nullptr},
+        {"verified checksum", [](TLeafInfo& l) { l.ChecksumVerifyStatus = cvsVerifiedSucc; }},
+        {"checksum of a backbone", [](TLeafInfo& l) { l.ChecksumVerifyItem = cviBackboneFile; }},
+        {"cross reference", [](TLeafInfo& l) { l.referSameFile = true; }},
+        {"location while a tab opens", [](TLeafInfo& l) { l.url = QStringLiteral("/elsewhere/opened.pdf"); }},
+        {"actual checksum", [](TLeafInfo& l) { l.EditExtras().ActualChecksum = QStringLiteral("0123abcd"); }},
+        {"unmarked after the marked", nullptr},
+    };
+    constexpr int kMarks = int(std::size(marks));
+    const auto leavesText = [](const QString& extra) {
+        QString body;
+        for (int i = 0; i < kMarks; ++i)
+            body += QStringLiteral("<leaf ID=\"L%1\" operation=\"new\" checksum=\"c%1\" checksum-type=\"md5\" "
+                                   "xlink:type=\"simple\" xlink:href=\"m2/doc%1.pdf\"%2><title>Doc %1</title></leaf>")
+                        .arg(QString::number(i), extra);
+        return kBackboneHead + "<m2-common-technical-document-summaries><m2-3-quality-overall-summary>" + body.toUtf8()
+            + "</m2-3-quality-overall-summary></m2-common-technical-document-summaries></ectd:ectd>";
+    };
+    const QList<xml::Node> readLeaves = load(index, leavesText(QString())).selectNodes("//leaf");
+    ASSERT_EQ(readLeaves.size(), kMarks);
+    std::vector<TLeafInfo*> read;
+    std::vector<TItemNodeInfo> items(static_cast<std::size_t>(kMarks));
+    for (int i = 0; i < kMarks; ++i) {
+        read.push_back(p->ParseLeafNode(readLeaves[i], seq));
+        items[std::size_t(i)].NodeType = ntLeaf;
+        items[std::size_t(i)].LeafInfo = read.back();
+        seq->ItemNodeInfoList.push_back(&items[std::size_t(i)]);
+    }
+    TReadLeafIndex records;
+    records.Add(*seq, index);
+    const xml::Node root =
+        load(tmp.path() + "/merged/index.xml", leavesText(QStringLiteral(" container_file=\"%1\"").arg(index)));
+    const QList<xml::Node> leaves = root.selectNodes("//leaf");
+    ASSERT_EQ(leaves.size(), kMarks);
+
+    for (const int threads : {1, 3}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        std::vector<TLeafInfo> asRead;
+        for (const TLeafInfo* leaf : read) asRead.push_back(*leaf);
+        std::vector<TLeafInfo*> rows;
+        std::size_t taken = 0;
+        {
+            TLeafRecordsAhead ahead(*document, seq, 1, nullptr, threads);
+            ahead.List(0, root);
+            ahead.Start(&records);
+            ahead.WaitForPart(0); // every record made, and compared with the reading's
+            for (int i = 0; i < kMarks; ++i)
+                if (marks[i].set) marks[i].set(*read[std::size_t(i)]);
+            TContainerCheckScope checks(*p);
+            p->SetReadLeafIndex(&records);
+            p->SetLeafRecordsAhead(&ahead);
+            ahead.Enter(0);
+            for (const xml::Node& leaf : leaves) rows.push_back(p->ParseLeafNode(leaf, seq));
+            p->SetLeafRecordsAhead(nullptr);
+            p->SetReadLeafIndex(nullptr);
+            taken = ahead.Taken();
+        }
+        EXPECT_EQ(taken, std::size_t(kMarks)) << "every record was made ahead";
+        for (int i = 0; i < kMarks; ++i) {
+            SCOPED_TRACE(marks[i].name);
+            const TLeafInfo* row = rows[std::size_t(i)];
+            ASSERT_NE(row, nullptr);
+            EXPECT_EQ(row == read[std::size_t(i)], marks[i].set == nullptr);
+            EXPECT_EQ(row->ID, read[std::size_t(i)]->ID);
+            EXPECT_EQ(row->checksum, read[std::size_t(i)]->checksum);
+            EXPECT_EQ(row->title, read[std::size_t(i)]->title);
+            if (!marks[i].set) continue;
+            // The record of its own holds what the leaf holds, without the mark.
+            EXPECT_EQ(row->ChecksumVerifyStatus, cvsUnverified);
+            EXPECT_EQ(row->ChecksumVerifyItem, cviLeafFile);
+            EXPECT_FALSE(row->referSameFile);
+            EXPECT_EQ(row->url, asRead[std::size_t(i)].url);
+            EXPECT_TRUE(row->Extras().ActualChecksum.isEmpty());
+        }
+        for (int i = 0; i < kMarks; ++i) *read[std::size_t(i)] = asRead[std::size_t(i)];
     }
 }
 

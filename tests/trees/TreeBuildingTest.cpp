@@ -13,11 +13,14 @@
 #include "support/ShownLifecycle.h"
 #include "support/ShownDocument.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -694,7 +697,8 @@ enum class RecordsAhead { Off, Racing, First };
 // top section is walked; the rows' states worked out at the end. Answers how many leaf records
 // were made ahead.
 std::size_t buildCurrentViewInParts(Opened& o, TVirtualNode* current, RecordsAhead ahead,
-                                    const std::function<void()>& afterFirstSection = {}, int threads = 0)
+                                    const std::function<void()>& afterFirstSection = {}, int threads = 0,
+                                    const std::function<void(TVirtualNode*)>& afterEachSection = {})
 {
     TVirtualNode staging;
     staging.Staging = true;
@@ -717,6 +721,7 @@ std::size_t buildCurrentViewInParts(Opened& o, TVirtualNode* current, RecordsAhe
     parts.SectionRows = [&](TVirtualNode* section, TVirtualNode* rows) {
         o.tree.Model()->AdoptChildren(section, rows);
         if (++sections == 1 && afterFirstSection) afterFirstSection();
+        if (afterEachSection) afterEachSection(section);
     };
     AddSubNodesToCurrentNode(o.parse.Document(), &o.tree, &staging, nullptr, &parts);
     o.display->RefreshLifecycleStates(&o.tree, current);
@@ -777,7 +782,9 @@ TEST(CurrentViewTreeLeavesAhead, RowsAreTheSameWhetherTheirRecordsAreMadeAheadOr
                              + std::to_string(cases[k].threads) + " threads");
                 // Entering each top section once its records are made, the walk takes the record of
                 // every leaf element it meets.
-                if (cases[k].ahead == RecordsAhead::First) EXPECT_EQ(taken[k], leafElements);
+                if (cases[k].ahead == RecordsAhead::First) {
+                    EXPECT_EQ(taken[k], leafElements);
+                }
                 ASSERT_EQ(rows[k].size(), rows[0].size());
                 for (int i = 0; i < rows[0].size(); ++i)
                     ASSERT_EQ(rows[k][i].toStdString(), rows[0][i].toStdString()) << "row " << i;
@@ -858,23 +865,28 @@ TEST(CurrentViewTreeLeavesAhead, LeavesWithoutAContainerFileGetTheSameRowsAndKep
 }
 
 // The open stopped while the rows of the first top section join the view, with records being
-// made ahead of the next ones: the fill ends there, and the thread that made them is ended
-// before the merged documents go.
+// made ahead of the next ones: the fill ends there, and the threads that made them (one, from
+// each section's last leaf back, or three, from its first on) are ended before the merged
+// documents go.
 TEST(CurrentViewTreeLeavesAhead, StoppedAfterTheFirstSectionEndsWithItsRowsOnly)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(writeWithDtds(ectdgen::LargeApplication(6, 1200, "us", "3.3"), dir.path()).ok);
-    Opened o(dir.path());
-    TVirtualNode* current = o.currentView();
-    ASSERT_NE(current, nullptr);
-    buildCurrentViewInParts(o, current, RecordsAhead::Racing, [&o] { o.parse.Catalog().StopOpen = true; });
-    int withRows = 0, tops = 0;
-    for (TVirtualNode* n = current->FirstChild(); n; n = n->NextSibling()) {
-        ++tops;
-        if (n->FirstChild()) ++withRows;
+    for (const int threads : {1, 3}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        Opened o(dir.path());
+        TVirtualNode* current = o.currentView();
+        ASSERT_NE(current, nullptr);
+        buildCurrentViewInParts(
+            o, current, RecordsAhead::Racing, [&o] { o.parse.Catalog().StopOpen = true; }, threads);
+        int withRows = 0, tops = 0;
+        for (TVirtualNode* n = current->FirstChild(); n; n = n->NextSibling()) {
+            ++tops;
+            if (n->FirstChild()) ++withRows;
+        }
+        EXPECT_GE(tops, 3);
+        EXPECT_EQ(withRows, 1);
     }
-    EXPECT_GE(tops, 3);
-    EXPECT_EQ(withRows, 1);
 }
 
 // The open stopped once the first level has joined the view: the fill ends before any section's
@@ -1148,7 +1160,9 @@ TEST(CurrentViewTreeLeavesAhead, LeafMarkedSinceTheReadGetsARecordOfItsOwn)
         TVirtualNode* current = o.currentView();
         ASSERT_NE(current, nullptr);
         const std::size_t taken = buildCurrentViewInParts(o, current, ahead, {}, c.threads);
-        if (ahead == RecordsAhead::First) EXPECT_GT(taken, 250u);
+        if (ahead == RecordsAhead::First) {
+            EXPECT_GT(taken, 250u);
+        }
         QHash<QString, const TLeafInfo*> rows;
         int shared = 0;
         o.tree.Walk(current, [&](TVirtualNode* n) {
@@ -1173,6 +1187,81 @@ TEST(CurrentViewTreeLeavesAhead, LeafMarkedSinceTheReadGetsARecordOfItsOwn)
         for (const TLeafInfo* leaf : {leaves[0], leaves[leaves.size() / 2 + 1], leaves.back()})
             EXPECT_EQ(rows.value(leaf->ID), leaf) << leaf->ID.toStdString();
         EXPECT_GT(shared, 250);
+    }
+}
+
+// Checksum results come in while the current view is built (the window is served between its
+// rows and its sections) and mark the reading's records of leaves whose records the threads may
+// have made, and compared with the reading's, already: a leaf marked before the walk reaches its
+// section keeps a record of its own, without the mark; with one thread and with three.
+TEST(CurrentViewTreeLeavesAhead, LeafVerifiedWhileTheViewIsBuiltGetsARecordOfItsOwn)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(writeWithDtds(ectdgen::LargeApplication(3, 300, "us", "3.3"), dir.path()).ok);
+    for (const int threads : {1, 3}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        Opened o(dir.path(), btApplication, [](TestParse& p) { p.ReadOptions().ThinLeavesWhileReading = true; });
+        // The leaves the newest sequence's backbone brings anew, in force: their rows share the
+        // reading's records unless marked.
+        TSubmissionInfo* newest =
+            o.parse.ApplicationInfo->GetSubmissionBySequenceNum(GetAllSequences(o.parse.Document()).last());
+        ASSERT_NE(newest, nullptr);
+        std::vector<TLeafInfo*> leaves;
+        QHash<QString, const TLeafInfo*> byId;
+        for (const TItemNodeInfo* item : newest->ItemNodeInfoList)
+            if (item && item->NodeType == ntLeaf && item->LeafInfo && item->LeafInfo->operation == "new"
+                && item->LeafInfo->OwnerFileName.endsWith("index.xml")) {
+                leaves.push_back(item->LeafInfo);
+                byId.insert(item->LeafInfo->ID, item->LeafInfo);
+            }
+        ASSERT_GE(leaves.size(), 40u);
+        // The results, a few at a time on the window's thread, as the verification posts them.
+        QSet<const TLeafInfo*> marked;
+        std::size_t next = 0;
+        QTimer results;
+        results.setInterval(0);
+        QObject::connect(&results, &QTimer::timeout, [&] {
+            for (int k = 0; k < 4 && next < leaves.size(); ++k, ++next) {
+                leaves[next]->ChecksumVerifyStatus = cvsVerifiedSucc;
+                leaves[next]->EditExtras().ActualChecksum = leaves[next]->checksum;
+                marked.insert(leaves[next]);
+            }
+        });
+        std::vector<TVirtualNode*> sections;
+        std::vector<QSet<const TLeafInfo*>> markedAfter; // by section: the leaves marked once its rows joined
+        TVirtualNode* current = o.currentView();
+        ASSERT_NE(current, nullptr);
+        buildCurrentViewInParts(o, current, RecordsAhead::Racing, {}, threads, [&](TVirtualNode* section) {
+            if (sections.empty()) {
+                // The verification starts after the first section, while the threads make the
+                // records of the next ones; the window is served until some results are in.
+                results.start();
+                QElapsedTimer waited;
+                waited.start();
+                while (marked.size() < 20 && waited.elapsed() < 10000) QCoreApplication::processEvents();
+            }
+            sections.push_back(section);
+            markedAfter.push_back(marked);
+        });
+        results.stop();
+        ASSERT_GE(sections.size(), 3u);
+        int checked = 0;
+        for (std::size_t k = 1; k < sections.size(); ++k) {
+            o.tree.Walk(sections[k], [&](TVirtualNode* n) {
+                const TLeafInfo* row = n->Data.NodeType == ntLeaf ? n->Data.LeafInfo : nullptr;
+                if (!row || row->SubmInfo != newest) return;
+                const TLeafInfo* read = byId.value(row->ID);
+                if (!read || !markedAfter[k - 1].contains(read)) return;
+                ++checked;
+                SCOPED_TRACE(row->ID.toStdString());
+                EXPECT_NE(row, read);
+                EXPECT_EQ(row->ChecksumVerifyStatus, cvsUnverified);
+                EXPECT_TRUE(row->Extras().ActualChecksum.isEmpty());
+                EXPECT_EQ(row->title, read->title);
+                EXPECT_EQ(row->checksum, read->checksum);
+            });
+        }
+        EXPECT_GE(checked, 20) << "rows of leaves marked before their section was walked";
     }
 }
 
