@@ -31,6 +31,7 @@ std::atomic<int> s_filesTaken{0};
 std::atomic<int> s_preparedTaken{0};
 std::atomic<int> s_thinnedTaken{0};
 std::atomic<int> s_statesAheadTaken{0};
+std::atomic<int> s_handedToFree{0};
 
 // Two loaders keep well ahead of the fills (a fill takes several times as long as loading its
 // files); a few sequences ahead is enough, and bounds the documents held.
@@ -179,6 +180,7 @@ void TSequenceFilesAhead::FreeLater(xml::Document&& document)
     const std::vector<TSequenceFilesAhead*>& walks = walksLoadingFiles();
     if (walks.empty() || !walks.back()->m_loads || !walks.back()->m_loads->freeing) return; // freed on return
     walks.back()->m_loads->freeing->Add(std::move(document));
+    ++s_handedToFree;
 }
 
 int TSequenceFilesAhead::TakenSoFar() { return s_filesTaken.load(); }
@@ -188,6 +190,8 @@ int TSequenceFilesAhead::PreparedSoFar() { return s_preparedTaken.load(); }
 int TSequenceFilesAhead::ThinnedSoFar() { return s_thinnedTaken.load(); }
 
 int TSequenceFilesAhead::StatesAheadSoFar() { return s_statesAheadTaken.load(); }
+
+int TSequenceFilesAhead::FreedLaterSoFar() { return s_handedToFree.load(); }
 
 TSequenceFilesAhead::Files TSequenceFilesAhead::TakeOwn(const TSubmissionInfo* s)
 {

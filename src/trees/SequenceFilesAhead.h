@@ -71,6 +71,8 @@ public:
     static int ThinnedSoFar();
     // How many of the sequences taken had the states of their leaves worked out ahead.
     static int StatesAheadSoFar();
+    // How many documents FreeLater handed to a walk's thread.
+    static int FreedLaterSoFar();
 
 private:
     struct Loads;

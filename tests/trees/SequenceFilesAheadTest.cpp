@@ -171,17 +171,22 @@ TEST(SequenceFilesAhead, ExpandAllShowsTheRowsOfSequencesOpenedOneByOne)
                 Window w(referenceDir.path());
                 if (c.before) c.before(w);
                 const int taken = TSequenceFilesAhead::TakenSoFar();
+                const int freedLater = TSequenceFilesAhead::FreedLaterSoFar();
                 w.OpenEachSequence(road);
                 EXPECT_EQ(TSequenceFilesAhead::TakenSoFar(), taken) << "no walk fills the sequences opened one by one";
+                EXPECT_EQ(TSequenceFilesAhead::FreedLaterSoFar(), freedLater) << "each fill frees its own documents";
                 reference = w.Rows();
             }
             ASSERT_GT(reference.size(), 40 * kSequences);
             Window w(dir.path());
             if (c.before) c.before(w);
             const int taken = TSequenceFilesAhead::TakenSoFar();
+            const int freedLater = TSequenceFilesAhead::FreedLaterSoFar();
             w.FillEverySequence(road);
             EXPECT_FALSE(BusyGuard::IsBusy());
             EXPECT_EQ(TSequenceFilesAhead::TakenSoFar() - taken, kSequences - c.loadedByTheirFills);
+            // Each fill hands its backbone and regional documents to the walk's thread to be freed.
+            EXPECT_EQ(TSequenceFilesAhead::FreedLaterSoFar() - freedLater, 2 * kSequences);
             EXPECT_EQ(w.Rows(), reference);
         }
 }
