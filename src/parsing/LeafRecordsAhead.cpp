@@ -69,6 +69,30 @@ void TLeafRecordsAhead::List(std::size_t part, const xml::Node& element)
     m_wake.notify_all();
 }
 
+void TLeafRecordsAhead::ListLeaves(const xml::Node& element, std::vector<xml::Node>& leaves)
+{
+    listLeavesAhead(element, leaves);
+}
+
+void TLeafRecordsAhead::AddMade(std::size_t part, std::vector<std::pair<xml::Node, TMadeLeaf>> made)
+{
+    if (part >= m_parts.size()) return;
+    auto listed = std::make_unique<Part>();
+    listed->count = int(made.size());
+    listed->next = listed->count; // nothing left to make
+    listed->entries = std::make_unique<Slot[]>(made.size());
+    listed->byElement.reserve(qsizetype(made.size()));
+    for (int i = 0; i < listed->count; ++i) {
+        Slot& slot = listed->entries[std::size_t(i)];
+        slot.element = made[std::size_t(i)].first;
+        slot.made = std::move(made[std::size_t(i)].second);
+        slot.state.store(kMade, std::memory_order_relaxed);
+        listed->byElement.insert(slot.element.raw(), i);
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_parts[part] = std::move(listed);
+}
+
 void TLeafRecordsAhead::Start(const TReadLeafIndex* readLeaves)
 {
     if (!m_threads.empty() || m_parts.empty()) return;

@@ -29,6 +29,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 class TReadLeafIndex;
@@ -50,6 +51,12 @@ public:
     // (whose leaves are read with the study). Parts are listed in any order, some not at all;
     // the threads take the first one listed that the walk has not left behind.
     void List(std::size_t part, const xml::Node& element);
+    // The leaf elements below `element` whose records the walk takes from here, in its order: the
+    // leaves among its children, and in turn below every child but a title or a study section.
+    static void ListLeaves(const xml::Node& element, std::vector<xml::Node>& leaves);
+    // Part `part` as records made elsewhere, each with its leaf element (for a walk that starts no
+    // threads): the walk takes them as it takes those made here. Before the walk enters the part.
+    void AddMade(std::size_t part, std::vector<std::pair<xml::Node, TMadeLeaf>> made);
     // Starts the threads; the records take the rest of thinned leaves from `readLeaves` (may be null).
     void Start(const TReadLeafIndex* readLeaves);
 

@@ -5,6 +5,7 @@
 #include "foundation/OpenedApplication.h"
 #include "foundation/Settings.h"
 #include "parsing/ApplicationReader.h"
+#include "parsing/LeafRecordsAhead.h"
 #include "parsing/Lifecycle.h"
 #include "parsing/OrderedWork.h"
 #include "trees/TreeBuilding.h"
@@ -13,10 +14,12 @@
 #include "trees/VirtualTree.h"
 
 #include <QFileInfo>
+#include <QThread>
 
 #include <algorithm>
 #include <atomic>
 #include <system_error>
+#include <variant>
 
 namespace {
 
@@ -32,10 +35,13 @@ std::atomic<int> s_preparedTaken{0};
 std::atomic<int> s_thinnedTaken{0};
 std::atomic<int> s_statesAheadTaken{0};
 std::atomic<int> s_handedToFree{0};
+std::atomic<int> s_recordsTaken{0};
 
 // Two loaders keep well ahead of the fills (a fill takes several times as long as loading its
 // files); a few sequences ahead is enough, and bounds the documents held.
 constexpr int kLoaders = 2;
+// Making the leaves' records too, three (on machines with the cores for them).
+constexpr int kLoadersMakingRecords = 3;
 constexpr int kSequencesAhead = 8;
 
 } // namespace
@@ -60,8 +66,11 @@ struct TSequenceFilesAhead::Loads {
     // The lifecycle index of the document's application: the states of each sequence's leaves
     // are worked out into it, for the rows to find. Only read (its answers are kept in atomics).
     std::shared_ptr<const TLifecycleIndex> lifecycle;
-    // The documents the fills are done with (FreeLater).
-    std::unique_ptr<TFreeingThread<xml::Document>> freeing;
+    // The workers make the records of the leaves the fills read (see Files::Records).
+    bool recordsAhead = false;
+    // What the fills are done with (FreeLater).
+    using Freed = std::variant<xml::Document, std::unique_ptr<TLeafRecordsAhead>>;
+    std::unique_ptr<TFreeingThread<Freed>> freeing;
     std::atomic<bool> stop{false}; // the walk ends: states not yet worked out are left
     std::unique_ptr<TOrderedWork<Files>> work;
 };
@@ -81,6 +90,35 @@ void prepareSequenceFilesAhead(const TOpenedApplication* document, bool thin, co
                                                 appRegion, s, files.ReadLeaves);
     }
     if (files.HasRegional) PrepareSequenceRegional(files.Regional.documentElement(), appRegion, appFolder);
+}
+
+// The records of the leaves AddSubNodesToNode reads (below the backbone's sections but its first,
+// the regional file's module 1 leaf, and below the regional document), made as it makes them: with
+// a reader of the document and the records of the sequence's thinned leaves. None when one fails:
+// the fill then makes them itself.
+void makeSequenceRecordsAhead(TOpenedApplication& document, TSubmissionInfo& s, TSequenceFilesAhead::Files& files)
+{
+    std::vector<xml::Node> leaves;
+    if (files.HasBackbone) {
+        const QList<xml::Node> sections = files.Backbone.documentElement().children();
+        for (int i = 1; i < sections.size(); ++i)
+            if (sections[i].isElement()) TLeafRecordsAhead::ListLeaves(sections[i], leaves);
+    }
+    if (files.HasRegional) TLeafRecordsAhead::ListLeaves(files.Regional.documentElement(), leaves);
+    if (leaves.empty()) return;
+    try {
+        TApplicationReader reader(document);
+        TContainerCheckScope checks(reader);
+        if (files.Thinned) reader.SetReadLeafIndex(&files.ReadLeaves);
+        files.Records.reserve(leaves.size());
+        for (const xml::Node& leaf : leaves) {
+            TMadeLeaf made = reader.MakeLeafRecord(leaf, &s);
+            CompareWithRead(made);
+            files.Records.emplace_back(leaf, std::move(made));
+        }
+    } catch (const std::exception&) {
+        files.Records.clear();
+    }
 }
 
 } // namespace
@@ -103,6 +141,8 @@ std::unique_ptr<TSequenceFilesAhead> TSequenceFilesAhead::ForChildren(const TVir
         if (const TApplicationInfo* app = loads->document->ApplicationInfo) loads->appFolder = app->AppFolderName;
         // Made here when no view made it yet: the fills' states need it from the first sequence on.
         loads->lifecycle = LifecycleIndexOf(*loads->document);
+        // The records too where the cores allow, unless the fills move the sections about first.
+        loads->recordsAhead = QThread::idealThreadCount() >= 4 && !loads->document->Options.ShowSectionInLogical;
     }
     const TApplicationInfo* app = loads->document ? loads->document->ApplicationInfo : nullptr;
     for (const auto& child : parent->Children) {
@@ -116,9 +156,10 @@ std::unique_ptr<TSequenceFilesAhead> TSequenceFilesAhead::ForChildren(const TVir
     if (ahead->m_sequences.size() < 2) return nullptr;
     const Loads* shared = loads.get();
     try {
-        loads->freeing = std::make_unique<TFreeingThread<xml::Document>>();
+        loads->freeing = std::make_unique<TFreeingThread<Loads::Freed>>();
         loads->work = std::make_unique<TOrderedWork<Files>>(
-            0, int(loads->paths.size()), kLoaders, kSequencesAhead, [shared](int index, int&) {
+            0, int(loads->paths.size()), loads->recordsAhead ? kLoadersMakingRecords : kLoaders, kSequencesAhead,
+            [shared](int index, int&) {
                 const Loads::Paths& p = shared->paths[std::size_t(index)];
                 Files files;
                 files.BackbonePath = p.backbone;
@@ -138,6 +179,8 @@ std::unique_ptr<TSequenceFilesAhead> TSequenceFilesAhead::ForChildren(const TVir
                     shared->lifecycle->WorkOutStatusesOf(p.sequence, &shared->stop);
                     files.StatesAhead = !shared->stop.load();
                 }
+                if (shared->recordsAhead && !shared->stop.load())
+                    makeSequenceRecordsAhead(*shared->document, const_cast<TSubmissionInfo&>(*p.sequence), files);
                 return files;
             });
     } catch (const std::system_error&) {
@@ -179,7 +222,15 @@ void TSequenceFilesAhead::FreeLater(xml::Document&& document)
 {
     const std::vector<TSequenceFilesAhead*>& walks = walksLoadingFiles();
     if (walks.empty() || !walks.back()->m_loads || !walks.back()->m_loads->freeing) return; // freed on return
-    walks.back()->m_loads->freeing->Add(std::move(document));
+    walks.back()->m_loads->freeing->Add(Loads::Freed(std::move(document)));
+    ++s_handedToFree;
+}
+
+void TSequenceFilesAhead::FreeLater(std::unique_ptr<TLeafRecordsAhead> records)
+{
+    const std::vector<TSequenceFilesAhead*>& walks = walksLoadingFiles();
+    if (!records || walks.empty() || !walks.back()->m_loads || !walks.back()->m_loads->freeing) return;
+    walks.back()->m_loads->freeing->Add(Loads::Freed(std::move(records)));
     ++s_handedToFree;
 }
 
@@ -192,6 +243,10 @@ int TSequenceFilesAhead::ThinnedSoFar() { return s_thinnedTaken.load(); }
 int TSequenceFilesAhead::StatesAheadSoFar() { return s_statesAheadTaken.load(); }
 
 int TSequenceFilesAhead::FreedLaterSoFar() { return s_handedToFree.load(); }
+
+int TSequenceFilesAhead::RecordsTakenSoFar() { return s_recordsTaken.load(); }
+
+void TSequenceFilesAhead::NoteRecordsTaken(std::size_t taken) { s_recordsTaken += int(taken); }
 
 TSequenceFilesAhead::Files TSequenceFilesAhead::TakeOwn(const TSubmissionInfo* s)
 {

@@ -8,14 +8,17 @@
 // then found; the rows and the records are made on the window's thread as before.
 
 #include "foundation/Xml.h"
+#include "parsing/ApplicationReader.h"
 #include "parsing/CurrentView.h"
 
 #include <QString>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 class TOpenedApplication;
+class TLeafRecordsAhead;
 class TSubmissionInfo;
 struct TVirtualNode;
 class TVirtualStringTree;
@@ -40,6 +43,9 @@ public:
         // The lifecycle states of the sequence's leaf records were worked out into the
         // document's lifecycle index (see TLifecycleIndex::WorkOutStatusesOf).
         bool StatesAhead = false;
+        // Made ready on a machine with cores to spare: the records of the leaves the fill reads,
+        // each with its element, made as the fill makes them (see TLeafRecordsAhead::AddMade).
+        std::vector<std::pair<xml::Node, TMadeLeaf>> Records;
     };
 
     // Starts loading the files of the lazily filled sequence nodes among the children of `parent`,
@@ -64,6 +70,8 @@ public:
     // Frees a document a fill is done with on a thread of the latest walk still loading, while its
     // fills go on; at once when there is none.
     static void FreeLater(xml::Document&& document);
+    // The same for the records a fill took from those made ahead, with those it did not keep.
+    static void FreeLater(std::unique_ptr<TLeafRecordsAhead> records);
     // How many sequences' files were taken from a walk since the program started; of them, how
     // many were made ready for a fill, and how many of those had their leaves thinned.
     static int TakenSoFar();
@@ -71,8 +79,11 @@ public:
     static int ThinnedSoFar();
     // How many of the sequences taken had the states of their leaves worked out ahead.
     static int StatesAheadSoFar();
-    // How many documents FreeLater handed to a walk's thread.
+    // How many documents (and sets of records) FreeLater handed to a walk's thread.
     static int FreedLaterSoFar();
+    // How many leaf records the fills took from those made with the files (the fills tell).
+    static int RecordsTakenSoFar();
+    static void NoteRecordsTaken(std::size_t taken);
 
 private:
     struct Loads;

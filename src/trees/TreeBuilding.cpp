@@ -38,6 +38,7 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -721,6 +722,26 @@ void AddSubNodesToNode(TOpenedApplication& Doc, TVirtualStringTree* TreeView, TV
         thinned = PrepareSequenceBackbone(B, thin ? &settings->LeafAttrList : nullptr, appRegion, *S, readLeaves);
     }
     if (thinned) Parse.SetReadLeafIndex(&readLeaves);
+    // The leaves' records made with the files are taken as the walk meets their elements; those
+    // not kept are freed with the documents.
+    std::unique_ptr<TLeafRecordsAhead> recordsAhead;
+    struct RecordsAheadReset {
+        TApplicationReader& parse;
+        std::unique_ptr<TLeafRecordsAhead>& ahead;
+        ~RecordsAheadReset()
+        {
+            parse.SetLeafRecordsAhead(nullptr);
+            if (!ahead) return;
+            TSequenceFilesAhead::NoteRecordsTaken(ahead->Taken());
+            TSequenceFilesAhead::FreeLater(std::move(ahead));
+        }
+    } recordsAheadReset{Parse, recordsAhead};
+    if (backboneAhead && prepared && !ahead.Records.empty()) {
+        recordsAhead = std::make_unique<TLeafRecordsAhead>(Doc, S, 1, nullptr);
+        recordsAhead->AddMade(0, std::move(ahead.Records));
+        recordsAhead->Enter(0);
+        Parse.SetLeafRecordsAhead(recordsAhead.get());
+    }
     regionalFile = Parse.getModule1FileName(B, S);
     const bool regionalAhead = ahead.HasRegional && !regionalFile.isEmpty() && ahead.RegionalPath == regionalFile;
     if (regionalAhead || (!regionalFile.isEmpty() && fileExists(regionalFile))) {

@@ -27,6 +27,7 @@
 #include <QHBoxLayout>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -276,6 +277,7 @@ TEST(SequenceFilesAhead, FilesMadeReadyAheadGiveTheRowsOfSequencesFilledAlone)
         std::function<void(HostedWindow&)> before;
         bool prepared; // the files of every sequence are made ready ahead
         bool thinned; // the leaves of every sequence are thinned ahead
+        bool records = true; // their leaves' records are made ahead too (on a machine with the cores)
     };
     const Case cases[] = {
         {"US 3.3, forms moved into module 1", "us", "3.3", {}, true, true},
@@ -289,8 +291,9 @@ TEST(SequenceFilesAhead, FilesMadeReadyAheadGiveTheRowsOfSequencesFilledAlone)
              commentFirstInRoot(s->RegionXmlFileName);
          },
          true, true},
+        // The fills move the sections before they read the leaves: no records are made ahead.
         {"sections in logical order", "us", "3.3",
-         [](HostedWindow& w) { w.host.Document->Options.ShowSectionInLogical = true; }, true, true},
+         [](HostedWindow& w) { w.host.Document->Options.ShowSectionInLogical = true; }, true, true, false},
         {"leaves read whole", "us", "3.3",
          [](HostedWindow& w) { w.host.Document->Options.ThinLeavesWhileReading = false; }, true, false},
     };
@@ -316,8 +319,14 @@ TEST(SequenceFilesAhead, FilesMadeReadyAheadGiveTheRowsOfSequencesFilledAlone)
             if (c.before) c.before(w);
             const int prepared = TSequenceFilesAhead::PreparedSoFar();
             const int thinned = TSequenceFilesAhead::ThinnedSoFar();
+            const int recordsTaken = TSequenceFilesAhead::RecordsTakenSoFar();
             w.FillEverySequence(road);
             EXPECT_EQ(TSequenceFilesAhead::PreparedSoFar() - prepared, c.prepared ? kSequences : 0);
+            const int recordsAhead = TSequenceFilesAhead::RecordsTakenSoFar() - recordsTaken;
+            if (c.prepared && c.records && QThread::idealThreadCount() >= 4)
+                EXPECT_GE(recordsAhead, 10 * kSequences); // of the 12 leaves each sequence has
+            else
+                EXPECT_EQ(recordsAhead, 0);
             EXPECT_EQ(TSequenceFilesAhead::ThinnedSoFar() - thinned, c.thinned ? kSequences : 0);
             EXPECT_EQ(w.Rows(), reference);
             const QStringList leaves = leafRecordsOf(w, dir.path());
