@@ -278,6 +278,8 @@ TEST(SequenceFilesAhead, FilesMadeReadyAheadGiveTheRowsOfSequencesFilledAlone)
         bool prepared; // the files of every sequence are made ready ahead
         bool thinned; // the leaves of every sequence are thinned ahead
         bool records = true; // their leaves' records are made ahead too (on a machine with the cores)
+        // Sequences whose files are loaded by their own fills (not taken from the walk).
+        int loadedByTheirFills = 0;
     };
     const Case cases[] = {
         {"US 3.3, forms moved into module 1", "us", "3.3", {}, true, true},
@@ -296,6 +298,27 @@ TEST(SequenceFilesAhead, FilesMadeReadyAheadGiveTheRowsOfSequencesFilledAlone)
          [](HostedWindow& w) { w.host.Document->Options.ShowSectionInLogical = true; }, true, true, false},
         {"leaves read whole", "us", "3.3",
          [](HostedWindow& w) { w.host.Document->Options.ThinLeavesWhileReading = false; }, true, false},
+        // Opening the second sequence opens the fifth too: the walk passes over the third and
+        // fourth, with the records made for them, and their fills read their own files.
+        {"a sequence opened out of turn", "us", "3.3",
+         [](HostedWindow& w) {
+             auto nested = std::make_shared<bool>(false);
+             QObject::connect(w.tree, &TVirtualStringTree::nodeExpanded, [&w, nested](TVirtualNode* n) {
+                 if (n != w.sequences[1] || *nested) return;
+                 *nested = true;
+                 w.tree->SetExpanded(w.sequences[4], true);
+             });
+         },
+         true, true, true, 2},
+        // The worker finds no regional file: the fill reads the backbone's leaves from the records
+        // made ahead and finds the regional file gone too.
+        {"a regional file gone after the open", "eu", "3.0.1",
+         [](HostedWindow& w) {
+             const QString regional = w.sequences[3]->Data.SubmInfo->RegionXmlFileName;
+             ASSERT_FALSE(regional.isEmpty());
+             ASSERT_TRUE(QFile::remove(regional));
+         },
+         true, true},
     };
     for (const Case& c : cases)
         for (Window::Road road : {Window::Road::ExpandAll, Window::Road::FirstLevel}) {
@@ -321,13 +344,14 @@ TEST(SequenceFilesAhead, FilesMadeReadyAheadGiveTheRowsOfSequencesFilledAlone)
             const int thinned = TSequenceFilesAhead::ThinnedSoFar();
             const int recordsTaken = TSequenceFilesAhead::RecordsTakenSoFar();
             w.FillEverySequence(road);
-            EXPECT_EQ(TSequenceFilesAhead::PreparedSoFar() - prepared, c.prepared ? kSequences : 0);
+            const int takenFromTheWalk = kSequences - c.loadedByTheirFills;
+            EXPECT_EQ(TSequenceFilesAhead::PreparedSoFar() - prepared, c.prepared ? takenFromTheWalk : 0);
             const int recordsAhead = TSequenceFilesAhead::RecordsTakenSoFar() - recordsTaken;
             if (c.prepared && c.records && QThread::idealThreadCount() >= 4)
-                EXPECT_GE(recordsAhead, 10 * kSequences); // of the 12 leaves each sequence has
+                EXPECT_GE(recordsAhead, 10 * takenFromTheWalk); // of the 12 leaves each sequence has
             else
                 EXPECT_EQ(recordsAhead, 0);
-            EXPECT_EQ(TSequenceFilesAhead::ThinnedSoFar() - thinned, c.thinned ? kSequences : 0);
+            EXPECT_EQ(TSequenceFilesAhead::ThinnedSoFar() - thinned, c.thinned ? takenFromTheWalk : 0);
             EXPECT_EQ(w.Rows(), reference);
             const QStringList leaves = leafRecordsOf(w, dir.path());
             ASSERT_EQ(leaves.size(), referenceLeaves.size());
