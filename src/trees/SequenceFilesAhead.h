@@ -5,7 +5,8 @@
 // workers also make the files ready the way the fill would (comments removed, leaves thinned
 // with the index of their records, the regional forms moved) and work out the lifecycle states of
 // the sequence's leaf records into the document's lifecycle index, where the rows' states are
-// then found; the rows and the records are made on the window's thread as before.
+// then found. On machines of four cores or more they also make the records of the leaves the fill
+// reads (Files::Records); the rows are made on the window's thread as before.
 
 #include "foundation/Xml.h"
 #include "parsing/ApplicationReader.h"

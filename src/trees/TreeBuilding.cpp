@@ -38,7 +38,6 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
-#include <optional>
 #include <vector>
 
 namespace {
