@@ -688,6 +688,44 @@ TEST(CurrentViewTreeThinnedLeaves, ShowTheSameRowsAsWholeLeaves)
     }
 }
 
+// The records the reading made of every leaf of the open application.
+QSet<const TLeafInfo*> readingRecords(Opened& o)
+{
+    QSet<const TLeafInfo*> read;
+    for (const TSubmissionInfo* s : o.parse.ApplicationInfo->GetSubmissionList())
+        for (const TItemNodeInfo* item : s->ItemNodeInfoList)
+            if (item && item->NodeType == ntLeaf && item->LeafInfo) read.insert(item->LeafInfo);
+    return read;
+}
+
+// The reading's records of the leaves the newest sequence's backbone brings anew (in force in
+// the current view), and that sequence.
+std::vector<TLeafInfo*> newLeavesOfNewest(Opened& o, TSubmissionInfo*& newest)
+{
+    newest = o.parse.ApplicationInfo->GetSubmissionBySequenceNum(GetAllSequences(o.parse.Document()).last());
+    std::vector<TLeafInfo*> leaves;
+    if (!newest) return leaves;
+    for (const TItemNodeInfo* item : newest->ItemNodeInfoList)
+        if (item && item->NodeType == ntLeaf && item->LeafInfo && item->LeafInfo->operation == "new"
+            && item->LeafInfo->OwnerFileName.endsWith("index.xml"))
+            leaves.push_back(item->LeafInfo);
+    return leaves;
+}
+
+// A row of a leaf whose reading record was marked since the read: a record of its own, made from
+// its element, without the marks, with the element's texts.
+void expectOwnRecordWithoutMarks(const TLeafInfo* row, const TLeafInfo* marked)
+{
+    ASSERT_NE(row, nullptr);
+    EXPECT_NE(row, marked);
+    EXPECT_EQ(row->ChecksumVerifyStatus, cvsUnverified);
+    EXPECT_FALSE(row->referSameFile);
+    EXPECT_TRUE(row->Extras().ActualChecksum.isEmpty());
+    EXPECT_EQ(row->title, marked->title);
+    EXPECT_EQ(row->xlink_href, marked->xlink_href);
+    EXPECT_EQ(row->checksum, marked->checksum);
+}
+
 // How the leaves' records of a view built in parts are made: by the walk alone, ahead on a thread
 // of their own while the walk goes on, or ahead with the walk entering each top section once its
 // records are made (it then takes them all, whatever the threads' pace).
@@ -759,10 +797,7 @@ TEST(CurrentViewTreeLeavesAhead, RowsAreTheSameWhetherTheirRecordsAreMadeAheadOr
                 const RecordsAhead ahead = cases[k].ahead;
                 Opened o(dir.path(), btApplication,
                          [thin](TestParse& p) { p.ReadOptions().ThinLeavesWhileReading = thin; });
-                QSet<const TLeafInfo*> read;
-                for (const TSubmissionInfo* s : o.parse.ApplicationInfo->GetSubmissionList())
-                    for (const TItemNodeInfo* item : s->ItemNodeInfoList)
-                        if (item && item->NodeType == ntLeaf && item->LeafInfo) read.insert(item->LeafInfo);
+                const QSet<const TLeafInfo*> read = readingRecords(o);
                 TVirtualNode* current = o.currentView();
                 ASSERT_NE(current, nullptr);
                 taken[k] = buildCurrentViewInParts(o, current, ahead, {}, cases[k].threads);
@@ -933,10 +968,7 @@ TEST(CurrentViewTreeThinnedLeaves, RowsShowTheReadRecordsOfBackboneAndRegionalLe
     QTemporaryDir dir;
     ASSERT_TRUE(writeWithDtds(ectdgen::LargeApplication(6, 600, "us", "3.3"), dir.path()).ok);
     Opened o(dir.path(), btApplication, [](TestParse& p) { p.ReadOptions().ThinLeavesWhileReading = true; });
-    QSet<const TLeafInfo*> read;
-    for (const TSubmissionInfo* s : o.parse.ApplicationInfo->GetSubmissionList())
-        for (const TItemNodeInfo* item : s->ItemNodeInfoList)
-            if (item && item->NodeType == ntLeaf && item->LeafInfo) read.insert(item->LeafInfo);
+    const QSet<const TLeafInfo*> read = readingRecords(o);
     TVirtualNode* current = o.currentView();
     ASSERT_NE(current, nullptr);
     ASSERT_TRUE(FillNodeOnFirstExpansion(o.parse.Document(), &o.tree, current, o.display.get()));
@@ -1106,14 +1138,7 @@ TEST(SequenceTreeThinnedLeaves, LeafMarkedSinceTheReadGetsARecordOfItsOwn)
     });
     for (const TLeafInfo* marked : {verified, crossReferenced}) {
         SCOPED_TRACE(marked->ID.toStdString());
-        const TLeafInfo* row = rows.value(marked->ID);
-        ASSERT_NE(row, nullptr);
-        EXPECT_NE(row, marked);
-        EXPECT_EQ(row->ChecksumVerifyStatus, cvsUnverified);
-        EXPECT_FALSE(row->referSameFile);
-        EXPECT_EQ(row->title, marked->title);
-        EXPECT_EQ(row->xlink_href, marked->xlink_href);
-        EXPECT_EQ(row->checksum, marked->checksum);
+        expectOwnRecordWithoutMarks(rows.value(marked->ID), marked);
     }
     EXPECT_EQ(verified->ChecksumVerifyStatus, cvsVerifiedFailed);
     EXPECT_TRUE(crossReferenced->referSameFile);
@@ -1137,19 +1162,10 @@ TEST(CurrentViewTreeLeavesAhead, LeafMarkedSinceTheReadGetsARecordOfItsOwn)
         const RecordsAhead ahead = c.ahead;
         SCOPED_TRACE(std::to_string(int(ahead)) + ", " + std::to_string(c.threads) + " threads");
         Opened o(dir.path(), btApplication, [](TestParse& p) { p.ReadOptions().ThinLeavesWhileReading = true; });
-        QSet<const TLeafInfo*> read;
-        for (const TSubmissionInfo* s : o.parse.ApplicationInfo->GetSubmissionList())
-            for (const TItemNodeInfo* item : s->ItemNodeInfoList)
-                if (item && item->NodeType == ntLeaf && item->LeafInfo) read.insert(item->LeafInfo);
-        // The leaves of the newest sequence's backbone that it brings anew are in force.
-        TSubmissionInfo* newest =
-            o.parse.ApplicationInfo->GetSubmissionBySequenceNum(GetAllSequences(o.parse.Document()).last());
+        const QSet<const TLeafInfo*> read = readingRecords(o);
+        TSubmissionInfo* newest = nullptr;
+        const std::vector<TLeafInfo*> leaves = newLeavesOfNewest(o, newest);
         ASSERT_NE(newest, nullptr);
-        std::vector<TLeafInfo*> leaves;
-        for (const TItemNodeInfo* item : newest->ItemNodeInfoList)
-            if (item && item->NodeType == ntLeaf && item->LeafInfo && item->LeafInfo->operation == "new"
-                && item->LeafInfo->OwnerFileName.endsWith("index.xml"))
-                leaves.push_back(item->LeafInfo);
         ASSERT_GE(leaves.size(), 40u);
         // Spread over the part, so that the threads made some of them whatever their pace.
         const std::vector<TLeafInfo*> marked{leaves[1], leaves[leaves.size() / 2], leaves[leaves.size() - 2]};
@@ -1172,14 +1188,7 @@ TEST(CurrentViewTreeLeavesAhead, LeafMarkedSinceTheReadGetsARecordOfItsOwn)
         });
         for (const TLeafInfo* leaf : marked) {
             SCOPED_TRACE(leaf->ID.toStdString());
-            const TLeafInfo* row = rows.value(leaf->ID);
-            ASSERT_NE(row, nullptr);
-            EXPECT_NE(row, leaf);
-            EXPECT_EQ(row->ChecksumVerifyStatus, cvsUnverified);
-            EXPECT_FALSE(row->referSameFile);
-            EXPECT_TRUE(row->Extras().ActualChecksum.isEmpty());
-            EXPECT_EQ(row->title, leaf->title);
-            EXPECT_EQ(row->checksum, leaf->checksum);
+            expectOwnRecordWithoutMarks(rows.value(leaf->ID), leaf);
         }
         EXPECT_EQ(marked[0]->ChecksumVerifyStatus, cvsVerifiedSucc);
         EXPECT_TRUE(marked[1]->referSameFile);
@@ -1203,17 +1212,11 @@ TEST(CurrentViewTreeLeavesAhead, LeafVerifiedWhileTheViewIsBuiltGetsARecordOfIts
         Opened o(dir.path(), btApplication, [](TestParse& p) { p.ReadOptions().ThinLeavesWhileReading = true; });
         // The leaves the newest sequence's backbone brings anew, in force: their rows share the
         // reading's records unless marked.
-        TSubmissionInfo* newest =
-            o.parse.ApplicationInfo->GetSubmissionBySequenceNum(GetAllSequences(o.parse.Document()).last());
+        TSubmissionInfo* newest = nullptr;
+        const std::vector<TLeafInfo*> leaves = newLeavesOfNewest(o, newest);
         ASSERT_NE(newest, nullptr);
-        std::vector<TLeafInfo*> leaves;
         QHash<QString, const TLeafInfo*> byId;
-        for (const TItemNodeInfo* item : newest->ItemNodeInfoList)
-            if (item && item->NodeType == ntLeaf && item->LeafInfo && item->LeafInfo->operation == "new"
-                && item->LeafInfo->OwnerFileName.endsWith("index.xml")) {
-                leaves.push_back(item->LeafInfo);
-                byId.insert(item->LeafInfo->ID, item->LeafInfo);
-            }
+        for (const TLeafInfo* leaf : leaves) byId.insert(leaf->ID, leaf);
         ASSERT_GE(leaves.size(), 40u);
         // The results, a few at a time on the window's thread, as the verification posts them.
         QSet<const TLeafInfo*> marked;
@@ -1254,11 +1257,7 @@ TEST(CurrentViewTreeLeavesAhead, LeafVerifiedWhileTheViewIsBuiltGetsARecordOfIts
                 if (!read || !markedAfter[k - 1].contains(read)) return;
                 ++checked;
                 SCOPED_TRACE(row->ID.toStdString());
-                EXPECT_NE(row, read);
-                EXPECT_EQ(row->ChecksumVerifyStatus, cvsUnverified);
-                EXPECT_TRUE(row->Extras().ActualChecksum.isEmpty());
-                EXPECT_EQ(row->title, read->title);
-                EXPECT_EQ(row->checksum, read->checksum);
+                expectOwnRecordWithoutMarks(row, read);
             });
         }
         EXPECT_GE(checked, 20) << "rows of leaves marked before their section was walked";
