@@ -14,17 +14,6 @@ const QString kLeafOfRecordsAhead = QStringLiteral("leaf");
 const QString kTitleOfRecordsAhead = QStringLiteral("title");
 const QString kStudyOfRecordsAhead = QStringLiteral("study");
 
-// The leaf elements below `element` in the order the walk reads them.
-void listLeavesAhead(const xml::Node& element, std::vector<xml::Node>& leaves)
-{
-    for (xml::Node child = element.firstChildElement(); child; child = child.nextSiblingElement()) {
-        const QString name = child.name();
-        if (name == kTitleOfRecordsAhead || name == kStudyOfRecordsAhead) continue;
-        if (name == kLeafOfRecordsAhead) leaves.push_back(child);
-        listLeavesAhead(child, leaves);
-    }
-}
-
 } // namespace
 
 TLeafRecordsAhead::TLeafRecordsAhead(TOpenedApplication& document, TSubmissionInfo* submission, std::size_t parts,
@@ -52,7 +41,7 @@ void TLeafRecordsAhead::List(std::size_t part, const xml::Node& element)
         if (m_parts[part]) return; // listed once: the threads may be reading it
     }
     std::vector<xml::Node> leaves;
-    listLeavesAhead(element, leaves);
+    ListLeaves(element, leaves);
     auto listed = std::make_unique<Part>();
     listed->count = int(leaves.size());
     listed->next = 0;
@@ -71,7 +60,12 @@ void TLeafRecordsAhead::List(std::size_t part, const xml::Node& element)
 
 void TLeafRecordsAhead::ListLeaves(const xml::Node& element, std::vector<xml::Node>& leaves)
 {
-    listLeavesAhead(element, leaves);
+    for (xml::Node child = element.firstChildElement(); child; child = child.nextSiblingElement()) {
+        const QString name = child.name();
+        if (name == kTitleOfRecordsAhead || name == kStudyOfRecordsAhead) continue;
+        if (name == kLeafOfRecordsAhead) leaves.push_back(child);
+        ListLeaves(child, leaves);
+    }
 }
 
 void TLeafRecordsAhead::AddMade(std::size_t part, std::vector<std::pair<xml::Node, TMadeLeaf>> made)
