@@ -292,6 +292,7 @@ void TVirtualTreeModel::ReplaceWithChildren(TVirtualNode* node, TVirtualNode* st
     first->Row = row;
     std::unique_ptr<TVirtualNode> taken = std::move(parent->Children[std::size_t(row)]);
     parent->Children[std::size_t(row)] = std::move(first);
+    emit nodeReplaced(parent->Children[std::size_t(row)].get(), taken.get());
     const QModelIndex changed = createIndex(row, 0, parent->Children[std::size_t(row)].get());
     emit dataChanged(changed, changed);
     taken.reset();
@@ -577,54 +578,394 @@ Qt::ItemFlags TVirtualTreeModel::flags(const QModelIndex& index) const
 
 // ---------------------------------------------------------------------------------------------
 
-void TVisibleNodesProxy::RefreshVisibility()
+TVisibleNodesProxy::TVisibleNodesProxy(TVirtualTreeModel* source, QObject* parent)
+    : QAbstractProxyModel(parent), m_source(source)
 {
-    ++m_refreshes;
-    invalidateRowsFilter();
+    // Connected before the base class connects its own: it answers the first rows inserted with a
+    // change of the header, which asks for the rows, before this proxy has taken them in.
+    connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this, &TVisibleNodesProxy::sourceRowsAboutToBeRemoved);
+    connect(source, &QAbstractItemModel::rowsInserted, this, &TVisibleNodesProxy::sourceRowsInserted);
+    connect(source, &QAbstractItemModel::dataChanged, this, &TVisibleNodesProxy::sourceDataChanged);
+    connect(source, &QAbstractItemModel::layoutAboutToBeChanged, this,
+            &TVisibleNodesProxy::sourceLayoutAboutToBeChanged);
+    connect(source, &QAbstractItemModel::layoutChanged, this, &TVisibleNodesProxy::sourceLayoutChanged);
+    connect(source, &QAbstractItemModel::rowsAboutToBeMoved, this,
+            [this](const QModelIndex& from, int first, int last, const QModelIndex&, int) {
+                sourceRowsAboutToBeMoved(from, first, last);
+            });
+    connect(source, &QAbstractItemModel::rowsMoved, this,
+            [this](const QModelIndex&, int, int, const QModelIndex& to, int row) { sourceRowsMoved(to, row); });
+    connect(source, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
+    connect(source, &QAbstractItemModel::modelReset, this, [this] {
+        unjudge(root());
+        endResetModel();
+    });
+    connect(source, &TVirtualTreeModel::nodesAboutToBeDeleted, this, &TVisibleNodesProxy::nodesGoing);
+    connect(source, &TVirtualTreeModel::nodeReplaced, this, &TVisibleNodesProxy::nodeReplaced);
+    QAbstractProxyModel::setSourceModel(source);
 }
 
-namespace {
-const TVirtualNode* proxiedNodeWithoutRows(const QSortFilterProxyModel* proxy, const QModelIndex& parent)
-{
-    if (!parent.isValid()) return nullptr;
-    auto* node = static_cast<const TVirtualNode*>(proxy->mapToSource(parent).internalPointer());
-    return node && node->Children.empty() ? node : nullptr;
-}
-} // namespace
+TVirtualNode* TVisibleNodesProxy::root() const { return m_source->RootNode(); }
 
-int TVisibleNodesProxy::rowCount(const QModelIndex& parent) const
+void TVisibleNodesProxy::forget(const TVirtualNode* parent) const
 {
-    if (proxiedNodeWithoutRows(this, parent)) return 0;
-    return QSortFilterProxyModel::rowCount(parent);
+    if (!m_shownLists.empty()) m_shownLists.erase(parent);
 }
 
-int TVisibleNodesProxy::columnCount(const QModelIndex& parent) const
+std::vector<TVirtualNode*>* TVisibleNodesProxy::keptList(const TVirtualNode* parent) const
 {
-    if (proxiedNodeWithoutRows(this, parent)) return sourceModel()->columnCount(mapToSource(parent));
-    return QSortFilterProxyModel::columnCount(parent);
+    if (m_shownLists.empty()) return nullptr;
+    const auto it = m_shownLists.find(parent);
+    return it == m_shownLists.end() ? nullptr : &it->second;
+}
+
+void TVisibleNodesProxy::judgeChildren(TVirtualNode* parent) const
+{
+    if (parent->ChildrenJudged) return;
+    int shown = 0;
+    for (const auto& c : parent->Children) {
+        c->Shown = c->Visible;
+        shown += c->Shown ? 1 : 0;
+    }
+    parent->ShownChildren = shown;
+    parent->ChildrenJudged = true;
+    forget(parent);
+}
+
+void TVisibleNodesProxy::unjudge(TVirtualNode* node) const
+{
+    std::vector<TVirtualNode*> stack{node};
+    while (!stack.empty()) {
+        TVirtualNode* n = stack.back();
+        stack.pop_back();
+        // Only a judged node has a list of its shown children.
+        if (n->ChildrenJudged) forget(n);
+        n->ChildrenJudged = false;
+        n->ShownChildren = 0;
+        for (const auto& c : n->Children) stack.push_back(c.get());
+    }
+}
+
+bool TVisibleNodesProxy::reachable(TVirtualNode* node) const
+{
+    // Nothing outside the tree is judged: a staging node's children are not the view's.
+    const TVirtualNode* top = root();
+    for (const TVirtualNode* n = node; n != top; n = n->Parent)
+        if (!n || n->Staging) return false;
+    for (TVirtualNode* n = node; n != top; n = n->Parent) {
+        judgeChildren(n->Parent);
+        if (!n->Shown) return false;
+    }
+    return true;
+}
+
+const std::vector<TVirtualNode*>& TVisibleNodesProxy::shownList(TVirtualNode* parent) const
+{
+    auto [it, added] = m_shownLists.try_emplace(parent);
+    if (added || it->second.size() != std::size_t(parent->ShownChildren)) {
+        it->second.clear();
+        it->second.reserve(std::size_t(parent->ShownChildren));
+        for (const auto& c : parent->Children)
+            if (c->Shown) it->second.push_back(c.get());
+    }
+    return it->second;
+}
+
+int TVisibleNodesProxy::shownBefore(TVirtualNode* parent, int sourceRow) const
+{
+    if (parent->ShownChildren == parent->ChildCount()) return sourceRow;
+    const std::vector<TVirtualNode*>& shown = shownList(parent);
+    const auto at = std::lower_bound(shown.begin(), shown.end(), sourceRow,
+                                     [](const TVirtualNode* n, int row) { return n->Row < row; });
+    return int(at - shown.begin());
+}
+
+int TVisibleNodesProxy::shownRow(TVirtualNode* node) const
+{
+    judgeChildren(node->Parent);
+    return shownBefore(node->Parent, node->Row);
+}
+
+TVirtualNode* TVisibleNodesProxy::shownChild(TVirtualNode* parent, int row) const
+{
+    judgeChildren(parent);
+    if (row < 0 || row >= parent->ShownChildren) return nullptr;
+    if (parent->ShownChildren == parent->ChildCount()) return parent->Children[std::size_t(row)].get();
+    const std::vector<TVirtualNode*>& shown = shownList(parent);
+    return std::size_t(row) < shown.size() ? shown[std::size_t(row)] : nullptr;
+}
+
+TVirtualNode* TVisibleNodesProxy::nodeOrRoot(const QModelIndex& index) const
+{
+    if (!index.isValid()) return root();
+    if (index.model() != this || index.column() != 0) return nullptr;
+    return shownChild(static_cast<TVirtualNode*>(index.internalPointer()), index.row());
+}
+
+TVirtualNode* TVisibleNodesProxy::NodeOf(const QModelIndex& index) const
+{
+    return index.isValid() ? nodeOrRoot(index) : nullptr;
+}
+
+QModelIndex TVisibleNodesProxy::rowOf(TVirtualNode* node) const
+{
+    if (node == root()) return {};
+    return createIndex(shownRow(node), 0, node->Parent);
+}
+
+QModelIndex TVisibleNodesProxy::IndexOf(TVirtualNode* node) const
+{
+    if (!node || node == root() || !reachable(node)) return {};
+    return rowOf(node);
+}
+
+QModelIndex TVisibleNodesProxy::mapToSource(const QModelIndex& proxyIndex) const
+{
+    TVirtualNode* node = NodeOf(proxyIndex);
+    return node ? m_source->createIndex(node->Row, 0, node) : QModelIndex();
+}
+
+QModelIndex TVisibleNodesProxy::mapFromSource(const QModelIndex& sourceIndex) const
+{
+    return IndexOf(m_source->NodeOf(sourceIndex));
 }
 
 QModelIndex TVisibleNodesProxy::index(int row, int column, const QModelIndex& parent) const
 {
-    if (proxiedNodeWithoutRows(this, parent)) return {};
-    return QSortFilterProxyModel::index(row, column, parent);
+    if (column != 0 || row < 0) return {};
+    TVirtualNode* p = nodeOrRoot(parent);
+    if (!p) return {};
+    judgeChildren(p);
+    return row < p->ShownChildren ? createIndex(row, 0, p) : QModelIndex();
 }
 
-bool TVisibleNodesProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
+QModelIndex TVisibleNodesProxy::parent(const QModelIndex& child) const
 {
-    const QModelIndex i = sourceModel()->index(sourceRow, 0, sourceParent);
-    auto* node = static_cast<TVirtualNode*>(i.internalPointer());
-    return node && node->Visible;
+    if (!child.isValid()) return {};
+    return rowOf(static_cast<TVirtualNode*>(child.internalPointer()));
+}
+
+QModelIndex TVisibleNodesProxy::sibling(int row, int column, const QModelIndex& index) const
+{
+    if (!index.isValid() || column != 0 || row < 0) return {};
+    auto* p = static_cast<TVirtualNode*>(index.internalPointer());
+    judgeChildren(p);
+    return row < p->ShownChildren ? createIndex(row, 0, p) : QModelIndex();
+}
+
+int TVisibleNodesProxy::rowCount(const QModelIndex& parent) const
+{
+    TVirtualNode* p = nodeOrRoot(parent);
+    if (!p) return 0;
+    judgeChildren(p);
+    return p->ShownChildren;
+}
+
+int TVisibleNodesProxy::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() && !NodeOf(parent) ? 0 : 1;
+}
+
+bool TVisibleNodesProxy::hasChildren(const QModelIndex& parent) const { return rowCount(parent) > 0; }
+
+Qt::ItemFlags TVisibleNodesProxy::flags(const QModelIndex& index) const
+{
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+std::pair<int, int> TVisibleNodesProxy::judgeRows(TVirtualNode* parent, int first, int last, bool tell)
+{
+    const QModelIndex parentRow = tell ? rowOf(parent) : QModelIndex();
+    int at = shownBefore(parent, first); // the row the next shown node has
+    int keptFirst = -1, keptLast = -1;
+    std::vector<TVirtualNode*> run;
+    for (int r = first; r <= last;) {
+        TVirtualNode* c = parent->Children[std::size_t(r)].get();
+        if (c->Shown == c->Visible) {
+            if (c->Shown) {
+                if (keptFirst < 0) keptFirst = at;
+                keptLast = at++;
+            }
+            ++r;
+            continue;
+        }
+        // The nodes that change the same way from here on, over rows hidden before and after
+        // (which hold no row of the view): one run of rows of the view.
+        const bool show = c->Visible;
+        run.clear();
+        for (; r <= last; ++r) {
+            TVirtualNode* d = parent->Children[std::size_t(r)].get();
+            if (d->Shown == d->Visible) {
+                if (d->Shown) break;
+                continue;
+            }
+            if (d->Visible != show) break;
+            run.push_back(d);
+        }
+        const int count = int(run.size());
+        // A list of the parent's shown children is kept up to date in place: a parent with
+        // hidden children that gains or loses rows one at a time does not make it again each time.
+        std::vector<TVirtualNode*>* list = keptList(parent);
+        if (show) {
+            if (tell) beginInsertRows(parentRow, at, at + count - 1);
+            for (TVirtualNode* d : run) d->Shown = true;
+            parent->ShownChildren += count;
+            if (list) list->insert(list->begin() + at, run.begin(), run.end());
+            if (tell) endInsertRows();
+            at += count;
+        } else {
+            if (tell) beginRemoveRows(parentRow, at, at + count - 1);
+            for (TVirtualNode* d : run) d->Shown = false;
+            parent->ShownChildren -= count;
+            if (list) list->erase(list->begin() + at, list->begin() + at + count);
+            if (tell) endRemoveRows();
+        }
+    }
+    return {keptFirst, keptLast};
+}
+
+void TVisibleNodesProxy::RefreshVisibility()
+{
+    ++m_refreshes;
+    // Parents before their children: a row the pass hides takes its subtree out of the view.
+    std::vector<std::pair<TVirtualNode*, bool>> stack{{root(), true}};
+    while (!stack.empty()) {
+        const auto [p, tell] = stack.back();
+        stack.pop_back();
+        if (!p->ChildrenJudged) continue;
+        if (!p->Children.empty()) judgeRows(p, 0, p->ChildCount() - 1, tell);
+        for (const auto& c : p->Children)
+            if (c->ChildrenJudged) stack.emplace_back(c.get(), tell && c->Shown);
+    }
+}
+
+void TVisibleNodesProxy::sourceRowsAboutToBeRemoved(const QModelIndex& parent, int first, int last)
+{
+    TVirtualNode* p = parent.isValid() ? m_source->NodeOf(parent) : root();
+    if (!p || !p->ChildrenJudged) return; // the view knows nothing below it
+    std::vector<TVirtualNode*> going;
+    for (int r = first; r <= last; ++r)
+        if (TVirtualNode* c = p->Children[std::size_t(r)].get(); c->Shown) going.push_back(c);
+    if (going.empty()) return;
+    // The shown ones among them are one run of rows of the view.
+    const bool tell = reachable(p);
+    const int at = shownBefore(p, first);
+    if (tell) beginRemoveRows(rowOf(p), at, at + int(going.size()) - 1);
+    for (TVirtualNode* c : going) c->Shown = false;
+    p->ShownChildren -= int(going.size());
+    if (std::vector<TVirtualNode*>* list = keptList(p))
+        list->erase(list->begin() + at, list->begin() + at + std::ptrdiff_t(going.size()));
+    if (tell) endRemoveRows();
+}
+
+void TVisibleNodesProxy::sourceRowsInserted(const QModelIndex& parent, int first, int last)
+{
+    TVirtualNode* p = parent.isValid() ? m_source->NodeOf(parent) : root();
+    if (!p) return;
+    // Whatever the new nodes were told before (a subtree moved out of the tree and back) is
+    // judged afresh.
+    for (int r = first; r <= last; ++r) {
+        TVirtualNode* c = p->Children[std::size_t(r)].get();
+        unjudge(c);
+        c->Shown = false;
+    }
+    // A list kept of the parent's shown children stays right: the new nodes are not in it yet.
+    if (!p->ChildrenJudged) return;
+    judgeRows(p, first, last, reachable(p));
+}
+
+void TVisibleNodesProxy::sourceDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                                           const QList<int>& roles)
+{
+    TVirtualNode* first = m_source->NodeOf(topLeft);
+    if (!first || !first->Parent || !bottomRight.isValid()) return;
+    TVirtualNode* p = first->Parent;
+    if (!p->ChildrenJudged) return;
+    const bool tell = reachable(p);
+    std::pair<int, int> kept{-1, -1};
+    if (roles.isEmpty() || roles.contains(TVirtualTreeModel::VisibleRole)) {
+        kept = judgeRows(p, topLeft.row(), bottomRight.row(), tell);
+    } else {
+        for (int r = topLeft.row(); r <= bottomRight.row(); ++r) {
+            if (!p->Children[std::size_t(r)]->Shown) continue;
+            const int row = shownBefore(p, r);
+            if (kept.first < 0) kept.first = row;
+            kept.second = row;
+        }
+    }
+    // The rows shown before and after have changed for the view.
+    if (tell && kept.first >= 0) emit dataChanged(createIndex(kept.first, 0, p), createIndex(kept.second, 0, p), roles);
+}
+
+void TVisibleNodesProxy::sourceLayoutAboutToBeChanged()
+{
+    emit layoutAboutToBeChanged();
+    m_keptRows = persistentIndexList();
+    m_keptNodes.clear();
+    m_keptNodes.reserve(std::size_t(m_keptRows.size()));
+    for (const QModelIndex& i : m_keptRows) m_keptNodes.push_back(NodeOf(i));
+}
+
+void TVisibleNodesProxy::sourceLayoutChanged()
+{
+    m_shownLists.clear();
+    QModelIndexList now;
+    now.reserve(m_keptRows.size());
+    for (TVirtualNode* n : m_keptNodes) now.append(IndexOf(n));
+    changePersistentIndexList(m_keptRows, now);
+    m_keptRows.clear();
+    m_keptNodes.clear();
+    emit layoutChanged();
+}
+
+void TVisibleNodesProxy::sourceRowsAboutToBeMoved(const QModelIndex& from, int first, int last)
+{
+    sourceLayoutAboutToBeChanged();
+    TVirtualNode* p = from.isValid() ? m_source->NodeOf(from) : root();
+    m_moving.clear();
+    for (int r = first; r <= last; ++r) {
+        TVirtualNode* c = p->Children[std::size_t(r)].get();
+        const bool shown = p->ChildrenJudged && c->Shown;
+        if (shown) --p->ShownChildren;
+        m_moving.emplace_back(c, p->ChildrenJudged ? shown : c->Visible);
+    }
+    forget(p);
+}
+
+void TVisibleNodesProxy::sourceRowsMoved(const QModelIndex& to, int)
+{
+    TVirtualNode* p = to.isValid() ? m_source->NodeOf(to) : root();
+    forget(p);
+    if (p->ChildrenJudged)
+        for (auto [node, shown] : m_moving) {
+            node->Shown = shown;
+            if (shown) ++p->ShownChildren;
+        }
+    m_moving.clear();
+    sourceLayoutChanged();
+}
+
+void TVisibleNodesProxy::nodesGoing(TVirtualNode* node)
+{
+    // The parent's list loses the node with its row (sourceRowsAboutToBeRemoved, nodeReplaced).
+    if (m_shownLists.empty()) return;
+    for (TVirtualNode* n = node; n; n = TVirtualStringTree::GetNext(n, node)) forget(n);
+}
+
+void TVisibleNodesProxy::nodeReplaced(TVirtualNode* replacement, TVirtualNode* replaced)
+{
+    // The replacement holds the row the view was told of; the row's dataChanged judges it.
+    unjudge(replacement);
+    replacement->Shown = replaced->Shown;
+    forget(replacement->Parent);
 }
 
 // ---------------------------------------------------------------------------------------------
 
 TVirtualStringTree::TVirtualStringTree(QWidget* parent)
-    : QTreeView(parent), m_model(new TVirtualTreeModel(this)), m_proxy(new TVisibleNodesProxy(this)),
+    : QTreeView(parent), m_model(new TVirtualTreeModel(this)), m_proxy(new TVisibleNodesProxy(m_model, this)),
       m_delegate(new TNodeDelegate(this)), m_flashTimer(new QTimer(this))
 {
-    m_proxy->setSourceModel(m_model);
-    m_proxy->setDynamicSortFilter(true);
     connect(m_model, &TVirtualTreeModel::visibilityNeedsFullRefresh, m_proxy, &TVisibleNodesProxy::RefreshVisibility);
     setModel(m_proxy);
     setItemDelegate(m_delegate);
@@ -722,10 +1063,7 @@ void TVirtualStringTree::Walk(TVirtualNode* node, const std::function<void(TVirt
     }
 }
 
-QModelIndex TVirtualStringTree::ViewIndexOf(TVirtualNode* node) const
-{
-    return m_proxy->mapFromSource(m_model->IndexOf(node));
-}
+QModelIndex TVirtualStringTree::ViewIndexOf(TVirtualNode* node) const { return m_proxy->IndexOf(node); }
 
 bool TVirtualStringTree::KeepsRow(TVirtualNode* node) const
 {
@@ -740,7 +1078,7 @@ bool TVirtualStringTree::KeepsRow(TVirtualNode* node) const
 TVirtualNode* TVirtualStringTree::NodeOfViewIndex(const QModelIndex& index) const
 {
     if (!index.isValid()) return nullptr;
-    return m_model->NodeOf(m_proxy->mapToSource(index));
+    return m_proxy->NodeOf(index);
 }
 
 bool TVirtualStringTree::IsExpanded(TVirtualNode* node) const

@@ -2,8 +2,8 @@
 // The navigation trees: one item model over our own node objects, each carrying its node record
 // (TItemNodeInfo), and the tree view that shows it.
 //
-// A node is visible or hidden by its own flag; hidden rows are left out by a filter proxy between
-// the model and the view, so walks over the nodes always see every node. What a node shows (text,
+// A node is visible or hidden by its own flag; hidden rows are left out by a proxy between the
+// model and the view, so walks over the nodes always see every node. What a node shows (text,
 // pictures, tooltip, coloured parts) and how siblings are ordered is asked of a TTreeDisplay
 // installed on the tree; the model never works anything out by itself while painting.
 //
@@ -14,7 +14,7 @@
 
 #include <QAbstractItemModel>
 #include <QColor>
-#include <QSortFilterProxyModel>
+#include <QAbstractProxyModel>
 #include <QTreeView>
 
 #include <functional>
@@ -43,6 +43,12 @@ struct TVirtualNode {
     bool ShouldBeVisible = false;
     bool tempNotFiltered = false;
     int Row = 0; // position among the parent's children
+    // What the tree's proxy told the view (see TVisibleNodesProxy), kept by the proxy alone:
+    // whether the node's row is shown, and, once the proxy judged the node's children, how many
+    // of them are.
+    bool Shown = false;
+    bool ChildrenJudged = false;
+    int ShownChildren = 0;
 
     TVirtualNode* FirstChild() const { return Children.empty() ? nullptr : Children.front().get(); }
     TVirtualNode* LastChild() const { return Children.empty() ? nullptr : Children.back().get(); }
@@ -161,8 +167,11 @@ signals:
     void visibilityChanged();
     // Nodes were deleted while a batch was open: every row's visibility must be judged again.
     void visibilityNeedsFullRefresh();
+    // `replacement` has just taken the row of `replaced` (freed after the row's dataChanged).
+    void nodeReplaced(TVirtualNode* replacement, TVirtualNode* replaced);
 
 private:
+    friend class TVisibleNodesProxy; // makes the model's indexes of the nodes it maps
     void SortChildren(TVirtualNode* node);
     TVirtualStringTree* m_tree;
     std::unique_ptr<TVirtualNode> m_root;
@@ -176,26 +185,80 @@ private:
     int m_inPlaceReplacements = 0;
 };
 
-// Leaves out the rows whose node is hidden.
-class TVisibleNodesProxy : public QSortFilterProxyModel {
+// Leaves out the rows whose node is hidden. What the view was told is kept in the nodes (Shown,
+// ChildrenJudged, ShownChildren): a parent whose children are all shown maps its rows one to one,
+// without any table, and only a parent with hidden children keeps the list of its shown children,
+// made when first asked for. A node's children are judged (shown as their flags say) the first
+// time the view asks for them; later changes of the flags reach the view when the model passes
+// them on (at once, or when a visibility batch closes). A row's index names the parent and the
+// row, not the node: a row whose node the model replaces in place stays the same row.
+class TVisibleNodesProxy : public QAbstractProxyModel {
     Q_OBJECT
 public:
-    using QSortFilterProxyModel::QSortFilterProxyModel;
+    explicit TVisibleNodesProxy(TVirtualTreeModel* source, QObject* parent = nullptr);
 
-    // Judges every mapped row again (after a batch whose changed nodes were partly deleted).
+    // Judges every row the view was told of again (after a batch whose changed nodes were partly
+    // deleted).
     void RefreshVisibility();
     // How many times RefreshVisibility ran.
     int VisibilityRefreshes() const { return m_refreshes; }
-    // A node without children is never asked for its rows: the proxy keeps no mapping of it, so
-    // that a row put in such a node's place (see ReplaceWithChildren) cannot meet a stale one.
+    // The node of a row (null for an invalid index) and the row of a node (invalid when the node
+    // or a node above it is hidden, or the node is not in the tree).
+    TVirtualNode* NodeOf(const QModelIndex& index) const;
+    QModelIndex IndexOf(TVirtualNode* node) const;
+
+    QModelIndex mapToSource(const QModelIndex& proxyIndex) const override;
+    QModelIndex mapFromSource(const QModelIndex& sourceIndex) const override;
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    QModelIndex sibling(int row, int column, const QModelIndex& index) const override;
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
-    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
-
-protected:
-    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+    bool hasChildren(const QModelIndex& parent = {}) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
+    TVirtualNode* root() const;
+    // The node of a row, the root for an invalid index.
+    TVirtualNode* nodeOrRoot(const QModelIndex& index) const;
+    void judgeChildren(TVirtualNode* parent) const;
+    // Forgets what was judged of the node and every node below it (a subtree coming into the
+    // tree, whatever happened to it outside).
+    void unjudge(TVirtualNode* node) const;
+    // Whether the node and every node above it are shown (judging on the way).
+    bool reachable(TVirtualNode* node) const;
+    // The row of a shown node among its parent's shown children.
+    int shownRow(TVirtualNode* node) const;
+    // How many of the parent's children before `sourceRow` are shown.
+    int shownBefore(TVirtualNode* parent, int sourceRow) const;
+    TVirtualNode* shownChild(TVirtualNode* parent, int row) const;
+    const std::vector<TVirtualNode*>& shownList(TVirtualNode* parent) const;
+    void forget(const TVirtualNode* parent) const;
+    // The list kept of the parent's shown children, null when none is.
+    std::vector<TVirtualNode*>* keptList(const TVirtualNode* parent) const;
+    QModelIndex rowOf(TVirtualNode* node) const; // node reachable
+    // Judges rows `first` to `last` of a judged parent by their flags, telling the view when
+    // `tell`; the first and last rows shown before and after (-1 when none).
+    std::pair<int, int> judgeRows(TVirtualNode* parent, int first, int last, bool tell);
+
+    void sourceRowsAboutToBeRemoved(const QModelIndex& parent, int first, int last);
+    void sourceRowsInserted(const QModelIndex& parent, int first, int last);
+    void sourceDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles);
+    void sourceLayoutAboutToBeChanged();
+    void sourceLayoutChanged();
+    void sourceRowsAboutToBeMoved(const QModelIndex& from, int first, int last);
+    void sourceRowsMoved(const QModelIndex& to, int row);
+    void nodesGoing(TVirtualNode* node);
+    void nodeReplaced(TVirtualNode* replacement, TVirtualNode* replaced);
+
+    TVirtualTreeModel* m_source;
+    // The shown children of the parents with hidden ones, made when asked for.
+    mutable std::unordered_map<const TVirtualNode*, std::vector<TVirtualNode*>> m_shownLists;
+    // Across a change of layout: the rows the view keeps and their nodes.
+    QModelIndexList m_keptRows;
+    std::vector<TVirtualNode*> m_keptNodes;
+    // Across a move: the nodes moved, each with whether it was shown.
+    std::vector<std::pair<TVirtualNode*, bool>> m_moving;
     int m_refreshes = 0;
 };
 
