@@ -230,11 +230,9 @@ void Expand(TVirtualStringTree* tree, TVirtualNode* top, bool skipStudies)
         pending.pop_front();
         if (!node || node->Data.NodeType == ntTempLoading) continue;
         if (skipStudies && node->Data.NodeType == ntSTFCompositeSection) continue;
-        if (node->ChildCount() > 0) {
-            // The node's row is looked up once for both the question and the expansion.
-            const QModelIndex row = tree->ViewIndexOf(node);
-            if (!(row.isValid() && tree->isExpanded(row)) && !walk.SetShown(row, true)) return;
-        }
+        // The view passes over a row expanded already; asking it first would cost a lookup of
+        // the row among those it keeps expanded, twice.
+        if (node->ChildCount() > 0 && !walk.SetShown(tree->ViewIndexOf(node), true)) return;
         for (auto& c : node->Children) pending.push_back(c.get());
         if (!filesAhead && node->Data.NodeType == ntApplication)
             filesAhead = TSequenceFilesAhead::ForChildren(node, TSequenceFilesAhead::DocumentShownBy(tree));
