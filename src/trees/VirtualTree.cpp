@@ -16,6 +16,7 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QTimerEvent>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <unordered_map>
@@ -392,6 +393,15 @@ void TVirtualTreeModel::SetVisible(TVirtualNode* node, bool visible)
         emit dataChanged(i, i, {VisibleRole});
 }
 
+bool TVirtualTreeModel::VisibleAsTold(const TVirtualNode* node) const
+{
+    if (m_visibilityBatch > 0 && !m_visibilityBefore.empty()) {
+        const auto it = m_visibilityBefore.find(const_cast<TVirtualNode*>(node));
+        if (it != m_visibilityBefore.end()) return it->second;
+    }
+    return node->Visible;
+}
+
 void TVirtualTreeModel::EndVisibilityBatch()
 {
     if (m_visibilityBatch == 0 || --m_visibilityBatch > 0) return;
@@ -624,7 +634,7 @@ void TVisibleNodesProxy::judgeChildren(TVirtualNode* parent) const
     if (parent->ChildrenJudged) return;
     int shown = 0;
     for (const auto& c : parent->Children) {
-        c->Shown = c->Visible;
+        c->Shown = m_source->VisibleAsTold(c.get());
         shown += c->Shown ? 1 : 0;
     }
     parent->ShownChildren = shown;
@@ -650,11 +660,16 @@ bool TVisibleNodesProxy::reachable(TVirtualNode* node) const
 {
     // Nothing outside the tree is judged: a staging node's children are not the view's.
     const TVirtualNode* top = root();
-    for (const TVirtualNode* n = node; n != top; n = n->Parent)
-        if (!n || n->Staging) return false;
+    QVarLengthArray<TVirtualNode*, 32> path;
     for (TVirtualNode* n = node; n != top; n = n->Parent) {
-        judgeChildren(n->Parent);
-        if (!n->Shown) return false;
+        if (!n || n->Staging) return false;
+        path.append(n);
+    }
+    // From the top down, so that a judged node's parent is always judged too: the full refresh
+    // reaches every judged node from the root.
+    for (auto it = path.rbegin(); it != path.rend(); ++it) {
+        judgeChildren((*it)->Parent);
+        if (!(*it)->Shown) return false;
     }
     return true;
 }
@@ -781,7 +796,8 @@ std::pair<int, int> TVisibleNodesProxy::judgeRows(TVirtualNode* parent, int firs
     std::vector<TVirtualNode*> run;
     for (int r = first; r <= last;) {
         TVirtualNode* c = parent->Children[std::size_t(r)].get();
-        if (c->Shown == c->Visible) {
+        const bool visible = m_source->VisibleAsTold(c);
+        if (c->Shown == visible) {
             if (c->Shown) {
                 if (keptFirst < 0) keptFirst = at;
                 keptLast = at++;
@@ -791,15 +807,16 @@ std::pair<int, int> TVisibleNodesProxy::judgeRows(TVirtualNode* parent, int firs
         }
         // The nodes that change the same way from here on, over rows hidden before and after
         // (which hold no row of the view): one run of rows of the view.
-        const bool show = c->Visible;
+        const bool show = visible;
         run.clear();
         for (; r <= last; ++r) {
             TVirtualNode* d = parent->Children[std::size_t(r)].get();
-            if (d->Shown == d->Visible) {
+            const bool dVisible = m_source->VisibleAsTold(d);
+            if (d->Shown == dVisible) {
                 if (d->Shown) break;
                 continue;
             }
-            if (d->Visible != show) break;
+            if (dVisible != show) break;
             run.push_back(d);
         }
         const int count = int(run.size());
@@ -883,7 +900,9 @@ void TVisibleNodesProxy::sourceDataChanged(const QModelIndex& topLeft, const QMo
     if (!p->ChildrenJudged) return;
     const bool tell = reachable(p);
     std::pair<int, int> kept{-1, -1};
-    if (roles.isEmpty() || roles.contains(TVirtualTreeModel::VisibleRole)) {
+    // Only a change of visibility moves rows: a repaint inside a visibility batch leaves the batch's
+    // changes to its end.
+    if (roles.contains(TVirtualTreeModel::VisibleRole)) {
         kept = judgeRows(p, topLeft.row(), bottomRight.row(), tell);
     } else {
         for (int r = topLeft.row(); r <= bottomRight.row(); ++r) {
@@ -936,11 +955,15 @@ void TVisibleNodesProxy::sourceRowsMoved(const QModelIndex& to, int)
 {
     TVirtualNode* p = to.isValid() ? m_source->NodeOf(to) : root();
     forget(p);
-    if (p->ChildrenJudged)
-        for (auto [node, shown] : m_moving) {
-            node->Shown = shown;
-            if (shown) ++p->ShownChildren;
+    for (auto [node, shown] : m_moving) {
+        if (!p->ChildrenJudged) {
+            // Below a parent never judged nothing is: its rows are judged when first asked for.
+            unjudge(node);
+            continue;
         }
+        node->Shown = shown;
+        if (shown) ++p->ShownChildren;
+    }
     m_moving.clear();
     sourceLayoutChanged();
 }
@@ -954,10 +977,13 @@ void TVisibleNodesProxy::nodesGoing(TVirtualNode* node)
 
 void TVisibleNodesProxy::nodeReplaced(TVirtualNode* replacement, TVirtualNode* replaced)
 {
-    // The replacement holds the row the view was told of; the row's dataChanged judges it.
+    // The replacement holds the row the view was told of, judged here; the row's dataChanged
+    // that follows repaints it.
     unjudge(replacement);
+    TVirtualNode* p = replacement->Parent;
     replacement->Shown = replaced->Shown;
-    forget(replacement->Parent);
+    forget(p);
+    if (p->ChildrenJudged) judgeRows(p, replacement->Row, replacement->Row, reachable(p));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -126,6 +126,9 @@ public:
     // left shown.
     void BeginVisibilityBatch() { ++m_visibilityBatch; }
     void EndVisibilityBatch();
+    // The node's visibility as the view was last told of it: inside an open batch, a node changed
+    // in the batch counts with its flag before the batch.
+    bool VisibleAsTold(const TVirtualNode* node) const;
     // Repaints a node (its text or pictures changed).
     void NodeChanged(TVirtualNode* node);
     // Orders the children of `node` (and, when `recursive`, of every node below) with the

@@ -28,23 +28,29 @@ void keepCheckerWarnings(QtMsgType type, const QMessageLogContext& context, cons
         s_checkerWarnings->append(message);
 }
 
+// What Qt's model checker reports while this lives.
+struct CheckerWarnings {
+    QStringList list;
+    QtMessageHandler previous;
+    CheckerWarnings() : previous(qInstallMessageHandler(keepCheckerWarnings)) { s_checkerWarnings = &list; }
+    ~CheckerWarnings()
+    {
+        qInstallMessageHandler(previous);
+        s_checkerWarnings = nullptr;
+    }
+    CheckerWarnings(const CheckerWarnings&) = delete;
+    CheckerWarnings& operator=(const CheckerWarnings&) = delete;
+};
+
 struct RandomRun {
     TVirtualStringTree tree;
     std::mt19937 random;
-    QStringList warnings;
-    QtMessageHandler previous = nullptr;
+    CheckerWarnings warnings;
 
     explicit RandomRun(unsigned seed) : random(seed)
     {
         tree.resize(300, 400);
         tree.show();
-        s_checkerWarnings = &warnings;
-        previous = qInstallMessageHandler(keepCheckerWarnings);
-    }
-    ~RandomRun()
-    {
-        qInstallMessageHandler(previous);
-        s_checkerWarnings = nullptr;
     }
 
     int pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); }
@@ -222,10 +228,236 @@ TEST_P(VisibleNodesProxy, TheViewShowsTheVisibleNodesAfterEveryStep)
         if (HasFatalFailure()) return;
         run.checkRows();
         if (HasFatalFailure()) return;
-        ASSERT_TRUE(run.warnings.isEmpty()) << run.warnings.join('\n').toStdString();
+        ASSERT_TRUE(run.warnings.list.isEmpty()) << run.warnings.list.join('\n').toStdString();
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, VisibleNodesProxy, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u));
+
+// ---- Read top-down, as the view reads the rows ----------------------------------------------
+// The run above asks for the row of every node (hidden ones too) after every step, which judges
+// every parent with children: a parent is never judged for the first time inside a visibility
+// batch. Here the rows are read top-down through the proxy's own rows only, and questions about
+// single rows (what IsExpanded, KeepsRow and the delegate ask) are steps of their own, also inside
+// batches, which also change the same nodes twice.
+
+// The visible nodes below visible nodes, as (depth, node) in pre-order.
+std::vector<std::pair<int, TVirtualNode*>> expectedRows(TVirtualNode* root)
+{
+    std::vector<std::pair<int, TVirtualNode*>> out;
+    std::vector<std::pair<int, TVirtualNode*>> stack;
+    for (auto it = root->Children.rbegin(); it != root->Children.rend(); ++it)
+        if ((*it)->Visible) stack.emplace_back(0, it->get());
+    while (!stack.empty()) {
+        auto [d, n] = stack.back();
+        stack.pop_back();
+        out.emplace_back(d, n);
+        for (auto it = n->Children.rbegin(); it != n->Children.rend(); ++it)
+            if ((*it)->Visible) stack.emplace_back(d + 1, it->get());
+    }
+    return out;
+}
+
+// The proxy's rows, read top-down through rowCount and index only.
+std::vector<std::pair<int, TVirtualNode*>> proxyRows(TVirtualStringTree& tree)
+{
+    const QAbstractItemModel* m = tree.model();
+    std::vector<std::pair<int, TVirtualNode*>> out;
+    std::vector<std::pair<int, QModelIndex>> stack;
+    for (int r = m->rowCount() - 1; r >= 0; --r) stack.emplace_back(0, m->index(r, 0));
+    while (!stack.empty()) {
+        auto [d, i] = stack.back();
+        stack.pop_back();
+        out.emplace_back(d, tree.NodeOfViewIndex(i));
+        for (int r = m->rowCount(i) - 1; r >= 0; --r) stack.emplace_back(d + 1, m->index(r, 0, i));
+    }
+    return out;
+}
+
+TEST(VisibleNodesProxyBatches, ARowHiddenAndShownAgainInABatchKeepsItsRowWhenItsParentWasFirstAskedForMidBatch)
+{
+    TVirtualStringTree tree; // `top` collapsed: nothing has asked for the rows below `mid`
+    TVirtualNode* top = tree.AddChild(nullptr);
+    top = tree.AddChild(top); // mid
+    TVirtualNode* x = tree.AddChild(top);
+    ASSERT_FALSE(top->ChildrenJudged) << "scenario: the view has not asked for top's rows yet";
+    {
+        TVisibilityBatch batch(&tree);
+        tree.SetIsVisible(x, false);
+        (void)tree.IsExpanded(x); // a question about a row inside the batch (a pass, a served event)
+        tree.SetIsVisible(x, true);
+    }
+    EXPECT_TRUE(tree.ViewIndexOf(x).isValid());
+    EXPECT_EQ(tree.model()->rowCount(tree.ViewIndexOf(top)), 1);
+}
+
+TEST(VisibleNodesProxyBatches, ARowShownAndHiddenAgainInABatchHasNoRowWhenItsParentWasFirstAskedForMidBatch)
+{
+    TVirtualStringTree tree;
+    TVirtualNode* top = tree.AddChild(nullptr);
+    top = tree.AddChild(top); // mid, below a collapsed row
+    TVirtualNode* x = tree.AddChild(top);
+    tree.SetIsVisible(x, false);
+    ASSERT_FALSE(top->ChildrenJudged) << "scenario: the view has not asked for top's rows yet";
+    {
+        TVisibilityBatch batch(&tree);
+        tree.SetIsVisible(x, true);
+        (void)tree.IsExpanded(x);
+        tree.SetIsVisible(x, false);
+    }
+    EXPECT_FALSE(tree.ViewIndexOf(x).isValid());
+    EXPECT_EQ(tree.model()->rowCount(tree.ViewIndexOf(top)), 0);
+}
+
+TEST(VisibleNodesProxyBatches, ARepaintInsideABatchDoesNotLoseARowHiddenAndShownAgain)
+{
+    TVirtualStringTree tree;
+    TVirtualNode* top = tree.AddChild(nullptr);
+    TVirtualNode* x = tree.AddChild(top);
+    ASSERT_TRUE(tree.ViewIndexOf(x).isValid());
+    {
+        TVisibilityBatch batch(&tree);
+        tree.SetIsVisible(x, false);
+        tree.RepaintNode(x); // its text changed meanwhile (a served event)
+        tree.SetIsVisible(x, true);
+    }
+    EXPECT_TRUE(tree.ViewIndexOf(x).isValid());
+    EXPECT_EQ(tree.model()->rowCount(tree.ViewIndexOf(top)), 1);
+}
+
+TEST(VisibleNodesProxyBatches, AFullRefreshJudgesAgainTheNodesBelowAParentNeverAskedFor)
+{
+    TVirtualStringTree tree;
+    // A hidden subtree built apart joins the tree: nothing below `a` has been asked for.
+    TVirtualNode staging;
+    staging.Staging = true;
+    TVirtualNode* a = tree.AddChild(&staging);
+    a->Visible = false;
+    TVirtualNode* y = tree.AddChild(a);
+    TVirtualNode* x = tree.AddChild(y);
+    x->Visible = false;
+    TVirtualNode* d = tree.AddChild(x);
+    tree.Model()->AdoptChildren(nullptr, &staging);
+    TVirtualNode* other = tree.AddChild(nullptr);
+    ASSERT_FALSE(a->ChildrenJudged) << "scenario: nothing asked for a's rows";
+    (void)tree.IsExpanded(d); // a question about a row below hidden rows
+    {
+        TVisibilityBatch batch(&tree);
+        tree.SetIsVisible(x, true);
+        tree.DeleteNode(other); // a node deleted inside the batch: every row is judged again
+    }
+    tree.SetIsVisible(a, true);
+    EXPECT_TRUE(tree.ViewIndexOf(x).isValid());
+    EXPECT_EQ(tree.model()->rowCount(tree.ViewIndexOf(y)), 1);
+    EXPECT_TRUE(tree.ViewIndexOf(d).isValid());
+}
+
+// A random run like VisibleNodesProxyTest's, checked top-down only, with single-row questions
+// as steps and inside batches, and batches that change the same nodes twice.
+struct QuietRun {
+    TVirtualStringTree tree;
+    std::mt19937 random;
+    explicit QuietRun(unsigned seed) : random(seed) { }
+    int pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); }
+    bool chance(int percent) { return pick(100) < percent; }
+    std::vector<TVirtualNode*> nodes() const
+    {
+        std::vector<TVirtualNode*> all;
+        tree.Walk(nullptr, [&](TVirtualNode* n) { all.push_back(n); });
+        return all;
+    }
+    TVirtualNode* anyNode()
+    {
+        const auto all = nodes();
+        return all.empty() ? nullptr : all[std::size_t(pick(int(all.size())))];
+    }
+    TVirtualNode* anyParent()
+    {
+        TVirtualNode* n = chance(20) ? nullptr : anyNode();
+        return n ? n : tree.RootNode();
+    }
+    void addBelow(TVirtualNode* parent, int count)
+    {
+        for (int k = 0; k < count; ++k) {
+            TVirtualNode* n = tree.Model()->InsertChild(parent, pick(parent->ChildCount() + 1));
+            if (chance(30)) tree.SetIsVisible(n, false);
+        }
+    }
+    void ask()
+    {
+        if (TVirtualNode* n = anyNode()) (void)tree.IsExpanded(n);
+    }
+    std::string step()
+    {
+        const std::size_t size = nodes().size();
+        switch (pick(8)) {
+        case 0:
+        case 1:
+            if (size > 60) break;
+            addBelow(anyParent(), 1 + pick(3));
+            return "add";
+        case 2:
+            if (size < 10) break;
+            tree.DeleteNode(anyNode());
+            return "delete";
+        case 3:
+            if (TVirtualNode* n = anyNode()) tree.SetIsVisible(n, !n->Visible);
+            return "toggle";
+        case 4: {
+            std::vector<TVirtualNode*> changed;
+            TVisibilityBatch batch(&tree);
+            for (int k = 0, n = 1 + pick(6); k < n; ++k)
+                if (TVirtualNode* c = anyNode()) {
+                    tree.SetIsVisible(c, !c->Visible);
+                    changed.push_back(c);
+                }
+            for (int k = 0, n = pick(4); k < n; ++k) ask();
+            if (chance(25) && size > 10) {
+                TVirtualNode* gone = anyNode();
+                std::erase_if(changed, [&](TVirtualNode* c) {
+                    for (TVirtualNode* p = c; p; p = p->Parent)
+                        if (p == gone) return true;
+                    return false;
+                });
+                tree.DeleteNode(gone);
+            }
+            for (TVirtualNode* c : changed)
+                if (chance(60)) tree.SetIsVisible(c, !c->Visible);
+            return "batch";
+        }
+        case 5:
+            ask();
+            return "ask";
+        case 6:
+            tree.Sort(anyParent(), chance(50));
+            return "sort";
+        case 7: {
+            TVirtualNode* n = anyNode();
+            if (!n) break;
+            tree.Model()->MoveNode(n, anyParent(), pick(4) - 1);
+            return "move";
+        }
+        }
+        return "nothing";
+    }
+};
+
+class VisibleNodesProxyQuiet : public ::testing::TestWithParam<unsigned> { };
+
+TEST_P(VisibleNodesProxyQuiet, TheProxysRowsAreTheVisibleNodesReadTopDown)
+{
+    QuietRun run(GetParam());
+    CheckerWarnings warnings;
+    QAbstractItemModelTester checker(run.tree.model(), QAbstractItemModelTester::FailureReportingMode::Warning);
+    run.addBelow(run.tree.RootNode(), 5);
+    for (int k = 0; k < 1500; ++k) {
+        const std::string what = run.step();
+        SCOPED_TRACE("step " + std::to_string(k) + ": " + what);
+        ASSERT_EQ(proxyRows(run.tree), expectedRows(run.tree.RootNode()));
+        ASSERT_TRUE(warnings.list.isEmpty()) << warnings.list.join('\n').toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, VisibleNodesProxyQuiet, ::testing::Range(1u, 21u));
 
 } // namespace visiblenodesproxytest
