@@ -946,7 +946,7 @@ void TVisibleNodesProxy::sourceRowsAboutToBeMoved(const QModelIndex& from, int f
         TVirtualNode* c = p->Children[std::size_t(r)].get();
         const bool shown = p->ChildrenJudged && c->Shown;
         if (shown) --p->ShownChildren;
-        m_moving.emplace_back(c, p->ChildrenJudged ? shown : c->Visible);
+        m_moving.emplace_back(c, p->ChildrenJudged ? shown : m_source->VisibleAsTold(c));
     }
     forget(p);
 }

@@ -325,6 +325,25 @@ TEST(VisibleNodesProxyBatches, ARepaintInsideABatchDoesNotLoseARowHiddenAndShown
     EXPECT_EQ(tree.model()->rowCount(tree.ViewIndexOf(top)), 1);
 }
 
+TEST(VisibleNodesProxyBatches, ARowMovedInABatchFromAParentNeverAskedForKeepsTheVisibilityTheViewWasToldOf)
+{
+    TVirtualStringTree tree;
+    // Below a collapsed row: nothing has asked for the rows of `from`.
+    TVirtualNode* from = tree.AddChild(tree.AddChild(nullptr));
+    TVirtualNode* x = tree.AddChild(from);
+    TVirtualNode* to = tree.AddChild(nullptr);
+    TVirtualNode* kept = tree.AddChild(to);
+    ASSERT_TRUE(tree.ViewIndexOf(kept).isValid());
+    {
+        TVisibilityBatch batch(&tree);
+        tree.SetIsVisible(x, false);
+        tree.Model()->MoveNode(x, to, 0);
+        tree.SetIsVisible(x, true); // hidden and shown again: the batch's end tells nothing of it
+    }
+    EXPECT_TRUE(tree.ViewIndexOf(x).isValid());
+    EXPECT_EQ(tree.model()->rowCount(tree.ViewIndexOf(to)), 2);
+}
+
 TEST(VisibleNodesProxyBatches, AFullRefreshJudgesAgainTheNodesBelowAParentNeverAskedFor)
 {
     TVirtualStringTree tree;
