@@ -42,16 +42,13 @@ struct CheckerWarnings {
     CheckerWarnings& operator=(const CheckerWarnings&) = delete;
 };
 
-struct RandomRun {
+// A tree and the random choices of a run over it.
+struct RandomTree {
     TVirtualStringTree tree;
     std::mt19937 random;
-    CheckerWarnings warnings;
+    int hiddenPercent; // of the nodes added
 
-    explicit RandomRun(unsigned seed) : random(seed)
-    {
-        tree.resize(300, 400);
-        tree.show();
-    }
+    RandomTree(unsigned seed, int hidden) : random(seed), hiddenPercent(hidden) { }
 
     int pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); }
     bool chance(int percent) { return pick(100) < percent; }
@@ -77,12 +74,48 @@ struct RandomRun {
     {
         for (int k = 0; k < count; ++k) {
             TVirtualNode* n = tree.Model()->InsertChild(parent, pick(parent->ChildCount() + 1));
-            if (chance(25)) tree.SetIsVisible(n, false);
+            if (chance(hiddenPercent)) tree.SetIsVisible(n, false);
         }
     }
     void toggle(TVirtualNode* n)
     {
         if (n) tree.SetIsVisible(n, !n->Visible);
+    }
+
+    // Steps both runs take, each returning its name for the trace ("nothing" when it did nothing).
+    std::string addSome(std::size_t most)
+    {
+        if (nodes().size() > most) return "nothing";
+        addBelow(anyParent(), 1 + pick(3));
+        return "add";
+    }
+    std::string deleteOne()
+    {
+        if (nodes().size() < 10) return "nothing";
+        tree.DeleteNode(anyNode());
+        return "delete";
+    }
+    std::string toggleOne()
+    {
+        toggle(anyNode());
+        return "toggle";
+    }
+    std::string moveOne()
+    {
+        TVirtualNode* n = anyNode();
+        if (!n) return "nothing";
+        tree.Model()->MoveNode(n, anyParent(), pick(4) - 1);
+        return "move";
+    }
+};
+
+struct RandomRun : RandomTree {
+    CheckerWarnings warnings;
+
+    explicit RandomRun(unsigned seed) : RandomTree(seed, 25)
+    {
+        tree.resize(300, 400);
+        tree.show();
     }
 
     // One random step; its name for the trace.
@@ -92,16 +125,11 @@ struct RandomRun {
         switch (pick(12)) {
         case 0:
         case 1:
-            if (size > 80) break;
-            addBelow(anyParent(), 1 + pick(3));
-            return "add";
+            return addSome(80);
         case 2:
-            if (size < 10) break;
-            tree.DeleteNode(anyNode());
-            return "delete";
+            return deleteOne();
         case 3:
-            toggle(anyNode());
-            return "toggle";
+            return toggleOne();
         case 4: {
             TVisibilityBatch batch(&tree);
             const int changes = 1 + pick(6);
@@ -111,12 +139,8 @@ struct RandomRun {
             for (int k = 0; k < changes; ++k) toggle(anyNode());
             return "batch";
         }
-        case 5: {
-            TVirtualNode* n = anyNode();
-            if (!n) break;
-            tree.Model()->MoveNode(n, anyParent(), pick(4) - 1);
-            return "move";
-        }
+        case 5:
+            return moveOne();
         case 6: {
             // Out of the tree to a staging node, changed there unseen, and back somewhere.
             TVirtualNode* n = anyNode();
@@ -186,7 +210,9 @@ struct RandomRun {
             }
             checkMapping(c, childShown);
         }
-        if (shown) ASSERT_EQ(model->rowCount(parentRow), row);
+        if (shown) {
+            ASSERT_EQ(model->rowCount(parentRow), row);
+        }
     }
 
     // The rows the view lays out, top to bottom: the visible nodes below its expanded rows.
@@ -373,35 +399,8 @@ TEST(VisibleNodesProxyBatches, AFullRefreshJudgesAgainTheNodesBelowAParentNeverA
 
 // A random run like VisibleNodesProxyTest's, checked top-down only, with single-row questions
 // as steps and inside batches, and batches that change the same nodes twice.
-struct QuietRun {
-    TVirtualStringTree tree;
-    std::mt19937 random;
-    explicit QuietRun(unsigned seed) : random(seed) { }
-    int pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); }
-    bool chance(int percent) { return pick(100) < percent; }
-    std::vector<TVirtualNode*> nodes() const
-    {
-        std::vector<TVirtualNode*> all;
-        tree.Walk(nullptr, [&](TVirtualNode* n) { all.push_back(n); });
-        return all;
-    }
-    TVirtualNode* anyNode()
-    {
-        const auto all = nodes();
-        return all.empty() ? nullptr : all[std::size_t(pick(int(all.size())))];
-    }
-    TVirtualNode* anyParent()
-    {
-        TVirtualNode* n = chance(20) ? nullptr : anyNode();
-        return n ? n : tree.RootNode();
-    }
-    void addBelow(TVirtualNode* parent, int count)
-    {
-        for (int k = 0; k < count; ++k) {
-            TVirtualNode* n = tree.Model()->InsertChild(parent, pick(parent->ChildCount() + 1));
-            if (chance(30)) tree.SetIsVisible(n, false);
-        }
-    }
+struct QuietRun : RandomTree {
+    explicit QuietRun(unsigned seed) : RandomTree(seed, 30) { }
     void ask()
     {
         if (TVirtualNode* n = anyNode()) (void)tree.IsExpanded(n);
@@ -412,16 +411,11 @@ struct QuietRun {
         switch (pick(8)) {
         case 0:
         case 1:
-            if (size > 60) break;
-            addBelow(anyParent(), 1 + pick(3));
-            return "add";
+            return addSome(60);
         case 2:
-            if (size < 10) break;
-            tree.DeleteNode(anyNode());
-            return "delete";
+            return deleteOne();
         case 3:
-            if (TVirtualNode* n = anyNode()) tree.SetIsVisible(n, !n->Visible);
-            return "toggle";
+            return toggleOne();
         case 4: {
             std::vector<TVirtualNode*> changed;
             TVisibilityBatch batch(&tree);
@@ -450,12 +444,8 @@ struct QuietRun {
         case 6:
             tree.Sort(anyParent(), chance(50));
             return "sort";
-        case 7: {
-            TVirtualNode* n = anyNode();
-            if (!n) break;
-            tree.Model()->MoveNode(n, anyParent(), pick(4) - 1);
-            return "move";
-        }
+        case 7:
+            return moveOne();
         }
         return "nothing";
     }
