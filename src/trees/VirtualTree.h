@@ -191,10 +191,12 @@ private:
 // Leaves out the rows whose node is hidden. What the view was told is kept in the nodes (Shown,
 // ChildrenJudged, ShownChildren): a parent whose children are all shown maps its rows one to one,
 // without any table, and only a parent with hidden children keeps the list of its shown children,
-// made when first asked for. A node's children are judged (shown as their flags say) the first
-// time the view asks for them; later changes of the flags reach the view when the model passes
-// them on (at once, or when a visibility batch closes). A row's index names the parent and the
-// row, not the node: a row whose node the model replaces in place stays the same row.
+// made when first asked for. A node's children are judged the first time something asks for them,
+// the nodes above first, by their flags as the model last passed them on (inside an open
+// visibility batch, a node the batch changed counts as it was before it); later changes of the
+// flags reach the view when the model passes them on (at once, or when the batch closes). A row's
+// index names the parent and the row, not the node: a row whose node the model replaces in place
+// stays the same row.
 class TVisibleNodesProxy : public QAbstractProxyModel {
     Q_OBJECT
 public:
