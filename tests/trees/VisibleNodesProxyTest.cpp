@@ -1,7 +1,7 @@
 // The rows the tree view shows are the visible nodes below visible nodes, whatever was done to the
 // nodes on the way: nodes added, deleted, hidden and shown (alone or in batches, with nodes deleted
 // inside a batch), moved within the tree or out of it and back, placeholders replaced in place,
-// sorted, expanded and collapsed. Each table row is a seed for a long random run over a small tree;
+// sorted, expanded and collapsed. Each table row numbers one long random run over a small tree;
 // after every step the proxy's rows are compared with the nodes' flags, the view's own rows (as it
 // lays them out) with the visible nodes below its expanded rows, and Qt's model checker watches
 // every signal the proxy sends.
@@ -48,7 +48,7 @@ struct RandomTree {
     std::mt19937 random;
     int hiddenPercent; // of the nodes added
 
-    RandomTree(unsigned seed, int hidden) : random(seed), hiddenPercent(hidden) { }
+    RandomTree(unsigned run, int hidden) : random(run), hiddenPercent(hidden) { }
 
     int pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); }
     bool chance(int percent) { return pick(100) < percent; }
@@ -112,7 +112,7 @@ struct RandomTree {
 struct RandomRun : RandomTree {
     CheckerWarnings warnings;
 
-    explicit RandomRun(unsigned seed) : RandomTree(seed, 25)
+    explicit RandomRun(unsigned run) : RandomTree(run, 25)
     {
         tree.resize(300, 400);
         tree.show();
@@ -258,7 +258,7 @@ TEST_P(VisibleNodesProxy, TheViewShowsTheVisibleNodesAfterEveryStep)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, VisibleNodesProxy, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u));
+INSTANTIATE_TEST_SUITE_P(Runs, VisibleNodesProxy, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u));
 
 // ---- Read top-down, as the view reads the rows ----------------------------------------------
 // The run above asks for the row of every node (hidden ones too) after every step, which judges
@@ -400,7 +400,7 @@ TEST(VisibleNodesProxyBatches, AFullRefreshJudgesAgainTheNodesBelowAParentNeverA
 // A random run like VisibleNodesProxyTest's, checked top-down only, with single-row questions
 // as steps and inside batches, and batches that change the same nodes twice.
 struct QuietRun : RandomTree {
-    explicit QuietRun(unsigned seed) : RandomTree(seed, 30) { }
+    explicit QuietRun(unsigned run) : RandomTree(run, 30) { }
     void ask()
     {
         if (TVirtualNode* n = anyNode()) (void)tree.IsExpanded(n);
@@ -467,6 +467,6 @@ TEST_P(VisibleNodesProxyQuiet, TheProxysRowsAreTheVisibleNodesReadTopDown)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, VisibleNodesProxyQuiet, ::testing::Range(1u, 21u));
+INSTANTIATE_TEST_SUITE_P(Runs, VisibleNodesProxyQuiet, ::testing::Range(1u, 21u));
 
 } // namespace visiblenodesproxytest
