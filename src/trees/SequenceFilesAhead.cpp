@@ -218,20 +218,19 @@ TSequenceFilesAhead::Files TSequenceFilesAhead::Take(const TSubmissionInfo* s)
     return {};
 }
 
-void TSequenceFilesAhead::FreeLater(xml::Document&& document)
+template <class Done> void TSequenceFilesAhead::HandToFreeingThread(Done&& done)
 {
     const std::vector<TSequenceFilesAhead*>& walks = walksLoadingFiles();
     if (walks.empty() || !walks.back()->m_loads || !walks.back()->m_loads->freeing) return; // freed on return
-    walks.back()->m_loads->freeing->Add(Loads::Freed(std::move(document)));
+    walks.back()->m_loads->freeing->Add(Loads::Freed(std::forward<Done>(done)));
     ++s_handedToFree;
 }
 
+void TSequenceFilesAhead::FreeLater(xml::Document&& document) { HandToFreeingThread(std::move(document)); }
+
 void TSequenceFilesAhead::FreeLater(std::unique_ptr<TLeafRecordsAhead> records)
 {
-    const std::vector<TSequenceFilesAhead*>& walks = walksLoadingFiles();
-    if (!records || walks.empty() || !walks.back()->m_loads || !walks.back()->m_loads->freeing) return;
-    walks.back()->m_loads->freeing->Add(Loads::Freed(std::move(records)));
-    ++s_handedToFree;
+    if (records) HandToFreeingThread(std::move(records));
 }
 
 int TSequenceFilesAhead::TakenSoFar() { return s_filesTaken.load(); }

@@ -90,6 +90,8 @@ private:
     struct Loads;
     TSequenceFilesAhead() = default;
     Files TakeOwn(const TSubmissionInfo* s);
+    // What FreeLater hands to the latest walk's freeing thread (left to the caller when none).
+    template <class Done> static void HandToFreeingThread(Done&& done);
 
     std::vector<const TSubmissionInfo*> m_sequences;
     std::size_t m_next = 0; // the first sequence not taken or passed over
