@@ -28,6 +28,7 @@
 #include <climits>
 #include <future>
 #include <mutex>
+#include <system_error>
 #include <unordered_set>
 
 namespace {
@@ -389,62 +390,92 @@ void TLifecycleIndex::Data::build(const TApplicationInfo* App)
         AddLength(foldedLengths, int(folded.size()));
     }
 
-    std::size_t leafCount = 0;
-    for (const TSubmissionInfo* s : seqs) leafCount += s->ItemNodeInfoList.size();
-    records.reserve(leafCount);
+    // Each sequence's records take the places after the sequence before's: counted first, then
+    // made in place, the sequences in runs on threads of their own on a large application (the
+    // texts each record works out read only what is above).
     seqBegin.resize(seqs.size());
     seqEnd.resize(seqs.size());
     numberSlash.reserve(seqs.size());
-    for (const TSubmissionInfo* s : seqs) numberSlash.push_back(s->SequenceNumber + QLatin1Char('/'));
+    std::size_t leafCount = 0;
     for (int j = 0; j < int(seqs.size()); ++j) {
-        seqBegin[size_t(j)] = int(records.size());
-        for (const TItemNodeInfo* item : seqs[size_t(j)]->ItemNodeInfoList) {
-            if (!item || item->NodeType != ntLeaf || !item->LeafInfo) continue;
-            Record r;
-            r.leaf = item->LeafInfo;
-            r.seq = j;
-            records.push_back(std::move(r));
-        }
-        seqEnd[size_t(j)] = int(records.size());
+        const TSubmissionInfo* s = seqs[size_t(j)];
+        numberSlash.push_back(s->SequenceNumber + QLatin1Char('/'));
+        seqBegin[size_t(j)] = int(leafCount);
+        for (const TItemNodeInfo* item : s->ItemNodeInfoList)
+            if (item && item->NodeType == ntLeaf && item->LeafInfo) ++leafCount;
+        seqEnd[size_t(j)] = int(leafCount);
     }
-
-    // The leaves of one document follow each other and name the same container file.
-    QString lastContainer, lastContainerName;
-    for (int n = 0; n < int(records.size()); ++n) {
-        Record& r = records[size_t(n)];
-        const TLeafInfo* leaf = r.leaf;
-        r.containerEmpty = IsBlank(leaf->containerFile);
-        if (!r.containerEmpty) {
-            // Usually the very same text as the record before: compared by address first.
-            if (leaf->containerFile.constData() != lastContainer.constData() && leaf->containerFile != lastContainer) {
-                lastContainer = leaf->containerFile;
-                lastContainerName = ContainerName(lastContainer);
+    records.resize(leafCount);
+    auto makeRecords = [this](int firstSeq, int endSeq) {
+        // The leaves of one document follow each other and name the same container file.
+        QString lastContainer, lastContainerName;
+        for (int j = firstSeq; j < endSeq; ++j) {
+            int n = seqBegin[size_t(j)];
+            for (const TItemNodeInfo* item : seqs[size_t(j)]->ItemNodeInfoList) {
+                if (!item || item->NodeType != ntLeaf || !item->LeafInfo) continue;
+                Record& r = records[size_t(n++)];
+                TLeafInfo* leaf = item->LeafInfo;
+                r.leaf = leaf;
+                r.seq = j;
+                r.containerEmpty = IsBlank(leaf->containerFile);
+                if (!r.containerEmpty) {
+                    // Usually the very same text as the record before: compared by address first.
+                    if (leaf->containerFile.constData() != lastContainer.constData()
+                        && leaf->containerFile != lastContainer) {
+                        lastContainer = leaf->containerFile;
+                        lastContainerName = ContainerName(lastContainer);
+                    }
+                    r.containerName = lastContainerName;
+                }
+                r.referencedId = ReferencedId(leaf->modified_file);
+                r.namesNoSequence = !NamesSequence(leaf->modified_file);
+                if (!leaf->modified_file.isEmpty()) r.refersTo = referencedSequences(leaf->modified_file);
+                if (japanese) r.locationKey = LocationKey(leaf->modified_file);
+                r.id = leaf->ID.trimmed();
             }
-            r.containerName = lastContainerName;
         }
-        r.referencedId = ReferencedId(leaf->modified_file);
-        r.namesNoSequence = !NamesSequence(leaf->modified_file);
-        if (!leaf->modified_file.isEmpty()) r.refersTo = referencedSequences(leaf->modified_file);
-        if (japanese) r.locationKey = LocationKey(leaf->modified_file);
-        r.id = leaf->ID.trimmed();
-    }
-
-    // The look-up tables only read the records and each is filled in record order, so they are
-    // filled at once on threads of their own when there are enough records to make it pay.
+    };
     constexpr std::size_t kRecordsForThreads = 4000;
+    constexpr std::size_t kMostRecordThreads = 4;
+    const std::size_t runs =
+        std::min({leafCount / kRecordsForThreads + 1, kMostRecordThreads,
+                  std::size_t(std::max(QThread::idealThreadCount(), 1)), std::max<std::size_t>(seqs.size(), 1)});
+    std::vector<std::future<void>> others;
+    int from = 0;
+    try {
+        // Runs of about equal numbers of records; the last is made here.
+        for (std::size_t k = 1; k < runs; ++k) {
+            const std::size_t target = leafCount * k / runs;
+            int to = from;
+            while (to < int(seqs.size()) && std::size_t(seqEnd[size_t(to)]) <= target) ++to;
+            if (to == from) continue;
+            others.push_back(std::async(std::launch::async, makeRecords, from, to));
+            from = to;
+        }
+    } catch (const std::system_error&) {
+        // No thread to spare: the rest is made here.
+    }
+    makeRecords(from, int(seqs.size()));
+    for (std::future<void>& run : others) run.get();
+
+    // The look-up tables and the memos' slots only read the records and each is filled in record
+    // order, so they are filled at once on threads of their own when there are enough records to
+    // make it pay.
     if (records.size() >= kRecordsForThreads) {
         auto containers = std::async(std::launch::async, [this] { buildContainerTable(); });
         auto references = std::async(std::launch::async, [this] { buildReferenceTables(); });
+        auto memos = std::async(std::launch::async, [this] { buildMemos(); });
         buildIdTables();
         containers.get();
         references.get();
+        memos.get();
     } else {
         buildIdTables();
         buildContainerTable();
         buildReferenceTables();
+        buildMemos();
     }
     if (japanese) buildJapanese();
-    buildMemos();
 }
 
 void TLifecycleIndex::Data::buildIdTables()

@@ -1,6 +1,7 @@
 #include "trees/SequenceFilesAhead.h"
 
 #include "common/Paths.h"
+#include "foundation/EventPump.h"
 #include "foundation/FreeingThread.h"
 #include "foundation/OpenedApplication.h"
 #include "foundation/Settings.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <future>
 #include <system_error>
 #include <variant>
 
@@ -65,7 +67,8 @@ struct TSequenceFilesAhead::Loads {
     QString appFolder; // the application's folder name
     // The lifecycle index of the document's application: the states of each sequence's leaves
     // are worked out into it, for the rows to find. Only read (its answers are kept in atomics).
-    std::shared_ptr<const TLifecycleIndex> lifecycle;
+    // Made on a thread of its own when no view made it yet, while the first files load.
+    std::shared_future<std::shared_ptr<const TLifecycleIndex>> lifecycle;
     // The workers make the records of the leaves the fills read (see Files::Records).
     bool recordsAhead = false;
     // What the fills are done with (FreeLater).
@@ -139,8 +142,16 @@ std::unique_ptr<TSequenceFilesAhead> TSequenceFilesAhead::ForChildren(const TVir
         loads->thin = settings && loads->document->Options.ThinLeavesWhileReading;
         if (settings) loads->leafAttributes = settings->LeafAttrList;
         if (const TApplicationInfo* app = loads->document->ApplicationInfo) loads->appFolder = app->AppFolderName;
-        // Made here when no view made it yet: the fills' states need it from the first sequence on.
-        loads->lifecycle = LifecycleIndexOf(*loads->document);
+        // The fills' states need it from the first sequence on; when no view made it yet, its
+        // build (a tenth of a second on a large application) is not the window's to wait for.
+        const TOpenedApplication* shown = loads->document.get();
+        try {
+            loads->lifecycle = std::async(std::launch::async, [shown] { return LifecycleIndexOf(*shown); }).share();
+        } catch (const std::system_error&) {
+            std::promise<std::shared_ptr<const TLifecycleIndex>> here;
+            here.set_value(LifecycleIndexOf(*shown));
+            loads->lifecycle = here.get_future().share();
+        }
         // The records too where the cores allow, unless the fills move the sections about first.
         loads->recordsAhead = QThread::idealThreadCount() >= 4 && !loads->document->Options.ShowSectionInLogical;
     }
@@ -175,8 +186,8 @@ std::unique_ptr<TSequenceFilesAhead> TSequenceFilesAhead::ForChildren(const TVir
                                               shared->appFolder, *p.sequence, p.appRegion, files);
                 // The states of the sequence's leaves, which its rows show (sharing the reading's
                 // records), worked out before the fill asks for them.
-                if (shared->lifecycle) {
-                    shared->lifecycle->WorkOutStatusesOf(p.sequence, &shared->stop);
+                if (shared->lifecycle.valid()) {
+                    shared->lifecycle.get()->WorkOutStatusesOf(p.sequence, &shared->stop);
                     files.StatesAhead = !shared->stop.load();
                 }
                 if (shared->recordsAhead && !shared->stop.load())
@@ -252,7 +263,8 @@ TSequenceFilesAhead::Files TSequenceFilesAhead::TakeOwn(const TSubmissionInfo* s
     try {
         while (m_next < m_sequences.size()) {
             const std::size_t index = m_next++;
-            Files files = m_loads->work->Take(int(index));
+            // The window is served meanwhile: the first files wait for the lifecycle index.
+            Files files = m_loads->work->Take(int(index), &EventPumpServing());
             if (m_sequences[index] != s) continue; // passed over: freed here
             ++s_filesTaken;
             if (files.PreparedFor) ++s_preparedTaken;

@@ -856,6 +856,8 @@ struct EquivalenceCase {
     const char* name;
     std::function<ApplicationDescription()> describe;
     std::function<void(const QString&)> patch;
+    // Every leaf is checked, or every `stride`th on a large application (the scan is slow).
+    std::size_t stride = 1;
 };
 void PrintTo(const EquivalenceCase& c, std::ostream* os) { *os << c.name; }
 
@@ -870,8 +872,13 @@ TEST_P(LifecycleEquivalence, IndexedAnswersEqualAScanOfTheRules)
     o.open(o.root());
     ASSERT_GE(o.parse.ApplicationInfo->GetSubmissionCount(), 20);
     const RuleScan scan(*o.parse.ApplicationInfo, true);
-    const std::vector<TLeafInfo*> leaves = o.leaves();
+    std::vector<TLeafInfo*> leaves = o.leaves();
     ASSERT_GT(leaves.size(), 300u);
+    if (const std::size_t stride = GetParam().stride; stride > 1) {
+        std::vector<TLeafInfo*> every;
+        for (std::size_t i = 0; i < leaves.size(); i += stride) every.push_back(leaves[i]);
+        leaves = std::move(every);
+    }
 
     int modified = 0, notCurrent = 0;
     // The second round stores each status first, as the trees do, so that it becomes the
@@ -906,6 +913,9 @@ INSTANTIATE_TEST_SUITE_P(
     Generated, LifecycleEquivalence,
     ::testing::Values(EquivalenceCase{"us", [] { return ectdgen::LargeApplication(30, 900, "us", "3.3"); }, {}},
                       EquivalenceCase{"eu", [] { return ectdgen::LargeApplication(25, 600, "eu", "3.0.1"); }, {}},
+                      // Enough leaves for the index to make its records on several threads.
+                      EquivalenceCase{
+                          "eu_threads", [] { return ectdgen::LargeApplication(36, 4800, "eu", "3.0.1"); }, {}, 17},
                       EquivalenceCase{"jp", [] { return ectdgen::LargeApplication(30, 700, "jp", "1.0"); }, {}},
                       EquivalenceCase{"reused_ids", [] { return ReusedIds(30, 14); }, OddReferences}),
     [](const ::testing::TestParamInfo<EquivalenceCase>& info) { return std::string(info.param.name); });
