@@ -29,6 +29,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 
@@ -186,8 +187,19 @@ public:
     // Full path of the regional file named by a backbone; stores its stated checksum. The
     // reference is resolved from the sequence folder and must stay inside it, also through
     // links: otherwise the result is empty and `refused`, when given, is filled.
+    // The regional reference of a sequence resolved from its folder, as getModule1FileName does:
+    // the file, or none and why not.
+    struct TRegionalReference {
+        QString Folder; // the sequence folder, as its backbone record names it
+        QString Reference; // as written
+        std::optional<QString> File;
+        QString Why;
+    };
+    static TRegionalReference ResolveRegionalReference(const QString& folder, const QString& reference);
+    // With `resolved` (worked out ahead, on another thread), the reference is not resolved again
+    // when it is the one resolved there.
     QString getModule1FileName(const xml::Node& rootNode, TSubmissionInfo* SubmInfo,
-                               TRefusedReference* refused = nullptr);
+                               TRefusedReference* refused = nullptr, const TRegionalReference* resolved = nullptr);
     // The folders the document reads files from (see TOpenedApplication::ReadBounds).
     const paths::ReadBounds& OpenReadBounds() const { return m_document.ReadBounds; }
     // Checks a document loaded from `FileName` (before it is changed in memory) against its DTD,

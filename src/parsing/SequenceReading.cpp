@@ -520,8 +520,21 @@ QStringList GetAllSequences(const TOpenedApplication& Document)
     return out;
 }
 
+TApplicationReader::TRegionalReference TApplicationReader::ResolveRegionalReference(const QString& folder,
+                                                                                    const QString& reference)
+{
+    // The regional file is the sequence's own: the reference is resolved from the sequence
+    // folder (one that climbs out of it and back in, "../0003/m1/...", lands inside again) and
+    // whatever lands elsewhere, as written or through a link, is not read.
+    TRegionalReference resolved{folder, reference, std::nullopt, QString()};
+    paths::ReadBounds sequence;
+    sequence.AddFolder(folder.isEmpty() ? QStringLiteral(".") : folder);
+    resolved.File = sequence.Resolve(folder, reference, &resolved.Why);
+    return resolved;
+}
+
 QString TApplicationReader::getModule1FileName(const xml::Node& rootNode, TSubmissionInfo* SubmInfo,
-                                               TRefusedReference* refused)
+                                               TRefusedReference* refused, const TRegionalReference* resolved)
 {
     if (refused) *refused = {};
     const xml::Node m1 = rootNode.firstChildElement();
@@ -532,19 +545,16 @@ QString TApplicationReader::getModule1FileName(const xml::Node& rootNode, TSubmi
     if (SubmInfo) SubmInfo->RegionXmlCheckSum = leaf->checksum;
     if (leaf->xlink_href.trimmed().isEmpty()) return QString();
 
-    // The regional file is the sequence's own: the reference is resolved from the sequence
-    // folder (one that climbs out of it and back in, "../0003/m1/...", lands inside again) and
-    // whatever lands elsewhere, as written or through a link, is not read.
     const QString folder = SubmInfo && SubmInfo->BackboneInfo ? SubmInfo->BackboneInfo->BackboneRootUrl : QString();
-    paths::ReadBounds sequence;
-    sequence.AddFolder(folder.isEmpty() ? QStringLiteral(".") : folder);
-    QString why;
-    const std::optional<QString> file = sequence.Resolve(folder, leaf->xlink_href, &why);
-    if (!file) {
-        if (refused) *refused = {leaf->xlink_href, paths::JoinReference(folder, leaf->xlink_href), why};
+    const bool known = resolved && resolved->Folder == folder && resolved->Reference == leaf->xlink_href;
+    std::optional<TRegionalReference> here;
+    if (!known) here = ResolveRegionalReference(folder, leaf->xlink_href);
+    const TRegionalReference& reference = known ? *resolved : *here;
+    if (!reference.File) {
+        if (refused) *refused = {leaf->xlink_href, paths::JoinReference(folder, leaf->xlink_href), reference.Why};
         return QString();
     }
-    return *file;
+    return *reference.File;
 }
 
 // ---- DTD check ------------------------------------------------------------------------------

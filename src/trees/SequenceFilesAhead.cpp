@@ -54,6 +54,7 @@ struct TSequenceFilesAhead::Loads {
         QString backbone;
         QString regional;
         QString appRegion; // as the sequence's fill finds it
+        QString folder; // the sequence folder, as its backbone record names it
     };
     // Read by the workers, not changed while they run.
     std::vector<Paths> paths;
@@ -79,6 +80,19 @@ struct TSequenceFilesAhead::Loads {
 };
 
 namespace {
+
+// The reference to the regional file of a loaded backbone, resolved as the fill resolves it (see
+// TApplicationReader::getModule1FileName); none without one.
+std::optional<TApplicationReader::TRegionalReference> resolveRegionalReference(const xml::Document& backbone,
+                                                                               const QString& folder)
+{
+    const xml::Node m1 = backbone.documentElement().firstChildElement();
+    if (!m1 || !m1.name().startsWith(QLatin1String("m1"))) return std::nullopt;
+    const xml::Node leaf = m1.firstChildElement();
+    const QString reference = leaf ? leaf.attribute(QStringLiteral("xlink:href")) : QString();
+    if (reference.trimmed().isEmpty()) return std::nullopt;
+    return TApplicationReader::ResolveRegionalReference(folder, reference);
+}
 
 // What AddSubNodesToNode does to a sequence's files before it reads them.
 void prepareSequenceFilesAhead(const TOpenedApplication* document, bool thin, const StringList& leafAttributes,
@@ -162,7 +176,8 @@ std::unique_ptr<TSequenceFilesAhead> TSequenceFilesAhead::ForChildren(const TVir
             || s->Region == QLatin1String("jp"))
             continue;
         ahead->m_sequences.push_back(s);
-        loads->paths.push_back({s, s->BackboneInfo->BackboneUrl, s->RegionXmlFileName, app ? app->Region : s->Region});
+        loads->paths.push_back({s, s->BackboneInfo->BackboneUrl, s->RegionXmlFileName, app ? app->Region : s->Region,
+                                s->BackboneInfo->BackboneRootUrl});
     }
     if (ahead->m_sequences.size() < 2) return nullptr;
     const Loads* shared = loads.get();
@@ -175,6 +190,7 @@ std::unique_ptr<TSequenceFilesAhead> TSequenceFilesAhead::ForChildren(const TVir
                 Files files;
                 files.BackbonePath = p.backbone;
                 files.HasBackbone = !p.backbone.isEmpty() && files.Backbone.load(p.backbone);
+                if (files.HasBackbone) files.RegionalReference = resolveRegionalReference(files.Backbone, p.folder);
                 files.RegionalPath = p.regional;
                 if (!p.regional.isEmpty()) {
                     const QString resolved = paths::ResolveCaseInsensitive(p.regional);

@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -35,6 +36,8 @@ public:
         QString RegionalPath;
         xml::Document Regional;
         bool HasRegional = false;
+        // The backbone's reference to the regional file, resolved from the sequence folder.
+        std::optional<TApplicationReader::TRegionalReference> RegionalReference;
         // The document whose fill the files were made ready for (null: only loaded): the
         // backbone's comments removed and its leaves thinned (Thinned, ReadLeaves then holding
         // the records of its leaves), the regional document made ready (PrepareSequenceRegional).

@@ -28,6 +28,7 @@
 #include <QMutex>
 #include <QThread>
 #include <QSettings>
+#include <QStringBuilder>
 
 #include <algorithm>
 #include <atomic>
@@ -49,7 +50,7 @@ TVirtualNode* addMetaNode(TVirtualStringTree* tree, TVirtualNode* parent, TNodeT
     auto info = std::make_unique<TMetaDataInfo>();
     info->Element = element;
     info->Value = value;
-    info->DisplayText = withValue ? element + QStringLiteral(": ") + value : element;
+    info->DisplayText = withValue ? QString(element % QLatin1String(": ") % value) : element;
     node->Data.MetaDataInfo = info.get();
     node->OwnedObject = std::move(info);
     return node;
@@ -230,7 +231,7 @@ void setRelativePathBelow(TVirtualStringTree* tree, TVirtualNode* parentNode, TS
         section->RelativePath = section->TagName;
     else if (parent.NodeType == ntSection && parent.SectionInfo)
         section->RelativePath =
-            parent.SectionInfo->RelativePath + QLatin1Char('/') + TDmParse::GetSectionPathName(section);
+            parent.SectionInfo->RelativePath % QLatin1Char('/') % TDmParse::GetSectionPathName(section);
 }
 
 bool isTocTree(const TVirtualStringTree* tree)
@@ -741,7 +742,8 @@ void AddSubNodesToNode(TOpenedApplication& Doc, TVirtualStringTree* TreeView, TV
         recordsAhead->Enter(0);
         Parse.SetLeafRecordsAhead(recordsAhead.get());
     }
-    regionalFile = Parse.getModule1FileName(B, S);
+    regionalFile = Parse.getModule1FileName(
+        B, S, nullptr, backboneAhead && ahead.RegionalReference ? &*ahead.RegionalReference : nullptr);
     const bool regionalAhead = ahead.HasRegional && !regionalFile.isEmpty() && ahead.RegionalPath == regionalFile;
     if (regionalAhead || (!regionalFile.isEmpty() && fileExists(regionalFile))) {
         if (regionalAhead)

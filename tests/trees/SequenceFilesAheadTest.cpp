@@ -280,6 +280,8 @@ TEST(SequenceFilesAhead, FilesMadeReadyAheadGiveTheRowsOfSequencesFilledAlone)
         bool records = true; // their leaves' records are made ahead too (on a machine with the cores)
         // Sequences whose files are loaded by their own fills (not taken from the walk).
         int loadedByTheirFills = 0;
+        // Run on both windows after the rows are made.
+        std::function<void(HostedWindow&)> after = {};
     };
     const Case cases[] = {
         {"US 3.3, forms moved into module 1", "us", "3.3", {}, true, true},
@@ -319,6 +321,29 @@ TEST(SequenceFilesAhead, FilesMadeReadyAheadGiveTheRowsOfSequencesFilledAlone)
              ASSERT_TRUE(QFile::remove(regional));
          },
          true, true},
+        // The regional file of the fourth sequence becomes a link to a file outside its sequence
+        // after the open: the reference resolved ahead refuses it as the fill's own does, and
+        // the sequence shows no module 1.
+        {"a regional file linked out of its sequence after the open", "us", "3.3",
+         [](HostedWindow& w) {
+             const TSubmissionInfo* s = w.sequences[3]->Data.SubmInfo;
+             const QString regional = s->RegionXmlFileName;
+             ASSERT_FALSE(regional.isEmpty());
+             const QString outside = QDir(s->BackboneInfo->BackboneRootUrl).absoluteFilePath("../outside-regional.xml");
+             ASSERT_TRUE(QFile::rename(regional, outside));
+             ASSERT_TRUE(QFile::link(QDir::cleanPath(outside), regional));
+         },
+         true, true, true, 0,
+         [](HostedWindow& w) {
+             for (int i : {2, 3}) {
+                 bool module1 = false;
+                 for (const auto& child : w.sequences[std::size_t(i)]->Children)
+                     module1 = module1
+                         || (child->Data.NodeType == ntSection && child->Data.SectionInfo
+                             && child->Data.SectionInfo->TagName.startsWith(QLatin1String("m1")));
+                 EXPECT_EQ(module1, i == 2) << "sequence " << i;
+             }
+         }},
     };
     for (const Case& c : cases)
         for (Window::Road road : {Window::Road::ExpandAll, Window::Road::FirstLevel}) {
@@ -334,6 +359,7 @@ TEST(SequenceFilesAhead, FilesMadeReadyAheadGiveTheRowsOfSequencesFilledAlone)
                 HostedWindow w(referenceDir.path());
                 if (c.before) c.before(w);
                 w.OpenEachSequence(road);
+                if (c.after) c.after(w);
                 reference = w.Rows();
                 referenceLeaves = leafRecordsOf(w, referenceDir.path());
             }
@@ -352,6 +378,7 @@ TEST(SequenceFilesAhead, FilesMadeReadyAheadGiveTheRowsOfSequencesFilledAlone)
             else
                 EXPECT_EQ(recordsAhead, 0);
             EXPECT_EQ(TSequenceFilesAhead::ThinnedSoFar() - thinned, c.thinned ? takenFromTheWalk : 0);
+            if (c.after) c.after(w);
             EXPECT_EQ(w.Rows(), reference);
             const QStringList leaves = leafRecordsOf(w, dir.path());
             ASSERT_EQ(leaves.size(), referenceLeaves.size());
