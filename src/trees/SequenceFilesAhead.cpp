@@ -38,6 +38,7 @@ std::atomic<int> s_thinnedTaken{0};
 std::atomic<int> s_statesAheadTaken{0};
 std::atomic<int> s_handedToFree{0};
 std::atomic<int> s_recordsTaken{0};
+std::atomic<int> s_metadataTaken{0};
 
 // Two loaders keep well ahead of the fills (a fill takes several times as long as loading its
 // files); a few sequences ahead is enough, and bounds the documents held.
@@ -70,8 +71,10 @@ struct TSequenceFilesAhead::Loads {
     // are worked out into it, for the rows to find. Only read (its answers are kept in atomics).
     // Made on a thread of its own when no view made it yet, while the first files load.
     std::shared_future<std::shared_ptr<const TLifecycleIndex>> lifecycle;
-    // The workers make the records of the leaves the fills read (see Files::Records).
+    // The workers make the records of the leaves the fills read (see Files::Records), and the
+    // sequences' metadata rows (Files::Metadata).
     bool recordsAhead = false;
+    bool metadataAhead = false;
     // What the fills are done with (FreeLater).
     using Freed = std::variant<xml::Document, std::unique_ptr<TLeafRecordsAhead>>;
     std::unique_ptr<TFreeingThread<Freed>> freeing;
@@ -138,6 +141,22 @@ void makeSequenceRecordsAhead(TOpenedApplication& document, TSubmissionInfo& s, 
     }
 }
 
+// The metadata rows AddSubNodesToNode adds for the sequence, made from its records (the same
+// whether made here or by the fill: nothing changes them while the tree fills) below a staging
+// node of no tree; null without them.
+std::unique_ptr<TVirtualNode> makeMetadataAhead(const TOpenedApplication& document, TSubmissionInfo& s)
+{
+    if (s.M1DTDVersion.trimmed().isEmpty()) return nullptr;
+    auto rows = std::make_unique<TVirtualNode>();
+    rows->Staging = true;
+    try {
+        AddMetaDataNodes(document, nullptr, &s, rows.get());
+    } catch (const std::exception&) {
+        return nullptr; // the fill makes them itself
+    }
+    return rows->Children.empty() ? nullptr : std::move(rows);
+}
+
 } // namespace
 
 std::unique_ptr<TSequenceFilesAhead> TSequenceFilesAhead::ForChildren(const TVirtualNode* parent,
@@ -168,6 +187,7 @@ std::unique_ptr<TSequenceFilesAhead> TSequenceFilesAhead::ForChildren(const TVir
         }
         // The records too where the cores allow, unless the fills move the sections about first.
         loads->recordsAhead = QThread::idealThreadCount() >= 4 && !loads->document->Options.ShowSectionInLogical;
+        loads->metadataAhead = QThread::idealThreadCount() >= 4;
     }
     const TApplicationInfo* app = loads->document ? loads->document->ApplicationInfo : nullptr;
     for (const auto& child : parent->Children) {
@@ -208,6 +228,8 @@ std::unique_ptr<TSequenceFilesAhead> TSequenceFilesAhead::ForChildren(const TVir
                 }
                 if (shared->recordsAhead && !shared->stop.load())
                     makeSequenceRecordsAhead(*shared->document, const_cast<TSubmissionInfo&>(*p.sequence), files);
+                if (shared->metadataAhead && !shared->stop.load())
+                    files.Metadata = makeMetadataAhead(*shared->document, const_cast<TSubmissionInfo&>(*p.sequence));
                 return files;
             });
     } catch (const std::system_error&) {
@@ -273,6 +295,10 @@ int TSequenceFilesAhead::FreedLaterSoFar() { return s_handedToFree.load(); }
 int TSequenceFilesAhead::RecordsTakenSoFar() { return s_recordsTaken.load(); }
 
 void TSequenceFilesAhead::NoteRecordsTaken(std::size_t taken) { s_recordsTaken += int(taken); }
+
+int TSequenceFilesAhead::MetadataTakenSoFar() { return s_metadataTaken.load(); }
+
+void TSequenceFilesAhead::NoteMetadataTaken() { ++s_metadataTaken; }
 
 TSequenceFilesAhead::Files TSequenceFilesAhead::TakeOwn(const TSubmissionInfo* s)
 {

@@ -6,7 +6,8 @@
 // with the index of their records, the regional forms moved) and work out the lifecycle states of
 // the sequence's leaf records into the document's lifecycle index, where the rows' states are
 // then found. On machines of four cores or more they also make the records of the leaves the fill
-// reads (Files::Records); the rows are made on the window's thread as before.
+// reads (Files::Records) and the sequence's metadata rows (Files::Metadata); the other rows are
+// made on the window's thread.
 
 #include "foundation/Xml.h"
 #include "parsing/ApplicationReader.h"
@@ -50,6 +51,9 @@ public:
         // Made ready on a machine with cores to spare: the records of the leaves the fill reads,
         // each with its element, made as the fill makes them (see TLeafRecordsAhead::AddMade).
         std::vector<std::pair<xml::Node, TMadeLeaf>> Records;
+        // And the sequence's metadata rows (AddMetaDataNodes), below a staging node of no tree,
+        // made from its records before its fill; null when none were made.
+        std::unique_ptr<TVirtualNode> Metadata;
     };
 
     // Starts loading the files of the lazily filled sequence nodes among the children of `parent`,
@@ -88,6 +92,9 @@ public:
     // How many leaf records the fills took from those made with the files (the fills tell).
     static int RecordsTakenSoFar();
     static void NoteRecordsTaken(std::size_t taken);
+    // How many fills took the metadata rows made with their files (the fills tell).
+    static int MetadataTakenSoFar();
+    static void NoteMetadataTaken();
 
 private:
     struct Loads;

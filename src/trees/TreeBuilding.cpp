@@ -754,7 +754,15 @@ void AddSubNodesToNode(TOpenedApplication& Doc, TVirtualStringTree* TreeView, TV
         if (!(regionalAhead && prepared)) PrepareSequenceRegional(R, appRegion, appFolder);
         int position = 0;
         const xml::Node module1 = FindModule1Element(R, &position);
-        if (!S->M1DTDVersion.trimmed().isEmpty()) AddMetaDataNodes(Doc, TreeView, S, ParentNode);
+        if (!S->M1DTDVersion.trimmed().isEmpty()) {
+            // Made with the files when they were made ready for this document.
+            if (prepared && ahead.Metadata) {
+                TreeView->Model()->AdoptChildren(ParentNode, ahead.Metadata.get());
+                TSequenceFilesAhead::NoteMetadataTaken();
+            } else {
+                AddMetaDataNodes(Doc, TreeView, S, ParentNode);
+            }
+        }
         if (module1) {
             if (!japanese) {
                 if (R.children().size() > position) {

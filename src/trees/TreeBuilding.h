@@ -38,7 +38,8 @@ bool HasLoadingChild(TVirtualNode* Node);
 // A Japanese sequence node on its first expansion: its metadata and every section of its
 // SectionsList with the whole subtree. Nothing for another kind of node.
 void AddSubNodesToSubmissionNode(TOpenedApplication& Doc, TVirtualStringTree* TreeView, TVirtualNode* ParentNode);
-// The metadata subtree of one sequence.
+// The metadata subtree of one sequence. Without a tree (see AddKindNode), on any thread: it only
+// reads the sequence's records, the program's captions and texts.
 void AddMetaDataNodes(const TOpenedApplication& Doc, TVirtualStringTree* TreeView, TSubmissionInfo* SubmInfo,
                       TVirtualNode* ParentNode);
 // The field nodes of one regional record, labelled from the metadata label file `IniFileName`.

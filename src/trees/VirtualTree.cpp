@@ -1251,7 +1251,15 @@ void TVirtualStringTree::mousePressEvent(QMouseEvent* event)
 
 TVirtualNode* AddKindNode(TVirtualStringTree* tree, TVirtualNode* parent, TNodeType type)
 {
-    TVirtualNode* node = tree->AddChild(parent);
+    TVirtualNode* node = nullptr;
+    if (tree) {
+        node = tree->AddChild(parent);
+    } else {
+        auto added = std::make_unique<TVirtualNode>();
+        added->Parent = parent;
+        added->Row = parent->ChildCount();
+        node = parent->Children.emplace_back(std::move(added)).get();
+    }
     node->Data.NodeType = type;
     return node;
 }

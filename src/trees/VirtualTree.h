@@ -405,5 +405,7 @@ private:
     TVirtualTreeModel* m_model;
 };
 
-// A new last child of `parent` whose record has the kind.
+// A new last child of `parent` whose record has the kind. Without a tree, `parent` is a staging
+// node of no tree yet, or a node below one (rows built on another thread, see
+// TVirtualTreeModel::AdoptChildren): the child is only added to it.
 TVirtualNode* AddKindNode(TVirtualStringTree* tree, TVirtualNode* parent, TNodeType type);

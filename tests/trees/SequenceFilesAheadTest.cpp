@@ -355,6 +355,7 @@ TEST(SequenceFilesAhead, FilesMadeReadyAheadGiveTheRowsOfSequencesFilledAlone)
                 ASSERT_TRUE(error.isEmpty()) << error.toStdString();
             }
             QStringList reference, referenceLeaves;
+            int withMetadata = 0; // sequences that show metadata rows
             {
                 HostedWindow w(referenceDir.path());
                 if (c.before) c.before(w);
@@ -362,6 +363,10 @@ TEST(SequenceFilesAhead, FilesMadeReadyAheadGiveTheRowsOfSequencesFilledAlone)
                 if (c.after) c.after(w);
                 reference = w.Rows();
                 referenceLeaves = leafRecordsOf(w, referenceDir.path());
+                for (const TVirtualNode* seq : w.sequences)
+                    withMetadata += int(std::any_of(seq->Children.begin(), seq->Children.end(), [](const auto& child) {
+                        return child->Data.NodeType == ntMetadataRoot;
+                    }));
             }
             ASSERT_GT(reference.size(), 30 * kSequences);
             HostedWindow w(dir.path());
@@ -369,6 +374,7 @@ TEST(SequenceFilesAhead, FilesMadeReadyAheadGiveTheRowsOfSequencesFilledAlone)
             const int prepared = TSequenceFilesAhead::PreparedSoFar();
             const int thinned = TSequenceFilesAhead::ThinnedSoFar();
             const int recordsTaken = TSequenceFilesAhead::RecordsTakenSoFar();
+            const int metadataTaken = TSequenceFilesAhead::MetadataTakenSoFar();
             w.FillEverySequence(road);
             const int takenFromTheWalk = kSequences - c.loadedByTheirFills;
             EXPECT_EQ(TSequenceFilesAhead::PreparedSoFar() - prepared, c.prepared ? takenFromTheWalk : 0);
@@ -378,6 +384,9 @@ TEST(SequenceFilesAhead, FilesMadeReadyAheadGiveTheRowsOfSequencesFilledAlone)
             else
                 EXPECT_EQ(recordsAhead, 0);
             EXPECT_EQ(TSequenceFilesAhead::ThinnedSoFar() - thinned, c.thinned ? takenFromTheWalk : 0);
+            // The metadata rows of every sequence that shows them, but those filled out of turn.
+            EXPECT_EQ(TSequenceFilesAhead::MetadataTakenSoFar() - metadataTaken,
+                      c.prepared && QThread::idealThreadCount() >= 4 ? withMetadata - c.loadedByTheirFills : 0);
             if (c.after) c.after(w);
             EXPECT_EQ(w.Rows(), reference);
             const QStringList leaves = leafRecordsOf(w, dir.path());
