@@ -39,6 +39,20 @@ class TLeafRecordsAhead;
 class TReadLeafIndex;
 class TValidValueObject;
 
+// Section records made on another thread ahead of a walk that reads their elements (Expand All's
+// loaders, see TSequenceFilesAhead), over a document nothing changes meanwhile: CreateSectionInfo
+// takes the one made of an element for the same sequence instead of making it again. The EU
+// envelope a "specific" section gives its sequence is left to the taker (see CreateSectionInfo).
+struct TSectionsAhead {
+    struct Made {
+        TSectionInfo* Section = nullptr;
+        const TSubmissionInfo* Submission = nullptr;
+        std::optional<QString> EuStubCountry;
+    };
+    QHash<const void*, Made> ByElement; // by the element's node
+    std::size_t Taken = 0;
+};
+
 // A leaf record made from its element (TApplicationReader::MakeLeafRecord), not yet kept.
 struct TMadeLeaf {
     std::unique_ptr<TLeafInfo> leaf;
@@ -151,8 +165,14 @@ public:
 
     // ---- Sections and the leaf list of a sequence (SectionRecords.cpp, LeafLists.cpp) ----
 
-    // A new section record for a section element (title, attributes shown, caption).
-    TSectionInfo* CreateSectionInfo(const xml::Node& Node, TSubmissionInfo* SubmInfo);
+    // A new section record for a section element (title, attributes shown, caption). A "specific"
+    // section of an EU sequence gives the sequence an envelope for its country when it has none
+    // (AddEUStubEnvelope); with `euStubCountry`, the country is put there instead and the
+    // sequence is left as it is (a record made on another thread).
+    TSectionInfo* CreateSectionInfo(const xml::Node& Node, TSubmissionInfo* SubmInfo,
+                                    std::optional<QString>* euStubCountry = nullptr);
+    // While set, CreateSectionInfo takes the records made ahead there.
+    void SetSectionsAhead(TSectionsAhead* ahead) { m_sectionsAhead = ahead; }
     // Gives an EU sequence an envelope for a country of a "specific" section that has none.
     void AddEUStubEnvelope(TSubmissionInfo* SubmInfo, const QString& Country);
     // Leaf records of the forms in a US 3.3 admin block (they lie outside every section).
@@ -294,6 +314,7 @@ private:
     QString m_lastLeafFileText;
     std::uint64_t m_readLeavesSet = 1; // counts the indexes of read leaves set
     TLeafRecordsAhead* m_leavesAhead = nullptr;
+    TSectionsAhead* m_sectionsAhead = nullptr;
     // The same while KeepContainerChecks is on: the section title a leaf's row asked for last
     // (the leaves of one section come one after the other).
     struct TLastSectionTitle {

@@ -34,8 +34,19 @@ QString issueDateDisplay(const QString& date)
 
 } // namespace
 
-TSectionInfo* TApplicationReader::CreateSectionInfo(const xml::Node& Node, TSubmissionInfo* SubmInfo)
+TSectionInfo* TApplicationReader::CreateSectionInfo(const xml::Node& Node, TSubmissionInfo* SubmInfo,
+                                                    std::optional<QString>* euStubCountry)
 {
+    if (m_sectionsAhead && Node) {
+        const auto made = m_sectionsAhead->ByElement.constFind(Node.raw());
+        if (made != m_sectionsAhead->ByElement.cend() && made->Submission == SubmInfo) {
+            TSectionInfo* section = made->Section;
+            if (made->EuStubCountry) AddEUStubEnvelope(SubmInfo, *made->EuStubCountry);
+            m_sectionsAhead->ByElement.erase(made);
+            ++m_sectionsAhead->Taken;
+            return section;
+        }
+    }
     auto* section = ReadingStore().New<TSectionInfo>();
     section->SubmInfo = SubmInfo;
     section->TagName = Node.name();
@@ -90,7 +101,12 @@ TSectionInfo* TApplicationReader::CreateSectionInfo(const xml::Node& Node, TSubm
         if (isSpecific) {
             property->DisplayName = QStringLiteral("Country");
             property->Value = GetDestinationCodeDisp(*UserSettings, it->second);
-            if (region == QLatin1String("eu")) AddEUStubEnvelope(SubmInfo, it->second);
+            if (region == QLatin1String("eu")) {
+                if (euStubCountry)
+                    *euStubCountry = it->second;
+                else
+                    AddEUStubEnvelope(SubmInfo, it->second);
+            }
         } else {
             property->DisplayName = GetAttrDisplayName(section->TagName, attrName, region);
             property->Value = it->second;

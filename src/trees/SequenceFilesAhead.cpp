@@ -39,6 +39,7 @@ std::atomic<int> s_statesAheadTaken{0};
 std::atomic<int> s_handedToFree{0};
 std::atomic<int> s_recordsTaken{0};
 std::atomic<int> s_metadataTaken{0};
+std::atomic<int> s_sectionsTaken{0};
 
 // Two loaders keep well ahead of the fills (a fill takes several times as long as loading its
 // files); a few sequences ahead is enough, and bounds the documents held.
@@ -141,6 +142,55 @@ void makeSequenceRecordsAhead(TOpenedApplication& document, TSubmissionInfo& s, 
     }
 }
 
+// The records of the sections AddSubNodesToNode reads (the regional file's module 1 section and the
+// backbone's sections but its first, each with the sections below it, as AddElementChildNodes
+// walks them), made as it makes them; none when one fails (the fill then makes them itself).
+void makeSectionsAhead(TOpenedApplication& document, TSubmissionInfo& s, TSequenceFilesAhead::Files& files)
+{
+    std::vector<xml::Node> tops;
+    if (files.HasRegional) {
+        const xml::Node regional = files.Regional.documentElement();
+        int position = 0;
+        const xml::Node module1 = FindModule1Element(regional, &position);
+        if (module1 && regional.children().size() > position) tops.push_back(module1);
+    }
+    if (files.HasBackbone) {
+        const QList<xml::Node> sections = files.Backbone.documentElement().children();
+        for (int i = 1; i < sections.size(); ++i)
+            if (sections[i].isElement()) tops.push_back(sections[i]);
+    }
+    if (tops.empty()) return;
+    auto made = std::make_unique<TSectionsAhead>();
+    try {
+        TApplicationReader reader(document);
+        const auto add = [&](const xml::Node& element) {
+            std::optional<QString> stubCountry;
+            TSectionInfo* section = reader.CreateSectionInfo(element, &s, &stubCountry);
+            made->ByElement.insert(element.raw(), {section, &s, std::move(stubCountry)});
+        };
+        // Below a section or a leaf: a leaf's children are walked, a title and a study section
+        // are not, any other element is a section.
+        std::vector<xml::Node> pending;
+        for (const xml::Node& top : tops) {
+            add(top);
+            pending.push_back(top);
+        }
+        while (!pending.empty()) {
+            const xml::Node element = pending.back();
+            pending.pop_back();
+            for (xml::Node child = element.firstChildElement(); child; child = child.nextSiblingElement()) {
+                const QString name = child.name();
+                if (name == QLatin1String("title") || name == QLatin1String("study")) continue;
+                if (name != QLatin1String("leaf")) add(child);
+                pending.push_back(child);
+            }
+        }
+    } catch (const std::exception&) {
+        return;
+    }
+    files.Sections = std::move(made);
+}
+
 // The metadata rows AddSubNodesToNode adds for the sequence, made from its records (the same
 // whether made here or by the fill: nothing changes them while the tree fills) below a staging
 // node of no tree; null without them.
@@ -226,8 +276,10 @@ std::unique_ptr<TSequenceFilesAhead> TSequenceFilesAhead::ForChildren(const TVir
                     shared->lifecycle.get()->WorkOutStatusesOf(p.sequence, &shared->stop);
                     files.StatesAhead = !shared->stop.load();
                 }
-                if (shared->recordsAhead && !shared->stop.load())
+                if (shared->recordsAhead && !shared->stop.load()) {
                     makeSequenceRecordsAhead(*shared->document, const_cast<TSubmissionInfo&>(*p.sequence), files);
+                    makeSectionsAhead(*shared->document, const_cast<TSubmissionInfo&>(*p.sequence), files);
+                }
                 if (shared->metadataAhead && !shared->stop.load())
                     files.Metadata = makeMetadataAhead(*shared->document, const_cast<TSubmissionInfo&>(*p.sequence));
                 return files;
@@ -299,6 +351,10 @@ void TSequenceFilesAhead::NoteRecordsTaken(std::size_t taken) { s_recordsTaken +
 int TSequenceFilesAhead::MetadataTakenSoFar() { return s_metadataTaken.load(); }
 
 void TSequenceFilesAhead::NoteMetadataTaken() { ++s_metadataTaken; }
+
+int TSequenceFilesAhead::SectionsTakenSoFar() { return s_sectionsTaken.load(); }
+
+void TSequenceFilesAhead::NoteSectionsTaken(std::size_t taken) { s_sectionsTaken += int(taken); }
 
 TSequenceFilesAhead::Files TSequenceFilesAhead::TakeOwn(const TSubmissionInfo* s)
 {

@@ -6,8 +6,8 @@
 // with the index of their records, the regional forms moved) and work out the lifecycle states of
 // the sequence's leaf records into the document's lifecycle index, where the rows' states are
 // then found. On machines of four cores or more they also make the records of the leaves the fill
-// reads (Files::Records) and the sequence's metadata rows (Files::Metadata); the other rows are
-// made on the window's thread.
+// reads (Files::Records), of its sections (Files::Sections) and the sequence's metadata rows
+// (Files::Metadata); the rows of the sections and leaves are made on the window's thread.
 
 #include "foundation/Xml.h"
 #include "parsing/ApplicationReader.h"
@@ -54,6 +54,9 @@ public:
         // And the sequence's metadata rows (AddMetaDataNodes), below a staging node of no tree,
         // made from its records before its fill; null when none were made.
         std::unique_ptr<TVirtualNode> Metadata;
+        // And the records of the sections the fill reads (see TSectionsAhead); null when none
+        // were made. Those the fill does not take stay with the document's other records.
+        std::unique_ptr<TSectionsAhead> Sections;
     };
 
     // Starts loading the files of the lazily filled sequence nodes among the children of `parent`,
@@ -95,6 +98,9 @@ public:
     // How many fills took the metadata rows made with their files (the fills tell).
     static int MetadataTakenSoFar();
     static void NoteMetadataTaken();
+    // How many section records the fills took from those made with the files (the fills tell).
+    static int SectionsTakenSoFar();
+    static void NoteSectionsTaken(std::size_t taken);
 
 private:
     struct Loads;

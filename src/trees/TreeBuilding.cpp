@@ -736,6 +736,17 @@ void AddSubNodesToNode(TOpenedApplication& Doc, TVirtualStringTree* TreeView, TV
             TSequenceFilesAhead::FreeLater(std::move(ahead));
         }
     } recordsAheadReset{Parse, recordsAhead};
+    // The same for the section records made with the files.
+    struct SectionsAheadReset {
+        TApplicationReader& parse;
+        const std::unique_ptr<TSectionsAhead>& ahead;
+        ~SectionsAheadReset()
+        {
+            parse.SetSectionsAhead(nullptr);
+            if (ahead) TSequenceFilesAhead::NoteSectionsTaken(ahead->Taken);
+        }
+    } sectionsAheadReset{Parse, ahead.Sections};
+    if (backboneAhead && prepared && ahead.Sections) Parse.SetSectionsAhead(ahead.Sections.get());
     if (backboneAhead && prepared && !ahead.Records.empty()) {
         recordsAhead = std::make_unique<TLeafRecordsAhead>(Doc, S, 1, nullptr);
         recordsAhead->AddMade(0, std::move(ahead.Records));

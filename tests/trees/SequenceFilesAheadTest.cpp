@@ -286,6 +286,17 @@ TEST(SequenceFilesAhead, FilesMadeReadyAheadGiveTheRowsOfSequencesFilledAlone)
     const Case cases[] = {
         {"US 3.3, forms moved into module 1", "us", "3.3", {}, true, true},
         {"EU", "eu", "3.0.1", {}, true, true},
+        // A country section with no envelope of its country, written after the open: the fill
+        // gives the sequence an envelope for it, whoever made the section's record.
+        {"EU, a country section added after the open", "eu", "3.0.1",
+         [](HostedWindow& w) {
+             const QString regional = w.sequences[2]->Data.SubmInfo->RegionXmlFileName;
+             QString text = QString::fromUtf8(testsupport::ReadFile(regional));
+             ASSERT_TRUE(text.contains(QLatin1String("<specific country=\"common\">")));
+             text.replace(QLatin1String("<specific country=\"common\">"), QLatin1String("<specific country=\"de\">"));
+             ASSERT_TRUE(testsupport::WriteFile(regional, text.toUtf8()));
+         },
+         true, true},
         // Not loaded ahead: its rows come from the model.
         {"Japanese", "jp", "1.0", {}, false, false},
         {"comments first in a backbone and a regional file", "us", "2.01",
@@ -355,6 +366,14 @@ TEST(SequenceFilesAhead, FilesMadeReadyAheadGiveTheRowsOfSequencesFilledAlone)
                 ASSERT_TRUE(error.isEmpty()) << error.toStdString();
             }
             QStringList reference, referenceLeaves;
+            // How many EU envelopes each sequence has after its fill (a "specific" section of a
+            // country without one gives it one).
+            const auto envelopeCounts = [](const Window& w) {
+                QList<std::size_t> counts;
+                for (const TVirtualNode* seq : w.sequences) counts << seq->Data.SubmInfo->EuEnvelopeList.size();
+                return counts;
+            };
+            QList<std::size_t> referenceEnvelopes;
             int withMetadata = 0; // sequences that show metadata rows
             {
                 HostedWindow w(referenceDir.path());
@@ -363,6 +382,7 @@ TEST(SequenceFilesAhead, FilesMadeReadyAheadGiveTheRowsOfSequencesFilledAlone)
                 if (c.after) c.after(w);
                 reference = w.Rows();
                 referenceLeaves = leafRecordsOf(w, referenceDir.path());
+                referenceEnvelopes = envelopeCounts(w);
                 for (const TVirtualNode* seq : w.sequences)
                     withMetadata += int(std::any_of(seq->Children.begin(), seq->Children.end(), [](const auto& child) {
                         return child->Data.NodeType == ntMetadataRoot;
@@ -375,14 +395,20 @@ TEST(SequenceFilesAhead, FilesMadeReadyAheadGiveTheRowsOfSequencesFilledAlone)
             const int thinned = TSequenceFilesAhead::ThinnedSoFar();
             const int recordsTaken = TSequenceFilesAhead::RecordsTakenSoFar();
             const int metadataTaken = TSequenceFilesAhead::MetadataTakenSoFar();
+            const int sectionsTaken = TSequenceFilesAhead::SectionsTakenSoFar();
             w.FillEverySequence(road);
             const int takenFromTheWalk = kSequences - c.loadedByTheirFills;
             EXPECT_EQ(TSequenceFilesAhead::PreparedSoFar() - prepared, c.prepared ? takenFromTheWalk : 0);
             const int recordsAhead = TSequenceFilesAhead::RecordsTakenSoFar() - recordsTaken;
-            if (c.prepared && c.records && QThread::idealThreadCount() >= 4)
+            const int sectionsAhead = TSequenceFilesAhead::SectionsTakenSoFar() - sectionsTaken;
+            if (c.prepared && c.records && QThread::idealThreadCount() >= 4) {
                 EXPECT_GE(recordsAhead, 10 * takenFromTheWalk); // of the 12 leaves each sequence has
-            else
+                EXPECT_GE(sectionsAhead, 5 * takenFromTheWalk);
+            } else {
                 EXPECT_EQ(recordsAhead, 0);
+                EXPECT_EQ(sectionsAhead, 0);
+            }
+            EXPECT_EQ(envelopeCounts(w), referenceEnvelopes);
             EXPECT_EQ(TSequenceFilesAhead::ThinnedSoFar() - thinned, c.thinned ? takenFromTheWalk : 0);
             // The metadata rows of every sequence that shows them, but those filled out of turn.
             EXPECT_EQ(TSequenceFilesAhead::MetadataTakenSoFar() - metadataTaken,
