@@ -44,8 +44,9 @@ std::atomic<int> s_sectionsTaken{0};
 // Two loaders keep well ahead of the fills (a fill takes several times as long as loading its
 // files); a few sequences ahead is enough, and bounds the documents held.
 constexpr int kLoaders = 2;
-// Making the leaves' records too, three (on machines with the cores for them).
-constexpr int kLoadersMakingRecords = 3;
+// Making the records of the leaves and sections and the metadata rows too (on machines with the
+// cores for them), three, or four from eight cores on (with three, the fills waited for them).
+int loadersMakingRecords() { return QThread::idealThreadCount() >= 8 ? 4 : 3; }
 constexpr int kSequencesAhead = 8;
 
 } // namespace
@@ -254,7 +255,7 @@ std::unique_ptr<TSequenceFilesAhead> TSequenceFilesAhead::ForChildren(const TVir
     try {
         loads->freeing = std::make_unique<TFreeingThread<Loads::Freed>>();
         loads->work = std::make_unique<TOrderedWork<Files>>(
-            0, int(loads->paths.size()), loads->recordsAhead ? kLoadersMakingRecords : kLoaders, kSequencesAhead,
+            0, int(loads->paths.size()), loads->recordsAhead ? loadersMakingRecords() : kLoaders, kSequencesAhead,
             [shared](int index, int&) {
                 const Loads::Paths& p = shared->paths[std::size_t(index)];
                 Files files;
