@@ -73,8 +73,8 @@ struct TSequenceFilesAhead::Loads {
     // are worked out into it, for the rows to find. Only read (its answers are kept in atomics).
     // Made on a thread of its own when no view made it yet, while the first files load.
     std::shared_future<std::shared_ptr<const TLifecycleIndex>> lifecycle;
-    // The workers make the records of the leaves the fills read (see Files::Records), and the
-    // sequences' metadata rows (Files::Metadata).
+    // The workers make the records of the leaves and sections the fills read (see Files::Records
+    // and Files::Sections), and the sequences' metadata rows (Files::Metadata).
     bool recordsAhead = false;
     bool metadataAhead = false;
     // What the fills are done with (FreeLater).

@@ -107,10 +107,12 @@ std::shared_ptr<const QHash<QString, QString>> metadataCaptions(const QString& f
     };
     static QMutex lock;
     static QHash<QString, Read> files;
+    // The file's time is looked at under the lock too: fills on several threads ask at once, and
+    // the C library's time zone state, read in making a local time, is not theirs to share.
+    const QMutexLocker locked(&lock);
     const QFileInfo info(file);
     const QDateTime modified = info.lastModified();
     const qint64 size = info.exists() ? info.size() : -1;
-    const QMutexLocker locked(&lock);
     Read& read = files[file];
     if (!read.captions || read.modified != modified || read.size != size) {
         QSettings ini(file, QSettings::IniFormat);
