@@ -5,6 +5,7 @@
 
 #include "foundation/WindowServing.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
@@ -43,12 +44,13 @@ public:
 
     // The result of item `index` (taken in ascending order, each once), waiting for it; with
     // `serving`, the window is served while it waits. An exception of its Produce call is thrown
-    // here.
+    // here. What the window serves may take later items meanwhile: the order goes on from the
+    // latest item taken, and the outer take is still woken by its item.
     Result Take(int index, TWindowServing* serving = nullptr)
     {
         std::unique_lock lock(m_mutex);
         Slot& slot = m_slots[std::size_t(index - m_first)];
-        m_awaited = index;
+        const int outerAwaited = std::exchange(m_awaited, index);
         if (!serving) {
             m_itemDone.wait(lock, [&slot] { return slot.done; });
         } else {
@@ -60,8 +62,8 @@ public:
                 }
             }
         }
-        m_awaited = -1;
-        m_taken = index + 1;
+        m_awaited = outerAwaited;
+        m_taken = std::max(m_taken, index + 1);
         // One more item may be started now: a worker held back by the window is woken for it.
         const bool heldBack = m_heldBack > 0;
         Slot taken = std::exchange(slot, Slot());

@@ -40,6 +40,7 @@ std::atomic<int> s_handedToFree{0};
 std::atomic<int> s_recordsTaken{0};
 std::atomic<int> s_metadataTaken{0};
 std::atomic<int> s_sectionsTaken{0};
+std::atomic<int> s_regionalLoadedAhead{0};
 
 // Two loaders keep well ahead of the fills (a fill takes several times as long as loading its
 // files); a few sequences ahead is enough, and bounds the documents held.
@@ -55,7 +56,6 @@ struct TSequenceFilesAhead::Loads {
     struct Paths {
         const TSubmissionInfo* sequence;
         QString backbone;
-        QString regional;
         QString appRegion; // as the sequence's fill finds it
         QString folder; // the sequence folder, as its backbone record names it
     };
@@ -247,8 +247,8 @@ std::unique_ptr<TSequenceFilesAhead> TSequenceFilesAhead::ForChildren(const TVir
             || s->Region == QLatin1String("jp"))
             continue;
         ahead->m_sequences.push_back(s);
-        loads->paths.push_back({s, s->BackboneInfo->BackboneUrl, s->RegionXmlFileName, app ? app->Region : s->Region,
-                                s->BackboneInfo->BackboneRootUrl});
+        loads->paths.push_back(
+            {s, s->BackboneInfo->BackboneUrl, app ? app->Region : s->Region, s->BackboneInfo->BackboneRootUrl});
     }
     if (ahead->m_sequences.size() < 2) return nullptr;
     const Loads* shared = loads.get();
@@ -261,12 +261,14 @@ std::unique_ptr<TSequenceFilesAhead> TSequenceFilesAhead::ForChildren(const TVir
                 Files files;
                 files.BackbonePath = p.backbone;
                 files.HasBackbone = !p.backbone.isEmpty() && files.Backbone.load(p.backbone);
+                // The regional file the backbone names, as the fill finds it, and only when the
+                // reference stays inside the sequence folder: loaded right after that check.
                 if (files.HasBackbone) files.RegionalReference = resolveRegionalReference(files.Backbone, p.folder);
-                files.RegionalPath = p.regional;
-                if (!p.regional.isEmpty()) {
-                    const QString resolved = paths::ResolveCaseInsensitive(p.regional);
+                if (files.RegionalReference && files.RegionalReference->File) {
+                    files.RegionalPath = *files.RegionalReference->File;
                     files.HasRegional =
-                        !resolved.isEmpty() && QFileInfo(resolved).isFile() && files.Regional.load(resolved);
+                        QFileInfo(files.RegionalPath).isFile() && files.Regional.load(files.RegionalPath);
+                    if (files.HasRegional) ++s_regionalLoadedAhead;
                 }
                 if (shared->document)
                     prepareSequenceFilesAhead(shared->document.get(), shared->thin, shared->leafAttributes,
@@ -354,6 +356,8 @@ int TSequenceFilesAhead::MetadataTakenSoFar() { return s_metadataTaken.load(); }
 void TSequenceFilesAhead::NoteMetadataTaken() { ++s_metadataTaken; }
 
 int TSequenceFilesAhead::SectionsTakenSoFar() { return s_sectionsTaken.load(); }
+
+int TSequenceFilesAhead::RegionalLoadedAheadSoFar() { return s_regionalLoadedAhead.load(); }
 
 void TSequenceFilesAhead::NoteSectionsTaken(std::size_t taken) { s_sectionsTaken += int(taken); }
 

@@ -37,7 +37,8 @@ public:
         QString RegionalPath;
         xml::Document Regional;
         bool HasRegional = false;
-        // The backbone's reference to the regional file, resolved from the sequence folder.
+        // The backbone's reference to the regional file, resolved from the sequence folder; the
+        // regional document is loaded only when the reference stays inside it.
         std::optional<TApplicationReader::TRegionalReference> RegionalReference;
         // The document whose fill the files were made ready for (null: only loaded): the
         // backbone's comments removed and its leaves thinned (Thinned, ReadLeaves then holding
@@ -98,6 +99,8 @@ public:
     // How many fills took the metadata rows made with their files (the fills tell).
     static int MetadataTakenSoFar();
     static void NoteMetadataTaken();
+    // How many regional files the walks' workers loaded.
+    static int RegionalLoadedAheadSoFar();
     // How many section records the fills took from those made with the files (the fills tell).
     static int SectionsTakenSoFar();
     static void NoteSectionsTaken(std::size_t taken);

@@ -755,8 +755,11 @@ void AddSubNodesToNode(TOpenedApplication& Doc, TVirtualStringTree* TreeView, TV
         recordsAhead->Enter(0);
         Parse.SetLeafRecordsAhead(recordsAhead.get());
     }
+    // The answer the loader found is taken only with the document it loaded right after: a
+    // regional file the fill loads itself is checked again now.
     regionalFile = Parse.getModule1FileName(
-        B, S, nullptr, backboneAhead && ahead.RegionalReference ? &*ahead.RegionalReference : nullptr);
+        B, S, nullptr,
+        backboneAhead && ahead.HasRegional && ahead.RegionalReference ? &*ahead.RegionalReference : nullptr);
     const bool regionalAhead = ahead.HasRegional && !regionalFile.isEmpty() && ahead.RegionalPath == regionalFile;
     if (regionalAhead || (!regionalFile.isEmpty() && fileExists(regionalFile))) {
         if (regionalAhead)

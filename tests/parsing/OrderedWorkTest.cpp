@@ -3,6 +3,8 @@
 
 #include "parsing/OrderedWork.h"
 
+#include "foundation/WindowServing.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -215,6 +217,56 @@ TEST(OrderedWork, AServingTakeIsWokenByItsItem)
         for (int i = 0; i < kItems; ++i) ASSERT_EQ(work.Take(i, &serving), i);
         // Woken only by its pauses, the taker would serve about once per item.
         EXPECT_LT(serving.calls, kItems / 4);
+    }
+}
+
+// What the window serves while a Take waits may take later items itself: the order goes on from
+// there, the workers are not held back by the outer take, and the outer take still gets its item.
+TEST(OrderedWork, ItemsTakenWhileATakeServesTheWindowKeepTheOrderGoing)
+{
+    constexpr int kItems = 40;
+    constexpr int kWindow = 2;
+    std::mutex mutex;
+    std::condition_variable released;
+    bool releaseFirst = false;
+    TOrderedWork<int> work(0, kItems, 2, kWindow, [&](int index, int&) {
+        if (index == 0) {
+            std::unique_lock lock(mutex);
+            released.wait(lock, [&] { return releaseFirst; });
+        }
+        return index;
+    });
+    // Gives up a take whose item never comes (a worker held back for good) instead of hanging.
+    struct Deadline final : TWindowServing {
+        std::chrono::steady_clock::time_point end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        std::function<void()> also;
+        void Serve() override
+        {
+            if (std::chrono::steady_clock::now() > end) throw std::runtime_error("the item never came");
+            if (also) also();
+        }
+    };
+    // While item 0 is awaited, the window's turn takes items 1 to 5, then lets item 0 end.
+    Deadline outer;
+    int nestedTaken = 0;
+    outer.also = [&] {
+        if (nestedTaken > 0) return;
+        Deadline inner;
+        for (int i = 1; i <= 5; ++i) ASSERT_EQ(work.Take(i, &inner), i);
+        nestedTaken = 5;
+        {
+            std::lock_guard lock(mutex);
+            releaseFirst = true;
+        }
+        released.notify_all();
+    };
+    ASSERT_EQ(work.Take(0, &outer), 0);
+    ASSERT_EQ(nestedTaken, 5);
+    Deadline rest;
+    try {
+        for (int i = 6; i < kItems; ++i) ASSERT_EQ(work.Take(i, &rest), i);
+    } catch (const std::runtime_error& e) {
+        FAIL() << e.what() << " after the nested takes";
     }
 }
 

@@ -396,6 +396,7 @@ TEST(SequenceFilesAhead, FilesMadeReadyAheadGiveTheRowsOfSequencesFilledAlone)
             const int recordsTaken = TSequenceFilesAhead::RecordsTakenSoFar();
             const int metadataTaken = TSequenceFilesAhead::MetadataTakenSoFar();
             const int sectionsTaken = TSequenceFilesAhead::SectionsTakenSoFar();
+            const int regionalLoaded = TSequenceFilesAhead::RegionalLoadedAheadSoFar();
             w.FillEverySequence(road);
             const int takenFromTheWalk = kSequences - c.loadedByTheirFills;
             EXPECT_EQ(TSequenceFilesAhead::PreparedSoFar() - prepared, c.prepared ? takenFromTheWalk : 0);
@@ -410,6 +411,9 @@ TEST(SequenceFilesAhead, FilesMadeReadyAheadGiveTheRowsOfSequencesFilledAlone)
             }
             EXPECT_EQ(envelopeCounts(w), referenceEnvelopes);
             EXPECT_EQ(TSequenceFilesAhead::ThinnedSoFar() - thinned, c.thinned ? takenFromTheWalk : 0);
+            // The workers load the regional file of every sequence that shows one (a file that
+            // leads out of its sequence is not read), and only those.
+            EXPECT_EQ(TSequenceFilesAhead::RegionalLoadedAheadSoFar() - regionalLoaded, c.prepared ? withMetadata : 0);
             // The metadata rows of every sequence that shows them, but those filled out of turn.
             EXPECT_EQ(TSequenceFilesAhead::MetadataTakenSoFar() - metadataTaken,
                       c.prepared && QThread::idealThreadCount() >= 4 ? withMetadata - c.loadedByTheirFills : 0);
