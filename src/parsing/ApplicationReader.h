@@ -204,9 +204,6 @@ public:
         QString Path; // cleaned, as written (links not followed)
         QString Why;
     };
-    // Full path of the regional file named by a backbone; stores its stated checksum. The
-    // reference is resolved from the sequence folder and must stay inside it, also through
-    // links: otherwise the result is empty and `refused`, when given, is filled.
     // The regional reference of a sequence resolved from its folder, as getModule1FileName does:
     // the file, or none and why not.
     struct TRegionalReference {
@@ -216,8 +213,11 @@ public:
         QString Why;
     };
     static TRegionalReference ResolveRegionalReference(const QString& folder, const QString& reference);
-    // With `resolved` (worked out ahead, on another thread), the reference is not resolved again
-    // when it is the one resolved there.
+    // Full path of the regional file named by a backbone; stores its stated checksum. The
+    // reference is resolved from the sequence folder and must stay inside it, also through
+    // links: otherwise the result is empty and `refused`, when given, is filled. With `resolved`
+    // (worked out just before on another thread), the reference is not resolved again when it is
+    // the one resolved there.
     QString getModule1FileName(const xml::Node& rootNode, TSubmissionInfo* SubmInfo,
                                TRefusedReference* refused = nullptr, const TRegionalReference* resolved = nullptr);
     // The folders the document reads files from (see TOpenedApplication::ReadBounds).
