@@ -229,6 +229,13 @@ TEST(OrderedWork, ItemsTakenWhileATakeServesTheWindowKeepTheOrderGoing)
     std::mutex mutex;
     std::condition_variable released;
     bool releaseFirst = false;
+    const auto releaseItem0 = [&] {
+        {
+            std::lock_guard lock(mutex);
+            releaseFirst = true;
+        }
+        released.notify_all();
+    };
     TOrderedWork<int> work(0, kItems, 2, kWindow, [&](int index, int&) {
         if (index == 0) {
             std::unique_lock lock(mutex);
@@ -236,6 +243,11 @@ TEST(OrderedWork, ItemsTakenWhileATakeServesTheWindowKeepTheOrderGoing)
         }
         return index;
     });
+    // Item 0 ends before the work is dropped, whatever fails.
+    struct ReleaseAtEnd {
+        const std::function<void()> release;
+        ~ReleaseAtEnd() { release(); }
+    } releaseAtEnd{releaseItem0};
     // Gives up a take whose item never comes (a worker held back for good) instead of hanging.
     struct Deadline final : TWindowServing {
         std::chrono::steady_clock::time_point end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -250,23 +262,20 @@ TEST(OrderedWork, ItemsTakenWhileATakeServesTheWindowKeepTheOrderGoing)
     Deadline outer;
     int nestedTaken = 0;
     outer.also = [&] {
-        if (nestedTaken > 0) return;
+        if (nestedTaken != 0) return;
         Deadline inner;
+        nestedTaken = -1; // once
         for (int i = 1; i <= 5; ++i) ASSERT_EQ(work.Take(i, &inner), i);
         nestedTaken = 5;
-        {
-            std::lock_guard lock(mutex);
-            releaseFirst = true;
-        }
-        released.notify_all();
+        releaseItem0();
     };
-    ASSERT_EQ(work.Take(0, &outer), 0);
-    ASSERT_EQ(nestedTaken, 5);
-    Deadline rest;
     try {
+        ASSERT_EQ(work.Take(0, &outer), 0);
+        ASSERT_EQ(nestedTaken, 5);
+        Deadline rest;
         for (int i = 6; i < kItems; ++i) ASSERT_EQ(work.Take(i, &rest), i);
     } catch (const std::runtime_error& e) {
-        FAIL() << e.what() << " after the nested takes";
+        FAIL() << e.what();
     }
 }
 
