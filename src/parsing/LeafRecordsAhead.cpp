@@ -14,6 +14,19 @@ const QString kLeafOfRecordsAhead = QStringLiteral("leaf");
 const QString kTitleOfRecordsAhead = QStringLiteral("title");
 const QString kStudyOfRecordsAhead = QStringLiteral("study");
 
+// The elements below `element` that the walk reads, in its order, each with its name: every child
+// but a title or a study section (whose leaves are read with the study), and in turn the elements
+// below it.
+template <class Visit> void forEachWalkedElement(const xml::Node& element, Visit& visit)
+{
+    for (xml::Node child = element.firstChildElement(); child; child = child.nextSiblingElement()) {
+        const QString name = child.name();
+        if (name == kTitleOfRecordsAhead || name == kStudyOfRecordsAhead) continue;
+        visit(child, name);
+        forEachWalkedElement(child, visit);
+    }
+}
+
 } // namespace
 
 TLeafRecordsAhead::TLeafRecordsAhead(TOpenedApplication& document, TSubmissionInfo* submission, std::size_t parts,
@@ -60,12 +73,18 @@ void TLeafRecordsAhead::List(std::size_t part, const xml::Node& element)
 
 void TLeafRecordsAhead::ListLeaves(const xml::Node& element, std::vector<xml::Node>& leaves)
 {
-    for (xml::Node child = element.firstChildElement(); child; child = child.nextSiblingElement()) {
-        const QString name = child.name();
-        if (name == kTitleOfRecordsAhead || name == kStudyOfRecordsAhead) continue;
-        if (name == kLeafOfRecordsAhead) leaves.push_back(child);
-        ListLeaves(child, leaves);
-    }
+    auto leaf = [&leaves](const xml::Node& e, const QString& name) {
+        if (name == kLeafOfRecordsAhead) leaves.push_back(e);
+    };
+    forEachWalkedElement(element, leaf);
+}
+
+void TLeafRecordsAhead::ListSections(const xml::Node& element, std::vector<xml::Node>& sections)
+{
+    auto section = [&sections](const xml::Node& e, const QString& name) {
+        if (name != kLeafOfRecordsAhead) sections.push_back(e);
+    };
+    forEachWalkedElement(element, section);
 }
 
 void TLeafRecordsAhead::AddMade(std::size_t part, std::vector<std::pair<xml::Node, TMadeLeaf>> made)

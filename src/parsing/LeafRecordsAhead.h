@@ -54,6 +54,9 @@ public:
     // The leaf elements below `element` whose records the walk takes from here, in its order: the
     // leaves among its children, and in turn below every child but a title or a study section.
     static void ListLeaves(const xml::Node& element, std::vector<xml::Node>& leaves);
+    // The section elements below `element` the same walk makes section records of, in its order:
+    // every element it reads but a leaf (the sections below a leaf too).
+    static void ListSections(const xml::Node& element, std::vector<xml::Node>& sections);
     // Part `part` as records made elsewhere, each with its leaf element (for a walk that starts no
     // threads): the walk takes them as it takes those made here. Before the walk enters the part.
     void AddMade(std::size_t part, std::vector<std::pair<xml::Node, TMadeLeaf>> made);

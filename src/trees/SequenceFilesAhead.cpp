@@ -161,30 +161,19 @@ void makeSectionsAhead(TOpenedApplication& document, TSubmissionInfo& s, TSequen
             if (sections[i].isElement()) tops.push_back(sections[i]);
     }
     if (tops.empty()) return;
+    std::vector<xml::Node> sections;
+    for (const xml::Node& top : tops) {
+        sections.push_back(top);
+        TLeafRecordsAhead::ListSections(top, sections);
+    }
     auto made = std::make_unique<TSectionsAhead>();
     try {
         TApplicationReader reader(document);
-        const auto add = [&](const xml::Node& element) {
+        made->ByElement.reserve(qsizetype(sections.size()));
+        for (const xml::Node& element : sections) {
             std::optional<QString> stubCountry;
             TSectionInfo* section = reader.CreateSectionInfo(element, &s, &stubCountry);
             made->ByElement.insert(element.raw(), {section, &s, std::move(stubCountry)});
-        };
-        // Below a section or a leaf: a leaf's children are walked, a title and a study section
-        // are not, any other element is a section.
-        std::vector<xml::Node> pending;
-        for (const xml::Node& top : tops) {
-            add(top);
-            pending.push_back(top);
-        }
-        while (!pending.empty()) {
-            const xml::Node element = pending.back();
-            pending.pop_back();
-            for (xml::Node child = element.firstChildElement(); child; child = child.nextSiblingElement()) {
-                const QString name = child.name();
-                if (name == QLatin1String("title") || name == QLatin1String("study")) continue;
-                if (name != QLatin1String("leaf")) add(child);
-                pending.push_back(child);
-            }
         }
     } catch (const std::exception&) {
         return;
@@ -265,9 +254,8 @@ std::unique_ptr<TSequenceFilesAhead> TSequenceFilesAhead::ForChildren(const TVir
                 // reference stays inside the sequence folder: loaded right after that check.
                 if (files.HasBackbone) files.RegionalReference = resolveRegionalReference(files.Backbone, p.folder);
                 if (files.RegionalReference && files.RegionalReference->File) {
-                    files.RegionalPath = *files.RegionalReference->File;
-                    files.HasRegional =
-                        QFileInfo(files.RegionalPath).isFile() && files.Regional.load(files.RegionalPath);
+                    const QString& regional = *files.RegionalReference->File;
+                    files.HasRegional = QFileInfo(regional).isFile() && files.Regional.load(regional);
                     if (files.HasRegional) ++s_regionalLoadedAhead;
                 }
                 if (shared->document)

@@ -34,12 +34,12 @@ public:
         QString BackbonePath;
         xml::Document Backbone;
         bool HasBackbone = false;
-        QString RegionalPath;
+        // The backbone's reference to the regional file, resolved from the sequence folder; the
+        // regional document is loaded from the file it names (RegionalReference->File), only
+        // when the reference stays inside the folder.
+        std::optional<TApplicationReader::TRegionalReference> RegionalReference;
         xml::Document Regional;
         bool HasRegional = false;
-        // The backbone's reference to the regional file, resolved from the sequence folder; the
-        // regional document is loaded only when the reference stays inside it.
-        std::optional<TApplicationReader::TRegionalReference> RegionalReference;
         // The document whose fill the files were made ready for (null: only loaded): the
         // backbone's comments removed and its leaves thinned (Thinned, ReadLeaves then holding
         // the records of its leaves), the regional document made ready (PrepareSequenceRegional).

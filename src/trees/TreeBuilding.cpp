@@ -760,7 +760,8 @@ void AddSubNodesToNode(TOpenedApplication& Doc, TVirtualStringTree* TreeView, TV
     regionalFile = Parse.getModule1FileName(
         B, S, nullptr,
         backboneAhead && ahead.HasRegional && ahead.RegionalReference ? &*ahead.RegionalReference : nullptr);
-    const bool regionalAhead = ahead.HasRegional && !regionalFile.isEmpty() && ahead.RegionalPath == regionalFile;
+    const bool regionalAhead =
+        ahead.HasRegional && !regionalFile.isEmpty() && ahead.RegionalReference->File == regionalFile;
     if (regionalAhead || (!regionalFile.isEmpty() && fileExists(regionalFile))) {
         if (regionalAhead)
             regional = std::move(ahead.Regional);
