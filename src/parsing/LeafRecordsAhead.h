@@ -5,7 +5,7 @@
 // sections), each part in document order, and spends most of its time reading leaf elements into
 // records. Once a part is ready (restructured, and changed no more but for the "container_file"
 // attribute reading a leaf may give it), its leaf elements are listed (List, on any one thread),
-// and threads of their own (one on two cores, up to three on larger machines) make their records,
+// and threads of their own (one on two cores, up to four on larger machines) make their records,
 // each with a reader of its own, while the walk goes on.
 // The walk enters each part (Enter) and asks for each leaf it meets (Take): it gets the record made
 // ahead, or is told to read the leaf itself, which the threads then leave alone; a leaf being read
@@ -37,8 +37,8 @@ class TReadLeafIndex;
 class TLeafRecordsAhead {
 public:
     // Records of the leaves of `document` read for `submission` (the walk's sequence), in `parts`
-    // parts; the threads end early once `stop` is set. `threads`: how many make them (0: one on
-    // two cores, up to three on larger machines).
+    // parts; the threads end early once `stop` is set. `threads`: how many make them (0: all cores
+    // but two, at least one and at most four).
     TLeafRecordsAhead(TOpenedApplication& document, TSubmissionInfo* submission, std::size_t parts,
                       const std::atomic<bool>* stop, int threads = 0);
     // Ends the threads (the records not taken go with them).
@@ -114,6 +114,8 @@ private:
     std::atomic<std::size_t> m_batchesToFree{0}; // m_toFree's size, looked at without the lock
     std::vector<std::thread> m_threads;
     bool m_forward = false; // the threads take the leaves in the walk's order (set before they start)
-    static constexpr int kMostThreads = 3;
+    // With three, the walk of the views waited for records being made a seventh of its time on
+    // eight cores; more than four took memory and processor time for no gain.
+    static constexpr int kMostThreads = 4;
     static constexpr std::size_t kDroppedBatch = 256;
 };

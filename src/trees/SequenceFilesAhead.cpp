@@ -111,17 +111,22 @@ void prepareSequenceFilesAhead(const TOpenedApplication* document, bool thin, co
         files.Thinned = PrepareSequenceBackbone(files.Backbone.documentElement(), thin ? &attributes : nullptr,
                                                 appRegion, s, files.ReadLeaves);
     }
-    if (files.HasRegional) PrepareSequenceRegional(files.Regional.documentElement(), appRegion, appFolder);
+    if (files.HasRegional)
+        PrepareSequenceRegional(files.Regional.documentElement(), appRegion, appFolder, files.Thinned ? &s : nullptr,
+                                files.Thinned ? &files.ReadLeaves : nullptr);
 }
 
-// The records of the leaves AddSubNodesToNode reads (below the backbone's sections but its first,
-// the regional file's module 1 leaf, and below the regional document), made as it makes them: with
-// a reader of the document and the records of the sequence's thinned leaves. None when one fails:
-// the fill then makes them itself.
+// The records of the leaves AddSubNodesToNode reads (the backbone's module 1 leaf, which names the
+// regional file, those below the backbone's other sections and those below the regional document),
+// made as it makes them: with a reader of the document and the records of the sequence's thinned
+// leaves (the regional file's among them). None when one fails: the fill then makes them itself.
 void makeSequenceRecordsAhead(TOpenedApplication& document, TSubmissionInfo& s, TSequenceFilesAhead::Files& files)
 {
     std::vector<xml::Node> leaves;
     if (files.HasBackbone) {
+        if (const xml::Node m1 = files.Backbone.documentElement().firstChildElement();
+            m1 && m1.name().startsWith(QLatin1String("m1")))
+            if (const xml::Node first = m1.firstChildElement()) leaves.push_back(first);
         const QList<xml::Node> sections = files.Backbone.documentElement().children();
         for (int i = 1; i < sections.size(); ++i)
             if (sections[i].isElement()) TLeafRecordsAhead::ListLeaves(sections[i], leaves);

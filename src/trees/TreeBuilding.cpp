@@ -669,9 +669,11 @@ bool PrepareSequenceBackbone(const xml::Node& Root, const StringList* leafAttrib
     return thinned;
 }
 
-void PrepareSequenceRegional(const xml::Node& R, const QString& AppRegion, const QString& AppFolderName)
+void PrepareSequenceRegional(const xml::Node& R, const QString& AppRegion, const QString& AppFolderName,
+                             const TSubmissionInfo* S, TReadLeafIndex* readLeaves)
 {
     xml::RemoveXMLComments(R);
+    if (S && readLeaves && R) readLeaves->Add(*S, R.documentFileName());
     if (AppRegion != QLatin1String("us")) return;
     int position = 0;
     if (FindModule1Element(R, &position) && R.children().size() > position) MoveUS33FormsToModule1(R, AppFolderName);
@@ -768,7 +770,10 @@ void AddSubNodesToNode(TOpenedApplication& Doc, TVirtualStringTree* TreeView, TV
         else
             loadDocument(regional, regionalFile);
         const xml::Node R = regional.documentElement();
-        if (!(regionalAhead && prepared)) PrepareSequenceRegional(R, appRegion, appFolder);
+        if (!(regionalAhead && prepared)) {
+            PrepareSequenceRegional(R, appRegion, appFolder, thinned ? S : nullptr, thinned ? &readLeaves : nullptr);
+            if (thinned) Parse.SetReadLeafIndex(&readLeaves);
+        }
         int position = 0;
         const xml::Node module1 = FindModule1Element(R, &position);
         if (!S->M1DTDVersion.trimmed().isEmpty()) {

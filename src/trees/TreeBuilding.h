@@ -115,4 +115,7 @@ bool PrepareSequenceBackbone(const xml::Node& Root, const StringList* leafAttrib
                              const TSubmissionInfo& S, TReadLeafIndex& readLeaves);
 // A sequence's regional document made ready for its rows: its comments removed and, in a US
 // application, the forms moved into module 1 (MoveUS33FormsToModule1) when module 1 has sections.
-void PrepareSequenceRegional(const xml::Node& RegionalRoot, const QString& AppRegion, const QString& AppFolderName);
+// With `readLeaves` (the index of the reading's records of `S` its backbone's rows share), the
+// records of the regional file's leaves are indexed there too: their rows share them as well.
+void PrepareSequenceRegional(const xml::Node& RegionalRoot, const QString& AppRegion, const QString& AppFolderName,
+                             const TSubmissionInfo* S = nullptr, TReadLeafIndex* readLeaves = nullptr);

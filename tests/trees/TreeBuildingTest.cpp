@@ -1056,7 +1056,8 @@ TEST(CurrentViewTreeThinnedLeaves, LeavesOfFilesInTurnWithTheSameIDsKeepTheirOwn
 
 // The sequence tree loads each sequence's backbone again for its rows: the leaves the reading
 // made records of take what those records hold from them, so that the rows hold what rows made
-// from whole leaves hold while they show the reading's own records instead of copies of them.
+// from whole leaves hold while they show the reading's own records instead of copies of them. The
+// rows of the regional file's leaves (read whole) show the reading's records too.
 TEST(SequenceTreeThinnedLeaves, ShowTheSameRowsAsWholeLeavesAndShareTheReadRecords)
 {
     for (const RegionCase c : {RegionCase{"us", "3.3"}, RegionCase{"eu", "3.0.1"}, RegionCase{"ca", "2.2"}}) {
@@ -1064,7 +1065,9 @@ TEST(SequenceTreeThinnedLeaves, ShowTheSameRowsAsWholeLeavesAndShareTheReadRecor
         QTemporaryDir dir;
         ASSERT_TRUE(writeWithDtds(ectdgen::LargeApplication(6, 600, c.region, c.version), dir.path()).ok);
         QStringList rows[2];
-        int leaves[2] = {0, 0}, sharing[2] = {0, 0};
+        // Per leaves read whole or thinned: the rows of the backbone's leaves and of the regional
+        // file's, and of those the rows that show the reading's record.
+        int leaves[2][2] = {}, sharing[2][2] = {};
         for (const bool thin : {true, false}) {
             Opened o(dir.path(), btApplication,
                      [thin](TestParse& p) { p.ReadOptions().ThinLeavesWhileReading = thin; });
@@ -1085,9 +1088,10 @@ TEST(SequenceTreeThinnedLeaves, ShowTheSameRowsAsWholeLeavesAndShareTheReadRecor
                 o.tree.Walk(seq, [&](TVirtualNode* n) {
                     const TLeafInfo* row = n->Data.NodeType == ntLeaf ? n->Data.LeafInfo : nullptr;
                     if (!row) return;
-                    ++leaves[thin];
+                    const int regional = row->OwnerFileName.endsWith(QLatin1String("index.xml")) ? 0 : 1;
+                    ++leaves[thin][regional];
                     const TLeafInfo* record = read.value(row->ID);
-                    if (record == row) ++sharing[thin];
+                    if (record == row) ++sharing[thin][regional];
                 });
             }
             rows[thin] = describeRows(o.tree, app, dir.path());
@@ -1096,9 +1100,12 @@ TEST(SequenceTreeThinnedLeaves, ShowTheSameRowsAsWholeLeavesAndShareTheReadRecor
         ASSERT_EQ(rows[true].size(), rows[false].size());
         for (int i = 0; i < rows[false].size(); ++i)
             ASSERT_EQ(rows[true][i].toStdString(), rows[false][i].toStdString()) << "row " << i;
-        EXPECT_EQ(sharing[false], 0);
-        // Those of the backbones; the regional files' are read whole.
-        EXPECT_GT(sharing[true], leaves[true] * 3 / 4) << "of " << leaves[true] << " leaves";
+        EXPECT_EQ(sharing[false][0] + sharing[false][1], 0);
+        for (const int regional : {0, 1}) {
+            SCOPED_TRACE(regional ? "regional file" : "backbone");
+            ASSERT_GT(leaves[true][regional], 20);
+            EXPECT_GT(sharing[true][regional], leaves[true][regional] * 3 / 4) << "of " << leaves[true][regional];
+        }
     }
 }
 
