@@ -19,6 +19,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <bit>
 #include <unordered_map>
 
 namespace {
@@ -588,6 +589,34 @@ Qt::ItemFlags TVirtualTreeModel::flags(const QModelIndex& index) const
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+
+// A row's index names its parent node by an id made from the node's address. Qt hashes an index by
+// its row, column and id added as they stand, and keeps a persistent index (in such a hash) of every
+// row the view holds expanded: addresses of nodes end in the same zero bits and lie close together,
+// and as ids they crowded a few slots of the hash, whose look-ups then walked long runs of them
+// (a tenth of an Expand All of 70,000 sections). The id is the address multiplied by an odd
+// constant and turned half round, so that its low bits are mixed from all of the address's; the
+// address comes back by the reverse steps.
+constexpr quintptr kIdFactor = 0x9E3779B97F4A7C15u;
+constexpr quintptr inverseOf(quintptr odd)
+{
+    quintptr inverse = odd; // right in the lowest three bits; each step doubles the right bits
+    for (int i = 0; i < 5; ++i) inverse *= 2 - odd * inverse;
+    return inverse;
+}
+constexpr quintptr kIdFactorInverse = inverseOf(kIdFactor);
+static_assert(kIdFactor * kIdFactorInverse == 1);
+
+constexpr quintptr rowsParentId(const TVirtualNode* parent) { return std::rotr(quintptr(parent) * kIdFactor, 32); }
+
+TVirtualNode* rowsParent(const QModelIndex& index)
+{
+    return reinterpret_cast<TVirtualNode*>(std::rotl(index.internalId(), 32) * kIdFactorInverse);
+}
+
+} // namespace
+
 TVisibleNodesProxy::TVisibleNodesProxy(TVirtualTreeModel* source, QObject* parent)
     : QAbstractProxyModel(parent), m_source(source)
 {
@@ -714,7 +743,7 @@ TVirtualNode* TVisibleNodesProxy::nodeOrRoot(const QModelIndex& index) const
 {
     if (!index.isValid()) return root();
     if (index.model() != this || index.column() != 0) return nullptr;
-    return shownChild(static_cast<TVirtualNode*>(index.internalPointer()), index.row());
+    return shownChild(rowsParent(index), index.row());
 }
 
 TVirtualNode* TVisibleNodesProxy::NodeOf(const QModelIndex& index) const
@@ -725,7 +754,7 @@ TVirtualNode* TVisibleNodesProxy::NodeOf(const QModelIndex& index) const
 QModelIndex TVisibleNodesProxy::rowOf(TVirtualNode* node) const
 {
     if (node == root()) return {};
-    return createIndex(shownRow(node), 0, node->Parent);
+    return createIndex(shownRow(node), 0, rowsParentId(node->Parent));
 }
 
 QModelIndex TVisibleNodesProxy::IndexOf(TVirtualNode* node) const
@@ -751,21 +780,21 @@ QModelIndex TVisibleNodesProxy::index(int row, int column, const QModelIndex& pa
     TVirtualNode* p = nodeOrRoot(parent);
     if (!p) return {};
     judgeChildren(p);
-    return row < p->ShownChildren ? createIndex(row, 0, p) : QModelIndex();
+    return row < p->ShownChildren ? createIndex(row, 0, rowsParentId(p)) : QModelIndex();
 }
 
 QModelIndex TVisibleNodesProxy::parent(const QModelIndex& child) const
 {
     if (!child.isValid()) return {};
-    return rowOf(static_cast<TVirtualNode*>(child.internalPointer()));
+    return rowOf(rowsParent(child));
 }
 
 QModelIndex TVisibleNodesProxy::sibling(int row, int column, const QModelIndex& index) const
 {
     if (!index.isValid() || column != 0 || row < 0) return {};
-    auto* p = static_cast<TVirtualNode*>(index.internalPointer());
+    TVirtualNode* p = rowsParent(index);
     judgeChildren(p);
-    return row < p->ShownChildren ? createIndex(row, 0, p) : QModelIndex();
+    return row < p->ShownChildren ? createIndex(row, 0, rowsParentId(p)) : QModelIndex();
 }
 
 int TVisibleNodesProxy::rowCount(const QModelIndex& parent) const
@@ -913,7 +942,9 @@ void TVisibleNodesProxy::sourceDataChanged(const QModelIndex& topLeft, const QMo
         }
     }
     // The rows shown before and after have changed for the view.
-    if (tell && kept.first >= 0) emit dataChanged(createIndex(kept.first, 0, p), createIndex(kept.second, 0, p), roles);
+    if (tell && kept.first >= 0)
+        emit dataChanged(createIndex(kept.first, 0, rowsParentId(p)), createIndex(kept.second, 0, rowsParentId(p)),
+                         roles);
 }
 
 void TVisibleNodesProxy::sourceLayoutAboutToBeChanged()
