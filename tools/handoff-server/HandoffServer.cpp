@@ -41,6 +41,9 @@ struct ReplySetting {
 
 using ZipEntries = QList<std::pair<QString, QByteArray>>;
 
+// 1 January 2000, 00:00 UTC.
+constexpr time_t kEntryTime = 946684800;
+
 // A zip of the given entries, names as given (hostile ones included).
 QByteArray buildZip(const ZipEntries& entries)
 {
@@ -58,13 +61,17 @@ QByteArray buildZip(const ZipEntries& entries)
         void* copy = std::malloc(size_t(std::max<qsizetype>(data.size(), 1)));
         std::memcpy(copy, data.constData(), size_t(data.size()));
         zip_source_t* source = zip_source_buffer(archive, copy, zip_uint64_t(data.size()), 1);
-        if (!source
-            || zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
+        const zip_int64_t added =
+            source ? zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) : -1;
+        if (added < 0) {
             if (source) zip_source_free(source);
             zip_discard(archive);
             zip_source_free(target);
             return {};
         }
+        // One time for every entry (libzip gives the time of the call): the same package is the
+        // same bytes whenever it is asked for.
+        zip_file_set_mtime(archive, zip_uint64_t(added), kEntryTime, 0);
     }
     if (zip_close(archive) < 0) {
         zip_discard(archive);
