@@ -4,6 +4,8 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <ctime>
+
 namespace {
 int g_busyDepth = 0;
 QString g_currentWork;
@@ -12,6 +14,18 @@ int g_userInputGates = 0;
 bool onMainThread()
 {
     return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+// Milliseconds of a monotonic clock, to the resolution of the system's tick.
+qint64 coarseMilliseconds()
+{
+#ifdef CLOCK_MONOTONIC_COARSE
+    timespec t{};
+    if (clock_gettime(CLOCK_MONOTONIC_COARSE, &t) == 0) return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+#endif
+    static QElapsedTimer clock;
+    if (!clock.isValid()) clock.start();
+    return clock.elapsed();
 }
 
 QEventLoop::ProcessEventsFlags pumpFlags()
@@ -29,10 +43,13 @@ void PumpEventsNow()
 void PumpEvents()
 {
     if (!onMainThread()) return;
-    static QElapsedTimer timer;
-    if (!timer.isValid() || timer.elapsed() >= 40) {
+    // Called for every row of a long walk: the clock is read the cheap way, to a few milliseconds
+    // (a fifth of the cost of the fine clock, which showed in the walks' time).
+    static qint64 served = -1000; // the clock starts at 0 or later: the first call serves
+    const qint64 now = coarseMilliseconds();
+    if (now - served >= 40) {
         QCoreApplication::processEvents(pumpFlags());
-        timer.restart();
+        served = coarseMilliseconds();
     }
 }
 
