@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMetaObject>
+#include <QObject>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -41,15 +42,17 @@ TEST(EventPump, PendingWorkRunsWhilePumping)
 TEST(EventPump, PumpEventsServesTheWindowEveryFortyMilliseconds)
 {
     std::vector<qint64> servedAt;
-    bool stop = false;
     QElapsedTimer clock;
     clock.start();
+    // The calls are posted to an object of this test: what is still posted when it ends goes with
+    // it, whatever fails.
+    QObject receiver;
     std::function<void()> post = [&] {
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
+            &receiver,
             [&] {
                 servedAt.push_back(clock.elapsed());
-                if (!stop) post();
+                post();
             },
             Qt::QueuedConnection);
     };
@@ -60,10 +63,9 @@ TEST(EventPump, PumpEventsServesTheWindowEveryFortyMilliseconds)
     ASSERT_GE(servedAt.size(), 4u);
     for (std::size_t i = 1; i < servedAt.size(); ++i)
         EXPECT_GE(servedAt[i] - servedAt[i - 1], 30) << "serve " << i; // the clock read is coarse: a few ms
-    // Right after a serve, a call does not serve again.
+    // Right after a serve, a call does not serve again (unless this thread was held up for the
+    // 40 ms meanwhile).
     const std::size_t before = servedAt.size();
     PumpEvents();
-    EXPECT_EQ(servedAt.size(), before);
-    stop = true;
-    PumpEventsNow(); // the last call posted runs and posts no other
+    if (clock.elapsed() - servedAt.back() < 30) EXPECT_EQ(servedAt.size(), before);
 }

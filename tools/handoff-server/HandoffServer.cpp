@@ -71,7 +71,11 @@ QByteArray buildZip(const ZipEntries& entries)
         }
         // One time for every entry (libzip gives the time of the call): the same package is the
         // same bytes whenever it is asked for.
-        zip_file_set_mtime(archive, zip_uint64_t(added), kEntryTime, 0);
+        if (zip_file_set_mtime(archive, zip_uint64_t(added), kEntryTime, 0) < 0) {
+            zip_discard(archive);
+            zip_source_free(target);
+            return {};
+        }
     }
     if (zip_close(archive) < 0) {
         zip_discard(archive);
