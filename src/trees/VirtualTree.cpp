@@ -595,7 +595,7 @@ namespace {
 // its row, column and id added as they stand, and keeps a persistent index (in such a hash) of every
 // row the view holds expanded: addresses of nodes end in the same zero bits and lie close together,
 // and as ids they crowded a few slots of the hash, whose look-ups then walked long runs of them
-// (a tenth of an Expand All of 70,000 sections). The id is the address multiplied by an odd
+// (a fifth of an Expand All of 70,000 sections). The id is the address multiplied by an odd
 // constant and turned half round, so that its low bits are mixed from all of the address's; the
 // address comes back by the reverse steps.
 constexpr quintptr kIdFactor = 0x9E3779B97F4A7C15u;
