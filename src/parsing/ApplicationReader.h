@@ -213,6 +213,9 @@ public:
         QString Why;
     };
     static TRegionalReference ResolveRegionalReference(const QString& folder, const QString& reference);
+    // The element module 1 of a backbone begins with: the leaf that names the regional file. Null
+    // when the backbone's first element is no module 1, or module 1 is empty.
+    static xml::Node RegionalFileLeaf(const xml::Node& backboneRoot);
     // Full path of the regional file named by a backbone; stores its stated checksum. The
     // reference is resolved from the sequence folder and must stay inside it, also through
     // links: otherwise the result is empty and `refused`, when given, is filled. With `resolved`

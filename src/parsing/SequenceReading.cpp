@@ -520,6 +520,13 @@ QStringList GetAllSequences(const TOpenedApplication& Document)
     return out;
 }
 
+xml::Node TApplicationReader::RegionalFileLeaf(const xml::Node& backboneRoot)
+{
+    const xml::Node m1 = backboneRoot.firstChildElement();
+    if (!m1 || !m1.name().startsWith(QLatin1String("m1"))) return {};
+    return m1.firstChildElement();
+}
+
 TApplicationReader::TRegionalReference TApplicationReader::ResolveRegionalReference(const QString& folder,
                                                                                     const QString& reference)
 {
@@ -537,9 +544,7 @@ QString TApplicationReader::getModule1FileName(const xml::Node& rootNode, TSubmi
                                                TRefusedReference* refused, const TRegionalReference* resolved)
 {
     if (refused) *refused = {};
-    const xml::Node m1 = rootNode.firstChildElement();
-    if (!m1 || !m1.name().startsWith(QLatin1String("m1"))) return QString();
-    const xml::Node first = m1.firstChildElement();
+    const xml::Node first = RegionalFileLeaf(rootNode);
     if (!first) return QString();
     TLeafInfo* leaf = ParseLeafNode(first, SubmInfo);
     if (SubmInfo) SubmInfo->RegionXmlCheckSum = leaf->checksum;

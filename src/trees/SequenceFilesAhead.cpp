@@ -91,9 +91,7 @@ namespace {
 std::optional<TApplicationReader::TRegionalReference> resolveRegionalReference(const xml::Document& backbone,
                                                                                const QString& folder)
 {
-    const xml::Node m1 = backbone.documentElement().firstChildElement();
-    if (!m1 || !m1.name().startsWith(QLatin1String("m1"))) return std::nullopt;
-    const xml::Node leaf = m1.firstChildElement();
+    const xml::Node leaf = TApplicationReader::RegionalFileLeaf(backbone.documentElement());
     const QString reference = leaf ? leaf.attribute(QStringLiteral("xlink:href")) : QString();
     if (reference.trimmed().isEmpty()) return std::nullopt;
     return TApplicationReader::ResolveRegionalReference(folder, reference);
@@ -124,9 +122,8 @@ void makeSequenceRecordsAhead(TOpenedApplication& document, TSubmissionInfo& s, 
 {
     std::vector<xml::Node> leaves;
     if (files.HasBackbone) {
-        if (const xml::Node m1 = files.Backbone.documentElement().firstChildElement();
-            m1 && m1.name().startsWith(QLatin1String("m1")))
-            if (const xml::Node first = m1.firstChildElement()) leaves.push_back(first);
+        if (const xml::Node first = TApplicationReader::RegionalFileLeaf(files.Backbone.documentElement()))
+            leaves.push_back(first);
         const QList<xml::Node> sections = files.Backbone.documentElement().children();
         for (int i = 1; i < sections.size(); ++i)
             if (sections[i].isElement()) TLeafRecordsAhead::ListLeaves(sections[i], leaves);
