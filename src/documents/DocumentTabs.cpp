@@ -335,7 +335,7 @@ void TDocumentTabs::SetupDocumentTabs()
     miSetReviewStatus->setMenu(SetReviewStatus1);
     pmPageContent->addSeparator();
     miOpenInNewWindow = item("miOpenInNewWindow", QStringLiteral("Open in &New Window"));
-    mniOpenInDefaultPDFReader5 = item("mniOpenInDefaultPDFReader5", QStringLiteral("Open in &default PDF Reader"));
+    mniOpenInDefaultPDFReader5 = item("mniOpenInDefaultPDFReader5", QStringLiteral("Open in &Default PDF Reader"));
     mniOpenInIEBrowser5 = item("mniOpenInIEBrowser5", QStringLiteral("Open in Web &Browser"));
     miCopyLinkTab = item("miCopyLinkTab", QStringLiteral("&Copy Link"));
     miAddToPrintJob = item("miAddToPrintJob", QStringLiteral("Add To Print &Job"));
@@ -351,7 +351,7 @@ void TDocumentTabs::SetupDocumentTabs()
     pmPageContent->addSeparator();
     miPageProperties = item("miPageProperties", QStringLiteral("&Properties"));
     pmPageContent->addSeparator();
-    CloseThisTab1 = item("CloseThisTab1", QStringLiteral("&Close tab"));
+    CloseThisTab1 = item("CloseThisTab1", QStringLiteral("&Close Tab"));
     Closeothertabs1 = item("Closeothertabs1", QStringLiteral("Close Other &Tabs"));
     CloseAllTabs2 = item("CloseAllTabs2", QStringLiteral("Cl&ose All Tabs"));
     // The desktop's keys for the tab commands, shown in the tab menu and working wherever the
@@ -446,6 +446,8 @@ void TDocumentTabs::OpenPlainFile(const QString& Path, QTreeView* Tree)
     PItemNodeInfo record = NewPlainFileRecord(Path, Path);
     OpenDocFile(record, true, TTreeRow{qobject_cast<TVirtualStringTree*>(Tree), nullptr});
 }
+
+void TDocumentTabs::OpenProgramPage(const QString& Path) { OpenDocFile(NewPlainFileRecord(Path, QString()), true); }
 
 void TDocumentTabs::ForgetRowUnlessShown(const TItemNodeInfo* Record)
 {

@@ -90,6 +90,9 @@ public:
     void OpenDocFile(PItemNodeInfo ItemNodeInfo, bool NewTab, const TTreeRow& Row = {});
     // Opens in a new tab a file that belongs to no tree item; the tab owns its record.
     void OpenPlainFile(const QString& Path, QTreeView* Tree);
+    // The same for a page of the program's own (its help), which is no document of the
+    // application: its top line names the file.
+    void OpenProgramPage(const QString& Path);
     // The content tab that shows the item, or the document of that name; -1 when none.
     int GetOpenedPageIndex(const TItemNodeInfo* ItemNodeInfo) const;
     int GetOpenedPageIndex(const QString& FileName) const;
@@ -146,7 +149,7 @@ public:
     void DocumentBrowserBeforeNavigate(TFrameWebBrowser* Sender, const QUrl& URL, bool& Cancel);
 
     // ---- Opening documents outside the tabs ----
-    // The tab menu's "Open in New Window", "Open in default PDF Reader", "Open in Web Browser" and
+    // The tab menu's "Open in New Window", "Open in Default PDF Reader", "Open in Web Browser" and
     // "Locate in File Manager", for the document of the active tab.
     void miOpenInNewWindowClick();
     void mniOpenInDefaultPDFReader5Click();

@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QMenu>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -317,10 +318,17 @@ void TShellDialogs::OnlineHelp1Click()
     const TDmParse& catalog = m_services.Catalog();
     const QString language = m_services.Config().ApplicationLang;
     const QString url = catalog.UserSettings ? catalog.UserSettings->OnlineHelpURL : QString();
-    if (!OpenOnlineHelp(url, language))
-        ShowDocumentWarning(
-            FormatDocumentText(DocumentText("msg.desktop.no.program", "The desktop has no program to open %s."),
-                               url.trimmed().isEmpty() ? HelpIndexPage(language) : url.trimmed()));
+    if (OpenOnlineHelp(url, language)) return;
+    // The program's own help page shows in its window when the desktop has no browser for it.
+    const QString online = url.trimmed();
+    const bool web = !online.isEmpty() && DesktopServices::isAllowedWebAddress(online);
+    const QString page = HelpIndexPage(language);
+    if (!web && QFileInfo(page).isFile()) {
+        m_host.ShowHelpPage(page);
+        return;
+    }
+    ShowDocumentWarning(FormatDocumentText(
+        DocumentText("msg.desktop.no.program", "The desktop has no program to open %s."), web ? online : page));
 }
 
 void TShellDialogs::Updates1Click()

@@ -44,6 +44,8 @@ public:
     virtual void OpenInNewTab(PItemNodeInfo Record, QTreeView* Tree) = 0;
     // The start page and the application list's page, for the language and home page set.
     virtual void ShowStartPages() = 0;
+    // A help page of the program's own shown in the window (the desktop has no browser for it).
+    virtual void ShowHelpPage(const QString& Page) = 0;
     // The saved positions of the window's controls and the navigation pane's width of the
     // language.
     virtual void RestoreWindowPositions() = 0;

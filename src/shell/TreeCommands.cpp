@@ -194,7 +194,7 @@ void TTreeCommands::CreateTocItems(const TTreeCommandsWidgets& Widgets)
     };
     t[piOpen] = treeCommandsItem(m, "Open1", "&Open");
     t[piOpenInNewWindow] = treeCommandsItem(m, "OpenInNewWindow1", "Open in &New Window");
-    t[piOpenInDefaultPDFReader] = treeCommandsItem(m, "OpeninDefaultPDFReader1", "Open in &default PDF Reader");
+    t[piOpenInDefaultPDFReader] = treeCommandsItem(m, "OpeninDefaultPDFReader1", "Open in &Default PDF Reader");
     t[piOpenInBrowser] = treeCommandsItem(m, "OpeninIEBrowser1", "Open in Web &Browser");
     t[piLocate] = treeCommandsItem(m, "LocateinWindowsExplorer1", "&Locate in File Manager");
     t[piCopyLink] = treeCommandsItem(m, "CopyLink1", "&Copy Link");

@@ -209,7 +209,6 @@ void TFrmMain::FormCreate()
     FrmReviewStatusReport = companionWindow("FrmReviewStatusReport", QStringLiteral("Review Status Report"));
     frmLoading = new TFrmLoading(nullptr);
     FrmPDFLinks = companionWindow("FrmPDFLinks", QStringLiteral("PDF Links"));
-    pnlToolApplist->move(pnlApplistSR->x() + pnlApplistSR->width() - pnlToolApplist->width(), 0);
     auto* shared = new TFrmReferrencedSF(this);
     auto* history = new TFrmSubmissionHistory([this] { return ShownDocument(); }, this);
     shared->SetBesidePane(m_nav->Pages(), m_nav->Pane());
@@ -313,12 +312,7 @@ void TFrmMain::showEvent(QShowEvent* event)
 void TFrmMain::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
-    // The lower panel takes at most a third of the right side; the documents keep the rest.
-    if (QWidget* right = pnlApplistSR ? pnlApplistSR->parentWidget() : nullptr) {
-        const int third = std::max(90, right->height() / 3);
-        pnlApplistSR->setMinimumHeight(std::min(200, third));
-        pnlApplistSR->setMaximumHeight(std::min(260, third));
-    }
+    LimitLowerAreaHeight();
     pnlAllLeftResize();
 }
 

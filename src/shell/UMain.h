@@ -207,6 +207,12 @@ public:
 
     // ---- Navigation pane and top bar ----
     void pnlAllLeftResize();
+    // The application list's part of the lower area: hidden, to its thin bar when `toThinBar`
+    // (the area goes too unless the search results show in it); shown again.
+    void HideAppList(bool toThinBar);
+    void ShowAppList();
+    // The lower area's height: at most a third of the right side.
+    void LimitLowerAreaHeight();
     // The navigation pane takes the width of the user-interface language.
     void SetPCLeftWidth();
     void tbnToolsMouseEnter();
@@ -471,6 +477,9 @@ private:
     void CreateMenus();
     void CreateTimers();
     void ShowStartPages();
+    // A local page of the program (its help): in the start pane when no document is open, else
+    // in a tab of its own beside the documents.
+    void ShowLocalPage(const QString& Page);
     void ApplyInstallationLanguage();
 
     void WMTesselUpdateEnd(TWindowMessageEvent* message);

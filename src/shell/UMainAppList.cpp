@@ -15,6 +15,8 @@
 #include <QFrame>
 #include <QLabel>
 
+#include <utility>
+
 void TFrmMain::CreateAppListControl()
 {
     TAppListPane::Widgets widgets;
@@ -34,10 +36,13 @@ void TFrmMain::CreateAppListControl()
             [this](const QString& folder) { OpenApplicationOrSequence(folder); });
     connect(m_openFolder, &TOpenFolder::applicationOpened, AppListControl,
             [this](const QString& folder) { AppListControl->RecordApplicationOpened(folder); });
-    connect(ApplicationList1, &QAction::triggered, AppListControl, [this] { AppListControl->ShowPage(tsApplist); });
-    connect(ViewingHistory1, &QAction::triggered, AppListControl,
-            [this] { AppListControl->ShowPage(tsViewinghistory); });
-    connect(Favorites1, &QAction::triggered, AppListControl, [this] { AppListControl->ShowPage(tsFavorites); });
+    // Each page brings the application list back when it was minimised or closed.
+    for (const auto& [item, page] : {std::pair{ApplicationList1, tsApplist},
+                                     std::pair{ViewingHistory1, tsViewinghistory}, std::pair{Favorites1, tsFavorites}})
+        connect(item, &QAction::triggered, AppListControl, [this, page] {
+            ShowAppList();
+            AppListControl->ShowPage(page);
+        });
 
     auto* addSequenceHost = new TMainAddSequenceHost(*this);
     AddSequenceControl = new TAddSequence(*this, *addSequenceHost, AddInprogressSequence1, this);

@@ -40,6 +40,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -73,6 +74,14 @@ QTreeWidget* listView(QWidget* parent, const char* name, const QStringList& colu
     l->setColumnCount(int(columns.size()));
     l->setHeaderLabels(columns);
     return l;
+}
+
+// Every tab stays in sight beside the corner buttons, none scrolled away: with whole captions the
+// pane is laid out wide enough for them; otherwise a narrow pane shortens the captions.
+void ShowAllTabs(QTabWidget* tabs, bool wholeCaptions)
+{
+    tabs->setUsesScrollButtons(false);
+    tabs->setElideMode(wholeCaptions ? Qt::ElideNone : Qt::ElideRight);
 }
 
 QWidget* page(QTabWidget* tabs, const char* name, const QString& caption)
@@ -158,20 +167,20 @@ void TFrmMain::CreateMenus()
 
     View1 = addMenu(bar, this, "View1", QStringLiteral("&View"));
     TOC1 = AddNamedAction(View1, "TOC1", QStringLiteral("Table of &Content"));
-    FolderView1 = AddNamedAction(View1, "FolderView1", QStringLiteral("Folder View"));
+    FolderView1 = AddNamedAction(View1, "FolderView1", QStringLiteral("Fol&der View"));
     CurrentView1 = AddNamedAction(View1, "CurrentView1", QStringLiteral("C&urrent View"));
     CurrentView1->setCheckable(true);
     CurrentView1->setChecked(true);
     CumulativeView1 = AddNamedAction(View1, "CumulativeView1", QStringLiteral("Cu&mulative View"));
     CumulativeView1->setCheckable(true);
-    SwitchView1 = AddNamedAction(View1, "SwitchView1", QStringLiteral("&Switch to Cumulative View"));
+    SwitchView1 = AddNamedAction(View1, "SwitchView1", QStringLiteral("S&witch to Cumulative View"));
     addSeparator(View1, "N4");
     HierarchicalDisplay1 = AddNamedAction(View1, "HierarchicalDisplay1", QStringLiteral("&Hierarchical Display"));
     SequentialDisplay1 = AddNamedAction(View1, "SequentialDisplay1", QStringLiteral("Se&quential Display"));
     addSeparator(View1, "N5");
-    ApplicationList1 = AddNamedAction(View1, "ApplicationList1", QStringLiteral("Application List"));
-    ViewingHistory1 = AddNamedAction(View1, "ViewingHistory1", QStringLiteral("Viewing History"));
-    Favorites1 = AddNamedAction(View1, "Favorites1", QStringLiteral("Favorites"));
+    ApplicationList1 = AddNamedAction(View1, "ApplicationList1", QStringLiteral("Application &List"));
+    ViewingHistory1 = AddNamedAction(View1, "ViewingHistory1", QStringLiteral("Viewing H&istory"));
+    Favorites1 = AddNamedAction(View1, "Favorites1", QStringLiteral("F&avorites"));
     addSeparator(View1, "N6");
     SearchResults1 = AddNamedAction(View1, "SearchResults1", QStringLiteral("Search &Results"));
     OfflineWorkspace1 = AddNamedAction(View1, "OfflineWorkspace1", QStringLiteral("My &Briefcase"));
@@ -183,25 +192,27 @@ void TFrmMain::CreateMenus()
     Options1 = AddNamedAction(View1, "Options1", QStringLiteral("&Options..."));
 
     Search1 = addMenu(bar, this, "Search1", QStringLiteral("&Search"));
-    SearchTOC1 = AddNamedAction(Search1, "SearchTOC1", QStringLiteral("&Search..."));
+    SearchTOC1 = AddNamedAction(Search1, "SearchTOC1", QStringLiteral("&Table of Contents..."));
     SearchTOC1->setShortcut(QKeySequence::Find);
-    SearchStudies1 = AddNamedAction(Search1, "SearchStudies1", QStringLiteral("Search S&tudies..."));
+    SearchStudies1 = AddNamedAction(Search1, "SearchStudies1", QStringLiteral("&Studies..."));
 
     Report1 = addMenu(bar, this, "Report1", QStringLiteral("&Report"));
-    Studies1 = AddNamedAction(Report1, "Studies1", QStringLiteral("&Studies"));
-    RegulatoryActivities1 = AddNamedAction(Report1, "RegulatoryActivities1", QStringLiteral("&Regulatory Activities"));
+    Studies1 = AddNamedAction(Report1, "Studies1", QStringLiteral("&Studies..."));
+    RegulatoryActivities1 =
+        AddNamedAction(Report1, "RegulatoryActivities1", QStringLiteral("&Regulatory Activities..."));
     N1 = addSeparator(Report1, "N1");
-    CrossReferences1 = AddNamedAction(Report1, "CrossReferences1", QStringLiteral("C&ross-references"));
-    Chronology1 = AddNamedAction(Report1, "Chronology1", QStringLiteral("C&hronology"));
-    SectionAttributes1 = AddNamedAction(Report1, "SectionAttributes1", QStringLiteral("Section &Attributes"));
-    PromotionalMaterials1 = AddNamedAction(Report1, "PromotionalMaterials1", QStringLiteral("&Promotional Materials"));
+    CrossReferences1 = AddNamedAction(Report1, "CrossReferences1", QStringLiteral("&Cross-references..."));
+    Chronology1 = AddNamedAction(Report1, "Chronology1", QStringLiteral("C&hronology..."));
+    SectionAttributes1 = AddNamedAction(Report1, "SectionAttributes1", QStringLiteral("Section &Attributes..."));
+    PromotionalMaterials1 =
+        AddNamedAction(Report1, "PromotionalMaterials1", QStringLiteral("&Promotional Materials..."));
     N18 = addSeparator(Report1, "N18");
     ChecksumVerificationReport1 =
-        AddNamedAction(Report1, "ChecksumVerificationReport1", QStringLiteral("Checksum &Verification Report"));
+        AddNamedAction(Report1, "ChecksumVerificationReport1", QStringLiteral("Checksum &Verification Report..."));
 
     Discover1 = addMenu(bar, this, "Discover1", QStringLiteral("&Tools"));
     FindNew1 = AddNamedAction(Discover1, "FindNew1", QStringLiteral("&Discover Submissions..."));
-    PrintJob1 = AddNamedAction(Discover1, "PrintJob1", QStringLiteral("&Print Job"));
+    PrintJob1 = AddNamedAction(Discover1, "PrintJob1", QStringLiteral("&Print Job..."));
 
     Document1 = addMenu(bar, this, "Document1", QStringLiteral("&Document"));
     CloseAllTabs1 = AddNamedAction(Document1, "CloseAllTabs1", QStringLiteral("Cl&ose All Tabs"));
@@ -219,7 +230,7 @@ void TFrmMain::CreateMenus()
     M51 = AddNamedAction(NeeS1, "M51", QStringLiteral("M5 TOC"));
 
     Collaboration1 = addMenu(bar, this, "Collaboration1", QStringLiteral("&Collaboration"));
-    NotesAndTasks1 = AddNamedAction(Collaboration1, "NotesAndTasks1", QStringLiteral("&Notes and Tasks"));
+    NotesAndTasks1 = AddNamedAction(Collaboration1, "NotesAndTasks1", QStringLiteral("Notes &and Tasks"));
     miReviewStatusReport =
         AddNamedAction(Collaboration1, "miReviewStatusReport", QStringLiteral("Review &Status Report..."));
 
@@ -384,7 +395,6 @@ void TFrmMain::CreateControls()
     pnlApplistSR = NewNamedPanel(right, "pnlApplistSR", QFrame::StyledPanel);
     pnlApplistSR->setMinimumHeight(200);
     pnlApplistSR->setMaximumHeight(260);
-    pnlApplistSR->installEventFilter(this);
     auto* sr = new QHBoxLayout(pnlApplistSR);
     sr->setContentsMargins(0, 0, 0, 0);
     sr->setSpacing(4);
@@ -404,6 +414,8 @@ void TFrmMain::CreateControls()
     pcApplist = new QTabWidget(pnlApplist);
     pcApplist->setObjectName(QStringLiteral("pcApplist"));
     pcApplist->setDocumentMode(true);
+    // Beside the search results on a small screen its captions give way to theirs.
+    ShowAllTabs(pcApplist, false);
     const QStringList appColumns = {QString(),
                                     QStringLiteral("Region"),
                                     QStringLiteral("ID"),
@@ -434,6 +446,7 @@ void TFrmMain::CreateControls()
     pcBottom = new QTabWidget(pnlSR);
     pcBottom->setObjectName(QStringLiteral("pcBottom"));
     pcBottom->setDocumentMode(true);
+    ShowAllTabs(pcBottom, true);
     tsSearchResult = page(pcBottom, "tsSearchResult", QStringLiteral("Search Results"));
     QWidget* bookmarks = page(pcBottom, "tsOfflineList", QStringLiteral("Bookmarks"));
     lvOfflineList =
@@ -443,8 +456,11 @@ void TFrmMain::CreateControls()
     bookmarks->layout()->addWidget(lvOfflineList);
     srl->addWidget(pcBottom);
     sr->addWidget(pnlSR, 2);
+    // The results pane shows when a search or the bookmarks ask for it.
+    pnlSR->hide();
 
-    pnlToolApplist = NewNamedPanel(pnlApplistSR, "pnlToolApplist");
+    // Minimise and close of the application list, at the right of its page tabs.
+    pnlToolApplist = NewNamedPanel(pcApplist, "pnlToolApplist");
     auto* tools = new QHBoxLayout(pnlToolApplist);
     tools->setContentsMargins(0, 0, 0, 0);
     tools->setSpacing(0);
@@ -454,7 +470,7 @@ void TFrmMain::CreateControls()
                                         st->standardIcon(QStyle::SP_TitleBarCloseButton), QStringLiteral("Close"));
     tools->addWidget(sbHideApplist);
     tools->addWidget(sbCloseApplist);
-    pnlToolApplist->adjustSize();
+    pcApplist->setCornerWidget(pnlToolApplist, Qt::TopRightCorner);
     rightLayout->addWidget(pnlApplistSR);
 
     FlyPanelThinApplist = NewFlyPanel(right, "FlyPanelThinApplist", QFrame::StyledPanel);
@@ -470,14 +486,8 @@ void TFrmMain::CreateControls()
     FlyPanelThinApplist->installEventFilter(this);
     FlyPanelThinApplist->hide();
     rightLayout->addWidget(FlyPanelThinApplist);
-    connect(sbHideApplist, &QToolButton::clicked, this, [this] {
-        pnlApplistSR->hide();
-        FlyPanelThinApplist->show();
-    });
-    connect(sbCloseApplist, &QToolButton::clicked, this, [this] {
-        pnlApplistSR->hide();
-        FlyPanelThinApplist->hide();
-    });
+    connect(sbHideApplist, &QToolButton::clicked, this, [this] { HideAppList(true); });
+    connect(sbCloseApplist, &QToolButton::clicked, this, [this] { HideAppList(false); });
 
     // Status bar.
     StatusBar1 = new QStatusBar(this);
@@ -491,8 +501,11 @@ void TFrmMain::CreateControls()
     RzStatusPane2 = new QLabel(StatusBar1);
     RzStatusPane2->setObjectName(QStringLiteral("RzStatusPane2"));
     RzStatusPane2->setMinimumWidth(120);
-    STViewMode = new QLabel(StatusBar1);
+    // The table of contents' view mode; the status bar names the view of the page shown
+    // (RzStatusPane2), so this label is not shown beside it.
+    STViewMode = new QLabel(this);
     STViewMode->setObjectName(QStringLiteral("STViewMode"));
+    STViewMode->hide();
     STLOM = new QLabel(StatusBar1);
     STLOM->setObjectName(QStringLiteral("STLOM"));
     ProgressBar1 = new QProgressBar(StatusBar1);
@@ -503,7 +516,6 @@ void TFrmMain::CreateControls()
     StatusBar1->addWidget(RzStatusPane1, 1);
     StatusBar1->addPermanentWidget(RzGlyphStatus1);
     StatusBar1->addPermanentWidget(RzStatusPane2);
-    StatusBar1->addPermanentWidget(STViewMode);
     StatusBar1->addPermanentWidget(STLOM);
     StatusBar1->addPermanentWidget(ProgressBar1);
     // The loading of the web tabs' pages.
@@ -583,15 +595,49 @@ bool TFrmMain::eventFilter(QObject* watched, QEvent* event)
             tbnToolsMouseEnter();
         else if (t == QEvent::Leave)
             tbnToolsMouseLeave();
-    } else if (watched == pnlApplistSR && t == QEvent::Resize) {
-        pnlToolApplist->move(pnlApplistSR->width() - pnlToolApplist->width(), 0);
-        pnlToolApplist->raise();
     } else if (watched == FlyPanelThinApplist && t == QEvent::MouseButtonPress) {
-        FlyPanelThinApplist->hide();
-        pnlApplistSR->show();
+        ShowAppList();
         return true;
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+// The application list's part of the lower area: minimised to its thin bar or closed, the
+// search results (when shown) keeping the area; shown again from its bar or the View menu.
+void TFrmMain::HideAppList(bool toThinBar)
+{
+    pnlApplist->hide();
+    FlyPanelThinApplist->setVisible(toThinBar);
+    if (!pnlSR->isVisibleTo(pnlApplistSR)) pnlApplistSR->hide();
+}
+
+void TFrmMain::ShowAppList()
+{
+    FlyPanelThinApplist->hide();
+    pnlApplist->show();
+    pnlApplistSR->show();
+    LimitLowerAreaHeight();
+}
+
+void TFrmMain::LimitLowerAreaHeight()
+{
+    // The lower area takes at most a third of the right side; the documents keep the rest.
+    if (QWidget* right = pnlApplistSR ? pnlApplistSR->parentWidget() : nullptr) {
+        const int third = std::max(90, right->height() / 3);
+        pnlApplistSR->setMinimumHeight(std::min(200, third));
+        pnlApplistSR->setMaximumHeight(std::min(260, third));
+    }
+}
+
+void TFrmMain::ShowLocalPage(const QString& Page)
+{
+    if (m_documents->Count() > 0) {
+        m_documents->OpenProgramPage(Page);
+        return;
+    }
+    ClearTopLine();
+    WebBrowserMain->setSource(QUrl::fromLocalFile(Page));
+    pnlContent->setCurrentWidget(WebBrowserMain);
 }
 
 void TFrmMain::ClearTopLine()

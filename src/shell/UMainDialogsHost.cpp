@@ -29,6 +29,7 @@ public:
         m_window.Documents().OpenDocFile(Record, true, TTreeRow{qobject_cast<TVirtualStringTree*>(Tree), nullptr});
     }
     void ShowStartPages() override { m_window.ShowStartPages(); }
+    void ShowHelpPage(const QString& Page) override { m_window.ShowLocalPage(Page); }
     void RestoreWindowPositions() override
     {
         RestoreControlPositions(&m_window);

@@ -208,8 +208,7 @@ void TFrmMain::ShowOpenModeLook(bool Handoff)
         Favorites1->setVisible(false);
         pnlApplist->hide();
     } else {
-        pnlApplistSR->hide();
-        FlyPanelThinApplist->show();
+        HideAppList(true);
     }
 }
 

@@ -104,5 +104,5 @@ void TFrmMain::CreateReviewReports()
         showSequences();
         ReviewReports->ShowDocumentList();
     });
-    report(add("CommentSearch1", QStringLiteral("Comment Search")), TFrmReviewReport::rkCommentSearch);
+    report(add("CommentSearch1", QStringLiteral("&Comment Search")), TFrmReviewReport::rkCommentSearch);
 }

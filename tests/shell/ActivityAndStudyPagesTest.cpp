@@ -19,10 +19,12 @@
 #include "support/TestSupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -182,17 +184,61 @@ TEST_F(ActivityAndStudyPagesTest, TheStatusPaneNamesTheViewOfThePageInFront)
     EXPECT_FALSE(loading->isVisible());
 
     const QString current = LangText("ectd.current.view"), cumulative = LangText("ectd.cumulative.view");
+    // The status bar names one view at a time, whatever the other pages show.
+    const auto viewTextsShown = [&] {
+        QStringList shown;
+        const QStringList views = {current, cumulative, LangText("ectd.current"), LangText("ectd.cumulative")};
+        for (const QLabel* label : w->statusBar()->findChildren<QLabel*>())
+            if (label->isVisible() && views.contains(label->text())) shown << label->text();
+        return shown;
+    };
     EXPECT_EQ(w->ViewTypePane()->text(), current);
+    EXPECT_EQ(viewTextsShown(), QStringList{current});
     nav.ActivitySwitch()->click();
     ASSERT_EQ(w->TreeState().AVViewType, vtCumulativeView);
     EXPECT_EQ(w->ViewTypePane()->text(), cumulative);
+    EXPECT_EQ(viewTextsShown(), QStringList{cumulative}) << "the table of contents shows its current view";
 
     nav.ShowPage(TNavigationPane::pgTOC);
     EXPECT_EQ(w->ViewTypePane()->text(), current);
+    EXPECT_EQ(viewTextsShown(), QStringList{current});
     nav.ShowPage(TNavigationPane::pgFolders);
     EXPECT_TRUE(w->ViewTypePane()->text().isEmpty());
+    EXPECT_TRUE(viewTextsShown().isEmpty());
     nav.ShowPage(TNavigationPane::pgActivities);
     EXPECT_EQ(w->ViewTypePane()->text(), cumulative);
+}
+
+// The open activity's tree takes the height of the page below the group headers.
+TEST_F(ActivityAndStudyPagesTest, TheOpenActivitysTreeFillsThePage)
+{
+    auto w = window();
+    w->resize(1024, 640);
+    open(*w, euApp(), "eu");
+    TNavigationPane& nav = w->Navigation();
+    nav.ShowPage(TNavigationPane::pgSequences);
+    TVirtualStringTree* sequences = nav.SequenceTree();
+    for (const char* number : {"0003", "0001"}) {
+        sequences->SetFocusedNode(sequenceNode(sequences, number));
+        emit w->TreeMenu()->aboutToShow();
+        w->ActivityViewAction()->trigger();
+    }
+    ASSERT_EQ(w->ActivityView()->GroupCount(), 2);
+    TVirtualStringTree* tree = w->ActivityView()->GetAVTreeInOpened();
+    ASSERT_NE(tree, nullptr);
+    QWidget* groups = w->findChild<QWidget*>("RzGroupBarAV");
+    ASSERT_NE(groups, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QApplication::processEvents();
+    }
+    ASSERT_TRUE(tree->isVisible());
+    int headers = 0;
+    for (const QToolButton* header : groups->findChildren<QToolButton*>("AVGroupHeader")) headers += header->height();
+    const int treeBottom = tree->mapTo(groups, QPoint(0, tree->height())).y();
+    // All but the headers and the spacing between the groups.
+    EXPECT_GE(tree->height(), groups->height() - headers - 4 * w->ActivityView()->GroupCount());
+    EXPECT_GE(treeBottom, groups->height() - 2);
 }
 
 TEST_F(ActivityAndStudyPagesTest, ShowingTheStudyPageBuildsTheOutlineAndItsCategoryTabTheCategories)

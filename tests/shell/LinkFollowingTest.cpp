@@ -38,8 +38,10 @@
 #include <QMap>
 #include <QMenu>
 #include <QProcess>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <QVariant>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -526,21 +528,28 @@ TEST_F(HandoffLinkTest, OpenInNewWindowWritesTheCallbackIntoTheHandoffFile)
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
 }
 
-// Commands that hand something to the desktop say so when it has no program for it.
+// Commands that hand something to the desktop say so when it has no program for it; the help
+// page of the program's own is shown in the window instead.
 TEST_F(LinkFollowingTest, DesktopHandOffsWithoutAProgramSaySo)
 {
     auto w = window();
-    ASSERT_TRUE(WriteFile(HelpIndexPage(w->Config().ApplicationLang), "<html><body>help</body></html>"));
+    const QString help = HelpIndexPage(w->Config().ApplicationLang);
+    ASSERT_TRUE(WriteFile(help, "<html><body>help</body></html>"));
     const QString noProgram = DocumentText("msg.desktop.no.program", "");
     ASSERT_TRUE(noProgram.contains("%s")) << "the text is in the language file";
+    auto* content = Named<QStackedWidget>(*w, "pnlContent");
+    auto* start = Named<QTextBrowser>(*w, "WebBrowserMain");
+    ASSERT_TRUE(content && start);
+    const QUrl other = QUrl::fromLocalFile(file("other.html", "<p>other</p>"));
     struct Case {
         const char* action;
         const char* call;
         QString target;
+        bool shownInWindow; // without a program
     };
     const Case cases[] = {
-        {"OnlineHelp1", "openFile", HelpIndexPage(w->Config().ApplicationLang)},
-        {"Updates1", "openWebAddress", UpdatesAddress(GetAppVersion())},
+        {"OnlineHelp1", "openFile", help, true},
+        {"Updates1", "openWebAddress", UpdatesAddress(GetAppVersion()), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action);
@@ -548,13 +557,36 @@ TEST_F(LinkFollowingTest, DesktopHandOffsWithoutAProgramSaySo)
             desktop.result = hasProgram;
             desktop.calls.clear();
             boxes.clear();
+            start->setSource(other);
             Named<QAction>(*w, c.action)->trigger();
             ASSERT_EQ(desktop.named(c.call).size(), 1);
             EXPECT_EQ(desktop.named(c.call)[0].arguments.value(0), c.target);
-            if (hasProgram)
+            if (hasProgram || c.shownInWindow)
                 EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
             else
                 EXPECT_EQ(boxes, QStringList{FormatDocumentText(noProgram, c.target)});
+            const bool inWindow = !hasProgram && c.shownInWindow;
+            EXPECT_EQ(start->source().toLocalFile() == help, inWindow);
+            if (inWindow) {
+                EXPECT_EQ(content->currentWidget(), start);
+                EXPECT_TRUE(start->toPlainText().contains("help"));
+            }
         }
     }
+
+    // F1 is the same command.
+    desktop.result = false;
+    boxes.clear();
+    start->setSource(other);
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    QTest::keyClick(w.get(), Qt::Key_F1);
+    EXPECT_EQ(start->source().toLocalFile(), help);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+
+    // A help page that is not there is still reported.
+    ASSERT_TRUE(QFile::remove(help));
+    boxes.clear();
+    Named<QAction>(*w, "OnlineHelp1")->trigger();
+    EXPECT_EQ(boxes, QStringList{FormatDocumentText(noProgram, help)});
 }

@@ -57,6 +57,7 @@ public:
         records << Record;
     }
     void ShowStartPages() override { steps << "start pages"; }
+    void ShowHelpPage(const QString& Page) override { steps << "help page " + Page; }
     void RestoreWindowPositions() override { steps << "positions"; }
     void ResetLifecycleMode() override { steps << "lifecycle"; }
     void MarkStudyTreesOutOfDate() override { steps << "studies out of date"; }

@@ -20,6 +20,7 @@
 #include "common/DesktopServices.h"
 #include "shell/UMain.h"
 #include "shell/WindowLookup.h"
+#include "shell/uAbout.h"
 #include "support/HandoffServer.h"
 #include "support/TestSupport.h"
 #include "viewercommon/OnwFile.h"
@@ -38,6 +39,7 @@
 #include <QProcess>
 #include <QTest>
 #include <QApplication>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QVariant>
 #include <QWebEnginePage>
@@ -237,6 +239,35 @@ TEST_F(LinkFollowingTest, ADocumentOfAnotherKindTakesThePagesPlaceAndBackReturns
     }
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
     EXPECT_TRUE(desktop.calls.isEmpty());
+    w->Documents().CloseAllTabs1Click(nullptr);
+    SpinUntil([] { return false; }, 500);
+}
+
+// Online Help without a browser, while documents are open: the help page opens in a tab of its
+// own beside them, and the documents stay.
+TEST_F(LinkFollowingTest, TheHelpPageWithoutABrowserOpensBesideTheDocuments)
+{
+    auto w = window();
+    const QString help = HelpIndexPage(w->Config().ApplicationLang);
+    ASSERT_TRUE(WriteFile(help, "<html><body>help</body></html>"));
+    const QString page = file("site/page.html", "<html><body>page</body></html>");
+    PlainFile shown(page);
+    w->Documents().OpenDocFile(&shown.item, true);
+    ASSERT_EQ(Tabs(*w)->count(), 1);
+
+    desktop.result = false;
+    Named<QAction>(*w, "OnlineHelp1")->trigger();
+    EXPECT_EQ(desktop.named("openFile").size(), 1);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+    ASSERT_EQ(Tabs(*w)->count(), 2);
+    EXPECT_EQ(w->Documents().GetOpenedPageIndex(help), 1);
+    EXPECT_EQ(Tabs(*w)->currentIndex(), 1);
+    ASSERT_NE(webFrame(*w, 1), nullptr);
+    EXPECT_TRUE(SpinUntil([&] { return Loaded(webFrame(*w, 1), help); }, 20000));
+    // The top line names the page; it is no orphaned document of the application.
+    auto* top = Named<QLabel>(*w, "LblTop03");
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->text(), help);
     w->Documents().CloseAllTabs1Click(nullptr);
     SpinUntil([] { return false; }, 500);
 }
