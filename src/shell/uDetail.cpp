@@ -468,6 +468,8 @@ void TFrmDetail::CreatePages()
     MMCTDSection = AddMemo(tsLeaf, f, "MMCTDSection", QStringLiteral("Section Heading:"));
     {
         auto* row = new QWidget(tsLeaf);
+        // As high as its line: the form gives a growing field the page's spare height.
+        row->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         auto* h = new QHBoxLayout(row);
         h->setContentsMargins(0, 0, 0, 0);
         EdtCurrentStatus = new QLineEdit(row);

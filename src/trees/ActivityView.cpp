@@ -516,8 +516,8 @@ void TActivityView::AVGroupOpen(Group* G)
         g->Open = g.get() == G;
         g->Tree->setVisible(g->Open);
         g->Header->setArrowType(g->Open ? Qt::DownArrow : Qt::RightArrow);
-        m_barLayout->setStretchFactor(g->Box, g->Open ? 1 : 0);
     }
+    StretchOpenGroup();
     m_host.AVViewType = G->Cumulative ? vtCumulativeView : vtCurrentView;
     ShowSwitch();
     TVirtualNode* root = G->Tree->GetFirst();
@@ -589,6 +589,7 @@ void TActivityView::RemoveGroup(Group* G)
     if (gone->Activity && !gone->Activity->StoredStreamsReady()) Retire(std::move(gone->Activity));
     gone.reset();
     if (!m_releasePending) ReleaseFreedMemory(); // the group's rows (else with its documents)
+    StretchOpenGroup();
     ShowEmptyState();
 }
 
@@ -647,6 +648,18 @@ void TActivityView::SortAVTreeAscending()
 {
     for (const auto& g : m_groups)
         if (g->Tree && g->Tree->GetFirst()) g->Tree->Sort(g->Tree->RootNode(), true);
+}
+
+void TActivityView::StretchOpenGroup()
+{
+    // The open group's tree takes the height the headers leave; with none open the headers stay
+    // at the top (the bar's last item, a stretch, takes the rest).
+    bool anyOpen = false;
+    for (const auto& g : m_groups) {
+        m_barLayout->setStretchFactor(g->Box, g->Open ? 1 : 0);
+        anyOpen = anyOpen || g->Open;
+    }
+    m_barLayout->setStretch(m_barLayout->count() - 1, anyOpen ? 0 : 1);
 }
 
 void TActivityView::ShowEmptyState()

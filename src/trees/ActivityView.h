@@ -187,6 +187,7 @@ private:
     void MakeFilterButtons();
     void MakePopup();
     void ShowEmptyState();
+    void StretchOpenGroup();
     Group* GroupOf(const TVirtualStringTree* Tree) const;
 
     TTreeHost& m_host;

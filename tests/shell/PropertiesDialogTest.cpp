@@ -40,6 +40,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QHeaderView>
+#include <QApplication>
+#include <QFormLayout>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -480,6 +482,47 @@ TEST_F(PropertiesTest, AHugeLeafTitleShowsWholeInTheDialogAndCutInTheRow)
     const QString row = toc->Model()->data(toc->Model()->IndexOf(node), Qt::DisplayRole).toString();
     EXPECT_TRUE(row.startsWith("Huge title hhhh")) << row.left(40).toStdString();
     EXPECT_LT(row.size(), 2000);
+}
+
+// Each label of the leaf dialog's pages sits on the line of its field (the field of a line that
+// holds more than one control too), at the dialog's first size.
+TEST_F(PropertiesTest, EveryLabelOfTheLeafDialogSitsBesideItsField)
+{
+    auto w = window();
+    w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
+    int rows = 0;
+    inDialog = [&](QDialog& d) {
+        d.show();
+        auto* pages = d.findChild<QTabWidget*>("pcDetail");
+        ASSERT_NE(pages, nullptr);
+        for (int p = 0; p < pages->count(); ++p) {
+            if (!pages->isTabVisible(p)) continue;
+            pages->setCurrentIndex(p);
+            for (int i = 0; i < 3; ++i) {
+                QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                QApplication::processEvents();
+            }
+            for (auto* form : pages->widget(p)->findChildren<QFormLayout*>())
+                for (int r = 0; r < form->rowCount(); ++r) {
+                    QLayoutItem* label = form->itemAt(r, QFormLayout::LabelRole);
+                    QLayoutItem* field = form->itemAt(r, QFormLayout::FieldRole);
+                    if (!label || !field || !label->widget() || !field->widget()) continue;
+                    const auto* text = qobject_cast<QLabel*>(label->widget());
+                    if (!text || !text->isVisible()) continue;
+                    const QRect l = label->geometry(), f = field->geometry();
+                    SCOPED_TRACE(text->text().toStdString());
+                    ++rows;
+                    EXPECT_GE(l.center().y(), f.top());
+                    EXPECT_LE(l.top(), f.top() + text->fontMetrics().height()) << "the label lies above its field";
+                    EXPECT_LE(f.height(), std::max(field->widget()->sizeHint().height(), l.height()) + 2)
+                        << "the field grew beyond its line";
+                }
+        }
+        d.accept();
+    };
+    ASSERT_TRUE(RunProperties(*w, [](TVirtualNode* n) { return n->Data.NodeType == ntLeaf && n->Data.LeafInfo; }));
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_GE(rows, 10);
 }
 
 TEST_F(PropertiesTest, RevisionsWindowWithoutItsTreeSaysSo)
