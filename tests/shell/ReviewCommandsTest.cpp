@@ -50,6 +50,8 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTest>
+#include <QIcon>
+#include <QImage>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -422,6 +424,24 @@ TEST_F(ReviewCommandsTest, TheToolStripMarksTheDocumentAndWritesNotesAndTasksOfI
     // The page buttons are there for a PDF only.
     EXPECT_EQ(button("tbtnAddNotePLV")->isVisible(), pdf);
     EXPECT_EQ(button("tbtnAddTaskPLV")->isVisible(), pdf);
+    // Each button shows a picture of its own, in colour (a grey picture reads as a disabled
+    // button).
+    QList<QImage> pictures;
+    for (QToolButton* b : strip->findChildren<QToolButton*>()) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        const QImage picture = b->icon().pixmap(b->iconSize()).toImage();
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_FALSE(pictures.contains(picture)) << "the same picture as another button";
+        bool coloured = false;
+        for (int y = 0; y < picture.height() && !coloured; ++y)
+            for (int x = 0; x < picture.width() && !coloured; ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                coloured = c.alpha() > 200 && c.hsvSaturation() > 120;
+            }
+        EXPECT_TRUE(coloured);
+        pictures << picture;
+    }
+    EXPECT_EQ(pictures.size(), 8);
 
     struct Mark {
         const char* button;

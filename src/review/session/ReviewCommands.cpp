@@ -20,10 +20,10 @@
 
 #include <QAction>
 #include <QFrame>
+#include <QIcon>
 #include <QMenu>
 #include <QPointer>
 #include <QRadioButton>
-#include <QStyle>
 #include <QTimer>
 #include <QTabWidget>
 #include <QToolButton>
@@ -491,36 +491,32 @@ void TReviewCommands::createToolStrip(QFrame* panel)
     auto* layout = new QVBoxLayout(tbarFlowingTool);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(1);
-    QStyle* st = tbarFlowingTool->style();
-    const auto button = [&](const char* name, const char* hint, QStyle::StandardPixmap icon,
-                            void (TReviewCommands::*click)()) {
+    const auto button = [&](const char* name, const char* hint, const char* picture, void (TReviewCommands::*click)()) {
         auto* b = new QToolButton(tbarFlowingTool);
         b->setObjectName(QString::fromLatin1(name));
         b->setText(QString::fromLatin1(hint));
         b->setToolTip(QString::fromLatin1(hint));
-        b->setIcon(st->standardIcon(icon));
+        b->setIcon(QIcon(QStringLiteral(":/reviewstrip/%1.svg").arg(QLatin1String(picture))));
         b->setToolButtonStyle(Qt::ToolButtonIconOnly);
         b->setAutoRaise(true);
         layout->addWidget(b);
         connect(b, &QToolButton::clicked, this, click);
         return b;
     };
-    tbtnSetRevStatusSubmReady = button("tbtnSetRevStatusSubmReady", "Mark as Q.C. Pass", QStyle::SP_DialogApplyButton,
+    tbtnSetRevStatusSubmReady = button("tbtnSetRevStatusSubmReady", "Mark as Q.C. Pass", "qcpass",
                                        &TReviewCommands::tbtnSetRevStatusSubmReadyClick);
-    tbtnSetRevStatusNeedFix = button("tbtnSetRevStatusNeedFix", "Mark as Need Attention", QStyle::SP_MessageBoxWarning,
+    tbtnSetRevStatusNeedFix = button("tbtnSetRevStatusNeedFix", "Mark as Need Attention", "needattention",
                                      &TReviewCommands::tbtnSetRevStatusNeedFixClick);
-    tbtnViewNotes =
-        button("tbtnViewNotes", "Notes", QStyle::SP_FileDialogDetailedView, &TReviewCommands::tbtnViewNotesClick);
-    tbtnAddNoteDocLV = button("tbtnAddNoteDocLV", "Add Note to Document", QStyle::SP_FileIcon,
-                              &TReviewCommands::tbtnAddNoteDocLVClick);
-    tbtnAddNotePLV = button("tbtnAddNotePLV", "Add Note to the page", QStyle::SP_FileDialogContentsView,
-                            &TReviewCommands::tbtnAddNotePLVClick);
-    tbtnViewTasks =
-        button("tbtnViewTasks", "Tasks", QStyle::SP_FileDialogListView, &TReviewCommands::tbtnViewTasksClick);
-    tbntAddTaskDocLV = button("tbntAddTaskDocLV", "Add Task to Document", QStyle::SP_FileDialogNewFolder,
-                              &TReviewCommands::tbntAddTaskDocLVClick);
-    tbtnAddTaskPLV = button("tbtnAddTaskPLV", "Add Task to the page", QStyle::SP_FileDialogStart,
-                            &TReviewCommands::tbtnAddTaskPLVClick);
+    tbtnViewNotes = button("tbtnViewNotes", "Notes", "notes", &TReviewCommands::tbtnViewNotesClick);
+    tbtnAddNoteDocLV =
+        button("tbtnAddNoteDocLV", "Add Note to Document", "addnotedocument", &TReviewCommands::tbtnAddNoteDocLVClick);
+    tbtnAddNotePLV =
+        button("tbtnAddNotePLV", "Add Note to the page", "addnotepage", &TReviewCommands::tbtnAddNotePLVClick);
+    tbtnViewTasks = button("tbtnViewTasks", "Tasks", "tasks", &TReviewCommands::tbtnViewTasksClick);
+    tbntAddTaskDocLV =
+        button("tbntAddTaskDocLV", "Add Task to Document", "addtaskdocument", &TReviewCommands::tbntAddTaskDocLVClick);
+    tbtnAddTaskPLV =
+        button("tbtnAddTaskPLV", "Add Task to the page", "addtaskpage", &TReviewCommands::tbtnAddTaskPLVClick);
     if (panel)
         if (auto* box = qobject_cast<QVBoxLayout*>(panel->layout())) box->insertWidget(0, tbarFlowingTool);
     tbarFlowingTool->hide();
