@@ -17,7 +17,7 @@
 #include <QDateTime>
 #include <QDateTimeEdit>
 #include <QFileDialog>
-#include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -120,7 +120,15 @@ void TFrmReviewReport::BuildControls()
     auto* layout = new QVBoxLayout(this);
     auto* filters = new QGroupBox(
         m_kind == rkCommentSearch ? QStringLiteral("Search in all notes") : QStringLiteral("Filters"), this);
-    auto* form = new QFormLayout(filters);
+    // The filters lie in rows of label and field pairs, so that the list keeps most of the
+    // window.
+    auto* grid = new QGridLayout(filters);
+    grid->setHorizontalSpacing(8);
+    const auto pair = [grid, filters](int row, int column, const QString& label, QWidget* field, int span = 1) {
+        auto* l = new QLabel(label, filters);
+        grid->addWidget(l, row, 2 * column);
+        grid->addWidget(field, row, 2 * column + 1, 1, 2 * span - 1);
+    };
     layout->addWidget(filters);
     const auto refill = [this] {
         if (!m_filling) Fill();
@@ -139,15 +147,15 @@ void TFrmReviewReport::BuildControls()
     QList<TReportColumn> columns;
     if (m_kind == rkReviewStatus || m_kind == rkTasks) {
         CBShowObjects = NewCombo(filters, "CBShowObjects");
-        form->addRow(QStringLiteral("Objects:"), CBShowObjects);
+        pair(0, 0, QStringLiteral("Objects:"), CBShowObjects);
         connect(CBShowObjects, &QComboBox::currentIndexChanged, this, refill);
     }
     if (m_kind == rkReviewStatus) {
         CBStatus = NewCombo(filters, "CBStatus");
-        form->addRow(QStringLiteral("Status:"), CBStatus);
+        pair(0, 1, QStringLiteral("Status:"), CBStatus);
         CBShowMyItems = new QCheckBox(QStringLiteral("Show My Review Items Only"), filters);
         CBShowMyItems->setObjectName(QStringLiteral("CBShowMyItems"));
-        form->addRow(CBShowMyItems);
+        grid->addWidget(CBShowMyItems, 0, 4, 1, 2);
         connect(CBStatus, &QComboBox::currentIndexChanged, this, refill);
         connect(CBShowMyItems, &QCheckBox::toggled, this, refill);
         columns = {{"Object Type", 85}, {"Application #", 85},   {"Sequence #", 80}, {"Section Name", 120},
@@ -157,51 +165,57 @@ void TFrmReviewReport::BuildControls()
         CBStatus = NewCombo(filters, "CBStatus");
         CBRequester = NewCombo(filters, "CBRequester");
         CBAssignTo = NewCombo(filters, "CBAssignTo");
-        form->addRow(QStringLiteral("Task Category:"), CBTaskCategory);
-        form->addRow(QStringLiteral("Status:"), CBStatus);
-        form->addRow(QStringLiteral("Requester:"), CBRequester);
-        form->addRow(QStringLiteral("Assign To:"), CBAssignTo);
+        pair(0, 1, QStringLiteral("Task Category:"), CBTaskCategory);
+        pair(0, 2, QStringLiteral("Status:"), CBStatus);
+        pair(1, 0, QStringLiteral("Requester:"), CBRequester);
+        pair(1, 1, QStringLiteral("Assign To:"), CBAssignTo);
         for (QComboBox* c : {CBTaskCategory, CBStatus, CBRequester, CBAssignTo})
             connect(c, &QComboBox::currentIndexChanged, this, refill);
         CreateFrom = NewPicker(filters, "DTPCreateTimeFrom");
         CreateTo = NewPicker(filters, "DTPCreateTimeTo");
         DueFrom = NewPicker(filters, "DTPDueDateFrom");
         DueTo = NewPicker(filters, "DTPDueDateTo");
-        form->addRow(QStringLiteral("Create Time (From):"), PickerRow(filters, CreateFrom));
-        form->addRow(QStringLiteral("Create Time (To):"), PickerRow(filters, CreateTo));
-        form->addRow(QStringLiteral("Due Date (From):"), PickerRow(filters, DueFrom));
-        form->addRow(QStringLiteral("Due Date (To):"), PickerRow(filters, DueTo));
+        pair(2, 0, QStringLiteral("Create Time (From):"), PickerRow(filters, CreateFrom));
+        pair(2, 1, QStringLiteral("Create Time (To):"), PickerRow(filters, CreateTo));
+        pair(3, 0, QStringLiteral("Due Date (From):"), PickerRow(filters, DueFrom));
+        pair(3, 1, QStringLiteral("Due Date (To):"), PickerRow(filters, DueTo));
         for (TReportDatePicker* p : {&CreateFrom, &CreateTo, &DueFrom, &DueTo}) connectPicker(*p);
         btnClearAll = new QPushButton(QStringLiteral("Clear All"), filters);
         btnClearAll->setObjectName(QStringLiteral("btnClearAll"));
-        form->addRow(btnClearAll);
+        grid->addWidget(btnClearAll, 3, 5, Qt::AlignRight);
         connect(btnClearAll, &QPushButton::clicked, this, [this] { btnClearAllClick(); });
         columns = {{"Task Category", 100}, {"Job Description", 225}, {"Requestor", 75}, {"Assign To", 75},
                    {"Due Date", 90},       {"Create Time", 90},      {"Status", 100},   {"Page", 50}};
     } else {
+        // The notes report: author and the create times in one row; the search: the text above
+        // them, the button after them.
+        const int timeRow = m_kind == rkNotes ? 0 : 1;
+        const int timeColumn = m_kind == rkNotes ? 1 : 0;
         if (m_kind == rkNotes) {
             cbAuthor = NewCombo(filters, "cbAuthor");
-            form->addRow(QStringLiteral("Author:"), cbAuthor);
+            pair(0, 0, QStringLiteral("Author:"), cbAuthor);
             connect(cbAuthor, &QComboBox::currentIndexChanged, this, refill);
         } else {
             edtSearchStr = new QLineEdit(filters);
             edtSearchStr->setObjectName(QStringLiteral("edtSearchStr"));
-            form->addRow(QStringLiteral("Search String:"), edtSearchStr);
+            pair(0, 0, QStringLiteral("Search String:"), edtSearchStr, 3);
         }
         CreateFrom = NewPicker(filters, "dtpTimeFrom");
         CreateTo = NewPicker(filters, "dtpTimeTo");
-        form->addRow(QStringLiteral("Create Time (From):"), PickerRow(filters, CreateFrom));
-        form->addRow(QStringLiteral("Create Time (To):"), PickerRow(filters, CreateTo));
+        pair(timeRow, timeColumn, QStringLiteral("Create Time (From):"), PickerRow(filters, CreateFrom));
+        pair(timeRow, timeColumn + 1, QStringLiteral("Create Time (To):"), PickerRow(filters, CreateTo));
         for (TReportDatePicker* p : {&CreateFrom, &CreateTo}) connectPicker(*p);
         if (m_kind == rkCommentSearch) {
             btnSearch = new QPushButton(QStringLiteral("Search"), filters);
             btnSearch->setObjectName(QStringLiteral("btnSearch"));
             btnSearch->setDefault(true);
-            form->addRow(btnSearch);
+            grid->addWidget(btnSearch, 1, 5, Qt::AlignRight);
             connect(btnSearch, &QPushButton::clicked, this, [this] { btnSearchClick(); });
         }
         columns = {{"Comment", 450}, {"Type", 80}, {"Author", 120}, {"Create Time", 130}};
     }
+    // The fields share the width; the labels keep theirs.
+    for (int c = 1; c < 6; c += 2) grid->setColumnStretch(c, 1);
 
     List = new TReportListView(this);
     List->setObjectName(m_kind == rkTasks              ? QStringLiteral("LVTasks")
@@ -466,7 +480,8 @@ void ExportReviewReportAs(QWidget* Parent, const TReportList& List, const QStrin
 {
     if (List.RowCount() == 0) return;
     const QString proposed = Prefix + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmm"));
-    const QList<TExportFileType> types = ExportFileTypes(QStringLiteral("Excel (*.xlsx);;Text (*.txt);;Html (*.html)"));
+    const QList<TExportFileType> types =
+        ExportFileTypes(QStringLiteral("Excel File (*.xlsx);;Text File (*.txt);;Html Files (*.html)"));
     TExportTarget target;
     if (Ask) {
         const QString typed = Ask(proposed);

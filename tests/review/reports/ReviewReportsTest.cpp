@@ -14,6 +14,8 @@
 #include "support/TestSupport.h"
 
 #include <QTest>
+#include <QApplication>
+#include <QGroupBox>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -284,6 +286,40 @@ TEST_F(ReviewReportsTest, TheTasksReportListsPrivateTasksOnlyForCreatorAndAssign
     QStringList reversed = ascending;
     std::reverse(reversed.begin(), reversed.end());
     EXPECT_EQ(Column(f, 1), reversed);
+}
+
+// At its first size each report leaves most of its height to the list, and each filter control
+// shows whole, none lying on another.
+TEST_F(ReviewReportsTest, TheListKeepsMostOfTheWindowAndTheFiltersShowWhole)
+{
+    for (const auto kind : {TFrmReviewReport::rkReviewStatus, TFrmReviewReport::rkTasks, TFrmReviewReport::rkNotes,
+                            TFrmReviewReport::rkCommentSearch}) {
+        SCOPED_TRACE(int(kind));
+        TFrmReviewReport f(kind, Ctx(), &ws, NoTitle);
+        f.show();
+        waitForLists(f);
+        for (int i = 0; i < 3; ++i) {
+            QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QApplication::processEvents();
+        }
+        EXPECT_GE(f.List->height(), f.height() / 2);
+        auto* filters = f.findChild<QGroupBox*>();
+        ASSERT_NE(filters, nullptr);
+        QList<QWidget*> controls;
+        for (QWidget* c : filters->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (c->isVisible()) controls << c;
+        ASSERT_GE(controls.size(), 3);
+        for (int i = 0; i < controls.size(); ++i) {
+            const QWidget* c = controls[i];
+            const std::string name =
+                c->objectName().isEmpty() ? c->metaObject()->className() : c->objectName().toStdString();
+            EXPECT_GE(c->width(), c->minimumSizeHint().width()) << name;
+            EXPECT_TRUE(filters->contentsRect().contains(c->geometry())) << name;
+            for (int j = i + 1; j < controls.size(); ++j)
+                EXPECT_FALSE(c->geometry().intersects(controls[j]->geometry()))
+                    << name << " and " << controls[j]->objectName().toStdString();
+        }
+    }
 }
 
 static TReviewStatusReportItem Item(const TAnnotatedObject& key, const QString& status, const QString& user)
