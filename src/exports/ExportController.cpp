@@ -207,7 +207,7 @@ void TExportController::ExporttoWordDocument1Click()
     const QString proposed = QString(base).replace(QLatin1Char('/'), QLatin1Char('_')) + QLatin1Char('_')
         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmm"));
     const QList<TExportFileType> types =
-        ExportFileTypes(QStringLiteral("HTML File (*.html);;Txt File (*.txt);;Excel File (*.xlsx)"));
+        ExportFileTypes(QStringLiteral("Html Files (*.html);;Text File (*.txt);;Excel File (*.xlsx)"));
     // With the documents, the outline goes into a folder named after the application, beside the
     // chosen name, together with the copies.
     std::function<QString(const QString&)> writtenName;

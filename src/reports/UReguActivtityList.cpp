@@ -244,7 +244,7 @@ void TFrmReguActivityList::btnExportClick()
 {
     const QString fileName =
         ChooseExportTarget(windowTitle(), QStringLiteral("Export"),
-                           QStringLiteral("Html File (*.html);;Excel File (*.xlsx)"), QStringLiteral("html"));
+                           QStringLiteral("Html Files (*.html);;Excel File (*.xlsx)"), QStringLiteral("html"));
     if (fileName.isEmpty()) return;
     WriteListExport(fileName, lvReguActList->List(), DisplayCaption);
 }

@@ -180,7 +180,7 @@ void TFrmSectionAttr::btnExportClick()
 {
     const QString fileName =
         ChooseExportTarget(ProposedFileName(), QStringLiteral("Export"),
-                           QStringLiteral("HTML Files (*.html);;Excel Files (*.xlsx)"), QStringLiteral("html"));
+                           QStringLiteral("Html Files (*.html);;Excel File (*.xlsx)"), QStringLiteral("html"));
     if (fileName.isEmpty()) return;
     const QString kind = ReportExportKind(fileName);
     QString error;

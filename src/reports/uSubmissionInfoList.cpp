@@ -229,7 +229,7 @@ void TFrmSubmissionInfoList::btnExportClick()
 {
     const QString proposed = Text("msg.chronology.report.caption", "Chronology Report");
     const QList<TExportFileType> types =
-        ExportFileTypes(QStringLiteral("TXT File (*.txt);;HTML File (*.html);;Excel File (*.xlsx)"));
+        ExportFileTypes(QStringLiteral("Text File (*.txt);;Html Files (*.html);;Excel File (*.xlsx)"));
     TExportTarget target;
     if (g_chooser) {
         const QString name = g_chooser(proposed);

@@ -315,7 +315,7 @@ void TFrmSubmissionMatrix::btnExportClick()
 {
     const QString title = ReportText("str.export.tracking.table", QStringLiteral("Export Submission Matrix"));
     const QString fileName = ChooseExportTarget(
-        windowTitle(), title, QStringLiteral("TXT File (*.txt);;HTML File (*.htm);;Excel File (*.xlsx)"),
+        windowTitle(), title, QStringLiteral("Text File (*.txt);;Html Files (*.htm);;Excel File (*.xlsx)"),
         QStringLiteral("xlsx"));
     if (fileName.isEmpty()) return;
     const QString kind = ReportExportKind(fileName, true);

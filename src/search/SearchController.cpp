@@ -35,6 +35,7 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -163,6 +164,8 @@ TSearchController::TSearchController(TMainWindowServices& Services, TSearchHost&
     sbtnExportSR = toolButton(strip, "sbtnExportSR", QStringLiteral("Export"), QString());
     sbtnCloseSR = toolButton(strip, "sbtnCloseSR", QStringLiteral("_"),
                              QStringLiteral("Minimize Search Results and Bookmarks Pane"));
+    // The minimise picture of the window's other panes.
+    sbtnCloseSR->setIcon(sbtnCloseSR->style()->standardIcon(QStyle::SP_TitleBarMinButton));
     for (QWidget* w : std::initializer_list<QWidget*>{lbSearching, btnStopSearchEx, sbtnExportSR, sbtnCloseSR})
         sl->addWidget(w);
     m_pages->setCornerWidget(strip, Qt::TopRightCorner);
@@ -629,7 +632,7 @@ void TSearchController::sbtnExportSRClick()
     const QString proposed = QStringLiteral("Corvane Search Results ")
         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmm"));
     const QList<TExportFileType> types =
-        ExportFileTypes(QStringLiteral("HTML File (*.html);;TXT File (*.txt);;Excel File (*.xlsx)"));
+        ExportFileTypes(QStringLiteral("Html Files (*.html);;Text File (*.txt);;Excel File (*.xlsx)"));
     TExportTarget target;
     if (AskExportFileName) {
         const QString typed = AskExportFileName(proposed);

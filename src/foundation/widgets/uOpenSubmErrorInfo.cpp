@@ -92,7 +92,7 @@ QString TFrmOpenSubmErrorInfo::askSaveFileName()
     dialog.setObjectName(QStringLiteral("SaveDialog1"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("txt"));
-    const QStringList filters = {QStringLiteral("All (*)"), QStringLiteral("TXT File (*.txt)")};
+    const QStringList filters = {QStringLiteral("All Files (*)"), QStringLiteral("Text File (*.txt)")};
     dialog.setNameFilters(filters);
     dialog.selectNameFilter(filters[1]);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
