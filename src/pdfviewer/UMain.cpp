@@ -22,6 +22,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QAction>
+#include <QApplication>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -119,6 +120,19 @@ TPPDFViewer::TPPDFViewer(const QString& argument, QWidget* parent) : QMainWindow
     actForward = PdfToolBar->addAction(QStringLiteral("Forward"), this, &TPPDFViewer::GoForward);
     actForward->setObjectName(QStringLiteral("actForward"));
     actForward->setShortcuts(StandardKeys(QKeySequence::Forward, QKeySequence(Qt::ALT | Qt::Key_Right)));
+    // Close the window and quit, with the desktop's keys.
+    actClose = new QAction(QStringLiteral("Close"), this);
+    actClose->setObjectName(QStringLiteral("actClose"));
+    actClose->setShortcuts(StandardKeys(QKeySequence::Close, QKeySequence(Qt::CTRL | Qt::Key_W)));
+    connect(actClose, &QAction::triggered, this, &QWidget::close);
+    actQuit = new QAction(QStringLiteral("Quit"), this);
+    actQuit->setObjectName(QStringLiteral("actQuit"));
+    actQuit->setShortcuts(StandardKeys(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));
+    connect(actQuit, &QAction::triggered, this, [] { QApplication::closeAllWindows(); });
+    for (QAction* a : {actClose, actQuit}) {
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+    }
     connect(FoxitPDFSDK1, &PdfView::historyChanged, this, &TPPDFViewer::UpdateHistoryActions);
     connect(FoxitPDFSDK1, &PdfView::documentChanged, this, &TPPDFViewer::DocumentShown);
     connect(FoxitPDFSDK1, &PdfView::openFinished, this, &TPPDFViewer::ViewOpenFinished);

@@ -72,6 +72,8 @@ public:
     // link opened in this window.
     QAction* actBack = nullptr;
     QAction* actForward = nullptr;
+    QAction* actClose = nullptr; // Ctrl+W
+    QAction* actQuit = nullptr; // Ctrl+Q
     void GoBack();
     void GoForward();
     // The captions of the viewers this one started: they are closed with it when the close

@@ -356,6 +356,21 @@ TEST_F(ViewerFixture, ToolBarAndKeysZoomAndGoToPages)
     EXPECT_EQ(bar->edtPage->text(), QStringLiteral("5"));
 }
 
+TEST_F(ViewerFixture, CtrlWAndCtrlQCloseTheWindowFromTheDocument)
+{
+    const QString file = pdf("k/keys.pdf", 2);
+    for (const QKeyCombination key : {Qt::CTRL | Qt::Key_W, Qt::CTRL | Qt::Key_Q}) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        TPPDFViewer viewer(file);
+        ASSERT_TRUE(Opened(viewer));
+        viewer.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&viewer));
+        viewer.FoxitPDFSDK1->setFocus();
+        QTest::keyClick(viewer.FoxitPDFSDK1, key.key(), key.keyboardModifiers());
+        EXPECT_FALSE(viewer.isVisible());
+    }
+}
+
 TEST_F(ViewerFixture, HandOffModeFetchesIntoTheCacheAndFollowsLinksThroughTheServer)
 {
     testsupport::HandoffServer server;
