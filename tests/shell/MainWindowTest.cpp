@@ -1856,6 +1856,8 @@ TEST_F(MainWindowTest, TheLowerPanelsClearButtonIsNotClipped)
     auto w = window();
     w->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    // The bookmarks command is there once an application is open.
+    w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
     auto* pages = Named<QTabWidget>(*w, "pcBottom");
     auto* clear = Named<QToolButton>(*w, "sbtnClearAllResults");
     ASSERT_TRUE(pages && clear);
