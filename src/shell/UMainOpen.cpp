@@ -206,10 +206,9 @@ void TFrmMain::ShowOpenModeLook(bool Handoff)
         ApplicationList1->setVisible(false);
         ViewingHistory1->setVisible(false);
         Favorites1->setVisible(false);
-        pnlApplist->hide();
-    } else {
-        HideAppList(true);
     }
+    // Hand-off mode has no application list; locally it is minimised to its bar.
+    HideAppList(!Handoff);
 }
 
 void TFrmMain::CloseDocumentsOfPreviousFolder()

@@ -80,8 +80,9 @@ TEST_F(WindowLayoutTest, EveryCommandOfAMenuHasAnAcceleratorOfItsOwn)
         for (QAction* a : menu->actions()) {
             if (a->isSeparator() || !a->isVisible() || a->text().isEmpty()) continue;
             const QKeySequence key = QKeySequence::mnemonic(a->text());
-            if (commandMenus.contains(menu->objectName()))
+            if (commandMenus.contains(menu->objectName())) {
                 EXPECT_FALSE(key.isEmpty()) << a->text().toStdString() << " has none";
+            }
             if (key.isEmpty()) continue;
             EXPECT_FALSE(seen.contains(key)) << a->text().toStdString() << " and " << seen.value(key).toStdString();
             seen.insert(key, a->text());
@@ -116,9 +117,10 @@ TEST_F(WindowLayoutTest, TheLowerAreasTabsShowWholeAndNoButtonLiesOnAnother)
         for (int i = 0; i < bar->count(); ++i) {
             const QRect tab = bar->tabRect(i);
             EXPECT_TRUE(bar->rect().contains(tab)) << bar->tabText(i).toStdString() << " is cut";
-            if (p.wholeCaptions)
+            if (p.wholeCaptions) {
                 EXPECT_GE(tab.width(), bar->fontMetrics().horizontalAdvance(bar->tabText(i)))
                     << bar->tabText(i).toStdString();
+            }
         }
         QWidget* corner = pages->cornerWidget(Qt::TopRightCorner);
         ASSERT_NE(corner, nullptr);
