@@ -65,7 +65,6 @@ TFrmVerifyResult::TFrmVerifyResult(std::function<bool()> HandShakeProtocol, QWid
     setObjectName(QStringLiteral("FrmVerifyResult"));
     setWindowTitle(QStringLiteral("Checksum Verification Report"));
     resize(800, 560);
-    ListSortAscending = true;
     OfferExportedFile = [this](const QString& info, const QString& file) {
         TFrmExportedResultDialog dialog(this);
         dialog.DisplayingInfo = info;
@@ -296,8 +295,8 @@ void TFrmVerifyResult::ShowRowDetails(int Row)
 void TFrmVerifyResult::lvHistoryColumnClick(int Column)
 {
     if (Column < 2) return;
-    lvHistory->ReportModel()->SortByColumn(Column);
-    ListSortAscending = !ListSortAscending;
+    lvHistory->ReportModel()->SortByColumn(Column, m_sortAscending);
+    m_sortAscending = !m_sortAscending;
 }
 
 QString TFrmVerifyResult::ExportReport(const QString& FileName, bool* ok, QString* Written)

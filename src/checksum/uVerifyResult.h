@@ -89,6 +89,8 @@ private:
     bool m_textsApplied = false;
     bool m_captionSet = false;
     bool m_placed = false;
+    // The direction of the list's next sort.
+    bool m_sortAscending = true;
     void placeOverAnchor();
     std::function<bool()> m_handShakeProtocol;
 };

@@ -11,8 +11,6 @@
 #include <QFileInfo>
 #include <QLocale>
 
-bool ListSortAscending = true;
-
 QString GetFileType(const QString& fileName)
 {
     QFile f(paths::ResolveCaseInsensitive(fileName));
@@ -147,8 +145,7 @@ int CompareListTexts(const QString& a, const QString& b, int column)
     } else {
         r = a.compare(b, Qt::CaseInsensitive);
     }
-    r = r < 0 ? -1 : (r > 0 ? 1 : 0);
-    return ListSortAscending ? r : -r;
+    return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
 QString GetElapsedSecondsText(qint64 startMs, qint64 nowMs)

@@ -20,11 +20,9 @@ bool IsIntegerText(const QString& text);
 // Size text ("900 KB", "1.2 MB", "2,048 Bytes") in kilobytes; 0 for any other ending.
 double FileSizeTextToKB(const QString& text);
 
-// The list-view sort direction shared by the list views that sort with CompareListTexts.
-extern bool ListSortAscending;
-// Sort order of two cell texts: column 0 by text ignoring case; other columns by size when both
-// are sizes, by number when both are integers, else by text ignoring case. Reversed when
-// ListSortAscending is false.
+// Ascending sort order of two cell texts: column 0 by text ignoring case; other columns by size
+// when both are sizes, by number when both are integers, else by text ignoring case. Each list
+// keeps its own direction and turns the order round itself.
 int CompareListTexts(const QString& a, const QString& b, int column);
 
 // Whole seconds since `startMs` (a QElapsedTimer-style millisecond count) followed by "s".

@@ -181,7 +181,6 @@ TFrmPrintList::TFrmPrintList(std::function<bool()> HandShakeProtocol, QWidget* p
             [this](const QPoint& at) { pmPrintJob->popup(lvPrintList->viewport()->mapToGlobal(at)); });
     connect(lvPrintList->header(), &QHeaderView::sectionClicked, this,
             [this](int column) { lvPrintListColumnClick(column); });
-    ListSortAscending = true;
 }
 
 TLeafInfo* TFrmPrintList::LeafOfRow(const QTreeWidgetItem* row)
@@ -381,9 +380,11 @@ void TFrmPrintList::lvPrintListColumnClick(int column)
     if (column <= colImage) return;
     QList<QTreeWidgetItem*> rows;
     while (lvPrintList->topLevelItemCount() > 0) rows << lvPrintList->takeTopLevelItem(0);
-    std::stable_sort(rows.begin(), rows.end(), [column](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
-        return CompareListTexts(a->text(column), b->text(column), column) < 0;
+    const bool ascending = m_sortAscending;
+    std::stable_sort(rows.begin(), rows.end(), [column, ascending](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
+        const int order = CompareListTexts(a->text(column), b->text(column), column);
+        return ascending ? order < 0 : order > 0;
     });
     lvPrintList->addTopLevelItems(rows);
-    ListSortAscending = !ListSortAscending;
+    m_sortAscending = !m_sortAscending;
 }

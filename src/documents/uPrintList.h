@@ -76,6 +76,8 @@ public:
     static void SetPrinterChooser(TPrinterChooser chooser);
 
 private:
+    // The direction of the list's next sort.
+    bool m_sortAscending = true;
     std::function<bool()> m_handShakeProtocol;
 };
 

@@ -25,10 +25,11 @@ bool TReportList::IsPictureColumn(int column) const
     return column >= 0 && column < Columns.size() && Columns.at(column).IsPicture();
 }
 
-void TReportList::SortByColumn(int column)
+void TReportList::SortByColumn(int column, bool ascending)
 {
-    std::stable_sort(Rows.begin(), Rows.end(), [column](const TReportRow& a, const TReportRow& b) {
-        return CompareListTexts(a.Value(column), b.Value(column), column) < 0;
+    std::stable_sort(Rows.begin(), Rows.end(), [column, ascending](const TReportRow& a, const TReportRow& b) {
+        const int order = CompareListTexts(a.Value(column), b.Value(column), column);
+        return ascending ? order < 0 : order > 0;
     });
 }
 
@@ -75,10 +76,10 @@ void TReportListModel::RemoveRow(int row)
     endRemoveRows();
 }
 
-void TReportListModel::SortByColumn(int column)
+void TReportListModel::SortByColumn(int column, bool ascending)
 {
     emit layoutAboutToBeChanged();
-    m_list.SortByColumn(column);
+    m_list.SortByColumn(column, ascending);
     emit layoutChanged();
 }
 

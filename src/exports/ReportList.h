@@ -42,9 +42,9 @@ public:
     int RowCount() const { return static_cast<int>(Rows.size()); }
     bool IsPictureColumn(int column) const;
 
-    // Sorts the rows by one column with the shared list comparison (CompareListTexts, which
-    // follows ListSortAscending); stable, so rows of equal value keep their order.
-    void SortByColumn(int column);
+    // Sorts the rows by one column with the shared list comparison (CompareListTexts), turned
+    // round when not `ascending`; stable, so rows of equal value keep their order.
+    void SortByColumn(int column, bool ascending = true);
 };
 
 // The list as a Qt model: column captions as headers, values as display texts, pictures through
@@ -60,7 +60,7 @@ public:
     void InsertRow(int at, const TReportRow& row); // `at` is clamped to the list
     void Clear(); // the rows; the columns stay
     void RemoveRow(int row); // nothing for a row outside the list
-    void SortByColumn(int column); // CompareListTexts order
+    void SortByColumn(int column, bool ascending = true); // CompareListTexts order
     const TReportRow* Row(int row) const;
 
     std::function<QVariant(int image)> ImageProvider;

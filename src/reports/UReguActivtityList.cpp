@@ -127,7 +127,6 @@ TFrmReguActivityList::TFrmReguActivityList(const TOpenedApplication& Parse, QWid
     : TReportWindow(parent, "FrmReguActivityList", QStringLiteral("Regulatory Activities")), m_parse(Parse)
 {
     resize(760, 480);
-    ListSortAscending = true;
     auto* layout = new QVBoxLayout(this);
     lbAppInfo = NewLabel("lbAppInfo", QString());
     layout->addWidget(lbAppInfo);
@@ -236,8 +235,8 @@ void TFrmReguActivityList::btnOpenActivityClick()
 void TFrmReguActivityList::lvReguActListColumnClick(int Column)
 {
     if (Column == 0) return;
-    lvReguActList->ReportModel()->SortByColumn(Column);
-    ListSortAscending = !ListSortAscending;
+    lvReguActList->ReportModel()->SortByColumn(Column, m_sortAscending);
+    m_sortAscending = !m_sortAscending;
 }
 
 void TFrmReguActivityList::btnExportClick()

@@ -60,4 +60,6 @@ private:
     QString submissionTypeText(const TSubmissionInfo* F) const;
     const TOpenedApplication& m_parse;
     bool m_built = false;
+    // The direction of the list's next sort.
+    bool m_sortAscending = true;
 };

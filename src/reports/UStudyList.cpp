@@ -75,7 +75,6 @@ TStudyList CollectStudies(const TVirtualStringTree* StudyTree, const QString& Re
 TFrmStudyList::TFrmStudyList(QWidget* parent) : TReportWindow(parent, "FrmStudyList", QStringLiteral("Studies"))
 {
     resize(820, 560);
-    ListSortAscending = true;
     auto* layout = new QVBoxLayout(this);
     lbAppInfo = NewLabel("lbAppInfo", QString());
     layout->addWidget(lbAppInfo);
@@ -265,8 +264,8 @@ void TFrmStudyList::lvStudyListClick(int Row)
 void TFrmStudyList::lvStudyListColumnClick(int Column)
 {
     if (Column == 0) return;
-    lvStudyList->ReportModel()->SortByColumn(Column);
-    ListSortAscending = !ListSortAscending;
+    lvStudyList->ReportModel()->SortByColumn(Column, m_sortAscending);
+    m_sortAscending = !m_sortAscending;
 }
 
 void TFrmStudyList::exportTo(const QString& proposed, bool selectedOnly, const QString& title)

@@ -75,6 +75,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The direction of the list's next sort.
+    bool m_sortAscending = true;
     void rebuildColumns();
     void addRow(const TStudyListItem& item);
     void showRowsWhere(const std::function<bool(const TStudyListItem&)>& keep);

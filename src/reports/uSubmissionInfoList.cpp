@@ -195,7 +195,6 @@ TFrmSubmissionInfoList::TFrmSubmissionInfoList(QWidget* parent) : QDialog(parent
     lbReport->header()->setSectionsClickable(true);
     connect(lbReport->header(), &QHeaderView::sectionClicked, this,
             [this](int column) { lbReportColumnClick(column); });
-    ListSortAscending = true;
 }
 
 void TFrmSubmissionInfoList::showEvent(QShowEvent* event)
@@ -221,8 +220,8 @@ void TFrmSubmissionInfoList::ShowInfoToLV()
 
 void TFrmSubmissionInfoList::lbReportColumnClick(int column)
 {
-    lbReport->ReportModel()->SortByColumn(column);
-    ListSortAscending = !ListSortAscending;
+    lbReport->ReportModel()->SortByColumn(column, m_sortAscending);
+    m_sortAscending = !m_sortAscending;
 }
 
 void TFrmSubmissionInfoList::btnExportClick()

@@ -63,6 +63,8 @@ protected:
 private:
     QString AppCaption;
     bool m_filled = false;
+    // The direction of the list's next sort.
+    bool m_sortAscending = true;
 };
 
 // Opens the report for an application (nothing without one) and frees it afterwards.

@@ -132,10 +132,7 @@ TSearchController::TSearchController(TMainWindowServices& Services, TSearchHost&
     }
     connect(lvSearchResultSTF->header(), &QHeaderView::sectionClicked, this, [this](int column) {
         if (!m_study || m_study->TopLevelCount() == 0) return;
-        m_sortDirection = column == m_sortColumn ? -m_sortDirection : 1;
-        m_sortColumn = column;
-        ListSortAscending = m_sortDirection > 0;
-        lvSearchResultSTF->ReportModel()->SortByColumn(column);
+        lvSearchResultSTF->ReportModel()->SortByColumn(column, m_studySort.Click(column));
     });
     connect(lvSearchResult->header(), &QHeaderView::sectionClicked, this,
             [this](int column) { lvSearchResultColumnClick(column); });
@@ -549,11 +546,7 @@ void TSearchController::lvSearchResultClick()
 
 void TSearchController::lvSearchResultColumnClick(int Column)
 {
-    // Clicking the sorted column again turns the order round; another column sorts ascending.
-    m_sortDirection = Column == m_sortColumn ? -m_sortDirection : 1;
-    m_sortColumn = Column;
-    ListSortAscending = m_sortDirection > 0;
-    lvSearchResult->ReportModel()->SortByColumn(Column);
+    lvSearchResult->ReportModel()->SortByColumn(Column, m_tocSort.Click(Column));
 }
 
 void TSearchController::lvSearchResultDblClick()

@@ -165,7 +165,19 @@ private:
     std::shared_ptr<TOpenedApplication> m_document;
     std::optional<TSearchOptions> m_pending;
     bool m_studyRun = false;
-    // The sort state the two result lists share: the column sorted last and its direction.
-    int m_sortColumn = -1;
-    int m_sortDirection = 1;
+    // The sort state of a result list: the column sorted last and its direction. Clicking the
+    // sorted column again turns the order round; another column sorts ascending.
+    struct TSortState {
+        int Column = -1;
+        bool Ascending = true;
+        // The direction of a sort by `column` clicked now.
+        bool Click(int column)
+        {
+            Ascending = column == Column ? !Ascending : true;
+            Column = column;
+            return Ascending;
+        }
+    };
+    TSortState m_tocSort; // lvSearchResult
+    TSortState m_studySort; // lvSearchResultSTF
 };

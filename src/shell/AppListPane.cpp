@@ -179,10 +179,11 @@ void TAppListPane::SetupView(QTreeWidget* view)
     connect(view, &QTreeWidget::itemPressed, this, [this, view](QTreeWidgetItem* row, int column) {
         if (column == 0 && QApplication::mouseButtons() == Qt::LeftButton) OpenRow(view, row);
     });
-    connect(view->header(), &QHeaderView::sectionClicked, this, [view](int column) {
+    // Each view keeps its own direction; a click sorts in it, then turns it round.
+    connect(view->header(), &QHeaderView::sectionClicked, this, [view, ascending = true](int column) mutable {
         if (column == 0) return;
-        view->sortItems(column, Qt::AscendingOrder);
-        ListSortAscending = !ListSortAscending;
+        view->sortItems(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+        ascending = !ascending;
     });
 }
 

@@ -136,9 +136,10 @@ void TBookmarksPane::SortListViewByColumn(int Column)
     const int column = Column;
     // The order rule of the program's lists: sizes by size, numbers by value, other texts
     // ignoring case.
-    ListSortAscending = m_sortDirection > 0;
-    std::stable_sort(rows.begin(), rows.end(), [column](QTreeWidgetItem* a, QTreeWidgetItem* b) {
-        return CompareListTexts(a->text(column), b->text(column), column) < 0;
+    const bool ascending = m_sortDirection > 0;
+    std::stable_sort(rows.begin(), rows.end(), [column, ascending](QTreeWidgetItem* a, QTreeWidgetItem* b) {
+        const int order = CompareListTexts(a->text(column), b->text(column), column);
+        return ascending ? order < 0 : order > 0;
     });
     m_list->addTopLevelItems(rows);
 }

@@ -301,11 +301,14 @@ QFormLayout* AddPage(QTabWidget* tabs, QWidget*& page, const char* name, const Q
     return form;
 }
 
-// A list view sorted by a clicked column; successive clicks alternate, starting ascending.
+// A list view sorted by a clicked column; successive clicks on the view alternate, starting
+// ascending (each view keeps its own direction).
 void SortByColumn(QTreeWidget* view, int column)
 {
-    view->sortItems(column, ListSortAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
-    ListSortAscending = !ListSortAscending;
+    const char* const kNextDescending = "sortNextDescending";
+    const bool ascending = !view->property(kNextDescending).toBool();
+    view->sortItems(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    view->setProperty(kNextDescending, ascending);
 }
 
 // The exchange sort of the small dialogs: rows below the title row, ordinal comparison.
@@ -635,7 +638,6 @@ void TFrmDetail::SetTHLicenseeFieldsVisible(bool visible)
 
 void TFrmDetail::showEvent(QShowEvent* event)
 {
-    ListSortAscending = true;
     const bool application =
         Document && Document->BackboneInfoManager && Document->BackboneInfoManager->BackboneType == btApplication;
     if (!application) btnLifecycleStatus->setEnabled(false);

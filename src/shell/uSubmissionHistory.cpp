@@ -39,7 +39,6 @@ TFrmSubmissionHistory::TFrmSubmissionHistory(std::function<std::shared_ptr<TOpen
     setWindowTitle(QStringLiteral("Revisions and Lifecycle Status"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     resize(721, 350);
-    ListSortAscending = true;
     auto* layout = new QVBoxLayout(this);
     lvHistory = new QTreeWidget(this);
     lvHistory->setObjectName(QStringLiteral("lvHistory"));
@@ -248,9 +247,9 @@ void TFrmSubmissionHistory::btnOpenClick()
 void TFrmSubmissionHistory::lvHistoryColumnClick(int column)
 {
     if (column < 2) return;
-    // The rows compare by the shared list rule, which follows ListSortAscending.
-    lvHistory->sortItems(column, Qt::AscendingOrder);
-    ListSortAscending = !ListSortAscending;
+    // The rows compare by the shared list rule, in the list's own direction.
+    lvHistory->sortItems(column, m_sortAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    m_sortAscending = !m_sortAscending;
 }
 
 // ---- The wait window ----

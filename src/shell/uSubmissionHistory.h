@@ -75,6 +75,8 @@ private:
     // The identifier column's own header while a Japanese regional leaf's list replaces it.
     QString m_savedHeader;
     std::function<std::shared_ptr<TOpenedApplication>()> m_shownDocument;
+    // The direction of the list's next sort.
+    bool m_sortAscending = true;
     QPointer<QWidget> m_besidePages;
     QPointer<QWidget> m_besidePane;
 };

@@ -235,10 +235,11 @@ TEST_F(ChecksumReportTest, ASubtreeIsCheckedMarkedAndReported)
     EXPECT_EQ(r.EdtFile->text(), wrong->url);
     EXPECT_EQ(r.EdtVS->palette().color(QPalette::Text), QColor(Qt::red));
 
-    // Sorting: the picture columns do not sort; "Leaf ID" sorts down, then up.
+    // Sorting: the picture columns do not sort; "Leaf ID" sorts up, then down, then up.
     r.lvHistoryColumnClick(0);
     EXPECT_EQ(column(r, 3), (QStringList{"", "", "a", "b", "c", "d"}));
-    ListSortAscending = false;
+    r.lvHistoryColumnClick(3);
+    EXPECT_EQ(column(r, 3), (QStringList{"", "", "a", "b", "c", "d"}));
     r.lvHistoryColumnClick(3);
     EXPECT_EQ(column(r, 3), (QStringList{"d", "c", "b", "a", "", ""}));
     r.lvHistoryColumnClick(3);

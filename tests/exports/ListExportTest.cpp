@@ -274,3 +274,31 @@ TEST(ListExport, APictureColumnAmongTheOthersLeavesNoGapInTheSpreadsheet)
 }
 
 } // namespace list_export_test
+
+// A list sorts in the direction it is given: descending is the ascending order turned round, and
+// rows of equal value keep their order either way.
+TEST(ReportListSort, EachDirectionIsTheListsOwnAndRowsOfEqualValueKeepTheirOrder)
+{
+    TReportList list;
+    list.Columns = {{"Name", 100}, {"Size", 80}};
+    const auto row = [](const char* name, const char* size) {
+        TReportRow r;
+        r.Caption = QString::fromLatin1(name);
+        r.SubItems = {QString::fromLatin1(size)};
+        return r;
+    };
+    list.Rows = {row("a", "2 KB"), row("b", "900 Bytes"), row("c", "2 KB"), row("d", "1.5 MB")};
+    const auto names = [&list] {
+        QString s;
+        for (const TReportRow& r : list.Rows) s += r.Caption;
+        return s;
+    };
+    list.SortByColumn(1);
+    EXPECT_EQ(names(), "bacd");
+    list.SortByColumn(1, false);
+    EXPECT_EQ(names(), "dacb");
+    list.SortByColumn(0, false);
+    EXPECT_EQ(names(), "dcba");
+    list.SortByColumn(1, true);
+    EXPECT_EQ(names(), "bcad") << "rows of equal value keep the order they had";
+}

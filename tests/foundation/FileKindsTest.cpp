@@ -69,15 +69,13 @@ TEST(FileKinds, NeeSFolderTest)
 
 TEST(FileKinds, ListSorting)
 {
-    ListSortAscending = true;
     EXPECT_LT(CompareListTexts("900 KB", "1.2 MB", 3), 0);
     EXPECT_LT(CompareListTexts("2048 Bytes", "3 KB", 3), 0);
     EXPECT_LT(CompareListTexts("9", "10", 2), 0);
+    EXPECT_GT(CompareListTexts("10", "9", 2), 0);
+    EXPECT_EQ(CompareListTexts("abc", "ABC", 1), 0);
     EXPECT_LT(CompareListTexts("abc", "ABD", 0), 0);
     EXPECT_GT(CompareListTexts("9", "10", 0), 0) << "column 0 compares texts";
-    ListSortAscending = false;
-    EXPECT_GT(CompareListTexts("9", "10", 2), 0);
-    ListSortAscending = true;
 }
 
 TEST(FileKinds, TextHelpers)

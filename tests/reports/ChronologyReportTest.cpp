@@ -137,7 +137,6 @@ protected:
         SetMessageDlgPresenter({});
         TFrmSubmissionInfoList::SetExportFileChooser({});
         TFrmSubmissionInfoList::SetPresenter({});
-        ListSortAscending = true;
     }
 };
 

@@ -408,7 +408,6 @@ TEST_F(PropertiesTest, LeafDialogAndItsLifecycleButton)
         EXPECT_EQ(titles(), (QStringList{"Banana", "apple"}));
         // Back in sequence order for what follows.
         list->sortItems(2, Qt::AscendingOrder);
-        ListSortAscending = true;
         for (int i = 0; i < 2; ++i)
             list->topLevelItem(i)->setText(3, savedTitles[list->topLevelItem(i)->text(2) == older ? 0 : 1]);
         list->setCurrentItem(list->topLevelItem(1));

@@ -209,7 +209,6 @@ void TFrmDocumentList::Load()
             Fill();
             nSortColIndex = nOriginalIndex = 0;
             nSortDescOrAsc = 1;
-            ListSortAscending = true;
             LVObjects->ReportModel()->SortByColumn(0);
             emit loadEnded();
         });
@@ -320,7 +319,5 @@ void TFrmDocumentList::SortByColumn(int Column)
     nSortDescOrAsc = Column == nSortColIndex ? -nSortDescOrAsc : 1;
     nOriginalIndex = nSortColIndex;
     nSortColIndex = Column;
-    ListSortAscending = nSortDescOrAsc > 0;
-    LVObjects->ReportModel()->SortByColumn(Column);
-    ListSortAscending = true;
+    LVObjects->ReportModel()->SortByColumn(Column, nSortDescOrAsc > 0);
 }

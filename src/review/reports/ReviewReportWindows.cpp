@@ -362,7 +362,6 @@ void TFrmReviewReport::LoadPartEnded()
     nSortColIndex = 0;
     nOriginalIndex = 0;
     nSortDescOrAsc = 1;
-    ListSortAscending = true;
     List->ReportModel()->SortByColumn(0);
     emit loadEnded();
 }
@@ -421,9 +420,7 @@ void TFrmReviewReport::SortByColumn(int Column)
         nSortDescOrAsc = 1;
     nOriginalIndex = nSortColIndex;
     nSortColIndex = Column;
-    ListSortAscending = nSortDescOrAsc > 0;
-    List->ReportModel()->SortByColumn(Column);
-    ListSortAscending = true;
+    List->ReportModel()->SortByColumn(Column, nSortDescOrAsc > 0);
 }
 
 bool TFrmReviewReport::CheckRanges(TReportDatePicker* Changed)
