@@ -63,10 +63,9 @@ std::shared_ptr<TOpenedApplication> TimedOpen(TDmParse& catalog, const QString& 
     TReadOptions options = catalog.ReadOptions;
     options.ShowWarningInfo = false;
     const TBackboneType kind = QFileInfo::exists(folder + QStringLiteral("/index.xml")) ? btSubmission : btApplication;
-    static const std::atomic<bool> neverStop{false};
     QElapsedTimer t;
     t.start();
-    TApplicationReader reader(catalog, options, neverStop);
+    TApplicationReader reader(catalog.NewDocument(options));
     std::shared_ptr<TOpenedApplication> document = reader.ReadApplication(folder, kind);
     if (seconds) *seconds = t.elapsed() / 1000.0;
     return document;

@@ -31,10 +31,10 @@ WindowBench::WindowBench(int& argc, char** argv) : m_app(ChooseOffscreen(argc), 
 }
 
 TocTree::TocTree(std::shared_ptr<TOpenedApplication> document, bool shown)
-    : m_document(document), m_tree(new TVirtualStringTree(this)),
+    : TTreeHost(&m_hub), m_document(document), m_tree(new TVirtualStringTree(this)),
       m_display(std::make_shared<TTocDisplay>(this, document))
 {
-    Document = document;
+    m_hub.Replace(document);
     m_tree->setObjectName("VSTeCTDTOC");
     m_tree->SetDisplay(m_display);
     m_tree->resize(600, 900);

@@ -54,6 +54,8 @@ public:
     TVirtualNode* FillCurrentView();
 
 private:
+    // The application the tree shows, as the window's hub holds it.
+    TDocumentHub m_hub;
     std::shared_ptr<TOpenedApplication> m_document;
     TVirtualStringTree* m_tree; // a child of this window
     std::shared_ptr<TTocDisplay> m_display;

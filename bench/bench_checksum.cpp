@@ -59,8 +59,6 @@ int main(int argc, char** argv)
     TDmParse catalog;
     const std::shared_ptr<TOpenedApplication> document = bench::TimedOpen(catalog, folder);
     TOpenedApplication& parse = *document;
-    DmParse = &catalog;
-    SetCurrentModelStore(&document->Store());
     TChecksumWorkList list;
     for (TSubmissionInfo* s : parse.ApplicationInfo->GetSubmissionList())
         for (TItemNodeInfo* rec : s->ItemNodeInfoList)
@@ -77,7 +75,6 @@ int main(int argc, char** argv)
         files << leaf->url;
         bytes += info.size();
     }
-    DmParse = nullptr;
 
     const QString md5sum = QStringLiteral("md5sum");
     bench::SecondsOfTool(md5sum, {}, files); // both measurements start from a warm cache

@@ -44,8 +44,6 @@ int main(int argc, char** argv)
     t.start();
     const std::shared_ptr<TOpenedApplication> document = bench::TimedOpen(catalog, folder);
     TOpenedApplication& parse = *document;
-    DmParse = &catalog;
-    SetCurrentModelStore(&document->Store());
     BuildMergedView(parse, *parse.ApplicationInfo, true);
     InvalidateLifecycleIndex(parse);
     std::vector<TLeafInfo*> leaves;
@@ -63,7 +61,9 @@ int main(int argc, char** argv)
     const std::size_t candidates = CrossReferenceCandidates(parse).size();
 
     // The background run into the built table of contents.
-    TTreeHost host;
+    TDocumentHub hub;
+    TTreeHost host{&hub};
+    hub.Replace(document);
     TVirtualStringTree tree;
     tree.setObjectName("VSTeCTDTOC");
     auto display = std::make_shared<TTocDisplay>(&host, document);
@@ -97,6 +97,5 @@ int main(int argc, char** argv)
     std::printf("ratio_cross_references_open %.3f\n", openSeconds > 0 ? collectSeconds / openSeconds : 0.0);
     std::printf("ratio_background_open %.3f\n", openSeconds > 0 ? runSeconds / openSeconds : 0.0);
     std::printf("target_ratio 0.5\n");
-    DmParse = nullptr;
     return found >= 0 && collectSeconds <= openSeconds / 2 && runSeconds <= openSeconds / 2 ? 0 : 2;
 }

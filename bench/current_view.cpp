@@ -32,8 +32,6 @@ int main(int argc, char** argv)
     double openSeconds = 0;
     const std::shared_ptr<TOpenedApplication> document = bench::TimedOpen(catalog, folder, &openSeconds);
     TOpenedApplication& parse = *document;
-    DmParse = &catalog;
-    SetCurrentModelStore(&document->Store());
     QElapsedTimer t;
     t.start();
 
@@ -97,6 +95,5 @@ int main(int argc, char** argv)
     std::printf("first paint          %.2f s   (target <= open, %.2f s)\n", paintSeconds, openSeconds);
     std::printf("longest unserved gap %.0f ms   (target <= 100)\n", double(longestGap));
     std::printf("nodes %d, leaves %d, leaves in the current view %d\n", nodes, leaves, shown);
-    DmParse = nullptr;
     return 0;
 }

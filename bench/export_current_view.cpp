@@ -33,8 +33,6 @@ int main(int argc, char** argv)
     double openSeconds = 0;
     const std::shared_ptr<TOpenedApplication> document = bench::TimedOpen(catalog, folder, &openSeconds);
     TOpenedApplication& parse = *document;
-    DmParse = &catalog;
-    SetCurrentModelStore(&document->Store());
     QElapsedTimer t;
     t.start();
 
@@ -64,6 +62,5 @@ int main(int argc, char** argv)
     std::printf("export_rows_seconds %.2f\n", rowSeconds);
     std::printf("export_seconds %.2f\n", exportSeconds);
     std::printf("export_to_open_ratio %.2f\n", openSeconds > 0 ? exportSeconds / openSeconds : 0.0);
-    DmParse = nullptr;
     return 0;
 }

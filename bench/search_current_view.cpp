@@ -34,8 +34,6 @@ int main(int argc, char** argv)
     double openSeconds = 0;
     const std::shared_ptr<TOpenedApplication> document = bench::TimedOpen(catalog, folder, &openSeconds);
     TOpenedApplication& parse = *document;
-    DmParse = &catalog;
-    SetCurrentModelStore(&document->Store());
     QElapsedTimer t;
     t.start();
 
@@ -106,6 +104,5 @@ int main(int argc, char** argv)
     std::printf("open_seconds %.2f\n", openSeconds);
     std::printf("search_seconds %.2f\n", searchSeconds);
     std::printf("search_to_open_ratio %.2f\n", openSeconds > 0 ? searchSeconds / openSeconds : 0.0);
-    DmParse = nullptr;
     return 0;
 }

@@ -113,11 +113,9 @@ int main(int argc, char** argv)
     if (folder.isEmpty()) return 1;
 
     TDmParse catalog;
-    DmParse = &catalog;
     double open = 0;
     const std::shared_ptr<TOpenedApplication> document = bench::TimedOpen(catalog, folder, &open);
     if (!document) return 1;
-    SetCurrentModelStore(&document->Store());
     TOpenedApplication& parse = *document;
     std::printf("sequences                          %7d\n", parse.ApplicationInfo->GetSubmissionCount());
     std::printf("open                               %7.2f s\n", open);
@@ -210,7 +208,6 @@ int main(int argc, char** argv)
     measure("expand all sequence tree", open, [&] { ExpandAllTocNode(&sequenceTree, appNode); });
     std::printf("rows shown                         %7d\n", shownRows(sequenceTree));
     if (sequenceTreeOnly) {
-        DmParse = nullptr;
         return 0;
     }
 
@@ -264,6 +261,5 @@ int main(int argc, char** argv)
             [&] { return activities.MemoryReleasePending(); });
     }
     std::printf("peak memory                        %7.0f MiB\n", bench::PeakMemoryKiB() / 1024.0);
-    DmParse = nullptr;
     return 0;
 }

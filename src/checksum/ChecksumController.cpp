@@ -1,5 +1,6 @@
 #include "checksum/ChecksumController.h"
 
+#include "foundation/DocumentHub.h"
 #include "foundation/LangModule.h"
 #include "common/widgets/UTalveraMessageBox.h"
 #include "parsing/Lifecycle.h"
@@ -36,13 +37,15 @@ QString timeText(const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM
 
 } // namespace
 
-TChecksumController::TChecksumController(TChecksumHost& Host, TVirtualStringTree* TocTree,
+TChecksumController::TChecksumController(TDocumentHub& Hub, TChecksumHost& Host, TVirtualStringTree* TocTree,
                                          TVirtualStringTree* SequenceTree, QWidget* Parent)
-    : QObject(Parent), m_host(Host), m_toc(TocTree), m_sequences(SequenceTree)
+    : QObject(Parent), m_hub(Hub), m_host(Host), m_toc(TocTree), m_sequences(SequenceTree)
 {
     m_ownedReport = std::make_unique<TFrmVerifyResult>([this] { return m_host.IsHandShakeProtocol(); });
     m_report = m_ownedReport.get();
     m_report->Anchor = Parent;
+    m_report->RowsDocument = [this] { return m_list.Document().get(); };
+    connect(&m_hub, &TDocumentHub::aboutToReplace, this, [this] { DropShownRecords(); });
     m_thread = new TValidateThread(this);
     connect(m_report, &TFrmVerifyResult::cancelRequested, this, [this] { Stop(); });
     connect(m_thread, &TValidateThread::progress, this, [this](int count, int index, const QString& url) {
@@ -79,18 +82,20 @@ bool TChecksumController::mayStart()
     return false;
 }
 
-void TChecksumController::SetDocument(std::shared_ptr<TOpenedApplication> Document)
-{
-    m_document = std::move(Document);
-}
-
 void TChecksumController::BeginList()
 {
     m_report->ClearRows();
+    // The list and the report point into the application shown now: the list keeps it.
+    m_list.Clear(m_hub.Current());
+}
+
+void TChecksumController::DropShownRecords()
+{
+    // The run reads the listed leaves and marks them: it ends before they go.
+    Shutdown();
+    m_report->ClearRows();
+    m_report->LblStatus->clear();
     m_list.Clear();
-    // The list and the report point into the application shown now: they keep it.
-    m_list.Document = m_document;
-    m_report->Document = m_document;
 }
 
 void TChecksumController::ValidateV1Click()

@@ -14,6 +14,7 @@
 #include <memory>
 
 class QWidget;
+class TDocumentHub;
 class TFrmVerifyResult;
 class TValidateThread;
 class TVirtualStringTree;
@@ -38,17 +39,16 @@ public:
 class TChecksumController : public QObject {
     Q_OBJECT
 public:
-    // `TocTree` and `SequenceTree` are repainted as leaves are marked; the controller makes and
-    // owns the report window, which asks `Host` about the hand-off mode.
-    TChecksumController(TChecksumHost& Host, TVirtualStringTree* TocTree, TVirtualStringTree* SequenceTree,
-                        QWidget* Parent);
+    // The commands work on the application `Hub` shows; when it is about to be replaced, a run
+    // stops, and the work list and the report are emptied. `TocTree` and `SequenceTree` are
+    // repainted as leaves are marked; the controller makes and owns the report window, which
+    // asks `Host` about the hand-off mode.
+    TChecksumController(TDocumentHub& Hub, TChecksumHost& Host, TVirtualStringTree* TocTree,
+                        TVirtualStringTree* SequenceTree, QWidget* Parent);
     ~TChecksumController() override;
 
     // Files hashed at once (0: the default).
     int Threads = 0;
-
-    // The application the commands work on (null when none is open).
-    void SetDocument(std::shared_ptr<TOpenedApplication> Document);
 
     TFrmVerifyResult* Report() const { return m_report; }
     const TChecksumWorkList& WorkList() const { return m_list; }
@@ -80,17 +80,19 @@ private:
     bool mayStart();
     // Empties the report and the work list for a new run over the application shown.
     void BeginList();
+    // The application shown is about to go: the run ends, the list and the report are emptied.
+    void DropShownRecords();
     void startRun();
     void onEnded(bool Canceled);
     void repaintTrees();
 
+    TDocumentHub& m_hub;
     TChecksumHost& m_host;
     TVirtualStringTree* m_toc = nullptr;
     TVirtualStringTree* m_sequences = nullptr;
     TFrmVerifyResult* m_report = nullptr;
     std::unique_ptr<TFrmVerifyResult> m_ownedReport;
     TChecksumWorkList m_list;
-    std::shared_ptr<TOpenedApplication> m_document;
     TValidateThread* m_thread = nullptr;
     bool m_repaintPending = false;
 };

@@ -16,14 +16,14 @@ QString firstLineOf(const QString& fileName)
 
 } // namespace
 
-void TChecksumWorkList::Clear()
+void TChecksumWorkList::Clear(std::shared_ptr<const TOpenedApplication> Document)
 {
     m_items.clear();
     m_urls.clear();
     m_leafContainers.clear();
     m_lastSequence = nullptr;
-    Document.reset();
     m_backboneItems.clear();
+    m_document = std::move(Document);
 }
 
 QString TChecksumWorkList::leafKey(const QString& id, const QString& sequence, const QString& location)
@@ -42,7 +42,7 @@ void TChecksumWorkList::AddBackboneChecksumItems(TSubmissionInfo* SubmInfo)
         item->title = title;
         item->url = url;
         item->relativePath = GetLeafRelativePath(item.get());
-        item->url = GetLeafURL(item.get(), TLocationContext::Of(Document.get()));
+        item->url = GetLeafURL(item.get(), TLocationContext::Of(m_document.get()));
         return item;
     };
 
@@ -88,7 +88,7 @@ void TChecksumWorkList::AddLeafToVerifyList(TLeafInfo* Leaf)
         // Listed already when the same document came from another container file; the same
         // leaf met again in its own container file is listed each time.
         const auto found = m_leafContainers.constFind(
-            leafKey(Leaf->ID, sequence, GetLeafURL(Leaf, TLocationContext::Of(Document.get()))));
+            leafKey(Leaf->ID, sequence, GetLeafURL(Leaf, TLocationContext::Of(m_document.get()))));
         if (found != m_leafContainers.cend()) {
             for (const QString& container : *found)
                 if (container != Leaf->containerFile) return;

@@ -26,10 +26,11 @@ public:
 
     // The application the listed leaves belong to (their locations are named by it); kept while
     // they are listed.
-    std::shared_ptr<const TOpenedApplication> Document;
+    const std::shared_ptr<const TOpenedApplication>& Document() const { return m_document; }
 
-    // Empties the list and frees the backbone items it made.
-    void Clear();
+    // Empties the list and frees the backbone items it made; from now on it lists leaves of
+    // `Document` (none: of no application).
+    void Clear(std::shared_ptr<const TOpenedApplication> Document = nullptr);
 
     // Adds the sequence's "Index Backbone file" and "Regional Backbone file" items, each unless
     // an entry with the same url is listed.
@@ -48,4 +49,5 @@ private:
     QHash<QString, QSet<QString>> m_leafContainers;
     const TSubmissionInfo* m_lastSequence = nullptr;
     std::vector<std::unique_ptr<TLeafInfo>> m_backboneItems;
+    std::shared_ptr<const TOpenedApplication> m_document;
 };

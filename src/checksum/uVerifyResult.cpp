@@ -289,7 +289,7 @@ void TFrmVerifyResult::ShowRowDetails(int Row)
     EdtStatedChecksum->setText(leaf->checksum);
     EdtActualChecksum->setText(leaf->Extras().ActualChecksum);
     EdtTitle->setText(leaf->title);
-    EdtFile->setText(GetLeafURL(leaf, TLocationContext::Of(Document.get())));
+    EdtFile->setText(GetLeafURL(leaf, TLocationContext::Of(RowsDocument ? RowsDocument() : nullptr)));
 }
 
 void TFrmVerifyResult::lvHistoryColumnClick(int Column)

@@ -29,8 +29,9 @@ public:
 
     // The heading of the exports: the open application's display text.
     QString DisplayCaption;
-    // The application the rows' leaves belong to; kept while they are shown.
-    std::shared_ptr<const TOpenedApplication> Document;
+    // The application the rows' leaves belong to (the owner's work list keeps it while they are
+    // shown); unset or null: none.
+    std::function<const TOpenedApplication*()> RowsDocument;
     // Asks for the export file name; the default shows a save dialog. "" cancels.
     std::function<QString(const QString& proposed)> ChooseExportFile;
 

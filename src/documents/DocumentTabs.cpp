@@ -489,7 +489,10 @@ void TDocumentTabs::TreeNodesAboutToBeDeleted(TVirtualNode* Node)
             }
             owned.Record->MetaDataInfo = nullptr;
             owned.Record->TempLoadingObject = nullptr;
-            owned.Application = Shown();
+            // The application of the tab's document (the one shown when it was opened); a study
+            // page's is the one shown.
+            owned.Application = DocumentOfTab(i);
+            if (!owned.Application) owned.Application = Shown();
             OpenedItemNodeInfoList[i] = owned.Record.get();
             if (const auto row = m_entryRows.constFind(entry); row != m_entryRows.cend())
                 m_entryRows.insert(owned.Record.get(), *row);
@@ -657,7 +660,11 @@ bool TDocumentTabs::OpenPimPackage(QString& Location, const QString& RelativePat
 
 namespace {
 
-template <class T> TOpenFile* createDocument(TBRMRPageControl* owner) { return new T(owner); }
+template <class T>
+TOpenFile* createDocument(TBRMRPageControl* owner, std::shared_ptr<const TOpenedApplication> document)
+{
+    return new T(owner, std::move(document));
+}
 
 // The last folders of each file's path, as few as tell all the files apart ("0001",
 // "0001/m1"), with "/" between them; a file's whole folder path when nothing fewer does.
@@ -682,8 +689,8 @@ QStringList distinguishingFolders(const QStringList& files)
 
 } // namespace
 
-TOpenFile* TDocumentTabs::OpenInTab(const std::function<TOpenFile*(TBRMRPageControl*)>& Create,
-                                    const QString& RelativePath, PItemNodeInfo ItemNodeInfo, bool BrowserLocation)
+TOpenFile* TDocumentTabs::OpenInTab(const TCreateDocument& Create, const QString& RelativePath,
+                                    PItemNodeInfo ItemNodeInfo, bool BrowserLocation)
 {
     if (!ItemNodeInfo) return nullptr;
     // The location.
@@ -725,8 +732,7 @@ TOpenFile* TDocumentTabs::OpenInTab(const std::function<TOpenFile*(TBRMRPageCont
 
     // The entry, then the document object, which adds the tab.
     OpenedItemNodeInfoList.append(ItemNodeInfo);
-    TOpenFile* doc = Create(pcContent);
-    doc->Document = Shown();
+    TOpenFile* doc = Create(pcContent, Shown());
     OpenedDocObjList.append(doc);
     emit tabsShown();
 
@@ -805,8 +811,9 @@ void TDocumentTabs::OpenPDFInTab(const QString& RelativePath, PItemNodeInfo Item
     if (!ItemNodeInfo) return;
     ItemNodeInfo->docType = dtPDF;
     // The frame gets the page request and the link hook before the document opens.
-    auto createPdf = [this, HookLinks](TBRMRPageControl* owner) -> TOpenFile* {
-        auto* doc = new TOpenPDFFile(owner);
+    auto createPdf = [this, HookLinks](TBRMRPageControl* owner,
+                                       std::shared_ptr<const TOpenedApplication> document) -> TOpenFile* {
+        auto* doc = new TOpenPDFFile(owner, std::move(document));
         if (TFramePDF* frame = doc->AFramePDF) {
             frame->JumpToPDFPageIndex = &jumpToPDFPageIndex;
             frame->HookLinks = HookLinks;
@@ -1859,6 +1866,12 @@ void TDocumentTabs::mniLocateInWindowsExplore1Click() { LocateItemInExplorer(Act
 // ---- The shown application ----
 
 std::shared_ptr<TOpenedApplication> TDocumentTabs::Shown() const { return m_services.ShownDocument(); }
+
+std::shared_ptr<const TOpenedApplication> TDocumentTabs::DocumentOfTab(int TabIndex) const
+{
+    const TOpenFile* doc = GetDocObjOfTab(TabIndex);
+    return doc ? doc->Document : nullptr;
+}
 
 TLocationContext TDocumentTabs::Locations() const { return TLocationContext::Of(Shown().get()); }
 

@@ -218,8 +218,14 @@ private:
     void SetupDocumentTabs();
     void ShowStartPage();
     // The common steps of the tab routines; the new document object when a tab was made.
-    TOpenFile* OpenInTab(const std::function<TOpenFile*(TBRMRPageControl*)>& Create, const QString& RelativePath,
-                         PItemNodeInfo ItemNodeInfo, bool BrowserLocation);
+    // `Create` makes the object of a document of the application given (the one shown).
+    using TCreateDocument =
+        std::function<TOpenFile*(TBRMRPageControl*, std::shared_ptr<const TOpenedApplication> Document)>;
+    TOpenFile* OpenInTab(const TCreateDocument& Create, const QString& RelativePath, PItemNodeInfo ItemNodeInfo,
+                         bool BrowserLocation);
+    // The application of the tab's document object (the one shown when the tab was opened); null
+    // for a tab without one.
+    std::shared_ptr<const TOpenedApplication> DocumentOfTab(int TabIndex) const;
     // Tabs of files with the same name (a NeeS application holds one per sequence folder) add
     // the folders that tell them apart to their caption; a name left alone gets its bare caption.
     void TellSameNamedFilesApart();

@@ -11,7 +11,8 @@
 
 // ---- TOpenFile ----
 
-TOpenFile::TOpenFile(TBRMRPageControl* Owner) : m_owner(Owner)
+TOpenFile::TOpenFile(TBRMRPageControl* Owner, std::shared_ptr<const TOpenedApplication> Document)
+    : Document(std::move(Document)), m_owner(Owner)
 {
     auto* sheet = new QWidget;
     sheet->setObjectName(QStringLiteral("TabSheet"));
@@ -65,9 +66,10 @@ template <class Frame> void deleteFrame(QPointer<Frame>& frame)
 
 // ---- TOpenPDFFile ----
 
-TOpenPDFFile::TOpenPDFFile(TBRMRPageControl* Owner) : TOpenFile(Owner)
+TOpenPDFFile::TOpenPDFFile(TBRMRPageControl* Owner, std::shared_ptr<const TOpenedApplication> Document)
+    : TOpenFile(Owner, std::move(Document))
 {
-    AFramePDF = new TFramePDF(TabSheet);
+    AFramePDF = new TFramePDF(TabSheet, this->Document);
     PlaceFrame(AFramePDF);
 }
 
@@ -82,7 +84,6 @@ int TOpenPDFFile::OpenFileR(const QString& aFileName, const QString& aRelativePa
 {
     TOpenFile::OpenFile(aFileName, aRelativePath);
     if (!AFramePDF) return -1;
-    AFramePDF->Document = Document;
     AFramePDF->show();
     return AFramePDF->OpenPDF(aFileName, aRelativePath);
 }
@@ -91,7 +92,6 @@ bool TOpenPDFFile::BeginOpenFile(const QString& aFileName, const QString& aRelat
 {
     TOpenFile::OpenFile(aFileName, aRelativePath);
     if (!AFramePDF) return false;
-    AFramePDF->Document = Document;
     AFramePDF->show();
     return AFramePDF->BeginOpenPDF(aFileName, aRelativePath);
 }
@@ -105,9 +105,10 @@ QWidget* TOpenPDFFile::Frame() const { return AFramePDF; }
 
 // ---- TOpenDocXPT ----
 
-TOpenDocXPT::TOpenDocXPT(TBRMRPageControl* Owner) : TOpenFile(Owner)
+TOpenDocXPT::TOpenDocXPT(TBRMRPageControl* Owner, std::shared_ptr<const TOpenedApplication> Document)
+    : TOpenFile(Owner, std::move(Document))
 {
-    AOleFrame = new TOleContainerFrame(TabSheet);
+    AOleFrame = new TOleContainerFrame(TabSheet, this->Document);
     PlaceFrame(AOleFrame);
 }
 
@@ -117,7 +118,6 @@ bool TOpenDocXPT::OpenFile(const QString& aFileName, const QString& aRelativePat
 {
     TOpenFile::OpenFile(aFileName, aRelativePath);
     if (!AOleFrame) return false;
-    AOleFrame->Document = Document;
     AOleFrame->show();
     return AOleFrame->OpenFile(aFileName, aRelativePath);
 }
@@ -131,9 +131,10 @@ QWidget* TOpenDocXPT::Frame() const { return AOleFrame; }
 
 // ---- TOpenImage ----
 
-TOpenImage::TOpenImage(TBRMRPageControl* Owner) : TOpenFile(Owner)
+TOpenImage::TOpenImage(TBRMRPageControl* Owner, std::shared_ptr<const TOpenedApplication> Document)
+    : TOpenFile(Owner, std::move(Document))
 {
-    AFrameImage = new TFrameImage(TabSheet);
+    AFrameImage = new TFrameImage(TabSheet, this->Document);
     PlaceFrame(AFrameImage);
 }
 
@@ -143,7 +144,6 @@ bool TOpenImage::OpenFile(const QString& aFileName, const QString& aRelativePath
 {
     TOpenFile::OpenFile(aFileName, aRelativePath);
     if (!AFrameImage) return false;
-    AFrameImage->Document = Document;
     AFrameImage->show();
     return AFrameImage->OpenImageFile(aFileName, aRelativePath);
 }
@@ -157,9 +157,10 @@ QWidget* TOpenImage::Frame() const { return AFrameImage; }
 
 // ---- TOpenIEBrowser ----
 
-TOpenIEBrowser::TOpenIEBrowser(TBRMRPageControl* Owner) : TOpenFile(Owner)
+TOpenIEBrowser::TOpenIEBrowser(TBRMRPageControl* Owner, std::shared_ptr<const TOpenedApplication> Document)
+    : TOpenFile(Owner, std::move(Document))
 {
-    AFrameIEBrowser = new TFrameWebBrowser(TabSheet);
+    AFrameIEBrowser = new TFrameWebBrowser(TabSheet, this->Document);
     PlaceFrame(AFrameIEBrowser);
 }
 
@@ -169,7 +170,6 @@ bool TOpenIEBrowser::OpenFile(const QString& aFileName, const QString& aRelative
 {
     TOpenFile::OpenFile(aFileName, aRelativePath);
     if (!AFrameIEBrowser) return false;
-    AFrameIEBrowser->Document = Document;
     AFrameIEBrowser->show();
     return AFrameIEBrowser->OpenFile(aFileName, aRelativePath);
 }
@@ -183,9 +183,10 @@ QWidget* TOpenIEBrowser::Frame() const { return AFrameIEBrowser; }
 
 // ---- TOpenText ----
 
-TOpenText::TOpenText(TBRMRPageControl* Owner) : TOpenFile(Owner)
+TOpenText::TOpenText(TBRMRPageControl* Owner, std::shared_ptr<const TOpenedApplication> Document)
+    : TOpenFile(Owner, std::move(Document))
 {
-    AFrameText = new TFrameText(TabSheet);
+    AFrameText = new TFrameText(TabSheet, this->Document);
     PlaceFrame(AFrameText);
 }
 
@@ -195,7 +196,6 @@ bool TOpenText::OpenFile(const QString& aFileName, const QString& aRelativePath)
 {
     TOpenFile::OpenFile(aFileName, aRelativePath);
     if (!AFrameText) return false;
-    AFrameText->Document = Document;
     AFrameText->show();
     return AFrameText->OpenFile(aFileName, aRelativePath);
 }

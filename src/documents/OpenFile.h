@@ -27,13 +27,15 @@ class TFrameText;
 class TOpenFile : public QObject {
     Q_OBJECT
 public:
-    // Adds a new last tab to `Owner` (image index -1).
-    explicit TOpenFile(TBRMRPageControl* Owner);
+    // Adds a new last tab to `Owner` (image index -1) for a document of `Document` (none: of no
+    // application).
+    explicit TOpenFile(TBRMRPageControl* Owner, std::shared_ptr<const TOpenedApplication> Document = nullptr);
     ~TOpenFile() override;
 
     QPointer<QWidget> TabSheet;
-    // The application the document belongs to; the frame keeps it while it shows the document.
-    std::shared_ptr<const TOpenedApplication> Document;
+    // The application the document belongs to; the frame keeps it while it shows the document,
+    // also after another application was opened.
+    const std::shared_ptr<const TOpenedApplication> Document;
     QString TabTitle;
     int TabImageIndex = -1;
     int TabTag = 0;
@@ -59,7 +61,7 @@ protected:
 class TOpenPDFFile : public TOpenFile {
     Q_OBJECT
 public:
-    explicit TOpenPDFFile(TBRMRPageControl* Owner);
+    explicit TOpenPDFFile(TBRMRPageControl* Owner, std::shared_ptr<const TOpenedApplication> Document = nullptr);
     ~TOpenPDFFile() override;
 
     QPointer<TFramePDF> AFramePDF;
@@ -77,7 +79,7 @@ public:
 class TOpenDocXPT : public TOpenFile {
     Q_OBJECT
 public:
-    explicit TOpenDocXPT(TBRMRPageControl* Owner);
+    explicit TOpenDocXPT(TBRMRPageControl* Owner, std::shared_ptr<const TOpenedApplication> Document = nullptr);
     ~TOpenDocXPT() override;
 
     QPointer<TOleContainerFrame> AOleFrame;
@@ -90,7 +92,7 @@ public:
 class TOpenImage : public TOpenFile {
     Q_OBJECT
 public:
-    explicit TOpenImage(TBRMRPageControl* Owner);
+    explicit TOpenImage(TBRMRPageControl* Owner, std::shared_ptr<const TOpenedApplication> Document = nullptr);
     ~TOpenImage() override;
 
     QPointer<TFrameImage> AFrameImage;
@@ -103,7 +105,7 @@ public:
 class TOpenIEBrowser : public TOpenFile {
     Q_OBJECT
 public:
-    explicit TOpenIEBrowser(TBRMRPageControl* Owner);
+    explicit TOpenIEBrowser(TBRMRPageControl* Owner, std::shared_ptr<const TOpenedApplication> Document = nullptr);
     ~TOpenIEBrowser() override;
 
     QPointer<TFrameWebBrowser> AFrameIEBrowser;
@@ -116,7 +118,7 @@ public:
 class TOpenText : public TOpenFile {
     Q_OBJECT
 public:
-    explicit TOpenText(TBRMRPageControl* Owner);
+    explicit TOpenText(TBRMRPageControl* Owner, std::shared_ptr<const TOpenedApplication> Document = nullptr);
     ~TOpenText() override;
 
     QPointer<TFrameText> AFrameText;

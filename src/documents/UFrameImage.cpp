@@ -34,7 +34,8 @@ void TImageView::paintEvent(QPaintEvent*)
     p.drawImage(PlacedRect(m_image.size(), size()), m_image);
 }
 
-TFrameImage::TFrameImage(QWidget* AOwner) : QWidget(AOwner)
+TFrameImage::TFrameImage(QWidget* AOwner, std::shared_ptr<const TOpenedApplication> Document)
+    : QWidget(AOwner), Document(std::move(Document))
 {
     setObjectName(QStringLiteral("FrameImage"));
     auto* layout = new QVBoxLayout(this);

@@ -30,9 +30,9 @@ class TFrameImage : public QWidget {
 public:
     // The application the shown document belongs to: its package folder keeps the copies of
     // server documents (hand-off mode).
-    std::shared_ptr<const TOpenedApplication> Document;
+    const std::shared_ptr<const TOpenedApplication> Document;
 
-    explicit TFrameImage(QWidget* AOwner = nullptr);
+    explicit TFrameImage(QWidget* AOwner = nullptr, std::shared_ptr<const TOpenedApplication> Document = nullptr);
 
     QString strCachedFileName;
     TImageView* Image1 = nullptr;

@@ -23,7 +23,8 @@ const char kPlaceholderPageText[] = "viewer may not be able to display this type
 
 } // namespace
 
-TFramePDF::TFramePDF(QWidget* AOwner) : QWidget(AOwner)
+TFramePDF::TFramePDF(QWidget* AOwner, std::shared_ptr<const TOpenedApplication> Document)
+    : QWidget(AOwner), Document(std::move(Document))
 {
     setObjectName(QStringLiteral("FramePDF"));
     auto* layout = new QVBoxLayout(this);

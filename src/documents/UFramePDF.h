@@ -41,9 +41,9 @@ class TFramePDF : public QWidget {
 public:
     // The application the shown document belongs to: its package folder keeps the copies of
     // server documents (hand-off mode).
-    std::shared_ptr<const TOpenedApplication> Document;
+    const std::shared_ptr<const TOpenedApplication> Document;
 
-    explicit TFramePDF(QWidget* AOwner = nullptr);
+    explicit TFramePDF(QWidget* AOwner = nullptr, std::shared_ptr<const TOpenedApplication> Document = nullptr);
     ~TFramePDF() override;
 
     // The view (the "PDF control" of the tab).

@@ -40,7 +40,8 @@ struct TTextLoad {
     QPointer<TWorker> reader;
 };
 
-TFrameText::TFrameText(QWidget* AOwner) : QWidget(AOwner)
+TFrameText::TFrameText(QWidget* AOwner, std::shared_ptr<const TOpenedApplication> Document)
+    : QWidget(AOwner), Document(std::move(Document))
 {
     setObjectName(QStringLiteral("FrameText"));
     auto* layout = new QVBoxLayout(this);

@@ -20,12 +20,12 @@ class TFrameText : public QWidget {
 public:
     // The application the shown document belongs to: its package folder keeps the copies of
     // server documents (hand-off mode).
-    std::shared_ptr<const TOpenedApplication> Document;
+    const std::shared_ptr<const TOpenedApplication> Document;
     // How much of a file is shown: its first 8 MiB, lines cut after 10,000 characters.
     static constexpr qint64 kMaxTextBytes = 8 * 1024 * 1024;
     static constexpr int kMaxLineChars = 10000;
 
-    explicit TFrameText(QWidget* AOwner = nullptr);
+    explicit TFrameText(QWidget* AOwner = nullptr, std::shared_ptr<const TOpenedApplication> Document = nullptr);
     ~TFrameText() override;
 
     QString strCachedFileName;

@@ -189,7 +189,8 @@ void TDocumentRequestFilter::interceptRequest(QWebEngineUrlRequestInfo& info)
 
 // ---- TFrameWebBrowser ----
 
-TFrameWebBrowser::TFrameWebBrowser(QWidget* AOwner) : QWidget(AOwner)
+TFrameWebBrowser::TFrameWebBrowser(QWidget* AOwner, std::shared_ptr<const TOpenedApplication> Document)
+    : QWidget(AOwner), Document(std::move(Document))
 {
     StartDocumentWebEngine();
     setObjectName(QStringLiteral("FrameWebBrowser"));

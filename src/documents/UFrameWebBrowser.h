@@ -87,9 +87,9 @@ class TFrameWebBrowser : public QWidget {
 public:
     // The application the shown document belongs to: its package folder keeps the copies of
     // server documents (hand-off mode).
-    std::shared_ptr<const TOpenedApplication> Document;
+    const std::shared_ptr<const TOpenedApplication> Document;
 
-    explicit TFrameWebBrowser(QWidget* AOwner = nullptr);
+    explicit TFrameWebBrowser(QWidget* AOwner = nullptr, std::shared_ptr<const TOpenedApplication> Document = nullptr);
     ~TFrameWebBrowser() override;
 
     QString strCachedFileName;

@@ -12,7 +12,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TOleContainerFrame::TOleContainerFrame(QWidget* AOwner) : QWidget(AOwner)
+TOleContainerFrame::TOleContainerFrame(QWidget* AOwner, std::shared_ptr<const TOpenedApplication> Document)
+    : QWidget(AOwner), Document(std::move(Document))
 {
     setObjectName(QStringLiteral("OleContainerFrame"));
     QPalette pal = palette();

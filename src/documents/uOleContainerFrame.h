@@ -17,9 +17,10 @@ class TOleContainerFrame : public QWidget {
 public:
     // The application the shown document belongs to: its package folder keeps the copies of
     // server documents (hand-off mode).
-    std::shared_ptr<const TOpenedApplication> Document;
+    const std::shared_ptr<const TOpenedApplication> Document;
 
-    explicit TOleContainerFrame(QWidget* AOwner = nullptr);
+    explicit TOleContainerFrame(QWidget* AOwner = nullptr,
+                                std::shared_ptr<const TOpenedApplication> Document = nullptr);
 
     // The copy in use: the local file, or the cache copy of a server document.
     QString strCachedFileName;

@@ -1,6 +1,8 @@
 #include "documents/uPrintList.h"
 
 #include "foundation/DefineUnit.h"
+#include "foundation/DocumentHub.h"
+#include "foundation/OpenedApplication.h"
 #include "common/FileKinds.h"
 #include "foundation/LangModule.h"
 #include "common/ProgramLog.h"
@@ -105,9 +107,11 @@ QString Files(const char* key, const char* fallback) { return LangText(key, fall
 
 void SetPrintPagesPending(bool pending) { g_pending = pending; }
 
-TFrmPrintList::TFrmPrintList(std::function<bool()> HandShakeProtocol, QWidget* parent)
-    : QDialog(parent), m_handShakeProtocol(std::move(HandShakeProtocol))
+TFrmPrintList::TFrmPrintList(TDocumentHub& Hub, std::function<bool()> HandShakeProtocol, QWidget* parent)
+    : QDialog(parent), m_hub(Hub), m_handShakeProtocol(std::move(HandShakeProtocol))
 {
+    // The rows stand for leaves of the application shown: they go before it does.
+    connect(&m_hub, &TDocumentHub::aboutToReplace, this, [this] { btnDelAllClick(); });
     setObjectName(QStringLiteral("FrmPrintList"));
     setWindowTitle(QStringLiteral("Print Job"));
     resize(760, 420);
@@ -291,9 +295,12 @@ QString TFrmPrintList::UpdatePrintTotals()
 
 void TFrmPrintList::PrintSelected()
 {
-    QList<QTreeWidgetItem*> selected;
+    // The leaves of the selected rows, and their application, kept while they are printed: the
+    // rows may go meanwhile (another application opened while documents are fetched).
+    const std::shared_ptr<const TOpenedApplication> document = m_hub.Current();
+    QList<const TLeafInfo*> selected;
     for (int row = 0; row < lvPrintList->topLevelItemCount(); ++row)
-        if (lvPrintList->topLevelItem(row)->isSelected()) selected << lvPrintList->topLevelItem(row);
+        if (lvPrintList->topLevelItem(row)->isSelected()) selected << LeafOfRow(lvPrintList->topLevelItem(row));
     if (selected.isEmpty()) return;
 
     DesktopServices* desktop = DesktopServices::instance();
@@ -324,19 +331,18 @@ void TFrmPrintList::PrintSelected()
     {
         TFrmPrintWaiting waiting(this, int(selected.size()));
         waiting.show();
-        for (QTreeWidgetItem* item : selected) {
+        for (const TLeafInfo* leaf : std::as_const(selected)) {
             waiting.bar->setValue(waiting.bar->value() + 1);
             waiting.repaint();
             QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            const TLeafInfo* leaf = LeafOfRow(item);
             if (!leaf) continue;
             QString file = leaf->url;
             if (handoff) {
                 const QString name =
                     QFileInfo(QString(leaf->OriginalURL).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
                 const std::optional<QString> copy =
-                    CachedDocumentFilePath(Document ? Document->CachedDocsPath : QString(), name);
-                if (!copy || !DownloadURLToFile(GetLeafURL(leaf, TLocationContext::Of(Document.get())), *copy))
+                    CachedDocumentFilePath(document ? document->CachedDocsPath : QString(), name);
+                if (!copy || !DownloadURLToFile(GetLeafURL(leaf, TLocationContext::Of(document.get())), *copy))
                     continue;
                 file = *copy;
             } else if (!QFileInfo(file).isFile()) {

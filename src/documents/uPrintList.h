@@ -16,15 +16,17 @@ class QProgressBar;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TDocumentHub;
 class TLeafInfo;
 class TOpenedApplication;
 
 class TFrmPrintList : public QDialog {
     Q_OBJECT
 public:
-    // `HandShakeProtocol` answers whether the program runs in hand-off mode (documents are
-    // downloaded before printing), asked each time the window shows or prints.
-    explicit TFrmPrintList(std::function<bool()> HandShakeProtocol, QWidget* parent = nullptr);
+    // The rows are leaves of the application `Hub` shows, emptied when it is about to be
+    // replaced. `HandShakeProtocol` answers whether the program runs in hand-off mode (documents
+    // are downloaded before printing), asked each time the window shows or prints.
+    TFrmPrintList(TDocumentHub& Hub, std::function<bool()> HandShakeProtocol, QWidget* parent = nullptr);
 
     // Column 0 holds the document's picture (Qt::UserRole + 1) and its leaf (Qt::UserRole, not
     // owned); columns 1 to 5: sequence, title, location, size, pages.
@@ -40,10 +42,6 @@ public:
     QMenu* pmPrintJob = nullptr;
     QAction* Print1 = nullptr;
     QAction* Remove1 = nullptr;
-
-    // The application the listed leaves belong to (its package folder keeps the copies in
-    // hand-off mode); kept while the list shows them.
-    std::shared_ptr<const TOpenedApplication> Document;
 
     // What happens when the window is shown: texts, the columns of the mode, page counts.
     void FormShow();
@@ -76,6 +74,7 @@ public:
     static void SetPrinterChooser(TPrinterChooser chooser);
 
 private:
+    TDocumentHub& m_hub;
     // The direction of the list's next sort.
     bool m_sortAscending = true;
     std::function<bool()> m_handShakeProtocol;

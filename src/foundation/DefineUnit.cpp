@@ -100,30 +100,10 @@ std::size_t TModelStore::Count() const
     return m_entries.size();
 }
 
-namespace {
-
-TModelStore& ProgramStore()
+TModelStore& ModelStore()
 {
     static TModelStore store;
     return store;
-}
-
-std::atomic<TModelStore*> g_currentStore{nullptr};
-
-} // namespace
-
-TModelStore& ModelStore()
-{
-    TModelStore* current = g_currentStore.load(std::memory_order_acquire);
-    return current ? *current : ProgramStore();
-}
-
-void SetCurrentModelStore(TModelStore* store) { g_currentStore.store(store, std::memory_order_release); }
-
-void ReleaseCurrentModelStore(TModelStore* store)
-{
-    TModelStore* expected = store;
-    g_currentStore.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel);
 }
 
 // ------------------------------------------------------------------------------------------

@@ -137,13 +137,9 @@ private:
     std::vector<Entry> m_entries;
 };
 
-// The store new model objects go to: the open application's (TOpenedApplication::MakeCurrent),
-// else the program's own, which lives until exit.
+// The program's own store, which lives until exit: for records that belong to no open. The
+// records of an open go to its document's store (TOpenedApplication::Store).
 TModelStore& ModelStore();
-// Makes `store` the one ModelStore() answers; nullptr for the program's own.
-void SetCurrentModelStore(TModelStore* store);
-// Goes back to the program's own store when `store` is the current one (a store about to go).
-void ReleaseCurrentModelStore(TModelStore* store);
 
 // A list of texts each carrying an object: a plain one points, an owned one frees its objects.
 template <class P> struct TTextObject {

@@ -28,7 +28,6 @@ TOpenedApplication::~TOpenedApplication()
     // What the reading left for the view and the index point into the records: they go first.
     m_backboneMergeAhead.reset();
     LifecycleIndexCache.reset();
-    ReleaseCurrentModelStore(m_store.get());
     m_store.reset();
     // The records are gone: their pages go back to the system.
     ReleaseFreedMemory();

@@ -2,12 +2,14 @@
 // The document of one open: everything read for one folder, and what belongs to that open alone.
 // Its store owns every model object read for it; the application record, the backbones, the
 // sequence read last, what the open found wrong, the study tagging files met, the lifecycle
-// model, the hand-off locations of the package it was read from, and the state the reading left
-// for the current view all live here. The reader builds a new one for each open (on a worker
-// thread), and the open controller hands it to the views once it is complete.
+// model, the hand-off locations of the package it was read from, the state the reading left for
+// the current view and the stop flag of its open all live here. The reader builds a new one for
+// each open (on a worker thread), and the open controller hands it to the window's hub
+// (DocumentHub.h) once it is complete.
 //
-// A document is shared: the views, controllers and windows that show it hold the shared
-// pointer, so it (and every record it owns) goes once nothing built from it remains. It knows
+// A document is shared: the hub holds the one shown, and a holder that shows records of it after
+// it was replaced keeps the shared pointer it took from the hub, so the document (and every
+// record it owns) goes once nothing built from it remains. It knows
 // the program's catalog it was read with (titles, settings, valid values), so whoever has the
 // document has the catalog too.
 
@@ -19,6 +21,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -124,6 +127,16 @@ public:
     bool SaveCompiledToc = true;
     void SetHandoffLocations(const THandoffLocations& locations);
 
+    // ---- The open of this document ----
+    // Asks the open that reads this document and builds its views to stop (its loading window's
+    // Cancel, the main window closing): the reading and the build look at the flag between their
+    // items and end early; a document whose open was stopped is dropped. Any thread.
+    void StopOpen() { m_stop.store(true, std::memory_order_relaxed); }
+    bool OpenStopped() const { return m_stop.load(std::memory_order_relaxed); }
+    // The flag itself, for the reader and the build of the views (and tests that stop them).
+    std::atomic<bool>& StopFlag() { return m_stop; }
+    const std::atomic<bool>& StopFlag() const { return m_stop; }
+
     // ---- What the reading leaves for later ----
     // The backbones merged while the application was read, handed over once; null when none
     // were (a single sequence, the logical section order, a read that ended early).
@@ -149,4 +162,5 @@ public:
 
 private:
     std::shared_ptr<TBackboneMergeAhead> m_backboneMergeAhead;
+    std::atomic<bool> m_stop{false};
 };

@@ -9,10 +9,10 @@ const std::atomic<bool> kNeverStop{false};
 
 } // namespace
 
-TApplicationReader::TApplicationReader(TDmParse& catalog, TReadOptions options, const std::atomic<bool>& stop)
-    : m_catalog(catalog), m_owned(catalog.NewDocument(options)), m_document(*m_owned), m_stop(&stop),
+TApplicationReader::TApplicationReader(std::shared_ptr<TOpenedApplication> fresh)
+    : m_catalog(fresh->Catalog()), m_owned(std::move(fresh)), m_document(*m_owned), m_stop(&m_document.StopFlag()),
       ApplicationInfo(m_document.ApplicationInfo), BackboneInfoManager(m_document.BackboneInfoManager),
-      SubmissionInfo(m_document.SubmissionInfo), UserSettings(catalog.UserSettings)
+      SubmissionInfo(m_document.SubmissionInfo), UserSettings(m_catalog.UserSettings)
 { }
 
 TApplicationReader::TApplicationReader(TOpenedApplication& document, const std::atomic<bool>* stop,

@@ -1,18 +1,19 @@
 #pragma once
-// The reader: reads a folder into a document (foundation/OpenedApplication.h) with the program's
-// catalog, the read options and a stop flag, and nothing else. One is made for each open, on the
-// thread that reads (a worker of the open controller); the work done later on the same document
-// (a sequence expanded in a tree, a study tagging file opened, a sequence added) makes one on the
-// spot over the existing document.
+// The reader: reads a folder into a new, empty document (foundation/OpenedApplication.h) of the
+// program's catalog, following the document's read options, and nothing else. One is made for
+// each open, on the thread that reads (a worker of the open controller); the work done later on
+// the same document (a sequence expanded in a tree, a study tagging file opened, a sequence
+// added) makes one on the spot over the existing document.
 //
-//   std::atomic<bool> stop{false};
-//   TApplicationReader reader(catalog, options, stop);
-//   std::shared_ptr<TOpenedApplication> document = reader.ReadApplication(folder, btApplication);
+//   std::shared_ptr<TOpenedApplication> document = catalog.NewDocument(options);
+//   TApplicationReader reader(document);
+//   reader.ReadApplication(folder, btApplication);
 //
 // While it reads, the reader and its document belong to the calling thread; the reading threads
-// it starts (OrderedWork) only read the catalog and make records in their own stores. The stop
-// flag may be set from any thread: the reading, the DTD checks and the merge look at it between
-// their items and end early; what they leave is to be dropped.
+// it starts (OrderedWork) only read the catalog and make records in their own stores. The
+// document's stop flag (TOpenedApplication::StopOpen) may be set from any thread: the reading,
+// the DTD checks and the merge look at it between their items and end early; what they leave is
+// to be dropped.
 
 #include "foundation/DefineUnit.h"
 #include "foundation/OpenedApplication.h"
@@ -71,8 +72,9 @@ void CompareWithRead(TMadeLeaf& made);
 
 class TApplicationReader {
 public:
-    // A reader of a new document (ReadApplication).
-    TApplicationReader(TDmParse& catalog, TReadOptions options, const std::atomic<bool>& stop);
+    // A reader of a new, empty document (ReadApplication), which stops when the document's open
+    // is stopped.
+    explicit TApplicationReader(std::shared_ptr<TOpenedApplication> fresh);
     // A reader working on `document` (lazily read parts of an open application): it follows the
     // document's read options, and never stops early without a stop flag. With `serving` (a read
     // on the main thread) the window is served between the items read.

@@ -5,8 +5,6 @@
 #include "foundation/Xml.h"
 #include "parsing/SequenceReadScope.h"
 
-TDmParse* DmParse = nullptr;
-
 TDmParse::TDmParse()
     : HandoffInfo(new TBackboneInfoManager), m_tesselConst(std::make_unique<TTesselConst>()),
       m_settings(std::make_unique<TSettings>()), m_handoffInfo(HandoffInfo)
@@ -30,10 +28,7 @@ TDmParse::TDmParse()
     ParseUserSettings(sys + QStringLiteral("UserSettings.xml"), *UserSettings);
 }
 
-TDmParse::~TDmParse()
-{
-    if (DmParse == this) DmParse = nullptr;
-}
+TDmParse::~TDmParse() = default;
 
 std::shared_ptr<TOpenedApplication> TDmParse::NewDocument(const TReadOptions& options)
 {

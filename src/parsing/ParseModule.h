@@ -127,18 +127,11 @@ public:
     // of reaching the main thread itself. Without one, errors are only logged.
     static void SetUnzipErrorReporter(std::function<void(const QString& message)> reporter);
 
-    // Set while an open is to stop early (its loading window's Cancel, the main window closing);
-    // the open clears it when it ends.
-    std::atomic<bool> StopOpen{false};
-    bool OpenStopped() const { return StopOpen.load(std::memory_order_relaxed); }
-
 private:
     std::unique_ptr<TTesselConst> m_tesselConst;
     std::unique_ptr<TSettings> m_settings;
     std::unique_ptr<TBackboneInfoManager> m_handoffInfo;
 };
-
-extern TDmParse* DmParse;
 
 // A leaf that is a study tagging file: its url ends with ".xml" (any case) and its application
 // version or its version starts with "STF" or its href contains "stf". False for null.

@@ -43,7 +43,13 @@ TReportsController::TReportsController(TMainWindowServices& Services, TReportsHo
 
 void TReportsController::showModal(QDialog& window)
 {
+    // The window shows records of the application shown (it keeps that application while it is
+    // up): another one replacing it closes the window, whose rows would lead into trees that
+    // show the other one by then.
+    const QMetaObject::Connection closing =
+        connect(&m_services.Hub(), &TDocumentHub::aboutToReplace, &window, &QDialog::reject);
     if (ShowModal) ShowModal(window);
+    disconnect(closing);
 }
 
 std::shared_ptr<TOpenedApplication> TReportsController::shownDocument() const { return m_services.ShownDocument(); }

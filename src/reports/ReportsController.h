@@ -2,7 +2,8 @@
 // The report commands of the main window: the tracking table, the section attribute list, the
 // study list, the regulatory activity list, the promotional material report and the PDF links
 // list. Each report reads the model and the trees as they are when it opens and changes neither;
-// its window is made for the command, shown modally and freed afterwards.
+// its window is made for the command, shown modally and freed afterwards; it keeps the
+// application it reports on while it is up, and closes when another one replaces it.
 //
 // The window serves the controller as its TReportsHost.
 

@@ -167,7 +167,8 @@ bool ExportChronologyToExcel(const QString& FileName, const TReportList& List, c
 
 // ---- The window ----
 
-TFrmSubmissionInfoList::TFrmSubmissionInfoList(QWidget* parent) : QDialog(parent)
+TFrmSubmissionInfoList::TFrmSubmissionInfoList(std::shared_ptr<const TOpenedApplication> Document, QWidget* parent)
+    : QDialog(parent), Document(std::move(Document))
 {
     setObjectName(QStringLiteral("FrmSubmissionInfoList"));
     setWindowTitle(Text("msg.chronology.report.caption", "Chronology Report"));
@@ -293,8 +294,7 @@ void ShowChronologyReport(std::shared_ptr<const TOpenedApplication> Document, co
                           const QString& AppDisplayText, QWidget* parent)
 {
     if (!AppInfo) return;
-    TFrmSubmissionInfoList form(parent);
-    form.Document = std::move(Document);
+    TFrmSubmissionInfoList form(std::move(Document), parent);
     form.AppInfo = AppInfo;
     form.AppDisplayText = AppDisplayText;
     if (g_presenter) {

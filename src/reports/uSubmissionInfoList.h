@@ -35,11 +35,12 @@ bool ExportChronologyToExcel(const QString& FileName, const TReportList& List, c
 class TFrmSubmissionInfoList : public QDialog {
     Q_OBJECT
 public:
-    explicit TFrmSubmissionInfoList(QWidget* parent = nullptr);
+    // A report on `Document`: the application shown (its region and caption, the catalog's type
+    // names), kept while the window is up.
+    explicit TFrmSubmissionInfoList(std::shared_ptr<const TOpenedApplication> Document = nullptr,
+                                    QWidget* parent = nullptr);
 
-    // The application shown (its region and caption, the catalog's type names); kept while the
-    // window is up.
-    std::shared_ptr<const TOpenedApplication> Document;
+    const std::shared_ptr<const TOpenedApplication> Document;
     const TApplicationInfo* AppInfo = nullptr; // not owned
     QString AppDisplayText;
 

@@ -196,6 +196,12 @@ TSearchController::TSearchController(TMainWindowServices& Services, TSearchHost&
         if (tree)
             connect(tree->Model(), &TVirtualTreeModel::nodesAboutToBeDeleted, this,
                     [this](TVirtualNode* node) { forgetNodes(node); });
+    // The rows stand for records of the application shown: the search that finds them ends and
+    // they go before it does; the dialog is filled again for the next one.
+    connect(&m_services.Hub(), &TDocumentHub::aboutToReplace, this, [this] {
+        Shutdown();
+        ApplicationOpened();
+    });
 }
 
 TSearchController::~TSearchController()

@@ -73,6 +73,13 @@ TCrossReferenceController::TCrossReferenceController(TCrossReferenceHost& Host, 
     }
 
     if (TabCommand) connect(TabCommand, &QAction::triggered, this, [this] { LeafListreferencedthesamefile1Click(); });
+
+    // The runs and the window hold records of the application shown: the runs end and the
+    // window closes, emptied, before it goes.
+    connect(&m_host.Services().Hub(), &TDocumentHub::aboutToReplace, this, [this] {
+        Shutdown();
+        if (m_frm) m_frm->Forget();
+    });
 }
 
 void TCrossReferenceController::CurrentViewFilled(TVirtualStringTree* Tree)
@@ -82,6 +89,8 @@ void TCrossReferenceController::CurrentViewFilled(TVirtualStringTree* Tree)
 }
 
 TCrossReferenceController::~TCrossReferenceController() = default;
+
+TFrmReferrencedSF* TCrossReferenceController::Window() const { return m_frm; }
 
 bool TCrossReferenceController::IsFolderTree(const TVirtualStringTree* Tree) const
 {

@@ -10,6 +10,7 @@
 #include "trees/NavigationPane.h"
 
 #include <QObject>
+#include <QPointer>
 
 class QAction;
 class QMenu;
@@ -68,7 +69,7 @@ public:
     QAction* LeafListreferrencedthesamefile1 = nullptr;
 
     TCrossReferenceJobs& Jobs() const { return *m_jobs; }
-    TFrmReferrencedSF* Window() const { return m_frm; }
+    TFrmReferrencedSF* Window() const;
 
     // Report menu "Cross-references...": every leaf of the application that shares its file.
     void LeafListreferrencedsamefile1Click();
@@ -104,6 +105,6 @@ private:
     bool IsFolderTree(const TVirtualStringTree* Tree) const;
 
     TCrossReferenceHost& m_host;
-    TFrmReferrencedSF* m_frm = nullptr;
+    QPointer<TFrmReferrencedSF> m_frm;
     TCrossReferenceJobs* m_jobs = nullptr;
 };

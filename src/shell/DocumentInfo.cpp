@@ -42,7 +42,14 @@ TLeafInfo* LeafOfRow(QTreeWidgetItem* row)
 TDocumentInfo::TDocumentInfo(TMainWindowServices& services, QTreeWidget* lvOfflineList, QTreeWidget* lvPrintList,
                              QObject* parent)
     : QObject(parent), m_services(services), m_offline(lvOfflineList), m_print(lvPrintList)
-{ }
+{
+    // The bookmarks listed are the application shown's: they are read again for the next one.
+    connect(&m_services.Hub(), &TDocumentHub::aboutToReplace, this, [this] {
+        if (!m_offline) return;
+        ClearRows();
+        m_otherBookmarks = 0;
+    });
+}
 
 QString TDocumentInfo::OfflineInfoFileName(const TOpenedApplication* Document)
 {

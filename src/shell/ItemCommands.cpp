@@ -23,9 +23,9 @@ TItemCommands::TItemCommands(TMainWindowServices& Services, TItemCommandsHost& H
     : QObject(Parent), m_services(Services), m_host(Host), m_tabs(Tabs)
 {
     setObjectName(QStringLiteral("ItemCommands"));
-    // The program makes the print job window at start-up; a window made alone makes its own.
+    // The print job window lists leaves of the application the window shows.
     if (!FrmPrintList) {
-        m_ownPrintList = new TFrmPrintList([this] { return m_services.IsHandShakeProtocol(); });
+        m_ownPrintList = new TFrmPrintList(m_services.Hub(), [this] { return m_services.IsHandShakeProtocol(); });
         FrmPrintList = m_ownPrintList;
     }
 

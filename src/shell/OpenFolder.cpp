@@ -260,18 +260,20 @@ void TOpenFolder::OpenOnce(const QString& FolderIn)
 
     if (!m_host.CloseDocumentsBeforeOpen()) return;
     BusyGuard busy(QStringLiteral("open"));
-    // Stopping concerns this open only: the flag is clear before and after it.
-    m_services.Catalog().StopOpen = false;
     m_opening = true;
+    m_stopAsked = false;
+    // Stopping concerns this open only (its document's flag), forgotten when it ends.
     struct EndOfOpen {
         bool& opening;
-        TMainWindowServices& services;
+        bool& stopAsked;
+        std::weak_ptr<TOpenedApplication>& opened;
         ~EndOfOpen()
         {
             opening = false;
-            if (services.HasCatalog()) services.Catalog().StopOpen = false;
+            stopAsked = false;
+            opened.reset();
         }
-    } endOfOpen{m_opening, m_services};
+    } endOfOpen{m_opening, m_stopAsked, m_opened};
     {
         OverrideCursor cursor;
         const TBackboneType kind = KindOfFolder(Folder);
@@ -313,21 +315,26 @@ void TOpenFolder::OpenOnce(const QString& FolderIn)
 
 std::shared_ptr<TOpenedApplication> TOpenFolder::ReadOnWorker(const QString& Folder, TBackboneType Kind)
 {
-    TDmParse& catalog = m_services.Catalog();
     const TReadOptions options = m_host.ReadOptionsForOpen();
     const std::optional<THandoffLocations> locations = m_host.HandoffLocationsForOpen();
     if (!m_worker) m_worker = new TWorker(this);
     const QPointer<TFrmLoading> loading(m_host.LoadingWindow());
+    // The document of this open, empty until the worker has read the folder into it; its stop
+    // flag is the open's.
+    std::shared_ptr<TOpenedApplication> fresh = m_services.Catalog().NewDocument(options);
+    m_opened = fresh;
+    if (m_stopAsked) fresh->StopOpen();
 
     std::shared_ptr<TOpenedApplication> read;
     QEventLoop waiting;
     const QMetaObject::Connection ended =
         connect(m_worker, &TWorker::finished, &waiting, [&waiting] { waiting.quit(); });
     m_reading = true;
-    const bool started = m_worker->Start([&catalog, &read, options, locations, Folder, Kind, loading](TWorker& worker) {
+    const bool started = m_worker->Start([fresh = std::move(fresh), &read, locations, Folder, Kind,
+                                          loading](TWorker& worker) {
         std::shared_ptr<TOpenedApplication> document;
         try {
-            TApplicationReader reader(catalog, options, catalog.StopOpen);
+            TApplicationReader reader(fresh);
             reader.Progress = [&worker, loading](int done, int total) {
                 worker.Post([loading, done, total] {
                     if (loading) loading->ShowProgress(done, total);
@@ -347,7 +354,7 @@ std::shared_ptr<TOpenedApplication> TOpenFolder::ReadOnWorker(const QString& Fol
     if (started) waiting.exec();
     disconnect(ended);
     m_reading = false;
-    if (!started || m_services.Catalog().OpenStopped()) return nullptr;
+    if (!started || m_stopAsked) return nullptr;
     return read;
 }
 
@@ -379,8 +386,8 @@ void TOpenFolder::ShowDocument(const QString& Folder, std::shared_ptr<TOpenedApp
         std::unique_ptr<OpenInputGate> gate;
         if (TFrmLoading* loading = m_host.LoadingWindow())
             gate = std::make_unique<OpenInputGate>(loading, [this] { StopOpen(); });
-        if (!m_services.Catalog().OpenStopped()) m_host.BuildTableOfContents(region, m_readStart);
-        stopped = m_services.Catalog().OpenStopped();
+        if (!m_stopAsked) m_host.BuildTableOfContents(region, m_readStart);
+        stopped = m_stopAsked;
     }
     if (stopped) {
         EndStoppedOpen(Folder);
@@ -394,7 +401,9 @@ void TOpenFolder::ShowDocument(const QString& Folder, std::shared_ptr<TOpenedApp
 void TOpenFolder::StopOpen()
 {
     m_nextFolder.clear();
-    if (m_opening && m_services.HasCatalog()) m_services.Catalog().StopOpen = true;
+    if (!m_opening) return;
+    m_stopAsked = true;
+    if (const std::shared_ptr<TOpenedApplication> opened = m_opened.lock()) opened->StopOpen();
 }
 
 void TOpenFolder::EndStoppedRead(const QString& Folder)
@@ -403,7 +412,7 @@ void TOpenFolder::EndStoppedRead(const QString& Folder)
     m_services.SetLoadingClose(this);
     m_services.ShowStatusText(QString());
     const QString elapsed = GetElapsedSecondsText(m_readStart, QDateTime::currentMSecsSinceEpoch());
-    if (m_services.Catalog().OpenStopped())
+    if (m_stopAsked)
         WriteLog(QStringLiteral("The open of %1 was cancelled after %2 while reading; the application shown stays.")
                      .arg(Folder, elapsed));
     else

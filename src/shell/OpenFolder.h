@@ -26,8 +26,8 @@ public:
 
     // The open documents are closed (the user may keep them: false ends the open).
     virtual bool CloseDocumentsBeforeOpen() = 0;
-    // The trees, filters, panes and commands are reset for a new folder: afterwards nothing
-    // shown points into the previous folder's model, which the open then lets go.
+    // The filters, panes and commands are reset for a new folder (what holds records of the
+    // previous folder drops them when the new document replaces it, see SetShownDocument).
     virtual void ResetWindowForOpen() = 0;
     // Hand-off mode hides the local-only commands; locally the list pane gives way.
     virtual void ShowOpenModeLook(bool Handoff) = 0;
@@ -56,8 +56,8 @@ public:
     // A close the user asked for while the open ran happens now.
     virtual void ServeCloseRequestedWhileBusy() = 0;
     // From now on the window shows `Document` (after an open; null: an empty application, when a
-    // NeeS folder is listed or a stopped open leaves none): ShownDocument() answers it and the
-    // window's areas show it.
+    // NeeS folder is listed or a stopped open leaves none): the window's hub replaces the
+    // document shown, whose holders drop what they hold of it, and ShownDocument() answers it.
     virtual void SetShownDocument(std::shared_ptr<TOpenedApplication> Document) = 0;
     // The loading window the open shows (none: the open cannot be cancelled from it).
     virtual TFrmLoading* LoadingWindow() { return nullptr; }
@@ -128,6 +128,11 @@ private:
     bool m_reading = false;
     bool m_running = false;
     TWorker* m_worker = nullptr;
+    // The document of the open that runs (read on the worker, then shown): its stop flag is the
+    // one the loading window's Cancel sets. Not kept: the worker, then the hub, hold it.
+    std::weak_ptr<TOpenedApplication> m_opened;
+    // The running open was asked to stop.
+    bool m_stopAsked = false;
     // A folder whose open was asked for while another one was read: opened next.
     QString m_nextFolder;
 };

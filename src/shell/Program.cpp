@@ -1,6 +1,5 @@
 #include "shell/Program.h"
 
-#include "documents/uPrintList.h"
 #include "common/Folders.h"
 #include "foundation/LangModule.h"
 #include "common/ProgramLog.h"
@@ -56,8 +55,6 @@ int RunTalveraCorvane(CorvaneApplication& app, const ProgramOptions& options)
     FrmMain = new TFrmMain(nullptr, options.arguments ? &*options.arguments : nullptr);
     FrmMain->setAttribute(Qt::WA_DeleteOnClose, false);
     QObject::connect(FrmMain, &TFrmMain::MainWindowClosed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
-    // The main window may have made it already.
-    if (!FrmPrintList) FrmPrintList = new TFrmPrintList([] { return FrmMain && FrmMain->IsHandShakeProtocol(); });
     // The search dialog belongs to the window's search commands.
     frmSearch = FrmMain->Search()->Dialog();
 
@@ -88,8 +85,6 @@ int RunTalveraCorvane(CorvaneApplication& app, const ProgramOptions& options)
     if (options.runEventLoop && !FrmMain->IsEndRequested()) rc = app.exec();
 
     frmSearch = nullptr;
-    delete FrmPrintList;
-    FrmPrintList = nullptr;
     delete FrmMain;
     FrmMain = nullptr;
     delete DmLang;

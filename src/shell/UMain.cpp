@@ -210,7 +210,7 @@ void TFrmMain::FormCreate()
     frmLoading = new TFrmLoading(nullptr);
     FrmPDFLinks = companionWindow("FrmPDFLinks", QStringLiteral("PDF Links"));
     auto* shared = new TFrmReferrencedSF(this);
-    auto* history = new TFrmSubmissionHistory([this] { return ShownDocument(); }, this);
+    auto* history = new TFrmSubmissionHistory(&m_hub, this);
     shared->SetBesidePane(m_nav->Pages(), m_nav->Pane());
     history->SetBesidePane(m_nav->Pages(), m_nav->Pane());
     FrmReferrencedSF = shared;
@@ -218,8 +218,7 @@ void TFrmMain::FormCreate()
 
     // The parser object reads the settings and the section titles. Decimal numbers of data
     // files are read with "." by the readers themselves, whatever the locale.
-    delete DmParse;
-    DmParse = new TDmParse();
+    m_catalog = std::make_unique<TDmParse>();
     SetShownDocument(nullptr);
 
     // Configuration: the window's own defaults, then "config.xml".
@@ -590,8 +589,6 @@ void TFrmMain::FormDestroy()
     // Its records may be shown by tabs: it goes after them.
     delete FrmReferrencedSF;
     FrmReferrencedSF = nullptr;
-    VerifyLeafInfoList.clear();
-    OpenedSubmissionList.clear();
     m_treeState.FilteredSectionsNameList.clear();
     // The trees point into the model freed below: their nodes go first (the study records
     // listed in their sequences take themselves out of those lists as they go).
@@ -616,11 +613,10 @@ void TFrmMain::FormDestroy()
     m_treeState.ClearCrossReferencedLeaves();
     m_treeState.ClearHiddenByFilters();
     threadList.clear();
-    // The document refers to the catalog: it goes first.
-    m_treeState.Document.reset();
-    m_shownDocument.reset();
-    delete DmParse;
-    DmParse = nullptr;
+    // Every holder drops what it holds of the application shown, which then goes; it refers to
+    // the catalog, which goes after it.
+    m_hub.Replace(nullptr);
+    m_catalog.reset();
     m_handoff->FreeHandshakeMessage();
     PDFViewerHandleList.clear();
     eCTDAppList.clear();
@@ -705,13 +701,11 @@ void TFrmMain::RegisterWorker(TWorker* worker)
     if (worker) m_workers.push_back(QPointer<TWorker>(worker));
 }
 
-TDmParse& TFrmMain::Catalog() { return *DmParse; }
+TDmParse& TFrmMain::Catalog() { return *m_catalog; }
 
-bool TFrmMain::HasCatalog() const { return DmParse != nullptr; }
+bool TFrmMain::HasCatalog() const { return m_catalog != nullptr; }
 
-TOpenedApplication* TFrmMain::ShownApplication() const { return DmParse ? m_shownDocument.get() : nullptr; }
-
-std::shared_ptr<TOpenedApplication> TFrmMain::ShownDocument() const { return DmParse ? m_shownDocument : nullptr; }
+TOpenedApplication* TFrmMain::ShownApplication() const { return m_hub.Current().get(); }
 
 void TFrmMain::StopWorkerThreads()
 {

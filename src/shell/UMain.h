@@ -156,6 +156,11 @@ enum TShowApplistType { altAll, altFavorites, altRecent };
 
 class TFrmMain : public QMainWindow, public TMainWindowServices, public TOpenFolderHost {
     Q_OBJECT
+    // The application the window shows (an empty one before the first open): every area reads
+    // it here and hears when it is replaced. Made first of the window's parts.
+    TDocumentHub m_hub;
+    // The program's catalog, made when the window is created and let go when it goes.
+    std::unique_ptr<TDmParse> m_catalog;
     // The navigation area (UMainNavigationHost.cpp): the pane is made first of the window's parts,
     // before the menus and controls that read the trees' state, which the pane owns.
     friend class TMainNavigationHost;
@@ -164,8 +169,6 @@ class TFrmMain : public QMainWindow, public TMainWindowServices, public TOpenFol
     TNavigationPane* CreateNavigationPane();
     // The search area (UMainSearchHost.cpp).
     friend class TMainSearchHost;
-    // The application the window shows (an empty one before the first open).
-    std::shared_ptr<TOpenedApplication> m_shownDocument;
     // The tree area's hosts (UMainTreeHost.h) carry out its controllers' steps on the window.
     friend class TMainTreeHost;
     friend class TMainItemHost;
@@ -266,7 +269,7 @@ public:
 
     // ---- The catalog and the application shown ----
     TDmParse& Catalog() override;
-    std::shared_ptr<TOpenedApplication> ShownDocument() const override;
+    TDocumentHub& Hub() const override { return const_cast<TDocumentHub&>(m_hub); }
     // False only before the window made the catalog and after it let it go.
     bool HasCatalog() const override;
     // The application shown (an empty one before the first open); null without a catalog.
@@ -448,7 +451,7 @@ protected:
     std::optional<THandoffLocations> HandoffLocationsForOpen() override;
     // The problems the read found join BrokenSubmissionsInfoList, told after the open.
     void TakeReadDocument(TOpenedApplication& Read) override;
-    // The trees' host follows the application shown.
+    // The hub shows `Shown` (null: an empty application of the catalog).
     void SetShownDocument(std::shared_ptr<TOpenedApplication> Shown) override;
 
 public:
@@ -573,7 +576,6 @@ private:
     TShowApplistType ShowingApplistType = altAll;
     PVirtualNode JumpToNode = nullptr;
     QStringList PDFViewerHandleList;
-    QList<TSubmissionInfo*> OpenedSubmissionList;
     QString OsAndIEVersion;
     bool isBuildingTOC = false;
     bool threadRSEnd = true;
@@ -592,7 +594,6 @@ private:
     bool needToRefreshSTF = false;
     TLifecycleModel LifecycleModel = lmCascade;
     QStringList HistoryList;
-    QList<TLeafInfo*> VerifyLeafInfoList; // its backbone-file entries belong to it
     bool isVerifing = false;
     TChecksumController* ChecksumControl = nullptr; // the checksum commands and their report
     TCrossReferenceController* CrossRefControl = nullptr; // leaves sharing a file, their window and commands

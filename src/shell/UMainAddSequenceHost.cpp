@@ -28,7 +28,6 @@ void TMainAddSequenceHost::ClearTreesForRebuild()
     TFrmMain& w = m_window;
     w.m_treeState.ClearHiddenByFilters();
     for (TVirtualStringTree* tree : w.Navigation().Trees()) tree->Clear();
-    w.OpenedSubmissionList.clear();
     w.Navigation().ShowPage(TNavigationPane::pgTOC);
     w.Navigation().SetPageVisible(TNavigationPane::pgNeeS, false);
 }

@@ -152,10 +152,7 @@ std::optional<THandoffLocations> TFrmMain::HandoffLocationsForOpen()
 
 void TFrmMain::SetShownDocument(std::shared_ptr<TOpenedApplication> Shown)
 {
-    m_shownDocument = Shown ? std::move(Shown) : Catalog().NewDocument();
-    // Records made from now on (while reading a leaf, by the views) belong to the document shown.
-    SetCurrentModelStore(&m_shownDocument->Store());
-    m_treeState.Document = m_shownDocument;
+    m_hub.Replace(Shown ? std::move(Shown) : Catalog().NewDocument());
 }
 
 void TFrmMain::TakeReadDocument(TOpenedApplication& Read)
@@ -185,14 +182,6 @@ void TFrmMain::ResetWindowForOpen()
                       TNavigationPane::pgFolders})
         m_nav->SetPageVisible(page, true);
     m_nav->SetPageVisible(TNavigationPane::pgNeeS, false);
-    // A checksum run reads the model and marks its leaves: it ends before the model goes.
-    if (ChecksumControl) ChecksumControl->Shutdown();
-    // So does a search: it walks the trees that are cleared below.
-    if (SearchControl) SearchControl->Shutdown();
-    m_treeState.ClearHiddenByFilters();
-    for (TVirtualStringTree* tree : m_nav->Trees()) ClearTree(tree);
-    if (ActivityControl) ActivityControl->Clear();
-    OpenedSubmissionList.clear();
 }
 
 void TFrmMain::OpenApplicationOrSequence(const QString& Folder) { m_openFolder->OpenApplicationOrSequence(Folder); }
@@ -331,12 +320,7 @@ void TFrmMain::ReportOpenWarnings()
     BrokenSubmissionsInfoList.clear();
 }
 
-void TFrmMain::FinishOpen(const QString& Region)
-{
-    ResetViewsAfterOpen(Region);
-    OpenedSubmissionList.clear();
-    for (TSubmissionInfo* s : ShownApplication()->ApplicationInfo->GetSubmissionList()) OpenedSubmissionList << s;
-}
+void TFrmMain::FinishOpen(const QString& Region) { ResetViewsAfterOpen(Region); }
 
 void TFrmMain::ServeCloseRequestedWhileBusy()
 {
@@ -420,17 +404,6 @@ void TFrmMain::ResetViewsAfterOpen(const QString& Region)
     // The chronology for the EU; no checksum report in hand-off mode.
     Chronology1->setVisible(Region == QLatin1String("eu"));
     if (IsHandShakeProtocol()) ChecksumVerificationReport1->setVisible(false);
-
-    // Search results, checksum results and the print job of the previous open are cleared.
-    if (SearchControl) SearchControl->ApplicationOpened();
-    VerifyLeafInfoList.clear();
-    if (ChecksumControl) ChecksumControl->Stop();
-    if (FrmVerifyResult) {
-        if (FrmVerifyResult->lvHistory) FrmVerifyResult->lvHistory->clear();
-        FrmVerifyResult->ClearAllEditValues();
-    }
-    // The print job's rows point into the previous open's records.
-    if (FrmPrintList) FrmPrintList->lvPrintList->clear();
 }
 
 void TFrmMain::UpdateMenusForBackbone()

@@ -229,7 +229,7 @@ void TFrmMain::SetupFilterCommands()
         if (!BusyGuard::IsBusy()) FilterControl->ViewThisSectionOnlyClick(toc);
     });
 
-    SequenceControl = new TSequenceView(m_nav->SequencePage(), m_nav->SequenceTree(), this);
+    SequenceControl = new TSequenceView(m_hub, m_nav->SequencePage(), m_nav->SequenceTree(), this);
     connect(m_nav, &TNavigationPane::pageChanged, this, [this] {
         ShowPageViewControls();
         if (m_nav->IsPageShown(TNavigationPane::pgSequences)) SequencesPageShown();

@@ -55,10 +55,10 @@ class TGC15Envelope;
 // builder shows one or two.
 class TFrmDetail : public QDialog {
 public:
-    explicit TFrmDetail(QWidget* parent = nullptr);
+    TFrmDetail(std::shared_ptr<TOpenedApplication> document, QWidget* parent);
 
     // The application the dialog shows a part of (its catalog names the codes); kept while it shows.
-    std::shared_ptr<TOpenedApplication> Document;
+    const std::shared_ptr<TOpenedApplication> Document;
     TLeafInfo* LeafInfo = nullptr;
     TSubmissionInfo* InternalSubmInfo = nullptr;
     QString InternalSeqNum;
@@ -366,7 +366,8 @@ void SetChronologyReportHandler(std::function<void(TApplicationInfo*, const QStr
 
 // ---- TFrmDetail ----
 
-TFrmDetail::TFrmDetail(QWidget* parent) : QDialog(parent)
+TFrmDetail::TFrmDetail(std::shared_ptr<TOpenedApplication> document, QWidget* parent)
+    : QDialog(parent), Document(std::move(document))
 {
     setObjectName(QStringLiteral("FrmDetail"));
     setWindowTitle(QStringLiteral("Properties"));
@@ -1105,8 +1106,7 @@ void ShowSubmissionProperties(TSubmissionInfo* SubmInfo, std::shared_ptr<TOpened
     if (!SubmInfo) return;
     const TPageFiller fill = PageFor(*SubmInfo);
     if (!fill) return;
-    TFrmDetail dialog(DialogParent());
-    dialog.Document = std::move(Document);
+    TFrmDetail dialog(std::move(Document), DialogParent());
     fill(dialog, SubmInfo);
     RunDialog(dialog);
 }
@@ -1117,8 +1117,7 @@ void ShowLeafProperties(QTreeView* Tree, TLeafInfo* Leaf, const QString& FilePat
                         TSTFDocContent* DocContent, std::shared_ptr<TOpenedApplication> Document)
 {
     if (!Leaf && FilePath.isEmpty()) return;
-    TFrmDetail d(DialogParent());
-    d.Document = std::move(Document);
+    TFrmDetail d(std::move(Document), DialogParent());
     const TOpenedApplication* shown = d.Document.get();
     d.ShowOnlyPages({d.tsLeaf, d.tsECTD});
     const bool handoffWww = shown && shown->Catalog().HandshakeMsgProtocolType == ptWWW;
@@ -1210,9 +1209,10 @@ void ShowLeafProperties(QTreeView* Tree, TLeafInfo* Leaf, const QString& FilePat
         addRows(d.lvProperties, Leaf->Extras().STFPropertyList);
     }
 
-    // Checksum: the first entry of the work list for the same document, else the leaf's own.
+    // Checksum: the first entry of the work list for the same document, else the leaf's own;
+    // a list of another application is not looked at.
     const TLeafInfo* listed = nullptr;
-    if (FrmMain && FrmMain->Checksum())
+    if (FrmMain && FrmMain->Checksum() && shown && FrmMain->Checksum()->WorkList().Document().get() == shown)
         for (const TLeafInfo* l : FrmMain->Checksum()->WorkList().Items())
             if (l && l->url == Leaf->url) {
                 listed = l;

@@ -1,6 +1,7 @@
 #include "shell/uSubmissionHistory.h"
 
 #include "common/FileKinds.h"
+#include "foundation/DocumentHub.h"
 #include "foundation/LangModule.h"
 #include "foundation/widgets/ControlPositions.h"
 #include "common/widgets/UTalveraMessageBox.h"
@@ -31,10 +32,11 @@ QString VersionName(const TLeafInfo* leaf)
 
 } // namespace
 
-TFrmSubmissionHistory::TFrmSubmissionHistory(std::function<std::shared_ptr<TOpenedApplication>()> shownDocument,
-                                             QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint), m_shownDocument(std::move(shownDocument))
+TFrmSubmissionHistory::TFrmSubmissionHistory(TDocumentHub* Hub, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint), m_hub(Hub)
 {
+    // The rows and records are versions in the application shown: they go before it does.
+    if (m_hub) connect(m_hub, &TDocumentHub::aboutToReplace, this, [this] { Forget(); });
     setObjectName(QStringLiteral("FrmSubmissionHistory"));
     setWindowTitle(QStringLiteral("Revisions and Lifecycle Status"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -84,6 +86,14 @@ public:
 
 } // namespace
 
+void TFrmSubmissionHistory::Forget()
+{
+    close();
+    lvHistory->clear();
+    m_records.clear();
+    myVSTTree = nullptr;
+}
+
 TLeafInfo* TFrmSubmissionHistory::RowLeaf(const QTreeWidgetItem* row)
 {
     return row ? static_cast<TLeafInfo*>(row->data(0, kLeafRole).value<void*>()) : nullptr;
@@ -97,7 +107,7 @@ void TFrmSubmissionHistory::FillVersions(TLeafInfo* Leaf, QTreeView* Tree, bool 
         lvHistory->headerItem()->setText(2, m_savedHeader);
         m_savedHeader = QString();
     }
-    const std::shared_ptr<TOpenedApplication> document = m_shownDocument ? m_shownDocument() : nullptr;
+    const std::shared_ptr<TOpenedApplication> document = m_hub ? m_hub->Current() : nullptr;
     if (!Leaf || !document) return;
     const QString ownSequence = Leaf->SubmInfo ? Leaf->SubmInfo->SequenceNumber : QString();
     // A regional leaf of a Japanese application is known by its reference, not its ID.

@@ -13,6 +13,7 @@
 #include <vector>
 
 class QLabel;
+class TDocumentHub;
 class TOpenedApplication;
 class QPushButton;
 class QTreeView;
@@ -24,9 +25,9 @@ struct TVirtualNode;
 class TFrmSubmissionHistory : public QDialog {
     Q_OBJECT
 public:
-    // `shownDocument`: the application whose versions the window lists (the one the window shows).
-    explicit TFrmSubmissionHistory(std::function<std::shared_ptr<TOpenedApplication>()> shownDocument = {},
-                                   QWidget* parent = nullptr);
+    // The window lists versions in the application `Hub` shows (none without one); it closes,
+    // emptied, when that application is about to be replaced.
+    explicit TFrmSubmissionHistory(TDocumentHub* Hub = nullptr, QWidget* parent = nullptr);
 
     // The tree whose leaves the rows stand for.
     QPointer<QTreeView> myVSTTree;
@@ -74,7 +75,9 @@ private:
     std::vector<std::unique_ptr<TItemNodeInfo>> m_records;
     // The identifier column's own header while a Japanese regional leaf's list replaces it.
     QString m_savedHeader;
-    std::function<std::shared_ptr<TOpenedApplication>()> m_shownDocument;
+    // Closes the window and forgets its rows, its records and its tree.
+    void Forget();
+    TDocumentHub* m_hub = nullptr;
     // The direction of the list's next sort.
     bool m_sortAscending = true;
     QPointer<QWidget> m_besidePages;

@@ -358,8 +358,9 @@ public:
 } // namespace
 
 struct TActivityView::Group {
+    explicit Group(std::shared_ptr<TOpenedApplication> document) : Document(std::move(document)) { }
     // The application the activity is part of: its records are what the group shows.
-    std::shared_ptr<TOpenedApplication> Document;
+    const std::shared_ptr<TOpenedApplication> Document;
     std::unique_ptr<TApplicationInfo> Activity;
     // Guarded: the page may have taken its children with it at the window's end.
     QPointer<QWidget> Box;
@@ -400,6 +401,8 @@ TActivityView::TActivityView(TTreeHost& Host, QWidget* Page, QLabel* Instruction
         m_switch->setCheckable(true);
         connect(m_switch, &QToolButton::clicked, this, [this] { miAVSwitchToClick(); });
     }
+    // The activities are made of the application shown: they go before it does.
+    if (TDocumentHub* hub = m_host.Hub()) connect(hub, &TDocumentHub::aboutToReplace, this, [this] { Clear(); });
     ShowEmptyState();
 }
 
@@ -420,7 +423,7 @@ TActivityView::Group* TActivityView::GroupOf(const TVirtualStringTree* Tree) con
 
 void TActivityView::BuildActivityView(TSubmissionInfo* S)
 {
-    const std::shared_ptr<TOpenedApplication> document = m_host.Document;
+    const std::shared_ptr<TOpenedApplication> document = m_host.Document();
     if (!S || !document) return;
     // A sequence already shown opens the group that holds it.
     if (m_sequenceInAVList.contains(S->SequenceNumber)) {
@@ -435,18 +438,18 @@ void TActivityView::BuildActivityView(TSubmissionInfo* S)
     QString hint;
     const QString caption = ActivityCaption(*document, *activity, &hint);
     // Its group, and its sequences remembered as shown.
-    Group* g = MakeGroup(std::move(activity), caption, hint);
-    g->Document = document;
+    Group* g = MakeGroup(document, std::move(activity), caption, hint);
     m_host.AVViewType = vtCurrentView;
     for (const TSubmissionInfo* m : g->Activity->GetSubmissionList())
         if (m && !m_sequenceInAVList.contains(m->SequenceNumber)) m_sequenceInAVList << m->SequenceNumber;
     AVGroupOpen(g);
 }
 
-TActivityView::Group* TActivityView::MakeGroup(std::unique_ptr<TApplicationInfo> Activity, const QString& Caption,
+TActivityView::Group* TActivityView::MakeGroup(std::shared_ptr<TOpenedApplication> Document,
+                                               std::unique_ptr<TApplicationInfo> Activity, const QString& Caption,
                                                const QString& Hint)
 {
-    auto g = std::make_unique<Group>();
+    auto g = std::make_unique<Group>(std::move(Document));
     Group* raw = g.get();
     g->Activity = std::move(Activity);
     g->Caption = Caption;

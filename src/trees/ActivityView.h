@@ -179,7 +179,8 @@ signals:
 
 private:
     struct Group;
-    Group* MakeGroup(std::unique_ptr<TApplicationInfo> Activity, const QString& Caption, const QString& Hint);
+    Group* MakeGroup(std::shared_ptr<TOpenedApplication> Document, std::unique_ptr<TApplicationInfo> Activity,
+                     const QString& Caption, const QString& Hint);
     void RemoveGroup(Group* G);
     void AVGroupOpen(Group* G);
     void AVTreeExpanded(TVirtualStringTree* Tree, TVirtualNode* Node);

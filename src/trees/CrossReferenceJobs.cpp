@@ -15,6 +15,8 @@
 TCrossReferenceJobs::TCrossReferenceJobs(TTreeHost& Host, QObject* Parent) : QObject(Parent), m_host(Host)
 {
     setObjectName(QStringLiteral("CrossReferenceJobs"));
+    // The runs read the records of the application shown: they end before it goes.
+    if (TDocumentHub* hub = m_host.Hub()) connect(hub, &TDocumentHub::aboutToReplace, this, [this] { Shutdown(); });
 }
 
 TCrossReferenceJobs::~TCrossReferenceJobs() { Shutdown(); }
@@ -42,7 +44,7 @@ bool TCrossReferenceJobs::Run(TVirtualStringTree* Tree, TApply Apply)
 {
     if (!Tree) return false;
     Cancel(Tree);
-    const std::shared_ptr<TOpenedApplication> document = m_host.Document;
+    const std::shared_ptr<TOpenedApplication> document = m_host.Document();
     if (!document || !CrossReferencesApply(document.get())) return false;
     auto& worker = m_workers[Tree];
     if (!worker) worker = std::make_unique<TWorker>();
@@ -54,8 +56,9 @@ bool TCrossReferenceJobs::Run(TVirtualStringTree* Tree, TApply Apply)
         auto found = std::make_shared<std::vector<PItemNodeInfo>>();
         if (!CollectSharedFileRecords(*candidates, *found, &job.StopFlag())) return;
         job.Post([this, w, found, tree, Apply] {
-            // A cancelled run's result belongs to a model that may be going.
-            if (w->StopRequested()) return;
+            // A cancelled run's result belongs to a model that may be going; so does one that
+            // arrives while the application shown is being replaced.
+            if (w->StopRequested() || (m_host.Hub() && m_host.Hub()->IsReplacing())) return;
             const int shared = Apply(*found);
             emit collected(tree, shared);
         });

@@ -1,6 +1,7 @@
 #pragma once
 // The background collection of leaves that share a file: one run at a time per tree, started
-// when the tree is built, cancelled and waited for before the tree is cleared and at exit. The
+// when the tree is built, cancelled and waited for before the tree is cleared, when the
+// application shown is about to be replaced and at exit. The
 // run reads a snapshot taken on the main thread; its result is written into the records, the
 // host's CrossReferencedLeaves() and the trees on the main thread.
 

@@ -32,5 +32,5 @@ void FillLazyNode(TOpenedApplication& Document, TVirtualStringTree* Tree, TVirtu
 void FillLazyNode(TVirtualStringTree* Tree, TVirtualNode* Node)
 {
     TTreeHost* host = HostOfTree(Tree);
-    if (host && host->Document) FillLazyNode(*host->Document, Tree, Node);
+    if (host && host->Document()) FillLazyNode(*host->Document(), Tree, Node);
 }

@@ -115,10 +115,16 @@ private:
 
 TNavigationPane::TNavigationPane(TMainWindowServices& services, TNavigationHost& host, QWidget* body,
                                  QBoxLayout* layout, QObject* parent)
-    : QObject(parent), m_services(services), m_state(*this, host)
+    : QObject(parent), m_services(services), m_state(*this, host, services.Hub())
 {
     CreateThinBar(body, layout);
     CreatePane(body, layout);
+    // The trees' nodes point into the application shown: they go before it does.
+    connect(&services.Hub(), &TDocumentHub::aboutToReplace, this, [this] {
+        m_state.ForgetShownRecords();
+        for (TVirtualStringTree* tree : Trees())
+            if (tree) tree->Clear();
+    });
 }
 
 TNavigationPane::~TNavigationPane() = default;
@@ -704,7 +710,7 @@ void TNavigationPane::VSTeCTDTOCMouseDown(TVirtualStringTree* tree, TVirtualNode
 void TNavigationPane::VSTeCTDTOCExpanded(TVirtualStringTree* tree, TVirtualNode* node)
 {
     // The document the trees show stays while its nodes are filled, whatever happens meanwhile.
-    const std::shared_ptr<TOpenedApplication> document = m_state.Document;
+    const std::shared_ptr<TOpenedApplication> document = m_state.Document();
     if (m_state.IsBuildingHierarchical() || !node || !document) return;
     const TNodeType kind = node->Data.NodeType;
     if (kind != ntSubmission && kind != ntCurrent && kind != ntSTFCompositeSection) return;

@@ -208,7 +208,9 @@ private:
     // The trees' state: it tells the pane's host and services what the trees ask of the window.
     class TState final : public TTreeHost {
     public:
-        TState(TNavigationPane& Pane, TNavigationHost& Host) : m_pane(Pane), m_host(Host) { }
+        TState(TNavigationPane& Pane, TNavigationHost& Host, TDocumentHub& Hub)
+            : TTreeHost(&Hub), m_pane(Pane), m_host(Host)
+        { }
         TReviewIndications ReviewIndications() const override { return m_host.ReviewIndications(); }
         void ShowStatusText(const QString& Text) override;
         TVirtualStringTree* TocTree() const override { return m_pane.TocTree(); }

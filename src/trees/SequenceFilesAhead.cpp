@@ -288,7 +288,7 @@ std::unique_ptr<TSequenceFilesAhead> TSequenceFilesAhead::ForChildren(const TVir
 std::shared_ptr<TOpenedApplication> TSequenceFilesAhead::DocumentShownBy(const TVirtualStringTree* tree)
 {
     const TTreeHost* host = HostOfTree(tree);
-    return host ? host->Document : nullptr;
+    return host ? host->Document() : nullptr;
 }
 
 TSequenceFilesAhead::~TSequenceFilesAhead()

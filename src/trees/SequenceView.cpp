@@ -2,6 +2,7 @@
 
 #include "trees/SequenceView.h"
 
+#include "foundation/DocumentHub.h"
 #include "foundation/EventPump.h"
 #include "foundation/LangModule.h"
 #include "parsing/Envelopes.h"
@@ -126,9 +127,10 @@ QStringList FillSequenceGotoList(TOpenedApplication& Parse, TVirtualStringTree* 
     return entries;
 }
 
-TSequenceView::TSequenceView(QWidget* Page, TVirtualStringTree* Tree, QObject* Parent)
+TSequenceView::TSequenceView(TDocumentHub& Hub, QWidget* Page, TVirtualStringTree* Tree, QObject* Parent)
     : QObject(Parent), VSTeCTDSV(Tree)
 {
+    connect(&Hub, &TDocumentHub::aboutToReplace, this, [this] { Clear(); });
     auto* bar = new QWidget(Page);
     bar->setObjectName(QStringLiteral("pnlSequencesGoto"));
     auto* row = new QHBoxLayout(bar);

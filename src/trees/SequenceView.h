@@ -11,6 +11,7 @@
 class QComboBox;
 class QWidget;
 class TApplicationInfo;
+class TDocumentHub;
 class TOpenedApplication;
 class TProductName;
 class TSubmissionInfo;
@@ -38,8 +39,9 @@ QStringList FillSequenceGotoList(TOpenedApplication& Parse, TVirtualStringTree* 
 class TSequenceView : public QObject {
     Q_OBJECT
 public:
-    // Puts the "Go to:" box at the top of `Page`, above `Tree`.
-    TSequenceView(QWidget* Page, TVirtualStringTree* Tree, QObject* Parent);
+    // Puts the "Go to:" box at the top of `Page`, above `Tree`; the box and its list of
+    // sequences are emptied when the application `Hub` shows is about to be replaced.
+    TSequenceView(TDocumentHub& Hub, QWidget* Page, TVirtualStringTree* Tree, QObject* Parent);
 
     // The page was shown: builds the tree when it is empty and the table of contents is not
     // (`TocHasNodes`), fills the Go to list, focuses and expands the application node. True when

@@ -446,7 +446,7 @@ void BuildStudyViewCRList(const TOpenedApplication& Doc, TVirtualStringTree* Tre
 
 void HideOutdatedOutlineDocuments(TTreeHost& Host, TVirtualStringTree* Outline, TVirtualNode* Within)
 {
-    const TOpenedApplication* document = Host.Document.get();
+    const TOpenedApplication* document = Host.Document().get();
     if (!Outline || !document) return;
     if (document->BackboneInfoManager->BackboneType != btApplication || Host.TOCViewType != vtCurrentView) return;
     std::vector<TVirtualNode*> containers;
@@ -513,7 +513,7 @@ bool TStudyViews::eventFilter(QObject* Watched, QEvent* Event)
 
 void TStudyViews::Expanded(TVirtualStringTree* Tree, TVirtualNode* Node)
 {
-    const std::shared_ptr<TOpenedApplication> document = m_host.Document;
+    const std::shared_ptr<TOpenedApplication> document = m_host.Document();
     if (!Node || !document || Node->Data.NodeType != ntSTFCompositeSection || !HasLoadingChild(Node)) return;
     QApplication::setOverrideCursor(Qt::BusyCursor);
     try {
@@ -527,7 +527,7 @@ void TStudyViews::Expanded(TVirtualStringTree* Tree, TVirtualNode* Node)
 
 bool TStudyViews::PageShown(bool& LoadSTFView)
 {
-    const std::shared_ptr<TOpenedApplication> document = m_host.Document;
+    const std::shared_ptr<TOpenedApplication> document = m_host.Document();
     if (!VSTeCTDTOC->GetFirst() || !document || BuildingStudyView) return false;
     if (!VSTSTF->GetFirst()) {
         LoadSTFView = true;
@@ -571,11 +571,11 @@ void TStudyViews::pcStudyViewChange()
 {
     const bool category = pcStudyView && pcStudyView->currentIndex() == 1;
     m_host.SetStudyTreeInFront(category ? wiCategory : wiOutline);
-    if (!category || !VSTSTF->GetFirst() || VSTSTFCategoryView->GetFirst() || !m_host.Document) return;
+    if (!category || !VSTSTF->GetFirst() || VSTSTFCategoryView->GetFirst() || !m_host.Document()) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     PumpEventsNow();
     BuildingStudyView = true;
-    BuildSTFTreeCategoryView(*m_host.Document, VSTSTF, VSTSTFCategoryView);
+    BuildSTFTreeCategoryView(*m_host.Document(), VSTSTF, VSTSTFCategoryView);
     ResetCompositeSections(VSTSTFCategoryView);
     if (TVirtualNode* first = VSTSTFCategoryView->GetFirst()) {
         VSTSTFCategoryView->SetFocusedNode(first);

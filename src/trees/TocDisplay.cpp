@@ -121,7 +121,7 @@ TTocDisplay::TTocDisplay(TTreeHost* host, std::shared_ptr<TOpenedApplication> do
 TOpenedApplication* TTocDisplay::Document() const
 {
     if (m_document) return m_document.get();
-    return m_host ? m_host->Document.get() : nullptr;
+    return m_host ? m_host->Document().get() : nullptr;
 }
 
 TOpenedApplication& TTocDisplay::Parse() const { return *Document(); }

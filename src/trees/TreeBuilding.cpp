@@ -962,7 +962,7 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
 {
     if (!ParentNode || ParentNode->Data.NodeType != ntCurrent) return;
     // The open's Cancel stops the build: what is built so far is dropped with the open.
-    TApplicationReader Parse(Doc, &Doc.Catalog().StopOpen);
+    TApplicationReader Parse(Doc, &Doc.StopFlag());
     // Built in parts, the rows are made outside the tree and the window paints the parts that
     // joined it; otherwise the tree holds its painting back until the end.
     std::unique_ptr<TTreeUpdateScope> update;

@@ -99,7 +99,7 @@ bool isUnderCurrentView(const TVirtualNode* node)
 
 QString applicationRegion(const TTreeHost& host)
 {
-    return host.Document ? host.Document->ApplicationInfo->Region : QString();
+    return host.Document() ? host.Document()->ApplicationInfo->Region : QString();
 }
 
 // Whether the module flags hide a module section: digits 1-5 by their own flag; any other digit
@@ -117,8 +117,8 @@ bool moduleHidesSection(const TGlobalFilter& f, const TVirtualNode* node, const 
 
 QString notReviewedValue(const TTreeHost& host)
 {
-    return host.Document && host.Document->Catalog().TesselConst
-        ? host.Document->Catalog().TesselConst->ReviewRtatusNotReviewed
+    return host.Document() && host.Document()->Catalog().TesselConst
+        ? host.Document()->Catalog().TesselConst->ReviewRtatusNotReviewed
         : QStringLiteral("Not Reviewed");
 }
 
@@ -216,7 +216,7 @@ public:
     {
         m_sections = QSet<QString>(host.FilteredSectionsNameList.begin(), host.FilteredSectionsNameList.end());
         m_review = QSet<QString>(host.FilteredReviewNames().begin(), host.FilteredReviewNames().end());
-        if (host.Document) m_maxSeq = host.Document->ApplicationInfo->MaxSeqNum;
+        if (host.Document()) m_maxSeq = host.Document()->ApplicationInfo->MaxSeqNum;
         for (const QString& c : m_filter.CountryFilterStr.split(QLatin1Char(','), Qt::SkipEmptyParts))
             m_countries << c.trimmed().toUpper();
         m_currentViewRules = lifecycleRules
@@ -349,7 +349,7 @@ private:
                 && is(leaf->operation, "new") && !isTopLevel(n) && n->Parent->Data.NodeType != ntLeaf)
                 return false;
             const std::uint8_t status =
-                m_host.Document ? GetLeafLifecycleStatus(*m_host.Document, leaf) : std::uint8_t(lsCurrent);
+                m_host.Document() ? GetLeafLifecycleStatus(*m_host.Document(), leaf) : std::uint8_t(lsCurrent);
             leaf->Status = status;
             leaf->ImageIndex = status;
             if (status == lsDeleted || status == lsReplaced || is(leaf->operation, "delete")) return false;
@@ -420,7 +420,7 @@ private:
         if (!m || m->Value.isEmpty() || m_countries.isEmpty()) return false;
         if (!is(m->Element, "Envelope") && (m_envelopeCaption.isEmpty() || m->Element != m_envelopeCaption))
             return false;
-        const TSettings* settings = m_host.Document ? m_host.Document->Catalog().UserSettings : nullptr;
+        const TSettings* settings = m_host.Document() ? m_host.Document()->Catalog().UserSettings : nullptr;
         const QString display = settings ? GetDestinationCodeDisp(*settings, m->Value) : m->Value;
         return m_countries.contains(display.trimmed().toUpper());
     }
@@ -550,7 +550,7 @@ void showSomething(const TTreeHost& host, TVirtualStringTree* tree, bool firstCh
     if (!first) return;
     for (TVirtualNode* n = first; n; n = TVirtualStringTree::GetNext(n))
         if (n->Visible) return;
-    const TBackboneType type = host.Document ? host.Document->BackboneInfoManager->BackboneType : btNone;
+    const TBackboneType type = host.Document() ? host.Document()->BackboneInfoManager->BackboneType : btNone;
     if (type == btApplication) {
         tree->SetIsVisible(first, true);
         if (firstChildToo && first->FirstChild()) tree->SetIsVisible(first->FirstChild(), true);

@@ -6,6 +6,7 @@
 
 #include "foundation/ConfigItem.h"
 #include "foundation/DefineUnit.h"
+#include "foundation/DocumentHub.h"
 #include "trees/FilteredNodeList.h"
 
 #include <QList>
@@ -45,11 +46,28 @@ struct TReviewToggles {
 
 class TTreeHost {
 public:
+    // `Hub`: the hub of the application the trees show; without one they show none.
+    explicit TTreeHost(TDocumentHub* Hub = nullptr) : m_hub(Hub) { }
     virtual ~TTreeHost() = default;
+    TTreeHost(const TTreeHost&) = delete;
+    TTreeHost& operator=(const TTreeHost&) = delete;
 
-    // The application the trees show (null before any open): its records are what the nodes
-    // point at.
-    std::shared_ptr<TOpenedApplication> Document;
+    // The hub of the application the trees show: its records are what the nodes point at, and
+    // whoever holds nodes or records of it drops them when it is about to be replaced. Null for a
+    // host of no application.
+    TDocumentHub* Hub() const { return m_hub; }
+    // The application the trees show (null before any open).
+    std::shared_ptr<TOpenedApplication> Document() const { return m_hub ? m_hub->Current() : nullptr; }
+    // Forgets what the state holds of the nodes and records of the application shown (the nodes
+    // hidden by filters and by "View this section only", the leaves found sharing a file): done
+    // when that application is about to be replaced.
+    void ForgetShownRecords()
+    {
+        ClearHiddenByFilters();
+        m_hiddenBySectionOnly.Clear();
+        m_crossReferencedLeaves.clear();
+    }
+
     TConfigItem ConfigItem;
     TTOCViewType TOCViewType = vtCurrentView;
     TTOCViewType AVViewType = vtCurrentView;
@@ -163,6 +181,7 @@ public:
     virtual bool IsHandoff() const { return false; }
 
 private:
+    TDocumentHub* const m_hub;
     TFilteredNodeList m_hiddenByFilters[3];
     TFilteredNodeList m_hiddenBySectionOnly;
     QList<TLeafInfo*> m_crossReferencedLeaves;

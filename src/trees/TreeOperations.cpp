@@ -422,7 +422,7 @@ bool IsSTFCandidateLeaf(const TOpenedApplication* Doc, const TVirtualStringTree*
 bool HasSTFLeafNode(TTreeHost& Host, const TVirtualStringTree* Tree, const TVirtualNode* Node)
 {
     if (!Node) return false;
-    const TOpenedApplication* doc = Host.Document.get();
+    const TOpenedApplication* doc = Host.Document().get();
     const bool found = IsSTFCandidateLeaf(doc, Tree, Node)
         || anyBelow(Node, [doc, Tree](const TVirtualNode* n) { return IsSTFCandidateLeaf(doc, Tree, n); });
     if (found) Host.SetStudyLeafFound(true);

@@ -198,8 +198,26 @@ QTreeWidgetItem* TFrmReferrencedSF::AddNode(QTreeWidgetItem* parent, TNodeType k
     return item;
 }
 
+std::shared_ptr<TOpenedApplication> TFrmReferrencedSF::RecordsDocument() const
+{
+    const TTreeHost* host = HostOfTree(qobject_cast<const TVirtualStringTree*>(vstTree.data()));
+    return host ? host->Document() : nullptr;
+}
+
+void TFrmReferrencedSF::Forget()
+{
+    close();
+    ALeafList.clear();
+    vstReferedSame->clear();
+    m_records.clear();
+    btnOpen->setEnabled(false);
+    fromTag.clear();
+    vstTree = nullptr;
+}
+
 void TFrmReferrencedSF::AddLeafInfoToLV()
 {
+    const std::shared_ptr<TOpenedApplication> document = RecordsDocument();
     vstReferedSame->clear();
     m_records.clear();
     btnOpen->setEnabled(false);
@@ -234,20 +252,20 @@ void TFrmReferrencedSF::AddLeafInfoToLV()
         if (!preselect && !fromTag.isEmpty() && key == NormalisedLocation(fromTag)) preselect = file;
         QTreeWidgetItem* level = AddNode(
             file, ntReferedSection,
-            Document && leaf->SubmInfo ? GetFormatSubmissionCaption(*Document, leaf->SubmInfo) : SequenceOf(leaf));
+            document && leaf->SubmInfo ? GetFormatSubmissionCaption(*document, leaf->SubmInfo) : SequenceOf(leaf));
         std::vector<const TItemNodeInfo*> chain;
         for (const TItemNodeInfo* p = r->ParentItemNodeInfo; p && chain.size() < 256; p = p->ParentItemNodeInfo)
             chain.push_back(p);
         for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-            level = AddNode(level, ntReferedSection, AncestorCaption(Document.get(), *it));
+            level = AddNode(level, ntReferedSection, AncestorCaption(document.get(), *it));
 
         auto copy = std::make_unique<TItemNodeInfo>();
         CopyItemNodeInfo(r, copy.get());
-        QTreeWidgetItem* item = AddNode(level, r->NodeType, LeafText(Document.get(), leaf, TOCViewType));
+        QTreeWidgetItem* item = AddNode(level, r->NodeType, LeafText(document.get(), leaf, TOCViewType));
         item->setData(0, kRecordRole, QVariant::fromValue(static_cast<void*>(copy.get())));
         if (r->NodeType == ntLeaf) {
             // One picture per row: the lifecycle state where it has one, else the leaf picture.
-            if (Document) leaf->Status = GetLeafLifecycleStatus(*Document, leaf);
+            if (document) leaf->Status = GetLeafLifecycleStatus(*document, leaf);
             leaf->ImageIndex = leaf->Status;
             int picture = 52;
             if (leaf->operation == QLatin1String("delete"))
@@ -374,7 +392,7 @@ TVirtualNode* LocateLeafNode(TVirtualStringTree* Tree, const TLeafInfo* Leaf,
 
     const TTreeHost* host = HostOfTree(Tree);
     const bool jpRegional =
-        RegionOf(host ? host->Document.get() : nullptr) == QLatin1String("jp") && IsRegionalLeaf(Leaf);
+        RegionOf(host ? host->Document().get() : nullptr) == QLatin1String("jp") && IsRegionalLeaf(Leaf);
     const auto shows = [&](const TLeafInfo* l) {
         if (!l || SequenceOf(l) != sequence || l->xlink_href != Leaf->xlink_href) return false;
         return jpRegional || l->ID == Leaf->ID;

@@ -34,9 +34,8 @@ public:
     QString fromTag;
     // Text of the heading and of the root node.
     QString DisplayInfo;
-    // The application the records belong to, kept while the window shows them.
-    std::shared_ptr<TOpenedApplication> Document;
-    // The records to show (the model's; the window shows copies).
+    // The records to show (the model's; the window shows copies), of the application the tree
+    // below shows.
     QList<PItemNodeInfo> ALeafList;
     // The tree the records belong to.
     QPointer<QTreeView> vstTree;
@@ -56,6 +55,9 @@ public:
 
     // Rebuilds the tree from ALeafList.
     void AddLeafInfoToLV();
+    // Closes the window and forgets its records and tree (the application they belong to is
+    // about to be replaced).
+    void Forget();
     // The record copy a node of the list stands for (leaf nodes only), and the node's kind.
     PItemNodeInfo ItemRecord(const QTreeWidgetItem* item) const;
     static TNodeType ItemKind(const QTreeWidgetItem* item);
@@ -86,6 +88,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The application the records belong to: the one their tree shows.
+    std::shared_ptr<TOpenedApplication> RecordsDocument() const;
     // Locates the record's leaf in the window's tree with the status text shown meanwhile.
     TVirtualNode* LocateInTree(PItemNodeInfo Record);
     void UpdateCommands(QTreeWidgetItem* item);

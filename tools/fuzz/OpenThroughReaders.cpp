@@ -33,8 +33,7 @@ OpenOutcome OpenThroughReaders(const QString& folder)
         TDmParse catalog;
         TReadOptions options = catalog.ReadOptions;
         options.ShowWarningInfo = true;
-        const std::atomic<bool> stop{false};
-        TApplicationReader reader(catalog, options, stop);
+        TApplicationReader reader(catalog.NewDocument(options));
         const std::shared_ptr<TOpenedApplication> document = reader.ReadApplication(
             folder, QFileInfo::exists(folder + QStringLiteral("/index.xml")) ? btSubmission : btApplication);
         TOpenedApplication& parse = *document;

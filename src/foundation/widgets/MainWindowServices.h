@@ -5,6 +5,8 @@
 // the program's catalog and the application it shows. Every controller gets it in its
 // constructor and knows nothing else of the window; the window implements it, tests pass a stub.
 
+#include "foundation/DocumentHub.h"
+
 #include <QString>
 
 #include <functional>
@@ -43,7 +45,10 @@ public:
     virtual TDmParse& Catalog() = 0;
     // False while there is no catalog yet (during start-up) or no more (after the window let it go).
     virtual bool HasCatalog() const { return true; }
-    // The application the window shows; null when none is open. A controller keeps the pointer
-    // for as long as it shows something of it.
-    virtual std::shared_ptr<TOpenedApplication> ShownDocument() const = 0;
+    // The hub of the application the window shows: what a controller reads the document from,
+    // and whose aboutToReplace it drops the records it holds on.
+    virtual TDocumentHub& Hub() const = 0;
+    // The application the window shows (the hub's); null when none is open. A controller that
+    // shows records of it after it was replaced keeps the pointer for as long as it does.
+    std::shared_ptr<TOpenedApplication> ShownDocument() const { return Hub().Current(); }
 };

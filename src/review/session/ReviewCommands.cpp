@@ -107,6 +107,11 @@ TReviewCommands::TReviewCommands(TReviewCommandsHost& Host, TTimer* RefreshTimer
         });
     }
     createToolStrip(DockPanel);
+    // The window shows the notes and tasks of an item of the application shown: it forgets the
+    // item before that application goes.
+    connect(&m_host.Services().Hub(), &TDocumentHub::aboutToReplace, this, [this] {
+        if (m_pane && m_pane->ItemNodeInfo) m_pane->ForgetItem(m_pane->ItemNodeInfo);
+    });
 }
 
 void TReviewCommands::HideTabMenuItemsByRights(QMenu* Menu)
