@@ -7,6 +7,7 @@
 #include "exports/ExportFile.h"
 
 #include "common/FileKinds.h"
+#include "foundation/DocumentHub.h"
 #include "foundation/LangModule.h"
 #include "common/widgets/UTalveraMessageBox.h"
 #include "support/TestSupport.h"
@@ -82,6 +83,8 @@ protected:
     std::deque<TLeafInfo> leaves;
     TVirtualStringTree tree;
     ChecksumStubHost host{&tree};
+    // The application shown (none: the leaves belong to no document).
+    TDocumentHub hub;
     TVirtualNode* section = nullptr;
     QStringList messages;
     std::unique_ptr<TDmLang> lang;
@@ -140,7 +143,7 @@ protected:
 
     std::unique_ptr<TChecksumController> controller(int threads = 0)
     {
-        auto c = std::make_unique<TChecksumController>(host, &tree, nullptr, nullptr);
+        auto c = std::make_unique<TChecksumController>(hub, host, &tree, nullptr, nullptr);
         c->Threads = threads;
         return c;
     }
@@ -334,7 +337,7 @@ TEST_F(ChecksumReportTest, TheReportOpensOverTheMainWindowInsideTheScreen)
         QWidget main;
         main.setGeometry(k.main);
         main.show();
-        TChecksumController c(host, &tree, nullptr, &main);
+        TChecksumController c(hub, host, &tree, nullptr, &main);
         tree.SetFocusedNode(section);
         bool ended = false;
         QObject::connect(&c, &TChecksumController::runEnded, [&](bool) { ended = true; });
@@ -483,6 +486,28 @@ TEST_F(ChecksumReportTest, ASecondRequestWhileOneRunsIsRefused)
     EXPECT_TRUE(c->VerifyLeaf(other));
     ASSERT_TRUE(WaitFor([&] { return ended; }));
     EXPECT_EQ(c->Report()->lvHistory->List().RowCount(), 3);
+}
+
+// Another application replacing the one shown while a run goes: the run ends first, then the
+// work list and the report are emptied (their leaves are the replaced application's).
+TEST_F(ChecksumReportTest, AReplacedApplicationEndsTheRunAndEmptiesTheListAndTheReport)
+{
+    const QByteArray big(8 * 1024 * 1024, 'z');
+    for (int i = 0; i < 12; ++i) leaf(QString("f%1").arg(i), &big);
+    auto c = controller(1);
+    tree.SetFocusedNode(section);
+    QList<bool> ends;
+    QObject::connect(c.get(), &TChecksumController::runEnded, [&](bool canceled) { ends << canceled; });
+    c->ValidateV1Click();
+    ASSERT_TRUE(c->isVerifing());
+    ASSERT_GT(c->WorkList().Count(), 0);
+    hub.Replace(nullptr);
+    EXPECT_FALSE(c->isVerifing());
+    EXPECT_EQ(ends, QList<bool>{true}) << "the run ended, cancelled, before the list went";
+    EXPECT_EQ(c->WorkList().Count(), 0);
+    EXPECT_EQ(c->Report()->lvHistory->List().RowCount(), 0);
+    EXPECT_TRUE(c->Report()->EdtId->text().isEmpty());
+    EXPECT_TRUE(c->Report()->LblStatus->text().isEmpty());
 }
 
 TEST_F(ChecksumReportTest, CancelHalfWayLeavesOnlyWholeRows)

@@ -20,7 +20,6 @@
 #include "support/TestSupport.h"
 
 #include "PdfBuilder.h"
-#include "support/ShownDocument.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -43,9 +42,6 @@ using testsupport::ScopedEnv;
 using testsupport::WriteFile;
 
 namespace {
-
-// The application the tabs show, which they hand to each frame they open.
-std::shared_ptr<TOpenedApplication> shownDocument() { return DmParse ? testsupport::ShownDocument() : nullptr; }
 
 QByteArray PdfBytes(const QString& title, int pages, const QStringList& lines = {})
 {
@@ -76,23 +72,20 @@ protected:
     ScopedEnv appDir{"CORVANE_APP_DIR", app.path()};
     RecordingDesktopServices desktop;
     QStringList boxes;
-    TDmParse* savedParse = nullptr;
     std::unique_ptr<TestParse> parse;
+
+    // The application the tabs show, which they hand to each frame they open: the one of
+    // useCache, else none.
+    std::shared_ptr<TOpenedApplication> shownDocument() const { return parse ? parse->Shared() : nullptr; }
 
     void SetUp() override
     {
-        savedParse = DmParse;
-        DmParse = nullptr;
         SetMessageDlgPresenter([this](const QString& msg, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
             boxes << msg;
             return int(mrOk);
         });
     }
-    void TearDown() override
-    {
-        SetMessageDlgPresenter({});
-        DmParse = savedParse;
-    }
+    void TearDown() override { SetMessageDlgPresenter({}); }
     QString file(const QString& name, const QByteArray& bytes)
     {
         const QString path = dir.filePath(name);
@@ -103,8 +96,6 @@ protected:
     QString useCache(TBackboneType type = btApplication)
     {
         parse = std::make_unique<TestParse>();
-        DmParse = &parse->Catalog();
-        testsupport::Show(parse->Shared());
         const QString package = dir.filePath("cache/123456");
         QDir().mkpath(package);
         parse->Document().CachedDocsPath = package + "/";
@@ -146,8 +137,7 @@ TEST_P(PdfJump, ThePageRequestIsTakenOnceWithinTheDocument)
 {
     const JumpCase& c = GetParam();
     const QString pdf = file("three.pdf", PdfBytes("Three", 3));
-    TFramePDF frame;
-    frame.Document = shownDocument();
+    TFramePDF frame(nullptr, shownDocument());
     frame.resize(600, 400);
     frame.show();
     int request = c.request;
@@ -179,8 +169,7 @@ TEST_F(FramesTest, PdfFailuresKeepThePageRequestAndNeverCrash)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         boxes.clear();
-        TFramePDF frame;
-        frame.Document = shownDocument();
+        TFramePDF frame(nullptr, shownDocument());
         int request = 1;
         frame.JumpToPDFPageIndex = &request;
         EXPECT_EQ(frame.OpenPDF(c.path, QString()), -1);
@@ -197,8 +186,7 @@ TEST_F(FramesTest, ADocumentThatNeedsAFullReaderGoesToTheDesktop)
                              PdfBytes("Please wait...", 1,
                                       {"If this message is not eventually replaced by the proper contents,",
                                        "your PDF viewer may not be able to display this type of document."}));
-    TFramePDF frame;
-    frame.Document = shownDocument();
+    TFramePDF frame(nullptr, shownDocument());
     int request = 0;
     frame.JumpToPDFPageIndex = &request;
     EXPECT_EQ(frame.OpenPDF(pdf, QString()), -1);
@@ -210,8 +198,7 @@ TEST_F(FramesTest, ADocumentThatNeedsAFullReaderGoesToTheDesktop)
 
 TEST_F(FramesTest, HistoryStacksSkipAnEqualTopEntry)
 {
-    TFramePDF frame;
-    frame.Document = shownDocument();
+    TFramePDF frame(nullptr, shownDocument());
     EXPECT_TRUE(frame.PushSavedBackPDF({"a.pdf", 0}));
     EXPECT_FALSE(frame.PushSavedBackPDF({"a.pdf", 0})) << "same document and page";
     EXPECT_TRUE(frame.PushSavedBackPDF({"a.pdf", 3})) << "same document, another page";
@@ -237,8 +224,7 @@ TEST_F(FramesTest, ACachedServerPdfIsReusedAndKeptWhenTheFrameDidNotDownloadIt)
     const QString package = useCache();
     const QString cached = package + "/0001/m1/cover.pdf";
     ASSERT_TRUE(WriteFile(cached, PdfBytes("Cover", 2)));
-    TFramePDF frame;
-    frame.Document = shownDocument();
+    TFramePDF frame(nullptr, shownDocument());
     // The address cannot be reached: a download would fail, so the copy must come from the cache.
     EXPECT_EQ(
         frame.OpenPDF("http://127.0.0.1:1/dfs/get-document?relativepath=0001\\m1\\cover.pdf", "0001\\m1\\cover.pdf"),
@@ -262,8 +248,6 @@ TEST_F(FramesTest, ASingleSequencePackageKeepsServerPdfsBesideItsFolder)
         {"no sequence folder", "misc\\c.pdf", "0003/c.pdf"},
     };
     parse = std::make_unique<TestParse>();
-    DmParse = &parse->Catalog();
-    testsupport::Show(parse->Shared());
     const QString root = dir.filePath("cache/123456");
     parse->Document().CachedDocsPath = root + "/0003/";
     parse->BackboneInfoManager->BackboneType = btSubmission;
@@ -271,8 +255,7 @@ TEST_F(FramesTest, ASingleSequencePackageKeepsServerPdfsBesideItsFolder)
         SCOPED_TRACE(c.name);
         const QString expected = root + "/" + c.expected;
         ASSERT_TRUE(WriteFile(expected, PdfBytes(c.name, 1)));
-        TFramePDF frame;
-        frame.Document = shownDocument();
+        TFramePDF frame(nullptr, shownDocument());
         EXPECT_EQ(frame.OpenPDF("https://127.0.0.1:1/doc", c.relative), 1);
         EXPECT_EQ(frame.strCachedLocalFileName, expected);
     }
@@ -290,33 +273,28 @@ TEST_F(FramesTest, AServerCopyThatIsNotItsKindIsRefusedAndRemovedFromTheCache)
     const QByteArray errorPage = "<!DOCTYPE html><html><body>404</body></html>";
     const Case cases[] = {
         {"pdf", "0001\\a.pdf", errorPage,
-         [](const QString& f, const QString& r) {
-             TFramePDF frame;
-             frame.Document = shownDocument();
+         [this](const QString& f, const QString& r) {
+             TFramePDF frame(nullptr, shownDocument());
              return frame.OpenPDF(f, r) >= 0;
          }},
         {"text", "0001\\b.txt", errorPage,
-         [](const QString& f, const QString& r) {
-             TFrameText frame;
-             frame.Document = shownDocument();
+         [this](const QString& f, const QString& r) {
+             TFrameText frame(nullptr, shownDocument());
              return frame.OpenFile(f, r);
          }},
         {"web", "0001\\c.html", errorPage,
-         [](const QString& f, const QString& r) {
-             TFrameWebBrowser frame;
-             frame.Document = shownDocument();
+         [this](const QString& f, const QString& r) {
+             TFrameWebBrowser frame(nullptr, shownDocument());
              return frame.OpenFile(f, r);
          }},
         {"office", "0001\\d.docx", errorPage,
-         [](const QString& f, const QString& r) {
-             TOleContainerFrame frame;
-             frame.Document = shownDocument();
+         [this](const QString& f, const QString& r) {
+             TOleContainerFrame frame(nullptr, shownDocument());
              return frame.OpenFile(f, r);
          }},
         {"image", "0001\\e.png", errorPage,
-         [](const QString& f, const QString& r) {
-             TFrameImage frame;
-             frame.Document = shownDocument();
+         [this](const QString& f, const QString& r) {
+             TFrameImage frame(nullptr, shownDocument());
              return frame.OpenImageFile(f, r);
          }},
     };
@@ -349,7 +327,6 @@ TEST_F(FramesTest, OnlyFilesInsideTheCacheAreEverRemoved)
     EXPECT_TRUE(QFileInfo::exists(climbing));
     EXPECT_TRUE(RemoveCachedDocument(shown, inside));
     EXPECT_FALSE(QFileInfo::exists(inside));
-    DmParse = nullptr;
     EXPECT_FALSE(RemoveCachedDocument(nullptr, outside)) << "without a cache nothing is a cache copy";
 }
 
@@ -425,8 +402,7 @@ TEST_F(FramesTest, OfficeFilesNeedAProgramAndAreHandedToIt)
         desktop.calls.clear();
         desktop.program = c.program;
         const QString path = file(c.name, c.content);
-        TOleContainerFrame frame;
-        frame.Document = shownDocument();
+        TOleContainerFrame frame(nullptr, shownDocument());
         const bool opened = frame.OpenFile(path, QString());
         EXPECT_EQ(opened, c.warning.isEmpty());
         EXPECT_EQ(boxes, c.warning.isEmpty() ? QStringList() : QStringList{c.warning});
@@ -446,8 +422,7 @@ TEST_F(FramesTest, AnOfficeFileWhoseContentIsAnotherKindIsRefusedButKept)
 {
     desktop.program = "writer.desktop";
     const QString path = file("report.docx", "%PDF-1.4 not a word document");
-    TOleContainerFrame frame;
-    frame.Document = shownDocument();
+    TOleContainerFrame frame(nullptr, shownDocument());
     EXPECT_FALSE(frame.OpenFile(path, QString()));
     EXPECT_EQ(boxes, QStringList{cannotOpen(path)});
     EXPECT_TRUE(desktopCalls("openFile").isEmpty());
@@ -483,8 +458,7 @@ TEST_F(FramesTest, LocalTextsThatStartLikeAWebPageStillOpen)
     const QString dtd =
         file("util/dtd/ich-ectd-3-2.dtd",
              "<!-- ICH eCTD -->\r\n<!ELEMENT ectd:ectd (m1-administrative-information-and-prescribing-information?)>");
-    TFrameText frame;
-    frame.Document = shownDocument();
+    TFrameText frame(nullptr, shownDocument());
     ASSERT_TRUE(frame.OpenFile(dtd, QString()));
     // The text is read on a worker.
     for (int i = 0; i < 2000 && frame.IsLoading(); ++i) QTest::qWait(5);
@@ -500,8 +474,7 @@ TEST_F(FramesTest, ImagesLoadAndUnreadableOnesAreRefused)
 {
     const QString good = file("figure.png", PngBytes());
     const QString bad = file("broken.png", QByteArray("\x89PNG\r\n\x1a\nbroken", 14));
-    TFrameImage frame;
-    frame.Document = shownDocument();
+    TFrameImage frame(nullptr, shownDocument());
     ASSERT_TRUE(frame.OpenImageFile(good, QString()));
     EXPECT_EQ(frame.Image1->Image().size(), QSize(8, 6));
     EXPECT_TRUE(boxes.isEmpty());
@@ -580,8 +553,7 @@ TEST_F(FramesTest, TheWebFrameShowsTheDocumentAndReportsItsHistory)
 {
     const QString first = file("a.html", "<html><body><a id='l' href='b.html'>b</a></body></html>");
     file("b.html", "<html><body>b</body></html>");
-    TFrameWebBrowser frame;
-    frame.Document = shownDocument();
+    TFrameWebBrowser frame(nullptr, shownDocument());
     frame.resize(400, 300);
     frame.show();
     QList<QUrl> asked;

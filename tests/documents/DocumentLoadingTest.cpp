@@ -83,7 +83,6 @@ public:
     ScopedEnv appDir{"CORVANE_APP_DIR", app.path()};
     StubServices services;
     RecordingDesktopServices desktop;
-    TDmParse* savedParse = nullptr;
     std::unique_ptr<TDmParse> parse;
     QStringList boxes;
     std::unique_ptr<QWidget> host;
@@ -93,9 +92,8 @@ public:
 
     void SetUp() override
     {
-        savedParse = DmParse;
         parse = std::make_unique<TDmParse>();
-        DmParse = parse.get();
+        services.catalog = parse.get();
         parse->UserSettings->TextExtList.add(QStringLiteral(".txt"));
         parse->UserSettings->TextExtList.add(QStringLiteral(".csv"));
         SetMessageDlgPresenter([this](const QString& msg, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
@@ -113,7 +111,6 @@ public:
         tabs.reset();
         host.reset();
         SetMessageDlgPresenter({});
-        DmParse = savedParse;
     }
     QString file(const QString& name, const QByteArray& bytes)
     {

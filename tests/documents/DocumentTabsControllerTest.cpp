@@ -18,7 +18,6 @@
 #include "viewercommon/PdfView.h"
 
 #include "PdfBuilder.h"
-#include "support/ShownDocument.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -57,7 +56,6 @@ protected:
     QTemporaryDir dir, app;
     ScopedEnv appDir{"CORVANE_APP_DIR", app.path()};
     StubServices services;
-    TDmParse* savedParse = nullptr;
     std::unique_ptr<TestParse> parse;
     QStringList boxes;
     // The items the tabs show: the fixture's, as the tabs may keep them until TearDown closes them.
@@ -69,10 +67,8 @@ protected:
 
     void SetUp() override
     {
-        savedParse = DmParse;
         parse = std::make_unique<TestParse>();
-        DmParse = &parse->Catalog();
-        testsupport::Show(parse->Shared());
+        services.hub.Replace(parse->Shared());
         parse->UserSettings->TextExtList.add(QStringLiteral(".txt"));
         SetMessageDlgPresenter([this](const QString& msg, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
             boxes << msg;
@@ -87,8 +83,8 @@ protected:
         tabs->CloseAllTabs1Click();
         tabs.reset();
         host.reset();
+        services.hub.Replace(nullptr);
         SetMessageDlgPresenter({});
-        DmParse = savedParse;
     }
     QString file(const QString& name, const QByteArray& bytes)
     {

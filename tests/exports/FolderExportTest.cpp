@@ -22,8 +22,6 @@
 
 #include "EctdGenerator.h"
 #include "support/TestSupport.h"
-#include "support/ShownLifecycle.h"
-#include "support/ShownDocument.h"
 
 #include <QDirIterator>
 #include <QCoreApplication>
@@ -41,7 +39,12 @@ namespace folder_export_test {
 
 namespace {
 
-class TestHost : public QWidget, public TTreeHost { };
+// A window that is the host of trees over the application its hub shows.
+class TestHost : public QWidget, public TTreeHost {
+public:
+    TestHost() : TTreeHost(&hub) { }
+    TDocumentHub hub;
+};
 
 // An application generated, read and shown in a table-of-contents tree as the window does (the
 // tree building keeps the merged view the baseline export reads).
@@ -61,14 +64,12 @@ struct OpenApp {
         folder = dir.filePath(QStringLiteral("app"));
         if (!ectdgen::WriteApplication(app, folder).ok) return;
         if (edit) edit(folder);
-        DmParse = &parse.Catalog();
-        testsupport::Show(parse.Shared());
         parse.ReadOptions().ShowWarningInfo = false;
         parse.ReadOptions().ThinLeavesWhileReading = thinLeaves;
         parse.BackboneInfoManager->BackboneType = btApplication;
         parse.FillBackboneInfoList(folder);
         // The trees' host shows the application read, as the window's does.
-        host.Document = parse.Shared();
+        host.hub.Replace(parse.Shared());
         host.GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(parse.Document());
         toc = new TVirtualStringTree(&host);
         toc->setObjectName(QStringLiteral("VSTeCTDTOC"));
@@ -81,19 +82,18 @@ struct OpenApp {
         ok = toc->GetFirst() != nullptr
             && parse.ApplicationInfo->GetUnzippedBackboneStream().isEmpty() == (thinLeaves && app.sequences.size() > 1);
     }
-    ~OpenApp() { DmParse = nullptr; }
 };
 
 // "title|checksum" of every document leaf in force (the regional-file leaves are none).
 QStringList LeavesInForce(TestParse& parse)
 {
-    InvalidateLifecycleIndex();
+    InvalidateLifecycleIndex(parse.Document());
     QStringList out;
     for (TSubmissionInfo* s : parse.ApplicationInfo->GetSubmissionList())
         for (TItemNodeInfo* rec : s->ItemNodeInfoList) {
             if (rec->NodeType != ntLeaf || !rec->LeafInfo) continue;
             TLeafInfo* leaf = rec->LeafInfo;
-            const std::uint8_t st = GetLeafLifecycleStatus(leaf);
+            const std::uint8_t st = GetLeafLifecycleStatus(parse.Document(), leaf);
             if (st == lsDeleted || st == lsReplaced || leaf->operation == QLatin1String("delete")) continue;
             out << leaf->title + QLatin1Char('|') + leaf->checksum;
         }
@@ -160,12 +160,9 @@ TEST_P(BaselineExport, OpensAgainWithTheSameDocumentsInForceAndValidates)
 
     // The exported folder opens as one sequence "0000" whose leaves are the documents in force,
     // all "new", each file present with its stated checksum.
-    DmParse = nullptr;
     {
         testsupport::ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
         TestParse again;
-        DmParse = &again.Catalog();
-        testsupport::Show(again.Shared());
         again.ReadOptions().ShowWarningInfo = false;
         again.BackboneInfoManager->BackboneType = btSubmission;
         again.FillBackboneInfoList(exported);
@@ -183,8 +180,6 @@ TEST_P(BaselineExport, OpensAgainWithTheSameDocumentsInForceAndValidates)
             ++documents;
         }
         EXPECT_EQ(documents, before.size());
-        DmParse = &app.parse.Catalog();
-        testsupport::Show(app.parse.Shared());
     }
 
     // A second export into the same folder copies nothing and writes the two XML files again.
@@ -219,16 +214,12 @@ TEST_P(BaselineExport, WritesTheSameFilesWhateverTheViewKept)
         TestParse* parse = &shown.parse;
         if (kept == 2) {
             // The same application read but never shown.
-            DmParse = &read.Catalog();
-            testsupport::Show(read.Shared());
             read.ReadApplicationFolder(shown.folder);
             ASSERT_TRUE(read.ApplicationInfo->GetUnzippedRegionalStream().isEmpty());
             parse = &read;
         }
         QTemporaryDir out;
         ASSERT_TRUE(ExportBaselineSequence(parse->Document(), out.path(), false).Failed.isEmpty());
-        DmParse = &shown.parse.Catalog();
-        testsupport::Show(shown.parse.Shared());
         const QString files[2] = {QStringLiteral("/index.xml"), QStringLiteral("/m1/") + regionalName};
         for (int f = 0; f < 2; ++f) {
             QFile file(out.path() + QLatin1Char('/') + physical + files[f]);

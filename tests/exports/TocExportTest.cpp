@@ -4,6 +4,7 @@
 // file with relative links; and the commands as the user gives them, with the question before
 // writing into an existing folder and the progress window.
 
+#include "support/StubServices.h"
 #include "support/TestParse.h"
 #include "foundation/ConfigItem.h"
 #include "foundation/DefineUnit.h"
@@ -28,7 +29,6 @@
 
 #include "EctdGenerator.h"
 #include "support/TestSupport.h"
-#include "support/ShownDocument.h"
 
 #include <QAction>
 #include <QDir>
@@ -55,28 +55,18 @@ namespace toc_export_test {
 
 namespace {
 
-class TestHost : public QWidget, public TTreeHost { };
-
-// The window's services as the export commands use them: the catalog and the document shown.
-class ExportServices : public TMainWindowServices {
+// A window that is the host of trees over the application its hub shows.
+class TestHost : public QWidget, public TTreeHost {
 public:
-    TConfigItem config;
-    QWidget owner;
-    void ShowStatusText(const QString&) override { }
-    void ShowLoading() override { }
-    void SetLoadingClose(QObject*) override { }
-    QWidget* MessageOwner() override { return &owner; }
-    TConfigItem& Config() override { return config; }
-    void SaveConfig() override { }
-    bool IsHandShakeProtocol() const override { return handOff; }
-    bool DownloadFileFromServer(const QString&, const QString&) override { return false; }
-    void RegisterWorker(TWorker*) override { }
-    TDmParse& Catalog() override { return *DmParse; }
-    std::shared_ptr<TOpenedApplication> ShownDocument() const override
-    {
-        return DmParse ? testsupport::ShownDocument() : nullptr;
-    }
-    bool handOff = false; // what IsHandShakeProtocol answers
+    TestHost() : TTreeHost(&hub) { }
+    TDocumentHub hub;
+};
+
+// The window's services as the export commands use them: the catalog and the document shown,
+// which is the application the test opened (none without one).
+class ExportServices : public testsupport::StubServices {
+public:
+    explicit ExportServices(TDocumentHub* shown = nullptr) : StubServices(nullptr, shown) { }
 };
 
 // The window as the export commands see it.
@@ -105,11 +95,9 @@ struct OpenApp {
     {
         folder = dir.filePath(QStringLiteral("app"));
         if (!ectdgen::WriteApplication(app, folder).ok) return;
-        DmParse = &parse.Catalog();
-        testsupport::Show(parse.Shared());
         parse.ReadApplicationFolder(folder);
         // The trees' host shows the application read, as the window's does.
-        host.Document = parse.Shared();
+        host.hub.Replace(parse.Shared());
         host.GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(parse.Document());
         toc = new TVirtualStringTree(&host);
         toc->setObjectName(QStringLiteral("VSTeCTDTOC"));
@@ -119,7 +107,6 @@ struct OpenApp {
         while (IsTreeFilling(toc)) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         ok = toc->GetFirst() != nullptr;
     }
-    ~OpenApp() { DmParse = nullptr; }
 
     TTocExportContext Ctx() const
     {
@@ -356,7 +343,7 @@ TEST(TocExport, TheChosenTypeDecidesAndTheQuestionNamesTheFileWritten)
     OpenApp app(ectdgen::SmallApplication("eu", "2.0"));
     ASSERT_TRUE(app.ok);
     QWidget window;
-    ExportServices services;
+    ExportServices services{&app.host.hub};
     StubExportHost host;
     host.current = app.toc;
     TExportController c(services, host, app.toc, nullptr, &window);
@@ -409,7 +396,7 @@ TEST(TocExport, TheCommandsAskTheirTargetAndBeforeWritingIntoAnExistingFolder)
     OpenApp app(ectdgen::SmallApplication("eu", "2.0"));
     ASSERT_TRUE(app.ok);
     QWidget window;
-    ExportServices services;
+    ExportServices services{&app.host.hub};
     StubExportHost host;
     host.current = app.toc;
     TExportController c(services, host, app.toc, nullptr, &window);
@@ -468,7 +455,7 @@ TEST(TocExport, TheCommandAsksTheHostForItsTreeItsHeadingAndTheView)
     OpenApp app(ectdgen::SmallApplication("eu", "2.0"));
     ASSERT_TRUE(app.ok);
     QWidget window;
-    ExportServices services;
+    ExportServices services{&app.host.hub};
     StubExportHost host;
     TExportController c(services, host, app.toc, nullptr, &window);
     QMenu popup;

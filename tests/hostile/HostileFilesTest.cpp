@@ -10,7 +10,6 @@
 #include "support/TestSupport.h"
 
 #include "EctdGenerator.h"
-#include "support/ShownDocument.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,12 +31,9 @@ struct Opened {
     TestParse parse;
     explicit Opened(const QString& folder)
     {
-        DmParse = &parse.Catalog();
-        testsupport::Show(parse.Shared());
         parse.BackboneInfoManager->BackboneType = btApplication;
         parse.FillBackboneInfoList(folder);
     }
-    ~Opened() { DmParse = nullptr; }
     TLocationContext Locations() const { return TLocationContext{nullptr, &parse.Document()}; }
     TLeafInfo* leafWithHref(const QString& hrefPart) const
     {

@@ -25,7 +25,6 @@ TEST(CachedDocument, DownloadedOnceIntoThePackageFolderAndNeverOutsideIt)
     const ectdgen::WrittenLeaf& leaf = written.leaves.first();
 
     TestParse parse;
-    DmParse = &parse.Catalog();
     QTemporaryDir cache;
     parse.Document().CachedDocsPath = cache.path() + "/pkg/";
     parse.BackboneInfoManager->BackboneType = btApplication;
@@ -50,5 +49,4 @@ TEST(CachedDocument, DownloadedOnceIntoThePackageFolderAndNeverOutsideIt)
     server.setReply("get-document", HandoffReply::Http500);
     EXPECT_FALSE(DownloadURLToFile(url, cache.path() + "/pkg/other.pdf"));
     EXPECT_FALSE(QFileInfo::exists(cache.path() + "/pkg/other.pdf"));
-    DmParse = nullptr;
 }

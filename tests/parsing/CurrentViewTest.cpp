@@ -5,7 +5,6 @@
 #include "support/TestSupport.h"
 
 #include "EctdGenerator.h"
-#include "support/ShownDocument.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -37,14 +36,11 @@ struct Opened {
     TestParse parse;
     explicit Opened(const QString& folder, bool thinLeaves = true)
     {
-        DmParse = &parse.Catalog();
-        testsupport::Show(parse.Shared());
         parse.ReadOptions().ShowWarningInfo = false;
         parse.ReadOptions().ThinLeavesWhileReading = thinLeaves;
         parse.BackboneInfoManager->BackboneType = btApplication;
         parse.FillBackboneInfoList(folder);
     }
-    ~Opened() { DmParse = nullptr; }
 };
 
 } // namespace
@@ -113,8 +109,6 @@ std::pair<QByteArray, QByteArray> mergedBytes(const QString& folder, bool mergeW
 {
     testsupport::ScopedEnv app{"CORVANE_APP_DIR", testsupport::SourceDir()};
     TestParse parse;
-    DmParse = &parse.Catalog();
-    testsupport::Show(parse.Shared());
     parse.ReadOptions().ShowWarningInfo = false;
     parse.ReadOptions().ShowSectionInLogical = logicalOrder;
     parse.ReadOptions().MergeBackbonesWhileReading = mergeWhileReading;
@@ -122,7 +116,6 @@ std::pair<QByteArray, QByteArray> mergedBytes(const QString& folder, bool mergeW
     parse.BackboneInfoManager->BackboneType = btApplication;
     parse.FillBackboneInfoList(folder);
     const TMergedView view = BuildMergedView(parse.Document());
-    DmParse = nullptr;
     return {view.Backbone.toBytes(false), view.Regional.toBytes(false)};
 }
 

@@ -74,13 +74,12 @@ TEST(Document, StartsWithTheValuesOfTheRunAndNothingOfAnOpen)
     EXPECT_FALSE(document->TakeBackboneMergeAhead());
 }
 
-// The reader is a function of the folder, the catalog, the read options and a stop flag: it
-// answers a document of its own, with no window, no program-wide parser and no document shown;
-// two reads answer two documents; a stopped read answers none.
+// The reader is a function of the folder and of a new document of the catalog with its read
+// options: it answers that document, with no window and no document shown; two reads answer two
+// documents; a read whose open was stopped answers none.
 TEST(Document, TheReaderAnswersADocumentWithoutAWindowOrAGlobal)
 {
     ScopedEnv app{"CORVANE_APP_DIR", testsupport::SourceDir()};
-    ASSERT_EQ(DmParse, nullptr);
     QTemporaryDir dir;
     ectdgen::WriteOptions options;
     options.dtdDir = testsupport::DtdDir();
@@ -90,9 +89,8 @@ TEST(Document, TheReaderAnswersADocumentWithoutAWindowOrAGlobal)
     TDmParse catalog;
     TReadOptions read;
     read.ShowWarningInfo = false;
-    std::atomic<bool> stop{false};
     const std::shared_ptr<TOpenedApplication> first =
-        TApplicationReader(catalog, read, stop).ReadApplication(dir.path(), btApplication);
+        TApplicationReader(catalog.NewDocument(read)).ReadApplication(dir.path(), btApplication);
     ASSERT_NE(first, nullptr);
     ASSERT_NE(first->ApplicationInfo, nullptr);
     ASSERT_EQ(first->ApplicationInfo->GetSubmissionCount(), int(description.sequences.size()));
@@ -103,14 +101,20 @@ TEST(Document, TheReaderAnswersADocumentWithoutAWindowOrAGlobal)
         for (const TItemNodeInfo* r : s->ItemNodeInfoList) leaves += r && r->LeafInfo ? 1 : 0;
         EXPECT_GE(leaves, int(wanted.leaves.size())) << wanted.number.toStdString();
     }
-    EXPECT_EQ(DmParse, nullptr) << "the read installs no program-wide parser";
+    EXPECT_FALSE(first->OpenStopped());
 
     const std::shared_ptr<TOpenedApplication> second =
-        TApplicationReader(catalog, read, stop).ReadApplication(dir.path(), btApplication);
+        TApplicationReader(catalog.NewDocument(read)).ReadApplication(dir.path(), btApplication);
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second->ApplicationInfo, first->ApplicationInfo);
     EXPECT_EQ(second->ApplicationInfo->GetSubmissionCount(), first->ApplicationInfo->GetSubmissionCount());
 
-    stop = true;
-    EXPECT_EQ(TApplicationReader(catalog, read, stop).ReadApplication(dir.path(), btApplication), nullptr);
+    // Each open stops alone: the flag of one document is not another's.
+    const std::shared_ptr<TOpenedApplication> stopped = catalog.NewDocument(read);
+    stopped->StopOpen();
+    EXPECT_EQ(TApplicationReader(stopped).ReadApplication(dir.path(), btApplication), nullptr);
+    EXPECT_FALSE(first->OpenStopped());
+    EXPECT_FALSE(second->OpenStopped());
+    EXPECT_NE(TApplicationReader(catalog.NewDocument(read)).ReadApplication(dir.path(), btApplication), nullptr)
+        << "the next open reads as if no other had stopped";
 }

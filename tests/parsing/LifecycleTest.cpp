@@ -8,8 +8,6 @@
 #include "support/TestSupport.h"
 
 #include "EctdGenerator.h"
-#include "support/ShownLifecycle.h"
-#include "support/ShownDocument.h"
 #include "support/GeneratedSequences.h"
 
 #include <QDate>
@@ -56,12 +54,7 @@ struct Opened {
     QTemporaryDir dir;
     TestParse parse;
 
-    Opened()
-    {
-        DmParse = &parse.Catalog();
-        testsupport::Show(parse.Shared());
-    }
-    ~Opened() { DmParse = nullptr; }
+    Opened() { }
 
     QString root() const { return dir.path(); }
 
@@ -293,13 +286,15 @@ TEST_P(LifecycleTable, StatusPredecessorSuccessorsAndVersions)
         SCOPED_TRACE(row.leaf);
         TLeafInfo* leaf = Find(o, row.leaf);
         ASSERT_NE(leaf, nullptr) << "leaves: " << Names(o.leaves()).toStdString();
-        EXPECT_EQ(int(GetLeafLifecycleStatus(leaf)), row.status);
-        EXPECT_EQ(Name(GetPredecessorLeaf(leaf)), *row.predecessor ? QString(row.predecessor) : QString("-"));
-        const auto successors = GetSuccessorLeaves(leaf);
+        EXPECT_EQ(int(GetLeafLifecycleStatus(o.parse.Document(), leaf)), row.status);
+        EXPECT_EQ(Name(GetPredecessorLeaf(o.parse.Document(), leaf)),
+                  *row.predecessor ? QString(row.predecessor) : QString("-"));
+        const auto successors = GetSuccessorLeaves(o.parse.Document(), leaf);
         ASSERT_TRUE(successors.has_value());
         EXPECT_EQ(Names(*successors), row.successors);
-        EXPECT_EQ(Name(GetSuccessorLeaf(leaf)), successors->empty() ? QString("-") : Name(successors->front()));
-        EXPECT_EQ(Names(GetLeafVersionList(leaf)), row.versions);
+        EXPECT_EQ(Name(GetSuccessorLeaf(o.parse.Document(), leaf)),
+                  successors->empty() ? QString("-") : Name(successors->front()));
+        EXPECT_EQ(Names(GetLeafVersionList(o.parse.Document(), leaf)), row.versions);
     }
 }
 
@@ -323,10 +318,12 @@ TEST(Lifecycle, ModifiedBaseIsTheOldestAppendOfTheRun)
                                          {ectdgen::Modify(Operation::Replace, "r", "q")}}),
                         o.root()));
     o.open(o.root());
-    EXPECT_EQ(Name(GetModifiedBaseLeaf(Find(o, "0003/r"))), "0001/p") << "the run of appends q, p ends at p";
-    EXPECT_EQ(Name(GetModifiedBaseLeaf(Find(o, "0002/q"))), "0001/p");
-    EXPECT_EQ(Name(GetModifiedBaseLeaf(Find(o, "0001/p"))), "0000/a") << "a new predecessor is the base itself";
-    EXPECT_EQ(GetModifiedBaseLeaf(Find(o, "0000/a")), nullptr);
+    EXPECT_EQ(Name(GetModifiedBaseLeaf(o.parse.Document(), Find(o, "0003/r"))), "0001/p")
+        << "the run of appends q, p ends at p";
+    EXPECT_EQ(Name(GetModifiedBaseLeaf(o.parse.Document(), Find(o, "0002/q"))), "0001/p");
+    EXPECT_EQ(Name(GetModifiedBaseLeaf(o.parse.Document(), Find(o, "0001/p"))), "0000/a")
+        << "a new predecessor is the base itself";
+    EXPECT_EQ(GetModifiedBaseLeaf(o.parse.Document(), Find(o, "0000/a")), nullptr);
 }
 
 TEST(Lifecycle, VersionListOfASingleOpenedSequenceHoldsTheLeafOnly)
@@ -337,8 +334,8 @@ TEST(Lifecycle, VersionListOfASingleOpenedSequenceHoldsTheLeafOnly)
     ASSERT_EQ(o.parse.BackboneInfoManager->BackboneType, btSubmission);
     TLeafInfo* r = Find(o, "0001/r");
     ASSERT_NE(r, nullptr);
-    EXPECT_EQ(Names(GetLeafVersionList(r)), "0001/r");
-    EXPECT_TRUE(GetLeafVersionList(nullptr).empty());
+    EXPECT_EQ(Names(GetLeafVersionList(o.parse.Document(), r)), "0001/r");
+    EXPECT_TRUE(GetLeafVersionList(o.parse.Document(), nullptr).empty());
 }
 
 TEST(Lifecycle, ReopeningRebuildsTheAnswers)
@@ -348,7 +345,7 @@ TEST(Lifecycle, ReopeningRebuildsTheAnswers)
     o.open(o.root());
     TLeafInfo* before = Find(o, "0000/a");
     ASSERT_NE(before, nullptr);
-    EXPECT_EQ(int(GetLeafLifecycleStatus(before)), 21);
+    EXPECT_EQ(int(GetLeafLifecycleStatus(o.parse.Document(), before)), 21);
 
     // The same folder and number of sequences, now with a replacement; the same application
     // object is filled again.
@@ -358,9 +355,10 @@ TEST(Lifecycle, ReopeningRebuildsTheAnswers)
     TLeafInfo* after = Find(o, "0000/a");
     ASSERT_NE(after, nullptr);
     ASSERT_NE(after, before);
-    EXPECT_EQ(int(GetLeafLifecycleStatus(after)), 16);
-    EXPECT_EQ(Name(GetPredecessorLeaf(Find(o, "0001/r"))), "0000/a");
-    EXPECT_FALSE(GetSuccessorLeaves(before).has_value()) << "the old leaf's sequence left the application";
+    EXPECT_EQ(int(GetLeafLifecycleStatus(o.parse.Document(), after)), 16);
+    EXPECT_EQ(Name(GetPredecessorLeaf(o.parse.Document(), Find(o, "0001/r"))), "0000/a");
+    EXPECT_FALSE(GetSuccessorLeaves(o.parse.Document(), before).has_value())
+        << "the old leaf's sequence left the application";
 }
 
 TEST(Lifecycle, QueriesLeaveTheSequenceListInItsOrder)
@@ -378,9 +376,9 @@ TEST(Lifecycle, QueriesLeaveTheSequenceListInItsOrder)
     app->AddToSubmissionList(newest);
     const std::vector<TSubmissionInfo*> order = app->GetSubmissionList();
 
-    EXPECT_EQ(int(GetLeafLifecycleStatus(Find(o, "0001/p"))), 16);
-    EXPECT_EQ(int(GetLeafLifecycleStatus(Find(o, "0000/a"))), 16);
-    EXPECT_EQ(Names(GetLeafVersionList(Find(o, "0002/r"))), "0000/a,0001/p,0002/r");
+    EXPECT_EQ(int(GetLeafLifecycleStatus(o.parse.Document(), Find(o, "0001/p"))), 16);
+    EXPECT_EQ(int(GetLeafLifecycleStatus(o.parse.Document(), Find(o, "0000/a"))), 16);
+    EXPECT_EQ(Names(GetLeafVersionList(o.parse.Document(), Find(o, "0002/r"))), "0000/a,0001/p,0002/r");
     EXPECT_EQ(app->GetSubmissionList(), order);
 }
 
@@ -400,11 +398,12 @@ TEST(Lifecycle, StatusOfALeafOutsideTheApplicationIsItsStoredStatus)
         orphan.operation = c.operation;
         orphan.modified_file = "../0000/index.xml#missing";
         orphan.Status = c.stored;
-        EXPECT_EQ(int(GetLeafLifecycleStatus(&orphan)), c.expected) << c.operation << " " << int(c.stored);
-        EXPECT_FALSE(GetSuccessorLeaves(&orphan).has_value());
-        EXPECT_EQ(GetSuccessorLeaf(&orphan), nullptr);
+        EXPECT_EQ(int(GetLeafLifecycleStatus(o.parse.Document(), &orphan)), c.expected)
+            << c.operation << " " << int(c.stored);
+        EXPECT_FALSE(GetSuccessorLeaves(o.parse.Document(), &orphan).has_value());
+        EXPECT_EQ(GetSuccessorLeaf(o.parse.Document(), &orphan), nullptr);
     }
-    EXPECT_EQ(int(GetLeafLifecycleStatus(nullptr)), 21);
+    EXPECT_EQ(int(GetLeafLifecycleStatus(o.parse.Document(), nullptr)), 21);
 }
 
 TEST(Lifecycle, StatusTexts)
@@ -475,8 +474,6 @@ TEST(Lifecycle, NodeRecordOfADocumentPath)
 {
     ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
     TestParse parse;
-    DmParse = &parse.Catalog();
-    testsupport::Show(parse.Shared());
 
     const auto leaf = [](const char* url, const char* original, const char* operation = "new") {
         auto* l = ModelStore().New<TLeafInfo>();
@@ -539,29 +536,30 @@ TEST(Lifecycle, NodeRecordOfADocumentPath)
         {"http://server/get?relativepath=0000\\m9\\none.pdf", true, nullptr},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(FindItemNodeInfoByFileName(c.path, c.handOff, nullptr), c.expected) << c.path << " " << c.handOff;
-    EXPECT_EQ(FindItemNodeInfoByFileName("/apps/x/0000/m2/qos.pdf"), qos0) << "no hand-off message: local mode";
+        EXPECT_EQ(FindItemNodeInfoByFileName(parse.Document(), c.path, c.handOff, nullptr), c.expected)
+            << c.path << " " << c.handOff;
+    EXPECT_EQ(FindItemNodeInfoByFileName(parse.Document(), "/apps/x/0000/m2/qos.pdf"), qos0)
+        << "no hand-off message: local mode";
 
     // A study record whose document is a delete leaf, or has no document, ends the search even
     // though a later record would match.
     report->operation = "delete";
-    EXPECT_EQ(FindItemNodeInfoByFileName("/apps/x/0000/m2/qos.pdf", false, nullptr), nullptr);
+    EXPECT_EQ(FindItemNodeInfoByFileName(parse.Document(), "/apps/x/0000/m2/qos.pdf", false, nullptr), nullptr);
     report->operation = "new";
     study->STFDocContentIndex = -1;
-    EXPECT_EQ(FindItemNodeInfoByFileName("/apps/x/0000/m2/qos.pdf", false, nullptr), nullptr);
-    EXPECT_EQ(FindItemNodeInfoByFileName("/apps/x/0001/m2/qos.pdf", false, nullptr), qos1)
+    EXPECT_EQ(FindItemNodeInfoByFileName(parse.Document(), "/apps/x/0000/m2/qos.pdf", false, nullptr), nullptr);
+    EXPECT_EQ(FindItemNodeInfoByFileName(parse.Document(), "/apps/x/0001/m2/qos.pdf", false, nullptr), qos1)
         << "a match before it counts";
     study->STFDocContentIndex = 0;
 
     // A single sequence: only the sequence read last.
     parse.BackboneInfoManager->BackboneType = btSubmission;
     parse.SubmissionInfo = &s0;
-    EXPECT_EQ(FindItemNodeInfoByFileName("/apps/x/0000/m2/qos.pdf", false, nullptr), qos0);
-    EXPECT_EQ(FindItemNodeInfoByFileName("/apps/x/0001/m2/qos.pdf", false, nullptr), nullptr);
+    EXPECT_EQ(FindItemNodeInfoByFileName(parse.Document(), "/apps/x/0000/m2/qos.pdf", false, nullptr), qos0);
+    EXPECT_EQ(FindItemNodeInfoByFileName(parse.Document(), "/apps/x/0001/m2/qos.pdf", false, nullptr), nullptr);
     parse.BackboneInfoManager->BackboneType = btNeeSApp;
-    EXPECT_EQ(FindItemNodeInfoByFileName("/apps/x/0000/m2/qos.pdf", false, nullptr), nullptr);
+    EXPECT_EQ(FindItemNodeInfoByFileName(parse.Document(), "/apps/x/0000/m2/qos.pdf", false, nullptr), nullptr);
     parse.ApplicationInfo->ClearSubmissionList();
-    DmParse = nullptr;
 }
 
 // ------------------------------------------------------------------------------------------
@@ -886,18 +884,18 @@ TEST_P(LifecycleEquivalence, IndexedAnswersEqualAScanOfTheRules)
     for (int round = 0; round < 2; ++round) {
         for (TLeafInfo* leaf : leaves) {
             SCOPED_TRACE(Name(leaf).toStdString() + " " + leaf->modified_file.toStdString());
-            ASSERT_EQ(Name(GetPredecessorLeaf(leaf)), Name(scan.predecessor(leaf)));
-            const auto indexed = GetSuccessorLeaves(leaf);
+            ASSERT_EQ(Name(GetPredecessorLeaf(o.parse.Document(), leaf)), Name(scan.predecessor(leaf)));
+            const auto indexed = GetSuccessorLeaves(o.parse.Document(), leaf);
             const auto scanned = scan.successors(leaf, true);
             ASSERT_EQ(indexed.has_value(), scanned.has_value());
             ASSERT_EQ(Names(*indexed), Names(*scanned));
-            ASSERT_EQ(Name(GetSuccessorLeaf(leaf)), Name(scan.successor(leaf)));
-            ASSERT_EQ(Name(GetModifiedBaseLeaf(leaf)), Name(scan.base(leaf)));
-            const int status = GetLeafLifecycleStatus(leaf);
+            ASSERT_EQ(Name(GetSuccessorLeaf(o.parse.Document(), leaf)), Name(scan.successor(leaf)));
+            ASSERT_EQ(Name(GetModifiedBaseLeaf(o.parse.Document(), leaf)), Name(scan.base(leaf)));
+            const int status = GetLeafLifecycleStatus(o.parse.Document(), leaf);
             ASSERT_EQ(status, scan.status(leaf));
-            ASSERT_EQ(Names(GetLeafVersionList(leaf)), Names(scan.versions(leaf)));
+            ASSERT_EQ(Names(GetLeafVersionList(o.parse.Document(), leaf)), Names(scan.versions(leaf)));
             if (round == 0) {
-                modified += GetPredecessorLeaf(leaf) != nullptr;
+                modified += GetPredecessorLeaf(o.parse.Document(), leaf) != nullptr;
                 notCurrent += status == 6 || status == 16;
             } else {
                 leaf->Status = std::uint8_t(status);

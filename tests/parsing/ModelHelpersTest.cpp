@@ -3,7 +3,6 @@
 #include "parsing/ModelHelpers.h"
 #include "parsing/ParseModule.h"
 #include "support/TestSupport.h"
-#include "support/ShownDocument.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -13,8 +12,6 @@ TEST(ModelHelpers, SequenceAndTypeListsFollowTheOpenFolder)
     QTemporaryDir empty;
     testsupport::ScopedEnv app("CORVANE_APP_DIR", empty.path());
     TestParse parse;
-    DmParse = &parse.Catalog();
-    testsupport::Show(parse.Shared());
     auto* a = ModelStore().New<TSubmissionInfo>();
     a->SequenceNumber = "0001";
     a->SubmissionType = "Amendment";
@@ -39,7 +36,6 @@ TEST(ModelHelpers, SequenceAndTypeListsFollowTheOpenFolder)
     EXPECT_EQ(list, QStringList{"0002"});
     FillSubmissionTypeList(parse.Document(), list);
     EXPECT_EQ(list, QStringList{"Original"});
-    DmParse = nullptr;
 }
 
 TEST(ModelHelpers, VerifyStatusTexts)

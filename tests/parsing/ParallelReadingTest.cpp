@@ -11,8 +11,6 @@
 #include "support/TestSupport.h"
 
 #include "EctdGenerator.h"
-#include "support/ShownLifecycle.h"
-#include "support/ShownDocument.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -84,7 +82,7 @@ QStringList describeOpen(TestParse& parse)
                .arg(parse.BackboneInfoManager->BackboneEncoding)
                .arg(parse.BackboneInfoManager->isCroatia)
                .arg(parse.SubmissionInfo ? parse.SubmissionInfo->SequenceNumber : QString());
-    InvalidateLifecycleIndex();
+    InvalidateLifecycleIndex(parse.Document());
     for (TSubmissionInfo* s : a->GetSubmissionList()) {
         out << QStringLiteral("sequence|%1|%2|%3|%4|%5|%6|%7|%8|%9")
                     .arg(s->SequenceNumber, s->Region, s->M1DTDVersion, s->DTDVersion, s->ApplicationNumber,
@@ -94,13 +92,13 @@ QStringList describeOpen(TestParse& parse)
             QString line = QStringLiteral("  %1").arg(r->NodeType);
             if (r->SectionInfo) line += QLatin1Char(' ') + describeSection(r->SectionInfo);
             if (r->LeafInfo) {
-                r->LeafInfo->Status = GetLeafLifecycleStatus(r->LeafInfo);
+                r->LeafInfo->Status = GetLeafLifecycleStatus(parse.Document(), r->LeafInfo);
                 line += QLatin1Char(' ') + describeLeaf(r->LeafInfo);
             }
             out << line;
         }
     }
-    InvalidateLifecycleIndex();
+    InvalidateLifecycleIndex(parse.Document());
     return out;
 }
 
@@ -118,8 +116,6 @@ Opened openWith(const QString& folder, int threads, bool validate, bool mergeWhi
     Opened o;
     {
         TestParse parse;
-        DmParse = &parse.Catalog();
-        testsupport::Show(parse.Shared());
         parse.ReadOptions().ReadingThreadCount = threads;
         parse.ReadOptions().ShowWarningInfo = validate;
         parse.ReadOptions().MergeBackbonesWhileReading = mergeWhileReading;
@@ -130,7 +126,6 @@ Opened openWith(const QString& folder, int threads, bool validate, bool mergeWhi
         const TMergedView view = BuildMergedView(parse.Document());
         o.backbone = view.Backbone.toBytes(false);
         o.regional = view.Regional.toBytes(false);
-        DmParse = nullptr;
     }
     // Without the time stamps.
     for (const QString& line : capture.lines()) o.log << line.section(QStringLiteral(" - "), 1);

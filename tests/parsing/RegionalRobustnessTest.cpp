@@ -13,7 +13,6 @@
 #include "support/TestSupport.h"
 
 #include "EctdGenerator.h"
-#include "support/ShownDocument.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -29,13 +28,7 @@ namespace {
 struct Reader {
     ScopedEnv app{"CORVANE_APP_DIR", testsupport::SourceDir()};
     TestParse parse;
-    explicit Reader(int threads = 0)
-    {
-        DmParse = &parse.Catalog();
-        testsupport::Show(parse.Shared());
-        parse.ReadOptions().ReadingThreadCount = threads;
-    }
-    ~Reader() { DmParse = nullptr; }
+    explicit Reader(int threads = 0) { parse.ReadOptions().ReadingThreadCount = threads; }
 
     void open(const QString& folder)
     {

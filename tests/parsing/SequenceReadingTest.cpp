@@ -5,7 +5,6 @@
 #include "support/TestSupport.h"
 
 #include "EctdGenerator.h"
-#include "support/ShownDocument.h"
 
 #include <QTemporaryDir>
 #include <QRegularExpression>
@@ -22,12 +21,7 @@ namespace {
 struct Reader {
     ScopedEnv app{"CORVANE_APP_DIR", testsupport::SourceDir()};
     TestParse parse;
-    Reader()
-    {
-        DmParse = &parse.Catalog();
-        testsupport::Show(parse.Shared());
-    }
-    ~Reader() { DmParse = nullptr; }
+    Reader() { }
 
     void open(const QString& folder, TBackboneType type = btApplication)
     {

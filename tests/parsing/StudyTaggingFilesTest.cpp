@@ -9,7 +9,6 @@
 #include "support/TestSupport.h"
 
 #include "EctdGenerator.h"
-#include "support/ShownDocument.h"
 
 #include <QDir>
 #include <QHash>
@@ -109,12 +108,9 @@ protected:
     void SetUp() override
     {
         p = std::make_unique<TestParse>();
-        DmParse = &p->Catalog();
-        testsupport::Show(p->Shared());
         p->BackboneInfoManager->BackboneType = btApplication;
         p->BackboneInfoManager->BackbonePath = tmp.path() + "/app";
     }
-    void TearDown() override { DmParse = nullptr; }
 
     QString write(const QString& relative, const QByteArray& bytes)
     {
@@ -651,8 +647,6 @@ TEST_P(GeneratedStfTest, StudyFilesOfBothVersionsReadAndLinkTheirLeaves)
 
     ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
     TestParse parse;
-    DmParse = &parse.Catalog();
-    testsupport::Show(parse.Shared());
     parse.BackboneInfoManager->BackboneType = btApplication;
     parse.FillBackboneInfoList(dir.path());
 
@@ -727,7 +721,6 @@ TEST_P(GeneratedStfTest, StudyFilesOfBothVersionsReadAndLinkTheirLeaves)
     EXPECT_TRUE(versionsSeen.contains("2.2"));
     EXPECT_TRUE(versionsSeen.contains("1.0"));
     EXPECT_TRUE(parse.Document().STFFileNameList.isEmpty()) << parse.Document().STFFileNameList.join("|").toStdString();
-    DmParse = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(Regions, GeneratedStfTest,
@@ -896,8 +889,6 @@ TEST_F(ValidValuesTest, GeneralFileIsChosenByTheLastStudyFileVersion)
         files({{"STF-Valid-Values.xml", general("general")}});
         if (c.with10a) files({{"STF-Valid-Values-1.0a.xml", general("older")}});
         p = std::make_unique<TestParse>();
-        DmParse = &p->Catalog();
-        testsupport::Show(p->Shared());
         // The version is the one of the study tagging file read last.
         if (c.stfVersion) read(studyFile(c.stfVersion, identifier(true, "")));
         EXPECT_EQ(p->Document().STFFileVersion, c.stfVersion ? QLatin1String(c.stfVersion) : QLatin1String("2.2"));

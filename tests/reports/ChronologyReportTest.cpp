@@ -16,7 +16,6 @@
 
 #include "EctdGenerator.h"
 #include "support/TestSupport.h"
-#include "support/ShownDocument.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -76,12 +75,9 @@ struct OpenApp {
         ectdgen::WriteOptions options;
         options.dtdDir = testsupport::DtdDir();
         if (!ectdgen::WriteApplication(app, dir.path(), options).ok) return;
-        DmParse = &parse.Catalog();
-        testsupport::Show(parse.Shared());
         parse.ReadApplicationFolder(dir.path());
         ok = parse.ApplicationInfo && parse.ApplicationInfo->GetSubmissionCount() == int(app.sequences.size());
     }
-    ~OpenApp() { DmParse = nullptr; }
 
     TSubmissionInfo* Sequence(const char* number) const
     {

@@ -14,7 +14,6 @@
 
 #include "EctdGenerator.h"
 #include "support/SampleApplicationRead.h"
-#include "support/ShownDocument.h"
 #include "support/StubServices.h"
 #include "support/TestParse.h"
 #include "support/TestSupport.h"
@@ -54,7 +53,7 @@ public:
 // windows are caught instead of being shown.
 class ReportsHostTest : public ::testing::Test, protected testsupport::SampleApplicationRead {
 protected:
-    testsupport::StubServices services{&parse.Catalog()};
+    testsupport::StubServices services{&parse.Catalog(), &hub};
     TVirtualStringTree* toc = new TVirtualStringTree(&window);
     TVirtualStringTree* sequences = new TVirtualStringTree(&window);
     TVirtualStringTree* studies = new TVirtualStringTree(&window);
@@ -66,7 +65,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(ReadSampleApplication());
-        services.shown = parse.Shared();
+        hub.Replace(parse.Shared());
         toc->SetDisplay(display);
         AddApplicationToTreeView(parse.Document(), toc, nullptr);
         ASSERT_GT(toc->TopLevelCount(), 0);

@@ -17,7 +17,6 @@
 
 #include "EctdGenerator.h"
 #include "support/SampleApplicationRead.h"
-#include "support/ShownDocument.h"
 #include "support/StubServices.h"
 #include "support/TestParse.h"
 #include "support/TestSupport.h"
@@ -80,7 +79,7 @@ public:
 // tree, the bottom pane's pages and a search controller over them.
 class SearchHostTest : public ::testing::Test, protected testsupport::SampleApplicationRead {
 protected:
-    testsupport::StubServices services{&parse.Catalog()};
+    testsupport::StubServices services{&parse.Catalog(), &hub};
     TVirtualStringTree* toc = newTree("VSTeCTDTOC");
     TVirtualStringTree* study = newTree("VSTSTF");
     QWidget* paneHost = new QWidget(&window);
@@ -93,7 +92,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(ReadSampleApplication());
-        services.shown = parse.Shared();
         AddApplicationToTreeView(parse.Document(), toc, nullptr);
         ASSERT_NE(toc->GetFirst(), nullptr);
         SetTreesStateOfAnOpen();

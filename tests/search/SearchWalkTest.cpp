@@ -22,7 +22,6 @@
 #include "EctdGenerator.h"
 #include "support/HandoffServer.h"
 #include "support/TestSupport.h"
-#include "support/ShownDocument.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -35,7 +34,12 @@
 
 namespace {
 
-class TestHost : public QWidget, public TTreeHost { };
+// A window that is the host of trees over the application its hub shows.
+class TestHost : public QWidget, public TTreeHost {
+public:
+    TestHost() : TTreeHost(&hub) { }
+    TDocumentHub hub;
+};
 
 bool WaitFor(const std::function<bool()>& done, int ms = 60000)
 {
@@ -59,14 +63,11 @@ struct OpenSample {
     explicit OpenSample(const ectdgen::ApplicationDescription& app = ectdgen::SampleUsApplication())
     {
         if (!ectdgen::WriteApplication(app, dir.path()).ok) return;
-        DmParse = &parse.Catalog();
-        testsupport::Show(parse.Shared());
         parse.ReadApplicationFolder(dir.path());
         toc = newTree("VSTeCTDTOC");
         AddApplicationToTreeView(parse.Document(), toc, nullptr);
         ok = toc->GetFirst() != nullptr;
     }
-    ~OpenSample() { DmParse = nullptr; }
 
     TVirtualStringTree* newTree(const char* name)
     {

@@ -35,7 +35,8 @@ public:
     TConfigItem config;
     QWidget owner;
     TDmParse* catalog = nullptr;
-    std::shared_ptr<TOpenedApplication> shown;
+    // The application shown.
+    TDocumentHub hub;
 
     // Services.
     void ShowStatusText(const QString& Text) override { steps << "status '" + Text + "'"; }
@@ -48,7 +49,7 @@ public:
     bool DownloadFileFromServer(const QString&, const QString&) override { return false; }
     void RegisterWorker(TWorker*) override { }
     TDmParse& Catalog() override { return *catalog; }
-    std::shared_ptr<TOpenedApplication> ShownDocument() const override { return shown; }
+    TDocumentHub& Hub() const override { return const_cast<TDocumentHub&>(hub); }
 
     // The window's part.
     int ConfirmCloseOpenedDocuments() override
@@ -76,7 +77,7 @@ public:
     void ClearTreesForRebuild() override { steps << "clear trees"; }
     void ShowRebuiltApplication(const QString& Region, qint64) override
     {
-        steps << "rebuilt " + Region + " " + QString::number(shown->ApplicationInfo->GetSubmissionCount());
+        steps << "rebuilt " + Region + " " + QString::number(ShownDocument()->ApplicationInfo->GetSubmissionCount());
     }
     void RestartReviewSession() override { steps << "review session"; }
 };
@@ -131,7 +132,7 @@ protected:
     void TearDown() override
     {
         add.reset();
-        window.shown.reset();
+        window.hub.Replace(nullptr);
         SetMessageDlgPresenter({});
         DmLang = savedLang;
     }
@@ -150,11 +151,10 @@ protected:
         ASSERT_TRUE(QDir().rename(data.filePath("app/0002"), data.filePath("prep/0002")));
         ASSERT_TRUE(ectdgen::WriteApplication(Sequences("eu", "3.0.1"), data.filePath("euapp")).ok);
         ASSERT_TRUE(QDir().mkpath(data.filePath("empty")));
-        std::atomic<bool> stop{false};
-        TApplicationReader reader(*catalog, catalog->ReadOptions, stop);
-        window.shown = reader.ReadApplication(data.filePath("app"), btApplication);
-        ASSERT_TRUE(window.shown && window.shown->ApplicationInfo);
-        ASSERT_EQ(window.shown->ApplicationInfo->GetSubmissionCount(), 2);
+        TApplicationReader reader(catalog->NewDocument());
+        window.hub.Replace(reader.ReadApplication(data.filePath("app"), btApplication));
+        ASSERT_TRUE(window.ShownDocument() && window.ShownDocument()->ApplicationInfo);
+        ASSERT_EQ(window.ShownDocument()->ApplicationInfo->GetSubmissionCount(), 2);
     }
 };
 
@@ -172,8 +172,8 @@ TEST_F(AddSequenceTest, RefusedFoldersBringTheDialogBackAndChangeNothing)
     EXPECT_EQ(window.steps, QStringList(4, "close documents"));
     EXPECT_EQ(window.dialogStarts, QStringList(4, data.filePath("prep")))
         << "each dialog starts where the last add was";
-    EXPECT_EQ(window.shown->ApplicationInfo->GetSubmissionCount(), 2);
-    EXPECT_EQ(window.shown->BackboneInfoManager->GetBackboneInfoCount(), 2);
+    EXPECT_EQ(window.ShownDocument()->ApplicationInfo->GetSubmissionCount(), 2);
+    EXPECT_EQ(window.ShownDocument()->BackboneInfoManager->GetBackboneInfoCount(), 2);
     EXPECT_TRUE(window.warnings.isEmpty()) << window.warnings.join("|").toStdString();
     EXPECT_EQ(window.configWrites, 0);
 
@@ -184,21 +184,21 @@ TEST_F(AddSequenceTest, RefusedFoldersBringTheDialogBackAndChangeNothing)
     command.trigger();
     EXPECT_EQ(window.steps, QStringList{"close documents"});
     EXPECT_EQ(window.folderAnswers.size(), 1) << "the folder dialog did not show";
-    EXPECT_EQ(window.shown->ApplicationInfo->GetSubmissionCount(), 2);
+    EXPECT_EQ(window.ShownDocument()->ApplicationInfo->GetSubmissionCount(), 2);
 }
 
 TEST_F(AddSequenceTest, AnAcceptedFolderJoinsTheShownApplicationWhichTheWindowRebuilds)
 {
     showApplication();
-    const std::shared_ptr<TOpenedApplication> before = window.shown;
+    const std::shared_ptr<TOpenedApplication> before = window.ShownDocument();
     window.folderAnswers = {data.filePath("prep/0002") + "/"};
     command.trigger();
     EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
     EXPECT_EQ(window.steps,
               (QStringList{"close documents", "stop checksum", "clear trees", "loading", "rebuilt us 3", "status ''"}));
-    EXPECT_EQ(window.shown, before) << "the sequence joins the document shown";
+    EXPECT_EQ(window.ShownDocument(), before) << "the sequence joins the document shown";
     TSubmissionInfo* added = nullptr;
-    for (TSubmissionInfo* s : window.shown->ApplicationInfo->GetSubmissionList())
+    for (TSubmissionInfo* s : window.ShownDocument()->ApplicationInfo->GetSubmissionList())
         if (s->SequenceNumber == "0002") added = s;
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(added->InProcessType, iptInProcess);

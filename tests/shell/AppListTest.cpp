@@ -22,8 +22,6 @@
 #include "trees/VirtualTree.h"
 #include "support/MainWindowFixture.h"
 #include "support/TestSupport.h"
-#include "support/ShownLifecycle.h"
-#include "support/ShownDocument.h"
 
 #include <QAction>
 #include <QDir>
@@ -42,13 +40,6 @@
 #include <memory>
 #include <thread>
 #include <unistd.h>
-
-namespace applisttest_shown {
-// The lifecycle questions ask about what the window under test shows.
-const bool installed = (
-    testsupport::ShownLifecycleSource = [] { return FrmMain ? FrmMain->ShownApplication() : &testsupport::Shown(); },
-    true);
-} // namespace applisttest_shown
 
 using testsupport::ReadFile;
 using testsupport::ScopedEnv;
@@ -645,7 +636,7 @@ TEST_F(AppListTest, AddSequenceRefusesFoldersThenAddsASequenceThatTakesPartInThe
     w->OpenApplicationOrSequence(data.filePath("app"));
     ASSERT_EQ(FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionCount(), 2);
     ASSERT_NE(LeafById("a-qos"), nullptr);
-    EXPECT_EQ(GetLeafLifecycleStatus(LeafById("a-qos")), lsCurrent);
+    EXPECT_EQ(GetLeafLifecycleStatus(*FrmMain->ShownApplication(), LeafById("a-qos")), lsCurrent);
     ASSERT_TRUE(w->AddSequenceAction()->isEnabled());
 
     // Each refusal shows its warning and brings the dialog back; the last answer is Cancel.
@@ -674,7 +665,7 @@ TEST_F(AppListTest, AddSequenceRefusesFoldersThenAddsASequenceThatTakesPartInThe
     EXPECT_EQ(w->Config().LastInProcessPath, data.filePath("prep/0002"));
     // The replacement in the added sequence replaces the leaf of the open application.
     ASSERT_NE(LeafById("a-qos"), nullptr);
-    EXPECT_EQ(GetLeafLifecycleStatus(LeafById("a-qos")), lsReplaced);
+    EXPECT_EQ(GetLeafLifecycleStatus(*FrmMain->ShownApplication(), LeafById("a-qos")), lsReplaced);
     EXPECT_EQ(w->Navigation().TocTree()->TopLevelCount(), 1);
     // The Folder View shows the application's folder and, below it, the folder added.
     w->Navigation().ShowPage(TNavigationPane::pgFolders);
@@ -786,7 +777,8 @@ TEST_F(AppListTest, BookmarksFromTheTabMenuAreStoredPerApplicationAndComeBackOnT
     QTreeWidgetItem* row = w->BookmarksView()->topLevelItem(0);
     EXPECT_EQ(row->text(1), "0000");
     EXPECT_EQ(row->text(2), "Quality overall summary");
-    EXPECT_EQ(row->text(3), GetLifecycleStatusText(GetLeafLifecycleStatus(qos->LeafInfo)));
+    EXPECT_EQ(row->text(3),
+              GetLifecycleStatusText(GetLeafLifecycleStatus(*FrmMain->ShownApplication(), qos->LeafInfo)));
     EXPECT_EQ(row->text(4), qos->LeafInfo->url);
     const QString file = GetOfflineInfoFileName(FrmMain->ShownApplication()->ApplicationInfo->AppFolderName, "");
     ASSERT_EQ(file, TDocumentInfo::OfflineInfoFileName(FrmMain->ShownDocument().get()));

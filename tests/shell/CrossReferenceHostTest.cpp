@@ -19,9 +19,7 @@
 #include "trees/uReferrencedSF.h"
 
 #include "EctdGenerator.h"
-#include "support/ShownLifecycle.h"
 #include "support/StubServices.h"
-#include "support/ShownDocument.h"
 
 #include <QAction>
 #include <QLabel>
@@ -55,7 +53,8 @@ QStringList LeafNames(const QList<PItemNodeInfo>& list)
 
 class StubCrossRefHost : public testsupport::StubServices, public TCrossReferenceHost {
 public:
-    TTreeHost state;
+    TDocumentHub stateHub;
+    TTreeHost state{&stateHub};
     std::map<C::TTree, TVirtualStringTree*> trees;
     std::optional<TNavigationPane::TPage> pageShown;
     QSet<TNavigationPane::TPage> pagesVisible;
@@ -88,7 +87,6 @@ protected:
     testsupport::ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
     QTemporaryDir dir;
     std::unique_ptr<TestParse> parse;
-    TDmParse* savedParse = nullptr;
     StubCrossRefHost host;
     TVirtualStringTree toc, sequences, folders, studies;
     QAction reportCommand{QStringLiteral("Cross-references...")};
@@ -105,14 +103,11 @@ protected:
         options.dtdDir = testsupport::DtdDir();
         const auto written = ectdgen::WriteApplication(ectdgen::SharedFilesApplication(), dir.path(), options);
         ASSERT_TRUE(written.ok) << written.error.toStdString();
-        savedParse = DmParse;
         parse = std::make_unique<TestParse>();
-        DmParse = &parse->Catalog();
-        testsupport::Show(parse->Shared());
         parse->ReadApplicationFolder(dir.path());
-        InvalidateLifecycleIndex();
-        host.shown = parse->Shared();
-        host.state.Document = parse->Shared();
+        InvalidateLifecycleIndex(parse->Document());
+        host.hub.Replace(parse->Shared());
+        host.stateHub.Replace(parse->Shared());
         host.state.AppDisplayInfo = QStringLiteral("Application 123456");
         host.trees = {
             {C::ctToc, &toc}, {C::ctSequences, &sequences}, {C::ctFolders, &folders}, {C::ctStudyOutline, &studies}};
@@ -128,8 +123,7 @@ protected:
     {
         commands.reset();
         SetMessageDlgPresenter({});
-        InvalidateLifecycleIndex();
-        DmParse = savedParse;
+        InvalidateLifecycleIndex(parse->Document());
     }
 
     PItemNodeInfo record(const QString& name)

@@ -24,7 +24,6 @@
 #include "trees/CrossReferences.h"
 #include "trees/VirtualTree.h"
 #include "trees/uReferrencedSF.h"
-#include "support/ShownLifecycle.h"
 
 #include <QAction>
 #include <QApplication>
@@ -261,10 +260,15 @@ TEST_F(CrossReferenceWindow, RevisionsOfNewAppendReplaceDelete)
         SCOPED_TRACE(i);
         const TLeafInfo* leaf = TFrmSubmissionHistory::RowLeaf(rows->topLevelItem(i));
         ASSERT_NE(leaf, nullptr);
-        EXPECT_EQ(rows->topLevelItem(i)->icon(0).cacheKey(), TreeImage(GetLeafLifecycleStatus(leaf)).cacheKey());
+        EXPECT_EQ(rows->topLevelItem(i)->icon(0).cacheKey(),
+                  TreeImage(GetLeafLifecycleStatus(*FrmMain->ShownApplication(), leaf)).cacheKey());
     }
-    EXPECT_NE(TreeImage(GetLeafLifecycleStatus(TFrmSubmissionHistory::RowLeaf(rows->topLevelItem(0)))).cacheKey(),
-              TreeImage(GetLeafLifecycleStatus(TFrmSubmissionHistory::RowLeaf(rows->topLevelItem(2)))).cacheKey());
+    EXPECT_NE(TreeImage(GetLeafLifecycleStatus(*FrmMain->ShownApplication(),
+                                               TFrmSubmissionHistory::RowLeaf(rows->topLevelItem(0))))
+                  .cacheKey(),
+              TreeImage(GetLeafLifecycleStatus(*FrmMain->ShownApplication(),
+                                               TFrmSubmissionHistory::RowLeaf(rows->topLevelItem(2))))
+                  .cacheKey());
 
     // A click on a new leaf that nothing changed leaves the window as it is.
     TVirtualNode* cover = Find(seq, "0002/cover-0002");

@@ -25,7 +25,8 @@ class StubServices : public TMainWindowServices {
 public:
     QWidget owner;
     TConfigItem config;
-    std::shared_ptr<TOpenedApplication> shown;
+    // The application shown.
+    TDocumentHub hub;
     void ShowStatusText(const QString&) override { }
     void ShowLoading() override { }
     void SetLoadingClose(QObject*) override { }
@@ -35,8 +36,8 @@ public:
     bool IsHandShakeProtocol() const override { return false; }
     bool DownloadFileFromServer(const QString&, const QString&) override { return false; }
     void RegisterWorker(TWorker*) override { }
-    TDmParse& Catalog() override { return shown->Catalog(); }
-    std::shared_ptr<TOpenedApplication> ShownDocument() const override { return shown; }
+    TDmParse& Catalog() override { return ShownDocument()->Catalog(); }
+    TDocumentHub& Hub() const override { return const_cast<TDocumentHub&>(hub); }
 };
 
 class DocumentInfoTest : public ::testing::Test {
@@ -44,10 +45,6 @@ protected:
     QTemporaryDir user, data;
     testsupport::ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
     testsupport::ScopedEnv appData{"APPDATA", user.path()};
-    struct RestoreParse {
-        TDmParse* saved = DmParse;
-        ~RestoreParse() { DmParse = saved; }
-    } restore;
     TestParse parse;
     StubServices services;
     QTreeWidget offline;
@@ -56,9 +53,8 @@ protected:
     void SetUp() override
     {
         // The bookmarks reach the application through the services alone.
-        DmParse = nullptr;
-        services.shown = parse.Shared();
-        services.shown->ApplicationInfo->AppFolderName = QStringLiteral("app-one");
+        services.hub.Replace(parse.Shared());
+        services.ShownDocument()->ApplicationInfo->AppFolderName = QStringLiteral("app-one");
         info = std::make_unique<TDocumentInfo>(services, &offline, nullptr, nullptr);
     }
     void TearDown() override
@@ -74,9 +70,9 @@ using namespace documentinfotest;
 
 TEST_F(DocumentInfoTest, TheBookmarksFileIsThatOfTheShownApplicationOrSequence)
 {
-    auto* sequence = services.shown->Store().New<TSubmissionInfo>();
+    auto* sequence = services.ShownDocument()->Store().New<TSubmissionInfo>();
     sequence->SequenceNumber = QStringLiteral("0003");
-    services.shown->SubmissionInfo = sequence;
+    services.ShownDocument()->SubmissionInfo = sequence;
     struct Case {
         const char* what;
         TBackboneType backbone;
@@ -89,22 +85,22 @@ TEST_F(DocumentInfoTest, TheBookmarksFileIsThatOfTheShownApplicationOrSequence)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        services.shown->BackboneInfoManager->BackboneType = c.backbone;
+        services.ShownDocument()->BackboneInfoManager->BackboneType = c.backbone;
         EXPECT_EQ(info->OfflineInfoFileName(), c.expected);
-        EXPECT_EQ(TDocumentInfo::OfflineInfoFileName(services.shown.get()), c.expected);
+        EXPECT_EQ(TDocumentInfo::OfflineInfoFileName(services.ShownDocument().get()), c.expected);
     }
-    services.shown.reset();
+    services.hub.Replace(nullptr);
     EXPECT_TRUE(info->OfflineInfoFileName().isEmpty());
 }
 
 TEST_F(DocumentInfoTest, ABookmarkedLeafLandsInTheShownApplicationsFileAndRows)
 {
-    services.shown->BackboneInfoManager->BackboneType = btApplication;
+    services.ShownDocument()->BackboneInfoManager->BackboneType = btApplication;
     const QString file = data.filePath("app-one/0000/m1/cover.pdf");
     ASSERT_TRUE(testsupport::WriteFile(file, "%PDF-1.4"));
-    auto* sequence = services.shown->Store().New<TSubmissionInfo>();
+    auto* sequence = services.ShownDocument()->Store().New<TSubmissionInfo>();
     sequence->SequenceNumber = QStringLiteral("0000");
-    auto* leaf = services.shown->Store().New<TLeafInfo>();
+    auto* leaf = services.ShownDocument()->Store().New<TLeafInfo>();
     leaf->operation = QStringLiteral("new");
     leaf->title = QStringLiteral("Cover letter");
     leaf->url = file;

@@ -29,8 +29,6 @@
 #include "trees/VirtualTree.h"
 
 #include "PdfBuilder.h"
-#include "support/ShownLifecycle.h"
-#include "support/ShownDocument.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -55,13 +53,6 @@
 
 #include <functional>
 #include <memory>
-
-namespace documenttabstest_shown {
-// The lifecycle questions ask about what the window under test shows.
-const bool installed = (
-    testsupport::ShownLifecycleSource = [] { return FrmMain ? FrmMain->ShownApplication() : &testsupport::Shown(); },
-    true);
-} // namespace documenttabstest_shown
 
 using ectdgen::BuildPdf;
 using ectdgen::PdfDocument;
@@ -449,7 +440,7 @@ TEST_F(DocumentTabsTest, ALeafHasOneTabAndADeleteLeafNone)
 
     // The parser's record of the same document finds the tab; Enter on the tree leaf brings
     // that tab to the front instead of opening a second one.
-    PItemNodeInfo sameDocument = FindItemNodeInfoByFileName(leaf->url);
+    PItemNodeInfo sameDocument = FindItemNodeInfoByFileName(*FrmMain->ShownApplication(), leaf->url);
     ASSERT_NE(sameDocument, nullptr);
     EXPECT_NE(sameDocument, &leafNode->Data);
     EXPECT_EQ(w->Documents().GetOpenedPageIndex(sameDocument), 0);

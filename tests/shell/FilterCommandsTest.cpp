@@ -612,19 +612,19 @@ TEST_F(FilterCommandsTest, ASequenceFillsOnlyOnceTheStudyPackageHasArrived)
     ASSERT_NE(sequence, nullptr);
     ASSERT_TRUE(HasLoadingChild(sequence));
     // Without a download nothing is waited for, whatever the flag says.
-    DmParse->DownloadSTFFinished = false;
+    FrmMain->Catalog().DownloadSTFFinished = false;
     TVirtualNode* other = seq->GetFirst()->LastChild();
     ASSERT_NE(other, sequence);
     seq->SetExpanded(other, true);
     EXPECT_FALSE(HasLoadingChild(other));
     // The package download is under way; it ends a little later.
     ++StudyPackageDownloads;
-    QTimer::singleShot(150, [] { DmParse->DownloadSTFFinished = true; });
+    QTimer::singleShot(150, [] { FrmMain->Catalog().DownloadSTFFinished = true; });
     QElapsedTimer clock;
     clock.start();
     seq->SetExpanded(sequence, true);
     EXPECT_GE(clock.elapsed(), 140) << "the fill waited for the download";
-    EXPECT_TRUE(DmParse->DownloadSTFFinished);
+    EXPECT_TRUE(FrmMain->Catalog().DownloadSTFFinished);
     --StudyPackageDownloads;
     EXPECT_FALSE(HasLoadingChild(sequence));
 }

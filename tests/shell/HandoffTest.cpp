@@ -63,7 +63,7 @@ void spin(int ms)
 
 int sequenceCount()
 {
-    return DmParse && FrmMain && FrmMain->ShownApplication()->ApplicationInfo
+    return FrmMain && FrmMain->HasCatalog() && FrmMain->ShownApplication()->ApplicationInfo
         ? FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionCount()
         : 0;
 }
@@ -85,8 +85,8 @@ protected:
     std::unique_ptr<TFrmMain> start(const QString& argument)
     {
         auto w = startHandoff(argument);
-        if (DmParse) {
-            EXPECT_TRUE(DmParse->DownloadSTFFinished);
+        if (FrmMain && FrmMain->HasCatalog()) {
+            EXPECT_TRUE(FrmMain->Catalog().DownloadSTFFinished);
         }
         return w;
     }
@@ -537,7 +537,7 @@ TEST_F(HandoffTest, TheFullTextSearchAsksTheServerAndListsTheDocumentsItNames)
     server.setMessageOptions(options);
     auto w = startFromServer();
     ASSERT_EQ(sequenceCount(), 4);
-    ASSERT_TRUE(DmParse->SupportsFullTextSearch);
+    ASSERT_TRUE(FrmMain->Catalog().SupportsFullTextSearch);
     // The server names the limits document by the path the model holds for it.
     QString limits;
     for (TSubmissionInfo* s : FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionList())

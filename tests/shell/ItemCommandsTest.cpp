@@ -26,14 +26,14 @@ namespace itemcommandstest {
 
 class StubWindow : public testsupport::StubServices, public TItemCommandsHost {
 public:
+    StubWindow() { hub.Replace(catalog.NewDocument()); }
+    ~StubWindow() override { hub.Replace(nullptr); }
     TDmParse catalog;
-    std::shared_ptr<TOpenedApplication> shown = catalog.NewDocument();
     TVirtualStringTree* menuTree = nullptr;
     QList<PItemNodeInfo> printed;
 
-    // The test's own catalog and application.
+    // The test's own catalog, which the application shown is of.
     TDmParse& Catalog() override { return catalog; }
-    std::shared_ptr<TOpenedApplication> ShownDocument() const override { return shown; }
 
     TVirtualStringTree* MenuTree() const override { return menuTree; }
     bool HasTableOfContents() const override { return menuTree && menuTree->GetFirst(); }
@@ -113,7 +113,7 @@ protected:
 // another kind ends its section's documents. Documents of other sections stay closed.
 TEST_F(ItemCommandsTest, CoverLetterOpensThePdfsOfTheRegionsSectionBelowTheFocusedNode)
 {
-    window.shown->ApplicationInfo->Region = "eu";
+    window.ShownDocument()->ApplicationInfo->Region = "eu";
     TVirtualNode* app = node(nullptr, ntApplication);
     TVirtualNode* sequence = node(app, ntSubmission);
     TVirtualNode* m1 = section(sequence, "m1-eu");
@@ -148,7 +148,7 @@ TEST_F(ItemCommandsTest, ApplicationFormOpensTheDocumentsOfTheFirstFormSectionOf
     };
     for (const Case& c : {Case{"eu", "m1-2-form"}, Case{"ca", "m1-2-1-application-forms"}, Case{"jp", "M1-01"}}) {
         tree.Clear();
-        window.shown->ApplicationInfo->Region = c.region;
+        window.ShownDocument()->ApplicationInfo->Region = c.region;
         TVirtualNode* app = node(nullptr, ntApplication);
         TVirtualNode* sequence = node(app, ntSubmission);
         TVirtualNode* m1 = section(sequence, "m1-regional");
@@ -190,7 +190,7 @@ TEST_F(ItemCommandsTest, TheMenuOffersTheRegionsDocumentsForContainerNodesOnly)
     for (const Case& c :
          {Case{"eu", app, true, true}, Case{"eu", sequence, true, true}, Case{"eu", document, false, false},
           Case{"jp", sequence, true, true}, Case{"xx", sequence, false, false}, Case{"", app, false, false}}) {
-        window.shown->ApplicationInfo->Region = c.region;
+        window.ShownDocument()->ApplicationInfo->Region = c.region;
         showMenu(c.focused);
         EXPECT_EQ(commands->OpenCoverLetter1->isVisible(), c.coverLetter) << c.region;
         EXPECT_EQ(commands->OpenApplicationForm1->isVisible(), c.applicationForm) << c.region;

@@ -285,7 +285,7 @@ TEST(ProgramStart, AFolderArgumentOpensAfterHalfASecond)
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (!FrmMain) return;
-        if (openedAfter < 0 && DmParse && FrmMain
+        if (openedAfter < 0 && FrmMain && FrmMain->HasCatalog()
             && FrmMain->ShownApplication()->BackboneInfoManager->BackboneType == btSubmission) {
             openedAfter = QDateTime::currentMSecsSinceEpoch() - FrmMain->StartTime();
             FrmMain->close();
@@ -517,7 +517,9 @@ TEST_F(MainWindowTest, CreatesItsNamedControlsTimersAndCompanions)
     EXPECT_FALSE(w->LoadingWindow()->isVisible());
     ASSERT_NE(TesselGlobalInstance, nullptr);
     EXPECT_FALSE(TesselGlobalInstance->IsLoggedIn());
-    EXPECT_NE(DmParse, nullptr);
+    EXPECT_TRUE(w->HasCatalog());
+    ASSERT_NE(w->ShownDocument(), nullptr) << "an empty application is shown before the first open";
+    EXPECT_EQ(&w->ShownDocument()->Catalog(), &w->Catalog());
     EXPECT_EQ(w->LifecycleMode(), lmCascade);
     EXPECT_EQ(w->TreeState().TOCViewType, vtCurrentView);
     EXPECT_TRUE(w->CrossReferenceRunEnded());
@@ -1093,7 +1095,7 @@ TEST_F(MainWindowTest, ClosingWhileAWorkerRunsWaitsForItAndServesItsHandOvers)
     std::atomic<bool> sawStop{false};
     std::atomic<int> handOvers{0};
     std::atomic<int> reads{0};
-    TDmParse* catalog = DmParse;
+    TDmParse* catalog = &w->Catalog();
     const std::shared_ptr<TOpenedApplication> model = FrmMain->ShownDocument();
     TWorker worker;
     QList<bool> ends;
@@ -1126,7 +1128,6 @@ TEST_F(MainWindowTest, ClosingWhileAWorkerRunsWaitsForItAndServesItsHandOvers)
     EXPECT_TRUE(sawStop) << "the job saw the stop request";
     EXPECT_FALSE(worker.IsRunning()) << "destruction waited for the worker";
     EXPECT_EQ(ends, QList<bool>{true}) << "its end was delivered, as stopped";
-    EXPECT_EQ(DmParse, nullptr);
     EXPECT_EQ(FrmMain, nullptr);
 }
 
@@ -1251,7 +1252,7 @@ TEST_F(MainWindowTest, OpeningTheBundledSampleReadsItsSequences)
     auto w = window();
     w->show();
     w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
-    ASSERT_NE(DmParse, nullptr);
+    ASSERT_TRUE(w->HasCatalog());
     EXPECT_EQ(FrmMain->ShownApplication()->BackboneInfoManager->BackboneType, btApplication);
     ASSERT_EQ(FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionCount(), 4);
     EXPECT_EQ(FrmMain->ShownApplication()->ApplicationInfo->Region, "us");

@@ -228,7 +228,8 @@ TEST_P(CancelledOpen, EndsSoonWithNoFolderOpenAndTheNextOpenReadsEverything)
         for (TVirtualStringTree* tree : w->findChildren<TVirtualStringTree*>())
             EXPECT_EQ(tree->GetFirst(), nullptr) << tree->objectName().toStdString();
     }
-    EXPECT_FALSE(DmParse->OpenStopped()) << "the next open starts afresh";
+    EXPECT_FALSE(FrmMain->ShownDocument()->OpenStopped()) << "the application shown is not the stopped open's";
+    EXPECT_FALSE(w->OpenFolder().IsOpening());
     EXPECT_FALSE(loading->isVisible());
     EXPECT_EQ(w->StatusPane()->text(), "");
 
@@ -297,7 +298,7 @@ TEST_F(CancelledOpen, ASecondOpenWhileReadingEndsWithTheSecondApplicationShownWh
         }
     }
     EXPECT_FALSE(loading->isVisible());
-    EXPECT_FALSE(DmParse->OpenStopped());
+    EXPECT_FALSE(FrmMain->ShownDocument()->OpenStopped()) << "the second open was not stopped with the first";
     EXPECT_TRUE(questions.isEmpty()) << questions.join('\n').toStdString();
     EXPECT_EQ(cancelLines(logLines(user.path())), cancelLinesBefore + 1) << "the first read was cancelled";
 }

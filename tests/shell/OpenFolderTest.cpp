@@ -10,7 +10,6 @@
 #include "shell/OpenFolder.h"
 #include "common/widgets/UTalveraMessageBox.h"
 #include "support/TestSupport.h"
-#include "support/ShownDocument.h"
 
 #include <QAction>
 #include <QDir>
@@ -37,6 +36,9 @@ public:
     int configWrites = 0;
     TConfigItem config;
     QWidget owner;
+    TDmParse* catalog = nullptr;
+    // The application shown.
+    TDocumentHub hub;
 
     // Services.
     void ShowStatusText(const QString& Text) override { statusTexts << Text; }
@@ -48,8 +50,8 @@ public:
     bool IsHandShakeProtocol() const override { return handoff; }
     bool DownloadFileFromServer(const QString&, const QString&) override { return false; }
     void RegisterWorker(TWorker*) override { }
-    TDmParse& Catalog() override { return *DmParse; }
-    std::shared_ptr<TOpenedApplication> ShownDocument() const override { return testsupport::ShownDocument(); }
+    TDmParse& Catalog() override { return *catalog; }
+    TDocumentHub& Hub() const override { return const_cast<TDocumentHub&>(hub); }
 
     // The window's part of the steps.
     bool CloseDocumentsBeforeOpen() override
@@ -85,7 +87,7 @@ public:
     void ServeCloseRequestedWhileBusy() override { steps << "served"; }
     void SetShownDocument(std::shared_ptr<TOpenedApplication> Document) override
     {
-        testsupport::Show(Document ? std::move(Document) : DmParse->NewDocument());
+        hub.Replace(Document ? std::move(Document) : catalog->NewDocument());
     }
 };
 
@@ -93,23 +95,21 @@ class OpenFolderTest : public ::testing::Test {
 protected:
     QTemporaryDir dir, app;
     testsupport::ScopedEnv appDir{"CORVANE_APP_DIR", app.path()};
-    StubWindow window;
-    TDmParse* savedParse = nullptr;
     std::unique_ptr<TestParse> parse;
+    StubWindow window;
     std::unique_ptr<TOpenFolder> open;
 
     void SetUp() override
     {
-        savedParse = DmParse;
         parse = std::make_unique<TestParse>();
-        DmParse = &parse->Catalog();
-        testsupport::Show(parse->Shared());
+        window.catalog = &parse->Catalog();
+        window.hub.Replace(parse->Shared());
         open = std::make_unique<TOpenFolder>(window, window, nullptr);
     }
     void TearDown() override
     {
         open.reset();
-        DmParse = savedParse;
+        window.hub.Replace(nullptr);
     }
     QString sequenceFolder(const QString& name)
     {
@@ -136,8 +136,8 @@ TEST_F(OpenFolderTest, TheStepsRunInOrderForEachKindOfFolder)
               (QStringList{"close documents", "loading", "options", "reset window", "local look", "current view",
                            kindSequence, "prepare", "read 0000", "result", "toc", "filters", "warnings", "finish",
                            "served"}));
-    EXPECT_EQ(testsupport::Shown().BackboneInfoManager->BackboneType, btSubmission);
-    EXPECT_EQ(testsupport::Shown().BackboneInfoManager->BackbonePath, sequence);
+    EXPECT_EQ(window.ShownDocument()->BackboneInfoManager->BackboneType, btSubmission);
+    EXPECT_EQ(window.ShownDocument()->BackboneInfoManager->BackbonePath, sequence);
     EXPECT_EQ(window.config.LastOpenedPath, sequence);
     EXPECT_EQ(window.config.ReopenList.value(0), sequence + "/");
     EXPECT_GE(window.configWrites, 2) << "the reopen list and the last folder are written";
@@ -148,9 +148,10 @@ TEST_F(OpenFolderTest, TheStepsRunInOrderForEachKindOfFolder)
     const QString nees = plainFolder("nees");
     ASSERT_TRUE(WriteFile(nees + "/0001/m1/cover.pdf", "%PDF-1.4"));
     open->OpenApplicationOrSequence(nees);
-    const QString kindNeeS = QStringLiteral("kind %1").arg(int(testsupport::Shown().BackboneInfoManager->BackboneType));
-    EXPECT_TRUE(testsupport::Shown().BackboneInfoManager->BackboneType == btNeeSApp
-                || testsupport::Shown().BackboneInfoManager->BackboneType == btNeeSSubm);
+    const QString kindNeeS =
+        QStringLiteral("kind %1").arg(int(window.ShownDocument()->BackboneInfoManager->BackboneType));
+    EXPECT_TRUE(window.ShownDocument()->BackboneInfoManager->BackboneType == btNeeSApp
+                || window.ShownDocument()->BackboneInfoManager->BackboneType == btNeeSSubm);
     EXPECT_EQ(window.steps,
               (QStringList{"close documents", "reset window", "local look", "current view", kindNeeS, "served"}));
     EXPECT_EQ(window.config.LastOpenedPath, nees);
@@ -167,7 +168,7 @@ TEST_F(OpenFolderTest, AStoppedReadLeavesTheShownApplicationAsItWas)
 {
     const QString first = sequenceFolder("0000");
     open->OpenApplicationOrSequence(first);
-    const std::shared_ptr<TOpenedApplication> shown = testsupport::ShownDocument();
+    const std::shared_ptr<TOpenedApplication> shown = window.ShownDocument();
     ASSERT_EQ(shown->BackboneInfoManager->BackbonePath, first);
     const QStringList reopen = window.config.ReopenList;
 
@@ -176,19 +177,19 @@ TEST_F(OpenFolderTest, AStoppedReadLeavesTheShownApplicationAsItWas)
     const QString second = sequenceFolder("0001");
     open->OpenApplicationOrSequence(second);
     EXPECT_EQ(window.steps, (QStringList{"close documents", "loading", "options", "served"}));
-    EXPECT_EQ(testsupport::ShownDocument(), shown);
-    EXPECT_EQ(testsupport::Shown().BackboneInfoManager->BackbonePath, first);
+    EXPECT_EQ(window.ShownDocument(), shown);
+    EXPECT_EQ(window.ShownDocument()->BackboneInfoManager->BackbonePath, first);
     EXPECT_EQ(window.config.ReopenList, reopen) << "a folder that was not opened is not offered again";
     EXPECT_EQ(window.config.LastOpenedPath, first);
-    EXPECT_FALSE(DmParse->OpenStopped());
+    EXPECT_FALSE(shown->OpenStopped()) << "the stop was the stopped open's, not the shown application's";
     EXPECT_FALSE(open->IsOpening());
 
     window.steps.clear();
     window.beforeRead = nullptr;
     open->OpenApplicationOrSequence(second);
     EXPECT_TRUE(window.steps.contains("read 0001")) << window.steps.join("|").toStdString();
-    EXPECT_NE(testsupport::ShownDocument(), shown);
-    EXPECT_EQ(testsupport::Shown().BackboneInfoManager->BackbonePath, second);
+    EXPECT_NE(window.ShownDocument(), shown);
+    EXPECT_EQ(window.ShownDocument()->BackboneInfoManager->BackbonePath, second);
 }
 
 // An open asked for while a folder is read follows that read; the opens are told to have ended
@@ -199,7 +200,7 @@ TEST_F(OpenFolderTest, OpensAskedForWhileReadingEndTogetherAfterTheLast)
     const QString second = sequenceFolder("0001");
     std::vector<std::pair<bool, QString>> ends; // running, the folder shown
     QObject::connect(open.get(), &TOpenFolder::opensEnded, [&] {
-        ends.emplace_back(open->IsRunning(), testsupport::Shown().BackboneInfoManager->BackbonePath);
+        ends.emplace_back(open->IsRunning(), window.ShownDocument()->BackboneInfoManager->BackbonePath);
     });
     bool readingWhenAsked = false;
     bool runningWhenAsked = false;
@@ -248,14 +249,14 @@ TEST_F(OpenFolderTest, AFolderWithoutSequencesOpensAsNeeSAndOnlyAMissingOneIsRef
     });
     const QString sequence = sequenceFolder("0000");
     open->OpenApplicationOrSequence(sequence);
-    ASSERT_EQ(testsupport::Shown().BackboneInfoManager->BackboneType, btSubmission);
+    ASSERT_EQ(window.ShownDocument()->BackboneInfoManager->BackboneType, btSubmission);
 
     // A folder that is not there: a message, and the open folder stays.
     window.steps.clear();
     open->OpenApplicationOrSequence(dir.filePath("missing"));
     EXPECT_EQ(boxes, QStringList{"Select an eCTD application or sequence folder"});
     EXPECT_TRUE(window.steps.isEmpty()) << window.steps.join("|").toStdString();
-    EXPECT_EQ(testsupport::Shown().BackboneInfoManager->BackboneType, btSubmission) << "the open folder stays";
+    EXPECT_EQ(window.ShownDocument()->BackboneInfoManager->BackboneType, btSubmission) << "the open folder stays";
     EXPECT_EQ(window.config.LastOpenedPath, sequence);
 
     // Folders without any sequence folder, even an empty one, take the NeeS road.
@@ -270,7 +271,7 @@ TEST_F(OpenFolderTest, AFolderWithoutSequencesOpensAsNeeSAndOnlyAMissingOneIsRef
         boxes.clear();
         open->OpenApplicationOrSequence(folder);
         EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
-        const TBackboneType kind = testsupport::Shown().BackboneInfoManager->BackboneType;
+        const TBackboneType kind = window.ShownDocument()->BackboneInfoManager->BackboneType;
         EXPECT_TRUE(kind == btNeeSApp || kind == btNeeSSubm) << int(kind);
         // After the first NeeS folder, its documents are closed without a question.
         QStringList expected{
@@ -278,7 +279,7 @@ TEST_F(OpenFolderTest, AFolderWithoutSequencesOpensAsNeeSAndOnlyAMissingOneIsRef
             "served"};
         if (folder != empty) expected.insert(3, "close NeeS documents");
         EXPECT_EQ(window.steps, expected);
-        EXPECT_EQ(testsupport::Shown().BackboneInfoManager->BackbonePath, folder);
+        EXPECT_EQ(window.ShownDocument()->BackboneInfoManager->BackbonePath, folder);
         EXPECT_EQ(window.config.LastOpenedPath, folder);
         EXPECT_EQ(window.config.ReopenList.value(0), folder + "/");
     }

@@ -108,12 +108,12 @@ protected:
         auto* xx = new TLanguageType;
         xx->LanguageName = "xx";
         xx->LanguageDisplay = "Language XX";
-        DmParse->UserSettings->LanguagesList.append(xx);
-        if (DmParse->UserSettings->LanguagesList.size() == 1) {
+        FrmMain->Catalog().UserSettings->LanguagesList.append(xx);
+        if (FrmMain->Catalog().UserSettings->LanguagesList.size() == 1) {
             auto* en = new TLanguageType;
             en->LanguageName = "en";
             en->LanguageDisplay = "English";
-            DmParse->UserSettings->LanguagesList.prepend(en);
+            FrmMain->Catalog().UserSettings->LanguagesList.prepend(en);
         }
     }
 };

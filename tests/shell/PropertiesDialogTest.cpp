@@ -21,8 +21,6 @@
 #include "support/TestSupport.h"
 #include "trees/NavigationPane.h"
 #include "trees/VirtualTree.h"
-#include "support/ShownLifecycle.h"
-#include "support/ShownDocument.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -46,13 +44,6 @@
 
 #include <functional>
 #include <map>
-
-namespace propertiesdialogtest_shown {
-// The lifecycle questions ask about what the window under test shows.
-const bool installed = (
-    testsupport::ShownLifecycleSource = [] { return FrmMain ? FrmMain->ShownApplication() : &testsupport::Shown(); },
-    true);
-} // namespace propertiesdialogtest_shown
 
 using testsupport::ScopedEnv;
 
@@ -383,7 +374,7 @@ TEST_F(PropertiesTest, LeafDialogAndItsLifecycleButton)
     ASSERT_NE(history, nullptr);
     EXPECT_TRUE(history->isVisible());
     ASSERT_EQ(history->lvHistory->topLevelItemCount(), 2);
-    const TLeafInfo* predecessor = GetPredecessorLeaf(replacing);
+    const TLeafInfo* predecessor = GetPredecessorLeaf(*FrmMain->ShownApplication(), replacing);
     ASSERT_NE(predecessor, nullptr);
     const QString older = predecessor->SubmInfo->SequenceNumber + "/" + predecessor->ID;
     const QString newer = replacing->SubmInfo->SequenceNumber + "/" + replacing->ID;
@@ -630,7 +621,8 @@ TEST_F(PropertiesTest, ViewRevisionsOfTheTreeMenu)
     const QPoint at = history->pos() - w->mapToGlobal(QPoint(0, 0));
     EXPECT_GT(at.x(), pages->width());
     EXPECT_GE(at.y(), pane->y() + 150);
-    ASSERT_EQ(history->lvHistory->topLevelItemCount(), int(GetLeafVersionList(appended).size()));
+    ASSERT_EQ(history->lvHistory->topLevelItemCount(),
+              int(GetLeafVersionList(*FrmMain->ShownApplication(), appended).size()));
     ASSERT_GE(history->lvHistory->topLevelItemCount(), 2);
     EXPECT_EQ(history->lvHistory->topLevelItem(history->lvHistory->topLevelItemCount() - 1)->text(4), "append");
 
@@ -639,7 +631,8 @@ TEST_F(PropertiesTest, ViewRevisionsOfTheTreeMenu)
     TLeafInfo* alone = nullptr;
     ASSERT_TRUE(RunProperties(*w, [&](TVirtualNode* n) {
         const TLeafInfo* l = n->Data.LeafInfo;
-        if (n->Data.NodeType != ntLeaf || !l || l->operation != "new" || GetLeafLifecycleStatus(l) != lsCurrent)
+        if (n->Data.NodeType != ntLeaf || !l || l->operation != "new"
+            || GetLeafLifecycleStatus(*FrmMain->ShownApplication(), l) != lsCurrent)
             return false;
         alone = n->Data.LeafInfo;
         return true;
@@ -654,11 +647,6 @@ TEST_F(PropertiesTest, ViewRevisionsOfTheTreeMenu)
 // its whole path.
 TEST_F(PropertiesTest, AFilesPlaceFollowsTheDocumentHandedToTheDialog)
 {
-    struct RestoreParse {
-        TDmParse* saved = DmParse;
-        ~RestoreParse() { DmParse = saved; }
-    } restore;
-    DmParse = nullptr;
     TestParse parse;
     parse.Shared()->BackboneInfoManager->BackbonePath = data.filePath("app/0000");
     const QString file = data.filePath("app/0000/m1/cover.pdf");

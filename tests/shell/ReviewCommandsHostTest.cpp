@@ -22,9 +22,7 @@
 #include "trees/VirtualTree.h"
 
 #include "EctdGenerator.h"
-#include "support/ShownLifecycle.h"
 #include "support/StubServices.h"
-#include "support/ShownDocument.h"
 
 #include <QFrame>
 #include <QLineEdit>
@@ -96,7 +94,6 @@ protected:
     testsupport::ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
     QTemporaryDir dir;
     std::unique_ptr<TestParse> parse;
-    TDmParse* savedParse = nullptr;
     TTesselGlobal* savedSession = nullptr;
     reviewserver::ReviewServer review;
     StubReviewHost host;
@@ -113,13 +110,10 @@ protected:
         options.dtdDir = testsupport::DtdDir();
         const auto written = ectdgen::WriteApplication(ectdgen::SharedFilesApplication(), dir.path(), options);
         ASSERT_TRUE(written.ok) << written.error.toStdString();
-        savedParse = DmParse;
         parse = std::make_unique<TestParse>();
-        DmParse = &parse->Catalog();
-        testsupport::Show(parse->Shared());
         parse->ReadApplicationFolder(dir.path());
-        InvalidateLifecycleIndex();
-        host.shown = parse->Shared();
+        InvalidateLifecycleIndex(parse->Document());
+        host.hub.Replace(parse->Shared());
 
         ASSERT_TRUE(review.start());
         savedSession = TesselGlobalInstance;
@@ -129,7 +123,7 @@ protected:
         user->userName = QStringLiteral("reviewer");
         user->privilege.reviewNote = user->privilege.createTask = user->privilege.reviewStatus = QStringLiteral("2");
         TesselGlobalInstance->SetGlobalUser(std::move(user));
-        DmParse->HandoffInfo->TesselWebServiceURL = review.serviceUrl();
+        host.Catalog().HandoffInfo->TesselWebServiceURL = review.serviceUrl();
         SetMessageDlgPresenter([this](const QString& msg, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
             boxes << msg;
             return int(mrOk);
@@ -155,8 +149,7 @@ protected:
         delete TesselGlobalInstance;
         TesselGlobalInstance = savedSession;
         SetReviewUserName(QString());
-        InvalidateLifecycleIndex();
-        DmParse = savedParse;
+        InvalidateLifecycleIndex(parse->Document());
     }
 
     TVirtualNode* focused(H::TTree kind) { return trees[kind]->FocusedNode(); }
@@ -271,10 +264,10 @@ TEST_F(ReviewCommandsHostTest, TheToolStripFollowsTheActiveTabAndMarksItsDocumen
     host.rights = true;
 
     // No review server named in the catalog: no strip.
-    DmParse->HandoffInfo->TesselWebServiceURL.clear();
+    host.Catalog().HandoffInfo->TesselWebServiceURL.clear();
     commands->ActiveTabChanged();
     EXPECT_FALSE(strip->isVisible());
-    DmParse->HandoffInfo->TesselWebServiceURL = review.serviceUrl();
+    host.Catalog().HandoffInfo->TesselWebServiceURL = review.serviceUrl();
 
     // A record that is no document leaves the strip as it is.
     TItemNodeInfo section;
@@ -287,7 +280,7 @@ TEST_F(ReviewCommandsHostTest, TheToolStripFollowsTheActiveTabAndMarksItsDocumen
     ASSERT_TRUE(strip->isVisible());
 
     // The catalog's names go to the server, whatever the defaults say.
-    DmParse->TesselConst->ReviewRtatusQCPass = QStringLiteral("Checked by Q.C.");
+    host.Catalog().TesselConst->ReviewRtatusQCPass = QStringLiteral("Checked by Q.C.");
     stripButton("tbtnSetRevStatusSubmReady")->click();
     ASSERT_TRUE(testsupport::SpinUntil([&] { return !commands->IsCallRunning(); }, 10000));
     ASSERT_EQ(review.reviewStatuses().size(), 1) << boxes.join("|").toStdString();
@@ -297,7 +290,7 @@ TEST_F(ReviewCommandsHostTest, TheToolStripFollowsTheActiveTabAndMarksItsDocumen
     stripButton("tbtnSetRevStatusNeedFix")->click();
     ASSERT_TRUE(testsupport::SpinUntil([&] { return !commands->IsCallRunning(); }, 10000));
     ASSERT_EQ(review.reviewStatuses().size(), 1);
-    EXPECT_EQ(review.reviewStatuses()[0].status, DmParse->TesselConst->ReviewRtatusNeedAttention);
+    EXPECT_EQ(review.reviewStatuses()[0].status, host.Catalog().TesselConst->ReviewRtatusNeedAttention);
 
     // "Add Note to the page" opens the editor for the page the host shows.
     host.page = 2;

@@ -116,7 +116,7 @@ TEST_F(ReviewCommandsTest, NotesOfTheFocusedTreeItemAreWrittenUnderItsKey)
     EXPECT_EQ(note.author, "reviewer");
     EXPECT_EQ(note.annotatedObject.objectType, "Leaf");
     EXPECT_EQ(note.annotatedObject.leafId, leaf->Data.LeafInfo->ID);
-    EXPECT_EQ(note.annotatedObject.ectdNum, DmParse->HandoffInfo->TesselECTDNum);
+    EXPECT_EQ(note.annotatedObject.ectdNum, FrmMain->Catalog().HandoffInfo->TesselECTDNum);
     EXPECT_EQ(note.annotatedObject.eCTDPath, "/apps/123456");
     EXPECT_EQ(note.annotatedObject.ectdSeqNum, leaf->Data.LeafInfo->SubmInfo->SequenceNumber);
     EXPECT_FALSE(note.annotatedObject.relativePath.isEmpty());
@@ -618,7 +618,7 @@ TEST_F(ReviewCommandsTest, TheStatusReportListsTheSequenceTreeItemsWithTheStatus
     ASSERT_GT(rows.RowCount(), 1);
     const TReviewStatusReportItem* document = nullptr;
     for (const TReportRow& r : rows.Rows) {
-        EXPECT_EQ(r.Value(1), DmParse->HandoffInfo->TesselECTDNum);
+        EXPECT_EQ(r.Value(1), FrmMain->Catalog().HandoffInfo->TesselECTDNum);
         EXPECT_EQ(r.Value(6), "Not Reviewed");
         if (!document && r.Value(0) == "Leaf") document = static_cast<const TReviewStatusReportItem*>(r.Data);
     }
@@ -1219,8 +1219,8 @@ TEST_F(ReviewCommandsTest, TheServersStatusWordsReachTheWindowAtLogIn)
     words.noteClose = QStringLiteral("Done");
     review.setConstants(words);
     auto w = start("reviewer");
-    ASSERT_NE(DmParse->TesselConst, nullptr);
-    EXPECT_EQ(DmParse->TesselConst->ReviewRtatusNeedAttention, words.reviewStatusNeedAttention);
-    EXPECT_EQ(DmParse->TesselConst->NoteCloseValue, "Done");
-    EXPECT_EQ(DmParse->TesselConst->ReviewRtatusQCPass, "Q.C. Pass");
+    ASSERT_NE(FrmMain->Catalog().TesselConst, nullptr);
+    EXPECT_EQ(FrmMain->Catalog().TesselConst->ReviewRtatusNeedAttention, words.reviewStatusNeedAttention);
+    EXPECT_EQ(FrmMain->Catalog().TesselConst->NoteCloseValue, "Done");
+    EXPECT_EQ(FrmMain->Catalog().TesselConst->ReviewRtatusQCPass, "Q.C. Pass");
 }

@@ -377,7 +377,7 @@ namespace {
 
 int sequenceCount()
 {
-    return DmParse && FrmMain && FrmMain->ShownApplication()->ApplicationInfo
+    return FrmMain && FrmMain->HasCatalog() && FrmMain->ShownApplication()->ApplicationInfo
         ? FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionCount()
         : 0;
 }
@@ -437,7 +437,7 @@ TEST_F(ReviewHandoffTest, TheUserLogsInAfterTheOpenAndTheRightsDecideTheCollabor
             EXPECT_EQ(TesselGlobalInstance->GlobalUser->userName, QString::fromLatin1(c.user));
         }
         EXPECT_EQ(w->CollaborationMenu()->menuAction()->isVisible(), c.menu);
-        EXPECT_EQ(DmParse->HandoffInfo->TesselWebServiceURL.isEmpty(), !c.loggedIn);
+        EXPECT_EQ(FrmMain->Catalog().HandoffInfo->TesselWebServiceURL.isEmpty(), !c.loggedIn);
         bool asked = false;
         for (const auto& r : review.requests()) asked = asked || r.servletCommand == "login";
         EXPECT_TRUE(asked);
@@ -459,7 +459,7 @@ TEST_F(ReviewHandoffTest, ADeadReviewServerGivesTheMessageOnceAndTheViewerGoesOn
     EXPECT_EQ(sequenceCount(), 4);
     EXPECT_FALSE(TesselGlobalInstance->IsLoggedIn());
     EXPECT_FALSE(w->CollaborationMenu()->menuAction()->isVisible());
-    EXPECT_TRUE(DmParse->HandoffInfo->TesselWebServiceURL.isEmpty());
+    EXPECT_TRUE(FrmMain->Catalog().HandoffInfo->TesselWebServiceURL.isEmpty());
 }
 
 // The log-in follows the package step on every road: also when the message names no package

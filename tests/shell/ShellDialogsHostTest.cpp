@@ -70,7 +70,6 @@ public:
 class ShellDialogsHostTest : public ::testing::Test {
 protected:
     testsupport::ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
-    TDmParse* savedParse = nullptr;
     TestParse parse;
     StubWindow window;
     QWidget body;
@@ -86,14 +85,12 @@ protected:
     void SetUp() override
     {
         // The dialogs reach the application through their services alone.
-        savedParse = DmParse;
-        DmParse = nullptr;
         window.trees = &nav.State();
-        window.shown = parse.Shared();
-        window.catalog = &window.shown->Catalog();
-        window.shown->BackboneInfoManager->BackboneType = btApplication;
-        window.shown->ApplicationInfo->Region = QStringLiteral("eu");
-        leaf = window.shown->Store().New<TLeafInfo>();
+        window.hub.Replace(parse.Shared());
+        window.catalog = &window.ShownDocument()->Catalog();
+        window.ShownDocument()->BackboneInfoManager->BackboneType = btApplication;
+        window.ShownDocument()->ApplicationInfo->Region = QStringLiteral("eu");
+        leaf = window.ShownDocument()->Store().New<TLeafInfo>();
         leaf->ID = QStringLiteral("cover");
         leaf->operation = QStringLiteral("new");
         leaf->url = QStringLiteral("/data/app/0000/m1/cover.pdf");
@@ -107,7 +104,6 @@ protected:
     {
         TShellDialogs::SetOptionsPresenter({});
         dialogs.reset();
-        DmParse = savedParse;
     }
     // A tree holding one leaf node (or nothing), the node focused.
     TVirtualNode* fill(TVirtualStringTree* tree, bool withNode)
@@ -161,14 +157,14 @@ TEST_F(ShellDialogsHostTest, ConfigurationChangesRunTheHostsStepsAndReachTheCata
         window.steps.clear();
         window.catalog->ReadOptions.ShowSectionInLogical = false;
         window.catalog->NeedRebuildToc = false;
-        window.shown->Options.ShowSectionInLogical = false;
+        window.ShownDocument()->Options.ShowSectionInLogical = false;
         fill(nav.TocTree(), c.tocFilled);
         fill(nav.SequenceTree(), c.sequencesFilled);
         dialogs->ApplyConfigChanges(c.changes);
         EXPECT_EQ(window.steps, c.expected) << window.steps.join(", ").toStdString();
         EXPECT_EQ(window.catalog->ReadOptions.ShowSectionInLogical, c.sectionOrderTaken);
         EXPECT_EQ(window.catalog->NeedRebuildToc, c.sectionOrderTaken);
-        EXPECT_EQ(window.shown->Options.ShowSectionInLogical, c.sectionOrderTaken);
+        EXPECT_EQ(window.ShownDocument()->Options.ShowSectionInLogical, c.sectionOrderTaken);
     }
 }
 
@@ -190,7 +186,7 @@ TEST_F(ShellDialogsHostTest, TheOptionsDialogIsFilledFromTheShownDocumentAndWrit
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        window.shown->BackboneInfoManager->BackboneType = c.backbone;
+        window.ShownDocument()->BackboneInfoManager->BackboneType = c.backbone;
         window.handoff = c.handoff;
         fill(nav.TocTree(), c.tocFilled);
         window.steps.clear();
@@ -213,7 +209,7 @@ TEST_F(ShellDialogsHostTest, TheOptionsDialogIsFilledFromTheShownDocumentAndWrit
         EXPECT_TRUE(window.steps.isEmpty()) << window.steps.join(", ").toStdString();
     }
     // No document shown: no region, not NeeS.
-    window.shown.reset();
+    window.hub.Replace(nullptr);
     TShellDialogs::SetOptionsPresenter([&](TFrmConfig& d) {
         EXPECT_FALSE(d.IsNeeS);
         EXPECT_TRUE(d.Region.isEmpty());
@@ -242,7 +238,7 @@ TEST_F(ShellDialogsHostTest, TheTreeMenusItemsFollowThePageInFrontAndTheShownDoc
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        window.shown->BackboneInfoManager->BackboneType = c.backbone;
+        window.ShownDocument()->BackboneInfoManager->BackboneType = c.backbone;
         TVirtualStringTree* tree = c.page == TNavigationPane::pgTOC ? nav.TocTree() : nav.SequenceTree();
         fill(nav.TocTree(), false);
         fill(nav.SequenceTree(), false);

@@ -126,7 +126,7 @@ TEST_F(ProgramRunTest, StartsWithTitleHiddenCompanionsAndNoConfigWritten)
                                EXPECT_EQ(main->windowTitle(), "Talvera Corvane Desktop Edition by Brinmoor");
                                EXPECT_TRUE(main->isVisible());
                                EXPECT_EQ(main->objectName(), "FrmMain");
-                               EXPECT_NE(DmParse, nullptr) << "the main window creates the parser object";
+                               EXPECT_TRUE(main->HasCatalog()) << "the main window creates the parser object";
                                ASSERT_NE(frmSearch, nullptr);
                                EXPECT_EQ(frmSearch->myVSTeCTD, main->Navigation().TocTree());
                                EXPECT_EQ(frmSearch->myVSTSequence, main->Navigation().SequenceTree());
@@ -144,7 +144,6 @@ TEST_F(ProgramRunTest, StartsWithTitleHiddenCompanionsAndNoConfigWritten)
     EXPECT_TRUE(shown.isEmpty()) << shown.join("\n").toStdString();
     EXPECT_FALSE(QFileInfo::exists(user.filePath("Brinmoor/TalveraCorvaneZ533/config.xml")));
     EXPECT_EQ(FrmMain, nullptr);
-    EXPECT_EQ(DmParse, nullptr);
 }
 
 TEST_F(ProgramRunTest, FailedUnzipIsShownInTheMessageBoxOnTheMainThread)

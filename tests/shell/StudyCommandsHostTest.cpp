@@ -104,7 +104,6 @@ public:
 class StudyCommandsHostTest : public ::testing::Test {
 protected:
     testsupport::ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
-    TDmParse* savedParse = nullptr;
     TestParse parse;
     StubWindow window;
     TVirtualStringTree outline, category;
@@ -119,13 +118,11 @@ protected:
     void SetUp() override
     {
         // The commands reach the application through their host alone.
-        savedParse = DmParse;
-        DmParse = nullptr;
-        window.shown = parse.Shared();
-        window.catalog = &window.shown->Catalog();
-        window.shown->BackboneInfoManager->BackboneType = btApplication;
-        window.shown->ApplicationInfo->Region = QStringLiteral("eu");
-        leaf = window.shown->Store().New<TLeafInfo>();
+        window.hub.Replace(parse.Shared());
+        window.catalog = &window.ShownDocument()->Catalog();
+        window.ShownDocument()->BackboneInfoManager->BackboneType = btApplication;
+        window.ShownDocument()->ApplicationInfo->Region = QStringLiteral("eu");
+        leaf = window.ShownDocument()->Store().New<TLeafInfo>();
         leaf->ID = QStringLiteral("cover");
         leaf->operation = QStringLiteral("new");
         leaf->url = QStringLiteral("/data/app/0000/m1/cover.pdf");
@@ -134,8 +131,8 @@ protected:
         outlineApp = AddKindNode(&outline, nullptr, ntApplication);
         outlineLeaf = AddKindNode(&outline, outlineApp, ntLeaf);
         outlineLeaf->Data.LeafInfo = leaf;
-        auto* study = window.shown->Store().New<TSTFLeafInfo>();
-        auto* document = window.shown->Store().New<TSTFDocContent>();
+        auto* study = window.ShownDocument()->Store().New<TSTFLeafInfo>();
+        auto* document = window.ShownDocument()->Store().New<TSTFDocContent>();
         document->LinkLeafInfo = leaf;
         study->STFDocContentList.push_back(document);
         categoryApp = AddKindNode(&category, nullptr, ntApplication);
@@ -150,7 +147,6 @@ protected:
     {
         window.commands = nullptr;
         commands.reset();
-        DmParse = savedParse;
     }
 
     // Opens the popup of a tree for `node` as the user's right click does.
@@ -197,8 +193,8 @@ TEST_F(StudyCommandsHostTest, ThePopupOfTheApplicationFollowsTheShownDocumentAnd
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        window.shown->BackboneInfoManager->BackboneType = c.backbone;
-        window.shown->ApplicationInfo->Region = QString::fromLatin1(c.region);
+        window.ShownDocument()->BackboneInfoManager->BackboneType = c.backbone;
+        window.ShownDocument()->ApplicationInfo->Region = QString::fromLatin1(c.region);
         window.view = c.view;
         popup(true, outlineApp);
         EXPECT_TRUE(visible(true, spStudies));
@@ -217,7 +213,7 @@ TEST_F(StudyCommandsHostTest, ThePopupOfTheApplicationFollowsTheShownDocumentAnd
         }
     }
     // No document shown: the application node offers no switch.
-    window.shown.reset();
+    window.hub.Replace(nullptr);
     popup(true, outlineApp);
     EXPECT_FALSE(visible(true, spSwitchView));
 }
@@ -360,7 +356,7 @@ TEST_F(StudyCommandsHostTest, ThePagesChangeListsTheShownDocumentsUnreadableStud
         shownLists.clear();
         window.builds = c.builds;
         window.handoff = c.handoff;
-        window.shown->STFFileNameList = c.files;
+        window.ShownDocument()->STFFileNameList = c.files;
         commands->StudyPageShown();
         EXPECT_EQ(shownLists, c.expected);
     }

@@ -73,7 +73,10 @@ protected:
         return nullptr;
     }
 
-    static QString Country(const QString& code) { return GetDestinationCodeDisp(*DmParse->UserSettings, code); }
+    static QString Country(const QString& code)
+    {
+        return GetDestinationCodeDisp(*FrmMain->Catalog().UserSettings, code);
+    }
 };
 
 class RegionalTopLine : public TopBarTest, public ::testing::WithParamInterface<RegionCase> { };
@@ -108,18 +111,18 @@ TEST_P(RegionalTopLine, UpperLineOfTheEnvelope)
             expected = Country(e20->Country) + " 0001";
             if (!e20->ApplicationNumbers.isEmpty()) expected += "-" + e20->ApplicationNumbers.join(",");
             expected += " "
-                + GetEUSubmTypeDisp(*DmParse->UserSettings,
+                + GetEUSubmTypeDisp(*FrmMain->Catalog().UserSettings,
                                     FrmMain->ShownApplication()->ApplicationInfo->GetAllSubmissionTypes(),
                                     e20->SubmissionType);
-            expected += ", " + GetProcedureTypeDisp(*DmParse->UserSettings, e20->ProcedureType);
+            expected += ", " + GetProcedureTypeDisp(*FrmMain->Catalog().UserSettings, e20->ProcedureType);
         } else {
             const auto* e30 = dynamic_cast<const TEU30Envelope*>(e);
             ASSERT_NE(e30, nullptr);
             expected = Country(e30->Country) + " 0001-" + app.applicationNumber + " "
-                + GetEUSubmTypeDisp(*DmParse->UserSettings,
+                + GetEUSubmTypeDisp(*FrmMain->Catalog().UserSettings,
                                     FrmMain->ShownApplication()->ApplicationInfo->GetAllSubmissionTypes(),
                                     e30->Submission->SubType)
-                + ", " + GetProcedureTypeDisp(*DmParse->UserSettings, e30->ProcedureType);
+                + ", " + GetProcedureTypeDisp(*FrmMain->Catalog().UserSettings, e30->ProcedureType);
             // Records from 3.0 on carry no ATC codes.
             EXPECT_EQ(w->TopLabel2()->text(), QString());
         }
@@ -133,7 +136,7 @@ TEST_P(RegionalTopLine, UpperLineOfTheEnvelope)
         QString expected = app.applicationNumber + "-0001";
         for (const QString& code : s->CHEnvelopeList.front()->SubmissionType)
             expected += " "
-                + GetCHSubmTypesDisp(*DmParse->UserSettings,
+                + GetCHSubmTypesDisp(*FrmMain->Catalog().UserSettings,
                                      FrmMain->ShownApplication()->ApplicationInfo->GetAllSubmissionTypes(), code);
         EXPECT_EQ(upper, expected);
         EXPECT_FALSE(w->TopLabel2()->isVisibleTo(w.get()));

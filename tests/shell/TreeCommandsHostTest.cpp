@@ -48,9 +48,10 @@ public:
 
 class StubWindow : public testsupport::StubServices, public TTreeCommandsHost {
 public:
+    StubWindow() { hub.Replace(catalog.NewDocument()); }
+    ~StubWindow() override { hub.Replace(nullptr); }
     QStringList steps;
     TDmParse catalog;
-    std::shared_ptr<TOpenedApplication> shown = catalog.NewDocument();
     ReviewHost navigationHost;
     // The trees' state: the navigation pane's.
     TTreeHost* state = nullptr;
@@ -58,9 +59,8 @@ public:
     // Names the trees in the steps.
     std::function<QString(TVirtualStringTree*)> treeName = [](TVirtualStringTree*) { return QString("?"); };
 
-    // The test's own catalog and application.
+    // The test's own catalog, which the application shown is of.
     TDmParse& Catalog() override { return catalog; }
-    std::shared_ptr<TOpenedApplication> ShownDocument() const override { return shown; }
 
     TTreeHost& TreeState() override { return *state; }
     TVirtualStringTree* OpenActivityTree() const override { return nullptr; }
@@ -172,7 +172,7 @@ protected:
 
 TEST_F(TreeCommandsHostTest, TheFolderPopupsReviewCommandsAndStatusesReachTheWindow)
 {
-    window.shown->ApplicationInfo->Region = "us";
+    window.ShownDocument()->ApplicationInfo->Region = "us";
     focusedFile(dir.filePath("m1/us/cover.pdf"), true);
     emit commands->pmFV->aboutToShow();
     for (TFolderPopupItem i : {fpNotes, fpTasks, fpLeafsReferenceSameFile, fpSetReviewStatusMenu})
@@ -227,9 +227,9 @@ TEST_F(TreeCommandsHostTest, TheFolderPageIsBuiltOnItsFirstShowingFromTheConfigu
     ASSERT_TRUE(testsupport::WriteFile(dir.filePath("prep/0001/index.xml"), "<ectd/>"));
     ASSERT_TRUE(testsupport::WriteFile(dir.filePath("app/0002/index.xml"), "<ectd/>"));
     window.config.LastOpenedPath = dir.filePath("app");
-    TBackboneInfoManager& backbones = *window.shown->BackboneInfoManager;
+    TBackboneInfoManager& backbones = *window.ShownDocument()->BackboneInfoManager;
     for (const QString& root : {dir.filePath("prep/0001/"), dir.filePath("app/0002/")}) {
-        auto* bb = window.shown->Store().New<TBackboneInfo>();
+        auto* bb = window.ShownDocument()->Store().New<TBackboneInfo>();
         bb->BackboneRootUrl = root;
         bb->InProcessType = iptInProcess;
         backbones.AddToBackboneInfoList(bb);

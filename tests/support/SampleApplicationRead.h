@@ -4,6 +4,7 @@
 // they show it with: what the tests of a controller over the trees start from.
 
 #include "parsing/ParseModule.h"
+#include "foundation/DocumentHub.h"
 #include "trees/TocDisplay.h"
 #include "trees/TreeExpansion.h"
 #include "trees/TreeFilters.h"
@@ -11,7 +12,6 @@
 #include "trees/VirtualTree.h"
 
 #include "EctdGenerator.h"
-#include "support/ShownDocument.h"
 #include "support/TestParse.h"
 #include "support/TestSupport.h"
 
@@ -40,17 +40,22 @@ inline void FillAndFilterOnExpansion(TVirtualStringTree& tree, TTreeHost& host, 
 }
 
 // A window that is the trees' host, as the main window is.
-class TreeHostWindow : public QWidget, public TTreeHost { };
+class TreeHostWindow : public QWidget, public TTreeHost {
+public:
+    explicit TreeHostWindow(TDocumentHub* Hub = nullptr) : TTreeHost(Hub) { }
+};
 
 class SampleApplicationRead {
 protected:
     ScopedEnv appDir{"CORVANE_APP_DIR", SourceDir()};
     QTemporaryDir dir;
     TestParse parse;
-    TreeHostWindow window;
+    // The application shown: the one read, once the trees' state is set as at an open.
+    TDocumentHub hub;
+    TreeHostWindow window{&hub};
     std::shared_ptr<TTocDisplay> display = std::make_shared<TTocDisplay>(&window, parse.Shared());
 
-    // Writes the sample application and reads it, shown; false when it could not be written.
+    // Writes the sample application and reads it; false when it could not be written.
     bool ReadSampleApplication() { return ReadApplication(ectdgen::SampleUsApplication()); }
     // The same for `app`, with the public DTDs in its sequences when `withDtds`.
     bool ReadApplication(const ectdgen::ApplicationDescription& app, bool withDtds = false)
@@ -58,23 +63,17 @@ protected:
         ectdgen::WriteOptions options;
         if (withDtds) options.dtdDir = DtdDir();
         if (!ectdgen::WriteApplication(app, dir.path(), options).ok) return false;
-        DmParse = &parse.Catalog();
-        Show(parse.Shared());
         parse.ReadApplicationFolder(dir.path());
         return true;
     }
     // The trees' state as the window sets it at an open: every submission type shown.
     void SetTreesStateOfAnOpen()
     {
-        window.Document = parse.Shared();
+        hub.Replace(parse.Shared());
         window.GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(parse.Document());
     }
-    // The shown document and the catalog go.
-    void ForgetSampleApplication()
-    {
-        Show(nullptr);
-        DmParse = nullptr;
-    }
+    // The application read is shown no more.
+    void ForgetSampleApplication() { hub.Replace(nullptr); }
 };
 
 } // namespace testsupport

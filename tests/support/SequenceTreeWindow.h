@@ -4,7 +4,6 @@
 // sequence. The tests of the sequence tree's fills start from it.
 
 #include "parsing/ParseModule.h"
-#include "support/ShownDocument.h"
 #include "support/StubNavigationHost.h"
 #include "support/StubServices.h"
 #include "support/TestParse.h"
@@ -37,10 +36,8 @@ struct SequenceTreeWindow {
 
     explicit SequenceTreeWindow(const QString& folder)
     {
-        DmParse = &parse.Catalog();
-        Show(parse.Shared());
         parse.ReadApplicationFolder(folder);
-        host.Document = parse.Shared();
+        services.hub.Replace(parse.Shared());
         host.GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(parse.Document());
         layout->addWidget(new QWidget(&body), 1);
         pane.SetupTrees();
@@ -56,7 +53,8 @@ struct SequenceTreeWindow {
             sequences << seq;
         }
     }
-    ~SequenceTreeWindow() { DmParse = nullptr; }
+    // The application goes before its reader (and catalog) does.
+    ~SequenceTreeWindow() { services.hub.Replace(nullptr); }
     SequenceTreeWindow(const SequenceTreeWindow&) = delete;
     SequenceTreeWindow& operator=(const SequenceTreeWindow&) = delete;
 

@@ -1,24 +1,28 @@
 #pragma once
-// The main window as the controllers of its areas see it, recording what they ask of it.
+// The main window as the controllers of its areas see it, recording what they ask of it. It holds
+// the hub of the application it shows, as the window does.
 
 #include "foundation/ConfigItem.h"
+#include "foundation/DocumentHub.h"
+#include "foundation/OpenedApplication.h"
 #include "foundation/widgets/MainWindowServices.h"
 #include "parsing/ParseModule.h"
-#include "support/ShownDocument.h"
 
 #include <QStringList>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 
 namespace testsupport {
 
 class StubServices : public TMainWindowServices {
 public:
-    // `catalog`: the catalog the controllers read, with no application shown unless `shown` is set;
-    // without one, the program's catalog and the application the test made current.
-    explicit StubServices(TDmParse* catalog = nullptr) : catalog(catalog) { }
+    // `catalog`: the catalog the controllers read; without one, the catalog of the application
+    // the hub shows. `sharedHub`: the hub of a test that shows the application to trees of its
+    // own too; without one, the stub's own.
+    explicit StubServices(TDmParse* catalog = nullptr, TDocumentHub* sharedHub = nullptr)
+        : catalog(catalog), hub(sharedHub ? *sharedHub : ownHub)
+    { }
 
     QStringList statusTexts;
     int loadingShown = 0;
@@ -27,8 +31,9 @@ public:
     TConfigItem config;
     QWidget owner;
     TDmParse* catalog;
-    // The application shown, when the test hands one over itself.
-    std::shared_ptr<TOpenedApplication> shown;
+    TDocumentHub ownHub;
+    // The application shown: the test replaces it as an open does.
+    TDocumentHub& hub;
 
     void ShowStatusText(const QString& Text) override { statusTexts << Text; }
     void ShowLoading() override { ++loadingShown; }
@@ -43,12 +48,9 @@ public:
         return false;
     }
     void RegisterWorker(TWorker*) override { }
-    TDmParse& Catalog() override { return catalog ? *catalog : *DmParse; }
-    std::shared_ptr<TOpenedApplication> ShownDocument() const override
-    {
-        if (shown) return shown;
-        return catalog || !DmParse ? nullptr : testsupport::ShownDocument();
-    }
+    TDmParse& Catalog() override { return catalog ? *catalog : hub.Current()->Catalog(); }
+    bool HasCatalog() const override { return catalog || hub.Current(); }
+    TDocumentHub& Hub() const override { return hub; }
 };
 
 } // namespace testsupport

@@ -12,12 +12,13 @@ namespace testsupport {
 
 struct ParseParts {
     explicit ParseParts(const TReadOptions& options)
-        : ownCatalog(std::make_unique<TDmParse>()), ownDocument(ownCatalog->NewDocument(options))
+        : ownCatalog(std::make_unique<TDmParse>()), ownDocument(ownCatalog->NewDocument(options)),
+          Stop(ownDocument->StopFlag())
     { }
     std::unique_ptr<TDmParse> ownCatalog;
     std::shared_ptr<TOpenedApplication> ownDocument;
-    // The reader's stop flag.
-    std::atomic<bool> Stop{false};
+    // The stop flag of the document's open, which the reader and the builds of its views follow.
+    std::atomic<bool>& Stop;
 };
 
 } // namespace testsupport

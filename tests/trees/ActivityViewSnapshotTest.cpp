@@ -22,7 +22,6 @@
 #include "trees/VirtualTree.h"
 
 #include "EctdGenerator.h"
-#include "support/ShownDocument.h"
 
 #include <QBoxLayout>
 #include <QCoreApplication>

@@ -13,7 +13,6 @@
 #include "trees/VirtualTree.h"
 
 #include "EctdGenerator.h"
-#include "support/ShownDocument.h"
 
 #include <QAction>
 #include <QApplication>
@@ -39,6 +38,9 @@ namespace {
 
 class TestHost : public QWidget, public TTreeHost {
 public:
+    TestHost() : TTreeHost(&hub) { }
+    // The application the host's trees show.
+    TDocumentHub hub;
     bool handoff = false;
     bool IsHandoff() const override { return handoff; }
 };
@@ -99,12 +101,9 @@ struct OpenApp {
         options.dtdDir = testsupport::DtdDir();
         const auto written = ectdgen::WriteApplication(description, dir.path(), options);
         EXPECT_TRUE(written.ok) << written.error.toStdString();
-        DmParse = &parse.Catalog();
-        testsupport::Show(parse.Shared());
         parse.ReadApplicationFolder(dir.path());
         ok = written.ok && parse.ApplicationInfo && parse.ApplicationInfo->GetSubmissionCount() == 7;
     }
-    ~OpenApp() { DmParse = nullptr; }
 
     TSubmissionInfo* seq(const char* number) const
     {
@@ -253,20 +252,23 @@ struct Page {
     QLabel* instruction = new QLabel(QStringLiteral("instruction"), page);
     QToolButton* button = new QToolButton(page);
     std::unique_ptr<TActivityView> view;
-    Page()
+    // The page over the application `app` (none: no application).
+    explicit Page(const OpenApp* app = nullptr)
     {
-        // The filter state after an open: every submission type shown; the host shows the
-        // application open.
-        if (DmParse) {
-            host.Document = testsupport::ShownDocument();
-            host.GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(testsupport::Shown());
-        }
+        if (app) show(*app);
         auto* layout = new QVBoxLayout(page);
         layout->addWidget(button);
         layout->addWidget(instruction);
         view = std::make_unique<TActivityView>(host, page, instruction, button, nullptr);
         host.resize(400, 600);
         host.show();
+    }
+    // The host shows the application open, with the filter state after an open: every
+    // submission type shown.
+    void show(const OpenApp& app)
+    {
+        host.hub.Replace(app.parse.Shared());
+        host.GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(app.parse.Document());
     }
     QStringList captions() const
     {
@@ -301,7 +303,7 @@ TEST(ActivityGroups, EachGroupShowsTheCurrentViewOfItsOwnSequences)
 {
     OpenApp o(relatedApp("eu", "3.0.1"));
     ASSERT_TRUE(o.ok);
-    Page p;
+    Page p(&o);
     EXPECT_TRUE(p.instruction->isVisible());
     EXPECT_FALSE(p.button->isEnabled());
     p.view->BuildActivityView(o.seq("0003"));
@@ -347,7 +349,7 @@ TEST(ActivityGroups, BuildingAnActivityLeavesTheMergedViewKeptForTheExports)
     ASSERT_TRUE(o.ok);
     o.parse.ApplicationInfo->SaveMergedXMLToStream([] { return QByteArray("<kept-backbone/>"); });
     o.parse.ApplicationInfo->SaveMergedRegionalXMLToStream([] { return QByteArray("<kept-regional/>"); });
-    Page p;
+    Page p(&o);
     p.view->BuildActivityView(o.seq("0003"));
     p.view->BuildActivityView(o.seq("0000"));
     ASSERT_EQ(p.view->GroupCount(), 2);
@@ -364,15 +366,14 @@ TEST(ActivityGroups, AMergeStoppedMidwayShowsNoRowsAndTheNextBuildShowsThemAll)
 {
     OpenApp o(relatedApp("eu", "3.0.1"));
     ASSERT_TRUE(o.ok);
-    Page p;
-    TDmParse& catalog = o.parse.Catalog();
+    Page p(&o);
     // At the window's first turn once the group's fill has started (the loading window shows).
-    QTimer::singleShot(0, &p.host, [&catalog] { catalog.StopOpen = true; });
+    QTimer::singleShot(0, &p.host, [&o] { o.parse.Stop = true; });
     p.view->BuildActivityView(o.seq("0001"));
-    EXPECT_TRUE(catalog.OpenStopped());
+    EXPECT_TRUE(o.parse.Document().OpenStopped());
     ASSERT_EQ(p.view->GroupCount(), 1);
     EXPECT_TRUE(leafSequences(p.view->GroupTree(0)).isEmpty());
-    catalog.StopOpen = false;
+    o.parse.Stop = false;
     p.removeByPopup(0);
     ASSERT_EQ(p.view->GroupCount(), 0);
     p.view->BuildActivityView(o.seq("0001"));
@@ -384,7 +385,7 @@ TEST(ActivityGroups, RemovingAGroupRemovesThatGroupOnly)
 {
     OpenApp o(relatedApp("eu", "3.0.1"));
     ASSERT_TRUE(o.ok);
-    Page p;
+    Page p(&o);
     for (const char* s : {"0000", "0003", "0005"}) p.view->BuildActivityView(o.seq(s));
     const QStringList three = p.captions();
     ASSERT_EQ(three.size(), 3);
@@ -417,7 +418,7 @@ TEST(ActivityGroups, RemovingAGroupDoesNotWaitForItsDocumentsToBeFreed)
     ASSERT_TRUE(o.ok);
     for (const bool viewGoesFirst : {false, true}) {
         SCOPED_TRACE(viewGoesFirst ? "the view goes while the work runs" : "the work ends first");
-        Page p;
+        Page p(&o);
         p.view->BuildActivityView(o.seq("0000"));
         p.view->BuildActivityView(o.seq("0003"));
         ASSERT_EQ(p.view->GroupCount(), 2);
@@ -518,7 +519,7 @@ TEST(ActivityGroups, GroupsMadeWhileARemovedGroupIsStillFreedShowTheirRows)
         SCOPED_TRACE(newOpen ? "a new open" : "every group built again");
         auto first = std::make_unique<OpenApp>(relatedApp("eu", "3.0.1"));
         ASSERT_TRUE(first->ok);
-        Page p;
+        Page p(first.get());
         p.view->BuildActivityView(first->seq("0000"));
         p.view->BuildActivityView(first->seq("0003"));
         ASSERT_EQ(p.view->GroupCount(), 2);
@@ -531,14 +532,12 @@ TEST(ActivityGroups, GroupsMadeWhileARemovedGroupIsStillFreedShowTheirRows)
             // What the open does first; then the former application goes.
             p.view->Clear();
             EXPECT_EQ(p.view->GroupCount(), 0);
-            p.host.Document.reset();
-            testsupport::Show(nullptr);
+            p.host.hub.Replace(nullptr);
             first.reset();
             second = std::make_unique<OpenApp>(relatedApp("us", "3.3"));
             ASSERT_TRUE(second->ok);
             shown = second.get();
-            p.host.Document = testsupport::ShownDocument();
-            p.host.GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(testsupport::Shown());
+            p.show(*second);
             p.view->BuildActivityView(second->seq("0004"));
             p.view->BuildActivityView(second->seq("0001"));
         } else {
@@ -567,7 +566,7 @@ TEST(ActivityGroups, RebuildingKeepsEveryActivity)
 {
     OpenApp o(relatedApp("us", "3.3"));
     ASSERT_TRUE(o.ok);
-    Page p;
+    Page p(&o);
     for (const char* s : {"0001", "0003"}) p.view->BuildActivityView(o.seq(s));
     const QStringList before = p.captions();
     p.view->ReBuildActivityView();
@@ -644,7 +643,7 @@ private:
 struct FilteredPage : Page {
     ActivityFilterHost filterHost{host, *view};
     TFilterCommands filters{host, filterHost, nullptr};
-    FilteredPage()
+    explicit FilteredPage(const OpenApp* app = nullptr) : Page(app)
     {
         QObject::connect(view.get(), &TActivityView::moduleButtonClicked, &filters,
                          [this](int tag) { filters.ModuleButtonClick(tag); });
@@ -670,7 +669,7 @@ TEST(ActivityFilters, ModuleButtonsFilterEveryGroupOfEuAndUsApplications)
         OpenApp o(
             relatedApp(QString::fromLatin1(region), QLatin1String(region) == QLatin1String("eu") ? "3.0.1" : "3.3"));
         ASSERT_TRUE(o.ok);
-        FilteredPage p;
+        FilteredPage p(&o);
         p.view->BuildActivityView(o.seq("0001"));
         p.view->BuildActivityView(o.seq("0004"));
         ASSERT_EQ(p.view->GroupCount(), 2);
@@ -709,7 +708,7 @@ TEST(ActivityPopup, ItemsFollowTheFocusedNode)
 {
     OpenApp o(relatedApp("eu", "3.0.1"));
     ASSERT_TRUE(o.ok);
-    FilteredPage p;
+    FilteredPage p(&o);
     p.view->BuildActivityView(o.seq("0000"));
     TVirtualStringTree* tree = p.view->GetAVTreeInOpened();
     ASSERT_NE(tree, nullptr);
@@ -822,7 +821,7 @@ TEST(ActivitySectionOnly, EachGroupKeepsItsOwnMode)
 {
     OpenApp o(relatedApp("us", "3.3"));
     ASSERT_TRUE(o.ok);
-    FilteredPage p;
+    FilteredPage p(&o);
     p.view->BuildActivityView(o.seq("0000"));
     p.view->BuildActivityView(o.seq("0003"));
     TVirtualStringTree* first = p.view->GroupTree(0);
@@ -865,7 +864,7 @@ TEST(ActivityPopupOfTheView, TheHostsHandoffModeHidesLocateAndVerifyChecksum)
     ASSERT_TRUE(o.ok);
     for (bool handoff : {false, true}) {
         SCOPED_TRACE(handoff);
-        FilteredPage p;
+        FilteredPage p(&o);
         p.host.handoff = handoff;
         p.view->BuildActivityView(o.seq("0003"));
         TVirtualStringTree* tree = p.view->GetAVTreeInOpened();

@@ -11,7 +11,6 @@
 #include "trees/VirtualTree.h"
 
 #include "EctdGenerator.h"
-#include "support/ShownDocument.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -71,8 +70,6 @@ TEST_P(BulkRows, ExpandingTheCurrentViewInsertsEachParentsRowsOnce)
                                           dir.path(), options)
                     .ok);
     TestParse parse;
-    DmParse = &parse.Catalog();
-    testsupport::Show(parse.Shared());
     parse.ReadApplicationFolder(dir.path());
     TTreeHost host;
     TVirtualStringTree tree;
@@ -109,7 +106,6 @@ TEST_P(BulkRows, ExpandingTheCurrentViewInsertsEachParentsRowsOnce)
         EXPECT_TRUE(parent == current || parent->Parent == current);
     }
     EXPECT_FALSE(IsTreeFilling(&tree));
-    DmParse = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(Regions, BulkRows,

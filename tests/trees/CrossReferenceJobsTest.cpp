@@ -11,8 +11,6 @@
 #include "trees/VirtualTree.h"
 
 #include "EctdGenerator.h"
-#include "support/ShownLifecycle.h"
-#include "support/ShownDocument.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -27,7 +25,8 @@ protected:
     testsupport::ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
     QTemporaryDir dir;
     std::unique_ptr<TestParse> parse;
-    TTreeHost host;
+    TDocumentHub hub;
+    TTreeHost host{&hub};
     TVirtualStringTree tree;
 
     void SetUp() override
@@ -38,18 +37,12 @@ protected:
         const auto written = ectdgen::WriteApplication(ectdgen::SharedFilesApplication(), dir.path(), options);
         ASSERT_TRUE(written.ok) << written.error.toStdString();
         parse = std::make_unique<TestParse>();
-        DmParse = &parse->Catalog();
-        testsupport::Show(parse->Shared());
         parse->ReadApplicationFolder(dir.path());
         // The trees' host shows the application read.
-        host.Document = parse->Shared();
-        InvalidateLifecycleIndex();
+        hub.Replace(parse->Shared());
+        InvalidateLifecycleIndex(parse->Document());
     }
-    void TearDown() override
-    {
-        InvalidateLifecycleIndex();
-        DmParse = nullptr;
-    }
+    void TearDown() override { InvalidateLifecycleIndex(parse->Document()); }
 
     int Flagged() const
     {

@@ -15,8 +15,6 @@
 #include "trees/VirtualTree.h"
 
 #include "EctdGenerator.h"
-#include "support/ShownLifecycle.h"
-#include "support/ShownDocument.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -52,17 +50,11 @@ protected:
         const auto written = ectdgen::WriteApplication(ectdgen::SharedFilesApplication(), dir.path(), options);
         ASSERT_TRUE(written.ok) << written.error.toStdString();
         parse = std::make_unique<TestParse>();
-        DmParse = &parse->Catalog();
-        testsupport::Show(parse->Shared());
         parse->ReadApplicationFolder(dir.path());
-        InvalidateLifecycleIndex();
+        InvalidateLifecycleIndex(parse->Document());
         ASSERT_EQ(parse->ApplicationInfo->GetSubmissionCount(), 4);
     }
-    void TearDown() override
-    {
-        InvalidateLifecycleIndex();
-        DmParse = nullptr;
-    }
+    void TearDown() override { InvalidateLifecycleIndex(parse->Document()); }
 
     PItemNodeInfo Record(const QString& name)
     {

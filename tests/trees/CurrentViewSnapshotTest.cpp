@@ -21,7 +21,6 @@
 #include "trees/VirtualTree.h"
 
 #include "EctdGenerator.h"
-#include "support/ShownDocument.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -43,15 +42,14 @@ class CurrentViewSnapshot : public ::testing::TestWithParam<ViewCase> { };
 struct Viewer {
     testsupport::ScopedEnv app{"CORVANE_APP_DIR", testsupport::SourceDir()};
     TestParse parse;
-    TTreeHost host;
+    TDocumentHub hub;
+    TTreeHost host{&hub};
     TVirtualStringTree tree;
     std::shared_ptr<TTocDisplay> display = std::make_shared<TTocDisplay>(&host, parse.Shared());
 
     explicit Viewer(const QString& folder)
     {
-        DmParse = &parse.Catalog();
-        testsupport::Show(parse.Shared());
-        host.Document = parse.Shared();
+        hub.Replace(parse.Shared());
         parse.ReadApplicationFolder(folder);
         host.GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(parse.Document());
         tree.setObjectName("VSTeCTDTOC");
@@ -60,7 +58,6 @@ struct Viewer {
         testsupport::FillAndFilterOnExpansion(tree, host, parse.Document(), display.get());
         AddApplicationToTreeView(parse.Document(), &tree, nullptr);
     }
-    ~Viewer() { DmParse = nullptr; }
 
     // Lets whatever the view still builds in the background come to its end.
     void settle()

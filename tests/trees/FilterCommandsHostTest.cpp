@@ -16,7 +16,6 @@
 
 #include "EctdGenerator.h"
 #include "support/SampleApplicationRead.h"
-#include "support/ShownDocument.h"
 #include "support/TestParse.h"
 #include "support/TestSupport.h"
 

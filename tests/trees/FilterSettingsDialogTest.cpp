@@ -8,7 +8,6 @@
 #include "trees/uFilterSettings.h"
 
 #include "EctdGenerator.h"
-#include "support/ShownDocument.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -96,8 +95,6 @@ struct Session {
     // `folder` empty: nothing is read, the application only has the region.
     explicit Session(const QString& folder, const QString& region = "us")
     {
-        DmParse = &parse.Catalog();
-        testsupport::Show(parse.Shared());
         parse.ReadOptions().ShowWarningInfo = false;
         parse.BackboneInfoManager->BackboneType = btApplication;
         if (folder.isEmpty())
@@ -107,7 +104,6 @@ struct Session {
         host.GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(parse.Document());
         LoadSectionFilterSettings(host, parse.Document());
     }
-    ~Session() { DmParse = nullptr; }
 
     std::unique_ptr<TFrmFiltersSetting> Open()
     {

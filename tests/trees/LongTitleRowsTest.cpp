@@ -13,7 +13,6 @@
 #include "trees/VirtualTree.h"
 
 #include "EctdGenerator.h"
-#include "support/ShownDocument.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -51,20 +50,18 @@ QList<TitleCase> titleCases()
 struct Opened {
     testsupport::ScopedEnv app{"CORVANE_APP_DIR", testsupport::SourceDir()};
     TestParse parse;
-    TTreeHost host;
+    TDocumentHub hub;
+    TTreeHost host{&hub};
     TVirtualStringTree tree;
     std::shared_ptr<TTocDisplay> display = std::make_shared<TTocDisplay>(&host, parse.Shared());
 
     Opened(const QString& folder, const char* treeName)
     {
-        DmParse = &parse.Catalog();
-        testsupport::Show(parse.Shared());
         parse.ReadApplicationFolder(folder);
-        host.Document = parse.Shared();
+        hub.Replace(parse.Shared());
         tree.setObjectName(treeName);
         tree.SetDisplay(display);
     }
-    ~Opened() { DmParse = nullptr; }
 
     TVirtualNode* find(const QString& id)
     {

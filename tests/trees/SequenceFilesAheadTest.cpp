@@ -19,7 +19,6 @@
 
 #include "EctdGenerator.h"
 #include "support/GeneratedSequences.h"
-#include "support/ShownDocument.h"
 
 #include <QDate>
 #include <QDir>
@@ -203,7 +202,7 @@ int expandAllClosingAtTheThird(Window& w, QTemporaryDir& dir, const std::functio
             if (n->Data.NodeType != ntSubmission || ++filled != 3) return;
             if (atClose) atClose();
             w.tree->Clear();
-            w.host.Document.reset();
+            w.services.hub.Replace(nullptr);
             EXPECT_TRUE(QDir(dir.path()).removeRecursively());
         });
     w.FillEverySequence(Window::Road::ExpandAll);
@@ -233,7 +232,7 @@ TEST(SequenceFilesAhead, AClosedApplicationStopsTheWalkAndItsLoaders)
 QStringList leafRecordsOf(HostedWindow& w, const QString& root)
 {
     QSet<const TLeafInfo*> read;
-    for (const TSubmissionInfo* s : w.host.Document->ApplicationInfo->GetSubmissionList())
+    for (const TSubmissionInfo* s : w.host.Document()->ApplicationInfo->GetSubmissionList())
         for (const TItemNodeInfo* item : s->ItemNodeInfoList)
             if (item && item->NodeType == ntLeaf && item->LeafInfo) read.insert(item->LeafInfo);
     auto local = [&root](QString path) { return path.replace(root, QStringLiteral("<app>")); };
@@ -308,9 +307,9 @@ TEST(SequenceFilesAhead, FilesMadeReadyAheadGiveTheRowsOfSequencesFilledAlone)
          true, true},
         // The fills move the sections before they read the leaves: no records are made ahead.
         {"sections in logical order", "us", "3.3",
-         [](HostedWindow& w) { w.host.Document->Options.ShowSectionInLogical = true; }, true, true, false},
+         [](HostedWindow& w) { w.host.Document()->Options.ShowSectionInLogical = true; }, true, true, false},
         {"leaves read whole", "us", "3.3",
-         [](HostedWindow& w) { w.host.Document->Options.ThinLeavesWhileReading = false; }, true, false},
+         [](HostedWindow& w) { w.host.Document()->Options.ThinLeavesWhileReading = false; }, true, false},
         // Opening the second sequence opens the fifth too: the walk passes over the third and
         // fourth, with the records made for them, and their fills read their own files.
         {"a sequence opened out of turn", "us", "3.3",
@@ -432,7 +431,7 @@ TEST(SequenceFilesAhead, AClosedApplicationIsLetGoByTheWorkersWhenTheWalkStops)
     const QString error = writeApplication(dir, 40);
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     auto w = std::make_unique<HostedWindow>(dir.path());
-    const std::weak_ptr<TOpenedApplication> document = w->host.Document;
+    const std::weak_ptr<TOpenedApplication> document = w->host.Document();
     const long holders = document.use_count();
     const int threadsBefore = threadCount();
     // The application is closed while the workers make the next sequences' files ready and work

@@ -11,8 +11,6 @@
 #include "trees/VirtualTree.h"
 
 #include "EctdGenerator.h"
-#include "support/ShownLifecycle.h"
-#include "support/ShownDocument.h"
 
 #include <QMap>
 #include <QRegularExpression>
@@ -27,7 +25,12 @@ using ectdgen::Operation;
 namespace {
 
 // The main window as far as the trees are concerned: trees made as its children find it.
-class TestHost : public QWidget, public TTreeHost { };
+// A window that is the host of trees over the application its hub shows.
+class TestHost : public QWidget, public TTreeHost {
+public:
+    TestHost() : TTreeHost(&hub) { }
+    TDocumentHub hub;
+};
 
 struct OpenApp {
     testsupport::ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
@@ -35,13 +38,7 @@ struct OpenApp {
     TestHost host;
     std::shared_ptr<TTocDisplay> display = std::make_shared<TTocDisplay>(&host, parse.Shared());
 
-    explicit OpenApp(const QString& folder)
-    {
-        DmParse = &parse.Catalog();
-        testsupport::Show(parse.Shared());
-        parse.ReadApplicationFolder(folder);
-    }
-    ~OpenApp() { DmParse = nullptr; }
+    explicit OpenApp(const QString& folder) { parse.ReadApplicationFolder(folder); }
 
     TVirtualStringTree* newTree(const char* name)
     {
@@ -272,7 +269,7 @@ TVirtualNode* compositeFor(OpenApp& o, TVirtualStringTree* tree, const QString& 
     node->Data.STFDocContentIndex = -1;
     auto* info = ModelStore().New<TSTFLeafInfo>();
     info->LeafID = stfId;
-    info->STFLeafInfoList = GetLeafVersionList(o.leafById(stfId));
+    info->STFLeafInfoList = GetLeafVersionList(o.parse.Document(), o.leafById(stfId));
     node->Data.STFLeafInfo = info;
     AddLoadingNode(tree, node, "...");
     return node;
@@ -569,8 +566,8 @@ TEST(StudyFileVersions, StudyLeafRecordsAreListedInTheirSequencesWhileTheirNodes
     ASSERT_TRUE(ExpandSTFCompositeMultiVersion(o.parse.Document(), toc, composite, options));
     EXPECT_EQ(listedStudyRecords(app), studyLeaves);
     // The lifecycle answers are unchanged by the listed records.
-    InvalidateLifecycleIndex();
-    EXPECT_EQ(GetLeafLifecycleStatus(o.leafById("d1")), lsReplaced);
+    InvalidateLifecycleIndex(o.parse.Document());
+    EXPECT_EQ(GetLeafLifecycleStatus(o.parse.Document(), o.leafById("d1")), lsReplaced);
     // The tree goes: so do its records.
     delete toc;
     EXPECT_EQ(listedStudyRecords(app), 0);

@@ -15,7 +15,6 @@
 #include "trees/VirtualTree.h"
 
 #include "EctdGenerator.h"
-#include "support/ShownDocument.h"
 
 #include <QFileInfo>
 #include <QMap>
@@ -32,6 +31,9 @@ namespace {
 
 class TestHost : public QWidget, public TTreeHost {
 public:
+    TestHost() : TTreeHost(&hub) { }
+    // The application the host's trees show.
+    TDocumentHub hub;
     // What the review session tells the trees (nobody logged in unless a test says so).
     TReviewIndications review;
     TReviewIndications ReviewIndications() const override { return review; }
@@ -107,9 +109,7 @@ struct StudyPage {
         options.dtdDir = testsupport::DtdDir();
         const auto written = ectdgen::WriteApplication(description, dir.path(), options);
         EXPECT_TRUE(written.ok) << written.error.toStdString();
-        DmParse = &parse.Catalog();
-        testsupport::Show(parse.Shared());
-        host.Document = parse.Shared();
+        host.hub.Replace(parse.Shared());
         parse.ReadApplicationFolder(dir.path());
         toc->setObjectName(QStringLiteral("VSTeCTDTOC"));
         outline->setObjectName(QStringLiteral("VSTSTF"));
@@ -127,7 +127,6 @@ struct StudyPage {
         outline->Clear();
         category->Clear();
         toc->Clear();
-        DmParse = nullptr;
     }
 };
 

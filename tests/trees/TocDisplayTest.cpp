@@ -5,7 +5,6 @@
 #include "trees/TocDisplay.h"
 #include "trees/TreeHost.h"
 #include "trees/VirtualTree.h"
-#include "support/ShownDocument.h"
 
 #include <QTextDocument>
 
@@ -21,13 +20,7 @@ struct Fixture {
     std::shared_ptr<TTocDisplay> display = std::make_shared<TTocDisplay>(&host, parse.Shared());
     std::vector<std::unique_ptr<TModelObject>> owned;
 
-    Fixture()
-    {
-        DmParse = &parse.Catalog();
-        testsupport::Show(parse.Shared());
-        tree.SetDisplay(display);
-    }
-    ~Fixture() { DmParse = nullptr; }
+    Fixture() { tree.SetDisplay(display); }
 
     template <class T> T* make()
     {

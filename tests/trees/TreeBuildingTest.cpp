@@ -10,8 +10,6 @@
 #include "trees/VirtualTree.h"
 
 #include "EctdGenerator.h"
-#include "support/ShownLifecycle.h"
-#include "support/ShownDocument.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -43,7 +41,8 @@ ectdgen::WriteResult writeWithDtds(const ectdgen::ApplicationDescription& app, c
 struct Opened {
     testsupport::ScopedEnv app{"CORVANE_APP_DIR", testsupport::SourceDir()};
     TestParse parse;
-    TTreeHost host;
+    TDocumentHub hub;
+    TTreeHost host{&hub};
     TVirtualStringTree tree;
     std::shared_ptr<TTocDisplay> display = std::make_shared<TTocDisplay>(&host, parse.Shared());
 
@@ -51,9 +50,7 @@ struct Opened {
     explicit Opened(const QString& folder, TBackboneType type = btApplication,
                     const std::function<void(TestParse&)>& configure = {})
     {
-        DmParse = &parse.Catalog();
-        testsupport::Show(parse.Shared());
-        host.Document = parse.Shared();
+        hub.Replace(parse.Shared());
         parse.ReadOptions().ShowWarningInfo = false;
         if (configure) configure(parse);
         parse.BackboneInfoManager->BackboneType = type;
@@ -61,7 +58,6 @@ struct Opened {
         tree.setObjectName("VSTeCTDTOC");
         tree.SetDisplay(display);
     }
-    ~Opened() { DmParse = nullptr; }
 
     TVirtualNode* currentView()
     {
@@ -501,7 +497,7 @@ TEST_P(CurrentViewTree, ShowsEveryLeafInForceOfALargeGeneratedApplication)
     for (TSubmissionInfo* s : o.parse.ApplicationInfo->GetSubmissionList())
         for (TItemNodeInfo* r : s->ItemNodeInfoList) {
             if (r->NodeType != ntLeaf || !r->LeafInfo) continue;
-            const int status = GetLeafLifecycleStatus(r->LeafInfo);
+            const int status = GetLeafLifecycleStatus(o.parse.Document(), r->LeafInfo);
             if (status == 8 || status == 9 || status == 10 || status == 17 || status == 21) inForce << key(r->LeafInfo);
         }
     ASSERT_GT(inForce.size(), 100);
@@ -913,7 +909,7 @@ TEST(CurrentViewTreeLeavesAhead, StoppedAfterTheFirstSectionEndsWithItsRowsOnly)
         TVirtualNode* current = o.currentView();
         ASSERT_NE(current, nullptr);
         buildCurrentViewInParts(
-            o, current, RecordsAhead::Racing, [&o] { o.parse.Catalog().StopOpen = true; }, threads);
+            o, current, RecordsAhead::Racing, [&o] { o.parse.Stop = true; }, threads);
         int withRows = 0, tops = 0;
         for (TVirtualNode* n = current->FirstChild(); n; n = n->NextSibling()) {
             ++tops;
@@ -948,7 +944,7 @@ TEST(CurrentViewTreeThinnedLeaves, StoppedAfterTheFirstLevelEndsWithoutRows)
             ++firstLevels;
             for (TVirtualNode* n = level->FirstChild(); n; n = n->NextSibling())
                 tops << (n->Data.SectionInfo ? n->Data.SectionInfo->TagName : QString());
-            o.parse.Catalog().StopOpen = true;
+            o.parse.Stop = true;
         };
         parts.SectionRows = [&](TVirtualNode*, TVirtualNode*) { ++sectionRows; };
         AddSubNodesToCurrentNode(o.parse.Document(), &o.tree, &staging, nullptr, &parts);

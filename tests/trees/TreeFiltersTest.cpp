@@ -12,7 +12,6 @@
 #include "trees/VirtualTree.h"
 
 #include "EctdGenerator.h"
-#include "support/ShownDocument.h"
 
 #include <QSet>
 #include <QTemporaryDir>
@@ -35,6 +34,9 @@ const QString kM5 =
 
 class RecordingHost : public TTreeHost {
 public:
+    RecordingHost() : TTreeHost(&hub) { }
+    // The application the host's trees show.
+    TDocumentHub hub;
     TReviewIndications review;
     QStringList statusTexts;
     QList<bool> buttonStates;
@@ -58,15 +60,12 @@ struct Opened {
 
     explicit Opened(const QString& folder, const char* treeName = "VSTeCTDTOC")
     {
-        DmParse = &parse.Catalog();
-        testsupport::Show(parse.Shared());
-        host.Document = parse.Shared();
+        host.hub.Replace(parse.Shared());
         parse.ReadApplicationFolder(folder);
         tree.setObjectName(treeName);
         tree.SetDisplay(display);
         host.GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(parse.Document());
     }
-    ~Opened() { DmParse = nullptr; }
 
     // Application node and current-view node (lazy).
     TVirtualNode* BuildTableOfContents()
@@ -593,7 +592,8 @@ TEST(TreeFilters, SubmissionDateRangeTable)
 
 TEST(TreeFilters, SectionListHelpers)
 {
-    TTreeHost host;
+    TDocumentHub hub;
+    TTreeHost host{&hub};
     host.FilteredSectionsNameList = {"m1-2-cover-letters",           "form",       "pi-doc",
                                      "m2-3-quality-overall-summary", "m3-quality", "M4-upper"};
     EXPECT_TRUE(IsFilterSectionListContainsMoudle(host, "m2-"));

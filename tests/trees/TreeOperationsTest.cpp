@@ -10,7 +10,6 @@
 #include "trees/VirtualTree.h"
 
 #include "EctdGenerator.h"
-#include "support/ShownDocument.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,6 +25,9 @@ namespace {
 
 class TestHost : public QWidget, public TTreeHost {
 public:
+    TestHost() : TTreeHost(&hub) { }
+    // The application the host's trees show.
+    TDocumentHub hub;
     QStringList statusTexts;
     void ShowStatusText(const QString& Text) override { statusTexts << Text; }
 };
@@ -92,12 +94,9 @@ struct OpenRegion {
     TestParse parse;
     explicit OpenRegion(const QString& region)
     {
-        DmParse = &parse.Catalog();
-        testsupport::Show(parse.Shared());
         parse.BackboneInfoManager->BackboneType = btApplication;
         parse.ApplicationInfo->Region = region;
     }
-    ~OpenRegion() { DmParse = nullptr; }
 };
 
 // app
@@ -643,8 +642,9 @@ TEST(StudyNodes, CandidatesDependOnRegionModuleAndKind)
             : which == "L2"                ? t.l2
                                            : t.m53;
         EXPECT_EQ(IsSTFCandidateLeaf(&open.parse.Document(), &t.tree, node), c.candidate) << c.region << " " << c.node;
-        TTreeHost host;
-        host.Document = open.parse.Shared();
+        TDocumentHub hub;
+        TTreeHost host{&hub};
+        hub.Replace(open.parse.Shared());
         EXPECT_EQ(HasSTFLeafNode(host, &t.tree, node), c.subtree) << c.region << " " << c.node;
         EXPECT_EQ(host.StudyLeafFound(), c.subtree);
     }
@@ -839,7 +839,7 @@ TEST(StudyOutlineBuilders, CandidateLeavesOfNodeExtensionsBecomeLeafNodes)
     OpenRegion open("eu");
     SampleTree t;
     TestHost host;
-    host.Document = open.parse.Shared();
+    host.hub.Replace(open.parse.Shared());
     TVirtualStringTree study;
     Builder s{study};
     TVirtualNode* root = s.node(nullptr, ntApplication);
