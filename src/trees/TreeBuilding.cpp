@@ -487,6 +487,8 @@ void AddElementChildNodes(TApplicationReader& Parse, TVirtualStringTree* TreeVie
     int orderIndex = 1;
     for (xml::Node child = Element.firstChildElement(); child; child = child.nextSiblingElement()) {
         PumpEvents();
+        // A cancelled open stops at the next row: what is built so far is dropped with it.
+        if (Parse.OpenStopped()) return;
         const QString name = child.name();
         if (name == QLatin1String("leaf")) {
             TLeafInfo* leaf = Parse.ParseLeafNode(child, SubmInfo);
@@ -554,6 +556,7 @@ void AddJPRegionalNodes(TApplicationReader& Parse, TVirtualStringTree* TreeView,
     int orderIndex = 1;
     for (xml::Node child = Element.firstChildElement(); child; child = child.nextSiblingElement()) {
         PumpEvents();
+        if (Parse.OpenStopped()) return;
         const QString name = child.name();
         if (name == QLatin1String("doc-content")) {
             TLeafInfo* leaf = ParseJPDocContent(Parse, child, SubmInfo);
@@ -963,6 +966,7 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
     if (!ParentNode || ParentNode->Data.NodeType != ntCurrent) return;
     // The open's Cancel stops the build: what is built so far is dropped with the open.
     TApplicationReader Parse(Doc, &Doc.StopFlag());
+    if (Parse.OpenStopped()) return;
     // Built in parts, the rows are made outside the tree and the window paints the parts that
     // joined it; otherwise the tree holds its painting back until the end.
     std::unique_ptr<TTreeUpdateScope> update;
@@ -997,6 +1001,22 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
     // that keeps it, and are freed there.
     auto viewHolder = std::make_shared<TMergedView>();
     TMergedView& view = *viewHolder;
+    // A build the open's Cancel stopped hands its documents, once nothing below reads them any
+    // more, to the application's compressing thread to be freed there, as a finished build does:
+    // freeing a large merged view here would hold the window.
+    struct StoppedViewScope {
+        TApplicationReader& parse;
+        TApplicationInfo* app;
+        std::shared_ptr<TMergedView>& documents;
+        ~StoppedViewScope()
+        {
+            if (!documents || !parse.OpenStopped()) return;
+            app->SaveMergedXMLToStream([documents = std::move(documents)]() mutable {
+                documents.reset();
+                return QByteArray();
+            });
+        }
+    } stoppedViewScope{Parse, A, viewHolder};
     bool cached = false;
     if (allSequences && www) {
         const QFileInfo index(Doc.CompiledToCIndexFileName), reg(Doc.CompiledToCRegionalFileName);
@@ -1017,6 +1037,9 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
         // Saved as the compiled table of contents, the merged backbone must be whole.
         view = BuildMergedView(Doc, *A, !(allSequences && www && Doc.SaveCompiledToc), &Parse.StopFlag(),
                                &EventPumpServing());
+        // A merge cut short by the open's Cancel is neither kept as the compiled table of
+        // contents nor shown.
+        if (Parse.OpenStopped()) return;
         if (allSequences && www && Doc.SaveCompiledToc) {
             if (!Doc.CompiledToCIndexFileName.trimmed().isEmpty() && !view.Backbone.isNull())
                 view.Backbone.save(Doc.CompiledToCIndexFileName, true);
@@ -1065,6 +1088,7 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
     const bool backboneCommentsInParts = Parts && !Doc.Options.ShowSectionInLogical;
     const xml::Node R = prepareViewDocuments(Doc, *A, view, Parts != nullptr, regionalInParts);
     PumpEvents();
+    if (Parse.OpenStopped()) return;
     if (!Parts) indexReadLeaves();
     if (keepView && !keepBackbone) {
         // What an earlier view kept goes: the exports must not take it with this view's backbone.
@@ -1112,6 +1136,7 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
         const QList<xml::Node> sections = B.children();
         for (int i = 1; i < sections.size(); ++i) {
             PumpEvents();
+            if (Parse.OpenStopped()) return;
             if (sections[i].isElement()) addTopSection(Parse, TreeView, ParentNode, sections[i], S0);
         }
         return;
@@ -1216,6 +1241,7 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
     restructures.Start();
 
     // The nodes keep their identity when they join the tree: the list stays good.
+    if (Parse.OpenStopped()) return;
     if (Parts->FirstLevel) Parts->FirstLevel(ParentNode);
 
     // The rows' leaves are read from here on: the index is complete before.
@@ -1258,6 +1284,7 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
             AddJPRegionalNodes(Parse, TreeView, top.element, &top.node->Data, section, S0, &staging);
         else
             AddElementChildNodes(Parse, TreeView, top.element, &top.node->Data, section, S0, &staging);
+        if (Parse.OpenStopped()) return; // the section's rows, cut short, never join
         if (Parts->SectionRows) Parts->SectionRows(top.node, &staging);
     }
     // Every leaf is read: the threads end before the documents change again or go.

@@ -957,6 +957,36 @@ TEST(CurrentViewTreeThinnedLeaves, StoppedAfterTheFirstLevelEndsWithoutRows)
     }
 }
 
+// The open stopped while the rows are being made (here, one by one into the tree): the walk makes
+// no further row, however much of the section it is in is left.
+TEST(CurrentViewTreeStopped, StoppedWhileTheRowsAreMadeEndsAtTheNextRow)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(writeWithDtds(ectdgen::LargeApplication(6, 1200, "us", "3.3"), dir.path()).ok);
+    int whole = 0;
+    {
+        Opened o(dir.path());
+        TVirtualNode* current = o.currentView();
+        ASSERT_NE(current, nullptr);
+        fillCurrentView(o, current, false);
+        o.tree.Walk(current, [&](TVirtualNode*) { ++whole; });
+    }
+    constexpr int kStopAt = 100;
+    ASSERT_GT(whole, 10 * kStopAt);
+    Opened o(dir.path());
+    TVirtualNode* current = o.currentView();
+    ASSERT_NE(current, nullptr);
+    int rows = 0, afterStop = 0;
+    QObject::connect(o.tree.Model(), &QAbstractItemModel::rowsInserted, [&](const QModelIndex&, int first, int last) {
+        if (o.parse.Catalog().OpenStopped()) afterStop += last - first + 1;
+        rows += last - first + 1;
+        if (rows >= kStopAt) o.parse.Catalog().StopOpen = true;
+    });
+    fillCurrentView(o, current, false);
+    EXPECT_GE(rows, kStopAt);
+    EXPECT_EQ(afterStop, 0) << "rows made after the stop";
+}
+
 // The current view's rows of the backbones' leaves and of the regional files' (read whole) show
 // the records the reading made of them, not copies.
 TEST(CurrentViewTreeThinnedLeaves, RowsShowTheReadRecordsOfBackboneAndRegionalLeaves)
