@@ -1,10 +1,12 @@
 // Cancelling the open of a large application as the user does it while the loading window shows:
-// its Cancel button, Esc, or closing the main window. The open returns soon after; cancelled
-// while the folder is read, the window still shows the application it showed before, untouched;
-// cancelled while the table of contents is built, it shows no folder and keeps nothing of the
-// half-built one. Nothing is told but one log line, what else the user clicked meanwhile went
-// nowhere, and the next open reads everything. An open asked for while another one reads ends
-// with that folder shown whole.
+// its Cancel button, Esc, or closing the main window. The open stops the work it was doing:
+// cancelled while the folder is read, no further sequence is read and the window still shows the
+// application it showed before, untouched; cancelled while the table of contents is built, no
+// further part of it joins the tree (at most the one being handed over), and the window shows no
+// folder and keeps nothing of the half-built one. Nothing is told but one log line, what else the
+// user clicked meanwhile went nowhere, and the next open reads everything. An open asked for while
+// another one reads ends with that folder shown whole. (How soon the window is idle again after
+// the Cancel is measured by bench_cancel_open.)
 
 #include "EctdGenerator.h"
 #include "foundation/LangModule.h"
@@ -20,7 +22,6 @@
 #include "trees/VirtualTree.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -31,6 +32,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using testsupport::ReadFile;
@@ -46,6 +48,7 @@ constexpr int kSequences = 40;
 enum class Moment {
     WhileReading, // some sequences read, more to come
     WhileBuildingTheTree, // every sequence read, the current view being merged
+    WhileAddingRows, // the current view's top sections shown, some with their rows, more to come
 };
 enum class Road { CancelButton, EscapeOnTheMainWindow, EscapeOnTheLoadingWindow, ClosingTheMainWindow };
 
@@ -120,6 +123,25 @@ protected:
     std::unique_ptr<TFrmMain> window() { return createWindow(); }
 };
 
+// Whether the current view of the table of contents shows its top sections, some of them with
+// their rows and some still without.
+bool addingRows(TVirtualStringTree* toc)
+{
+    TVirtualNode* app = toc->GetFirst();
+    if (!app) return false;
+    for (const auto& current : app->Children) {
+        if (current->Data.NodeType != ntCurrent) continue;
+        int sections = 0, withRows = 0;
+        for (const auto& c : current->Children) {
+            if (c->Data.NodeType != ntSection) continue;
+            ++sections;
+            if (c->ChildCount() > 0) ++withRows;
+        }
+        return withRows > 0 && withRows < sections;
+    }
+    return false;
+}
+
 // The rows of a tree, and the nodes themselves: a tree built again has other nodes.
 std::vector<TVirtualNode*> treeNodes(TVirtualStringTree* tree)
 {
@@ -130,7 +152,7 @@ std::vector<TVirtualNode*> treeNodes(TVirtualStringTree* tree)
 
 } // namespace
 
-TEST_P(CancelledOpen, EndsSoonWithNoFolderOpenAndTheNextOpenReadsEverything)
+TEST_P(CancelledOpen, StopsItsWorkAndTheNextOpenReadsEverything)
 {
     const CancelCase& c = GetParam();
     auto w = window();
@@ -139,14 +161,9 @@ TEST_P(CancelledOpen, EndsSoonWithNoFolderOpenAndTheNextOpenReadsEverything)
     TVirtualStringTree* toc = Named<TVirtualStringTree>(*w, "VSTeCTDTOC");
     ASSERT_NE(toc, nullptr);
 
-    // A whole open (after the cancelled one, or before it when the window goes): how long one
-    // takes here, however fast this build runs.
-    QElapsedTimer clock;
-    qint64 wholeOpen = 0;
+    // A whole open (after the cancelled one, or before it when the window goes).
     auto openWhole = [&] {
-        clock.restart();
         w->OpenApplicationOrSequence(applicationFolder());
-        wholeOpen = clock.elapsed();
         EXPECT_EQ(FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionCount(), kSequences)
             << logLines(user.path()).join('\n').toStdString();
         EXPECT_EQ(FrmMain->ShownApplication()->BackboneInfoManager->BackboneType, btApplication);
@@ -167,18 +184,28 @@ TEST_P(CancelledOpen, EndsSoonWithNoFolderOpenAndTheNextOpenReadsEverything)
     const int cancelLinesBefore = cancelLines(logLines(user.path()));
 
     // The user acts once the loading window offers Cancel and the open has come to the moment.
-    qint64 askedAt = -1;
+    bool asked = false;
     bool cancelOffered = false;
+    // What the open did after the Cancel: the furthest sequence the loading window counted, and
+    // how many times rows joined the table of contents.
+    int sequencesCounted = 0;
+    int joinsAfterCancel = 0;
+    QObject::connect(loading->Progress, &QProgressBar::valueChanged,
+                     [&](int value) { sequencesCounted = std::max(sequencesCounted, value); });
+    const QMetaObject::Connection joins =
+        QObject::connect(toc->Model(), &QAbstractItemModel::rowsInserted, [&] { joinsAfterCancel += asked ? 1 : 0; });
     std::weak_ptr<TOpenedApplication> halfRead;
     QTimer poll;
     poll.setInterval(1);
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (askedAt >= 0 || !loading->isVisible()) return;
+        if (asked || !loading->isVisible()) return;
         // While reading, the loading window counts the sequences read.
-        const bool due = c.moment == Moment::WhileReading
-            ? loading->Progress->isVisible() && loading->Progress->value() >= 3
-                && loading->Progress->value() < kSequences
-            : FrmMain->ShownDocument() != shownBefore && toc->GetFirst() != nullptr;
+        bool due = false;
+        if (c.moment == Moment::WhileReading)
+            due = loading->Progress->isVisible() && loading->Progress->value() >= 3
+                && loading->Progress->value() < kSequences;
+        else if (FrmMain->ShownDocument() != shownBefore && toc->GetFirst() != nullptr)
+            due = c.moment == Moment::WhileBuildingTheTree || addingRows(toc);
         if (!due) return;
         cancelOffered = loading->btnCancel->isVisible() && loading->btnCancel->isEnabled();
         if (c.moment == Moment::WhileReading) {
@@ -189,7 +216,7 @@ TEST_P(CancelledOpen, EndsSoonWithNoFolderOpenAndTheNextOpenReadsEverything)
         halfRead = FrmMain->ShownDocument();
         // A click on the window being filled goes nowhere.
         QTest::mouseClick(Named<QToolButton>(*w, "btnOpen"), Qt::LeftButton);
-        askedAt = clock.elapsed();
+        asked = true;
         switch (c.road) {
         case Road::CancelButton:
             QTest::mouseClick(loading->btnCancel, Qt::LeftButton);
@@ -206,12 +233,11 @@ TEST_P(CancelledOpen, EndsSoonWithNoFolderOpenAndTheNextOpenReadsEverything)
         }
     });
     poll.start();
-    clock.start();
     w->OpenApplicationOrSequence(applicationFolder());
-    const qint64 returnedAt = clock.elapsed();
     poll.stop();
+    QObject::disconnect(joins);
 
-    ASSERT_GE(askedAt, 0) << "the moment came while the open ran";
+    ASSERT_TRUE(asked) << "the moment came while the open ran";
     EXPECT_TRUE(cancelOffered) << "the loading window showed its Cancel";
 
     if (c.moment == Moment::WhileReading) {
@@ -220,7 +246,13 @@ TEST_P(CancelledOpen, EndsSoonWithNoFolderOpenAndTheNextOpenReadsEverything)
         EXPECT_EQ(FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionCount(), sequencesBefore);
         EXPECT_FALSE(tocBefore.empty());
         EXPECT_EQ(treeNodes(toc), tocBefore) << "the table of contents was not touched";
+        // The read took no further sequence: it never came to the last one.
+        EXPECT_LT(sequencesCounted, kSequences - 1) << "the read went on after the Cancel";
+        EXPECT_EQ(joinsAfterCancel, 0);
     } else {
+        // The build stopped: no part of the table of contents joined after the one being handed
+        // over when the Cancel came.
+        EXPECT_LE(joinsAfterCancel, 1) << "the build went on after the Cancel";
         // No folder open, nothing kept of the half-built one.
         EXPECT_TRUE(halfRead.expired()) << "the half-read model is freed";
         EXPECT_EQ(FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionCount(), 0);
@@ -247,10 +279,6 @@ TEST_P(CancelledOpen, EndsSoonWithNoFolderOpenAndTheNextOpenReadsEverything)
         openWhole();
         EXPECT_EQ(cancelLines(logLines(user.path())), cancelLinesBefore + 1);
     }
-    // The open ended soon after the user asked, not after what was left of it (the bound leaves
-    // room for a machine busy with other work: the whole open is measured beside it).
-    EXPECT_LT(returnedAt - askedAt, wholeOpen / 2) << "cancelled after " << askedAt << " ms, returned at " << returnedAt
-                                                   << " ms; a whole open takes " << wholeOpen << " ms";
 }
 
 // Another open arrives while the large application is read (the way an open from the application
@@ -308,6 +336,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CancelCase{"cancel_button_while_reading", Moment::WhileReading, Road::CancelButton},
         CancelCase{"cancel_button_while_building_the_tree", Moment::WhileBuildingTheTree, Road::CancelButton},
+        CancelCase{"cancel_button_while_adding_rows", Moment::WhileAddingRows, Road::CancelButton},
         CancelCase{"escape_on_the_main_window_while_reading", Moment::WhileReading, Road::EscapeOnTheMainWindow},
         CancelCase{"escape_on_the_loading_window_while_building_the_tree", Moment::WhileBuildingTheTree,
                    Road::EscapeOnTheLoadingWindow},
