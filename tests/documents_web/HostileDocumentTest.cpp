@@ -327,8 +327,7 @@ TEST_F(HostileDocumentTest, AnEndlessAlertLoopLeavesTheFrameFreeToGo)
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
     timer.start(10);
-    SpinUntil([] { return false; }, 500);
-    EXPECT_GT(ticks, 10);
+    EXPECT_TRUE(SpinUntil([&] { return ticks > 10; }, 10000)) << "the window's timer never came again";
     EXPECT_EQ(modals.Count(), 0);
     frame.reset();
     SpinUntil([] { return false; }, 300);

@@ -58,8 +58,11 @@ TEST(WindowServing, OrderedWorkServesWhileItWaitsAndOnlyThen)
         served = true;
         changed.notify_all();
     };
-    TOrderedWork<bool> work(0, 2, 1, 0, [&](int index, int&) {
-        if (index == 1) return true;
+    // The one worker makes the items in turn: once it has started the third, the second is done.
+    std::atomic<bool> thirdStarted{false};
+    TOrderedWork<bool> work(0, 3, 1, 0, [&](int index, int&) {
+        if (index == 2) thirdStarted = true;
+        if (index > 0) return true;
         std::unique_lock lock(mutex);
         return changed.wait_for(lock, std::chrono::seconds(5), [&] { return served; });
     });
@@ -67,7 +70,8 @@ TEST(WindowServing, OrderedWorkServesWhileItWaitsAndOnlyThen)
     EXPECT_GE(serving.calls.load(), 1);
     EXPECT_EQ(serving.elsewhere.load(), 0) << "the window is served on the thread that takes";
     // An item already done is taken without serving.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (int i = 0; i < 10000 && !thirdStarted; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(thirdStarted);
     const int before = serving.calls.load();
     EXPECT_TRUE(work.Take(1, &serving));
     EXPECT_EQ(serving.calls.load(), before);

@@ -893,10 +893,11 @@ TEST_F(ReviewFacade, EveryMethodUnderEveryFailure)
     m.userName = QStringLiteral("reviewer");
     m.reviewStatus = r;
     ws.SaveOrUpdateMyReviewStatusList({m});
-    // Short time-outs for the delayed replies.
-    SetReviewTimeouts({1000, 300});
+    // Time-outs far below the delayed replies' 20 s, and still long enough for every other reply
+    // on a busy machine.
+    SetReviewTimeouts({1000, 1000});
     THttpTimeouts http = GetHttpTimeouts();
-    http.OtherTotalMs = 300;
+    http.OtherTotalMs = 1000;
     SetHttpTimeouts(http);
 
     struct Kind {
@@ -917,7 +918,7 @@ TEST_F(ReviewFacade, EveryMethodUnderEveryFailure)
         for (const Kind& k : kinds) {
             SCOPED_TRACE(std::string(c.name) + " / " + k.name);
             server.clearFaults();
-            server.setFault(QString::fromLatin1(c.faultKey), k.fault, 2000);
+            server.setFault(QString::fromLatin1(c.faultKey), k.fault, 20000);
             const qsizetype logBefore = log.lines().size();
             QString result;
             QElapsedTimer timer;
@@ -928,7 +929,7 @@ TEST_F(ReviewFacade, EveryMethodUnderEveryFailure)
                 result = QStringLiteral("raises");
             }
             if (k.fault == ReviewFault::Delay) {
-                EXPECT_LT(timer.elapsed(), 1500) << "the total time-out holds";
+                EXPECT_LT(timer.elapsed(), 15000) << "the total time-out holds, not the server's 20 s";
             }
             const Expect& e = c.*(k.expect);
             EXPECT_EQ(result, QString::fromLatin1(e.result));

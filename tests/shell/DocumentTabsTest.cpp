@@ -469,7 +469,7 @@ TEST_F(DocumentTabsTest, TheTabMenuFollowsTheDocumentOfTheTab)
     QTabBar* bar = Tabs(*w)->tabBar();
     QTest::mouseClick(bar, Qt::RightButton, {}, bar->tabRect(0).center());
     EXPECT_EQ(Tabs(*w)->currentIndex(), 0);
-    EXPECT_TRUE(SpinUntil([&] { return Named<QMenu>(*w, "pmPageContent")->isVisible(); }, 2000));
+    EXPECT_TRUE(SpinUntil([&] { return Named<QMenu>(*w, "pmPageContent")->isVisible(); }, 15000));
     Named<QMenu>(*w, "pmPageContent")->hide();
     QTest::mouseClick(bar, Qt::RightButton, {}, QPoint(bar->width() - 2, bar->height() / 2));
     EXPECT_EQ(Tabs(*w)->currentIndex(), 0) << "beside the tabs nothing happens";

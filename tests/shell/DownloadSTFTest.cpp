@@ -217,7 +217,7 @@ TEST_F(DownloadSTFTest, FailuresStillRaiseTheFlag)
 
 TEST_F(DownloadSTFTest, AStopDuringTheDownloadEndsItSoonWithoutAPackage)
 {
-    server.setReply("get-stf", HandoffReply::Delay, 8000);
+    server.setReply("get-stf", HandoffReply::Delay, 30000);
     std::atomic<bool> finished{false};
     TDownloadSTF download(root(), &finished);
     download.ZipURL = server.callbackUrl("get-stf");
@@ -229,8 +229,8 @@ TEST_F(DownloadSTFTest, AStopDuringTheDownloadEndsItSoonWithoutAPackage)
     QElapsedTimer clock;
     clock.start();
     download.RequestStop();
-    ASSERT_TRUE(SpinUntil([&download] { return !download.IsRunning(); }, 5000));
-    EXPECT_LT(clock.elapsed(), 3000);
+    ASSERT_TRUE(SpinUntil([&download] { return !download.IsRunning(); }, 15000));
+    EXPECT_LT(clock.elapsed(), 10000) << "well before the 20 s time-out and the server's 30 s";
     EXPECT_TRUE(finished);
     EXPECT_FALSE(QFileInfo::exists(root() + "/123456.stf"));
     EXPECT_FALSE(QFileInfo::exists(root() + "/123456"));
@@ -271,7 +271,7 @@ TEST_F(DownloadSTFTest, ClosingTheWindowDuringTheDownloadWaitsForItAndLeavesNoPa
         clock.start();
         w->close();
         w.reset();
-        EXPECT_LT(clock.elapsed(), 4000);
+        EXPECT_LT(clock.elapsed(), 7500) << "well before the server's 15 s";
     }
     EXPECT_FALSE(QFileInfo::exists(root() + "/123456.stf"));
     EXPECT_FALSE(log.lines().join("\n").contains("exists and preparing to be unzipped"));

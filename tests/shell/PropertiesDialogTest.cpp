@@ -341,7 +341,7 @@ TEST_F(PropertiesTest, LeafDialogAndItsLifecycleButton)
         dialogTrees << revisionsTree();
         clicked = true;
         // The dialog closes itself once the revisions window shows.
-        EXPECT_TRUE(testsupport::SpinUntil([&] { return d.result() == QDialog::Accepted; }, 3000));
+        EXPECT_TRUE(testsupport::SpinUntil([&] { return d.result() == QDialog::Accepted; }, 15000));
     };
     ASSERT_TRUE(RunProperties(*w, [&](TVirtualNode* n) {
         if (n->Data.NodeType != ntLeaf || !n->Data.LeafInfo || n->Data.LeafInfo->operation != "replace") return false;

@@ -182,7 +182,7 @@ protected:
         EXPECT_TRUE(command->isEnabled()) << command->objectName().toStdString();
         command->trigger();
         // The studies list follows the study page's change with a timer of its own.
-        if (!shown) testsupport::SpinUntil([&shown] { return shown; }, 1000);
+        if (!shown) testsupport::SpinUntil([&shown] { return shown; }, 15000);
         return shown;
     }
 };

@@ -335,7 +335,7 @@ TEST_F(ReviewCommandsHostTest, AStatusGoesToTheServerOffTheWindowThread)
         ASSERT_TRUE(strip->isVisible());
         leaf->EditTexts().ReviewStatus = QStringLiteral("Not Reviewed");
         review.clearFaults();
-        review.setFault("updateReviewStatusListWS", c.fault, c.fault == reviewserver::ReviewFault::Delay ? 400 : 0);
+        review.setFault("updateReviewStatusListWS", c.fault, c.fault == reviewserver::ReviewFault::Delay ? 2000 : 0);
         review.clearRequests();
         answers.clear();
         host.statusTexts.clear();
@@ -359,7 +359,7 @@ TEST_F(ReviewCommandsHostTest, AStatusGoesToTheServerOffTheWindowThread)
             // The window thread is free: a timer set now fires before the server has answered.
             bool served = false;
             QTimer::singleShot(20, [&served] { served = true; });
-            ASSERT_TRUE(testsupport::SpinUntil([&] { return served; }, 300));
+            ASSERT_TRUE(testsupport::SpinUntil([&] { return served; }, 10000));
             EXPECT_TRUE(commands->IsCallRunning());
             EXPECT_TRUE(answers.isEmpty());
             EXPECT_EQ(leaf->Texts().ReviewStatus, "Not Reviewed");
@@ -420,7 +420,7 @@ TEST_F(ReviewCommandsHostTest, ATreeNodesStatusLandsOnlyOnANodeTheTreeStillHolds
         node->Data.NodeType = ntSection;
         node->Data.EditTexts().ReviewStatus = "Not Reviewed";
         review.clearFaults();
-        review.setFault(c.operation, c.fault, c.fault == ReviewFault::Delay ? 400 : 0);
+        review.setFault(c.operation, c.fault, c.fault == ReviewFault::Delay ? 2000 : 0);
         review.clearRequests();
         boxes.clear();
         answers.clear();

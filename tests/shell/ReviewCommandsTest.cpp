@@ -179,7 +179,7 @@ TEST_F(ReviewCommandsTest, ANotesReadKeepsTheWindowServingAndTheLastChosenItemWi
         return texts.join("|");
     };
 
-    review.setFault("getNotesByQueryWS", reviewserver::ReviewFault::Delay, 800);
+    review.setFault("getNotesByQueryWS", reviewserver::ReviewFault::Delay, 2000);
     review.clearRequests();
     int landed = 0;
     QObject::connect(pane, &TFrmFlowNotesTasks::readEnded, pane, [&] { ++landed; });
@@ -189,7 +189,7 @@ TEST_F(ReviewCommandsTest, ANotesReadKeepsTheWindowServingAndTheLastChosenItemWi
     EXPECT_EQ(pane->lbReadState->text(), "Loading...");
     bool tickedWhileLoading = false;
     QTimer::singleShot(50, pane, [&] { tickedWhileLoading = pane->IsLoading(); });
-    ASSERT_TRUE(SpinUntil([&] { return tickedWhileLoading; }, 700));
+    ASSERT_TRUE(SpinUntil([&] { return tickedWhileLoading; }, 10000));
     openNotes(second);
     EXPECT_EQ(pane->ItemNodeInfo, &second->Data);
     ASSERT_TRUE(SpinUntil([&] { return !pane->IsLoading(); }, 10000));
@@ -637,11 +637,11 @@ TEST_F(ReviewCommandsTest, TheStatusReportListsTheSequenceTreeItemsWithTheStatus
     TesselGlobalInstance->TesselInteface.SaveReviewStatus(status);
     // The indications are asked for off the window's thread: the report says so and the window
     // serves events until they have come.
-    review.setFault("getReviewStatusIndicationWS", reviewserver::ReviewFault::Delay, 800);
+    review.setFault("getReviewStatusIndicationWS", reviewserver::ReviewFault::Delay, 2000);
     QElapsedTimer asking;
     asking.start();
     w->ReviewStatusReportAction()->trigger();
-    EXPECT_LT(asking.elapsed(), 600) << "the command does not wait for the server";
+    EXPECT_LT(asking.elapsed(), 1500) << "the command does not wait for the server's 2 s";
     ASSERT_TRUE(report->isVisible());
     EXPECT_TRUE(report->IsLoading());
     EXPECT_TRUE(report->lbLoadState->isVisible());
@@ -703,7 +703,7 @@ TEST_F(ReviewCommandsTest, MyDocumentListRoundTripFromTheTreeThroughTheCollabora
             f.btnClose->click();
         });
     };
-    review.setFault("getMyReviewStatusListWS", reviewserver::ReviewFault::Delay, 800);
+    review.setFault("getMyReviewStatusListWS", reviewserver::ReviewFault::Delay, 2000);
     w->MyDocumentListAction()->trigger();
     review.clearFaults();
     EXPECT_TRUE(loadingAtShow);

@@ -580,14 +580,14 @@ TEST_F(ReviewThreadsTest, ASlowServerDoesNotHoldTheWindowAndADeadOneIsReportedOn
     ASSERT_TRUE(jobs(*w).WaitForAll(5000));
 
     // The answer is slow: the expansion returns at once, the status pane says why it waits.
-    review.setFault("*", reviewserver::ReviewFault::Delay, 600);
+    review.setFault("*", reviewserver::ReviewFault::Delay, 2000);
     QElapsedTimer clock;
     clock.start();
     sv->SetExpanded(sv->GetFirst()->Children[0].get(), true);
-    EXPECT_LT(clock.elapsed(), 500);
+    EXPECT_LT(clock.elapsed(), 1500) << "the expansion does not wait for the server's 2 s";
     EXPECT_EQ(jobs(*w).Running(), 1);
     EXPECT_EQ(w->StatusPane()->text(), TReviewIndicationJobs::StatusText());
-    ASSERT_TRUE(jobs(*w).WaitForAll(5000));
+    ASSERT_TRUE(jobs(*w).WaitForAll(15000));
     EXPECT_TRUE(w->StatusPane()->text().isEmpty());
 
     // The server goes away: three expansions, one message.

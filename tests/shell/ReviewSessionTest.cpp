@@ -399,7 +399,7 @@ protected:
 // the worker and drops the answer.
 TEST_F(ReviewHandoffTest, TheReviewStartUpRunsOnAWorkerTheWindowWaitsForWhenItCloses)
 {
-    review.setFault("*", reviewserver::ReviewFault::Delay, 800);
+    review.setFault("*", reviewserver::ReviewFault::Delay, 2000);
     testsupport::HandoffMessageOptions options;
     options.extraCallbacks = review.handoffCallbacks("/apps/123456", "reviewer");
     server.setMessageOptions(options);
@@ -411,7 +411,7 @@ TEST_F(ReviewHandoffTest, TheReviewStartUpRunsOnAWorkerTheWindowWaitsForWhenItCl
     EXPECT_GE(p->RunningWorkerThreadCount(), 1);
     bool served = false;
     QTimer::singleShot(20, [&served] { served = true; });
-    ASSERT_TRUE(testsupport::SpinUntil([&] { return served; }, 300));
+    ASSERT_TRUE(testsupport::SpinUntil([&] { return served; }, 10000));
     EXPECT_TRUE(startup() && startup()->IsRunning()) << "the server has not answered yet";
     w->close();
     w.reset();
@@ -454,7 +454,8 @@ TEST_F(ReviewHandoffTest, ADeadReviewServerGivesTheMessageOnceAndTheViewerGoesOn
     server.setMessageOptions(options);
     auto w = startHandoff();
     ASSERT_FALSE(HasFailure());
-    SpinUntil([] { return false; }, 200);
+    ASSERT_TRUE(SpinUntil([this] { return !boxes.isEmpty(); }, 15000));
+    SpinUntil([] { return false; }, 200); // no second message follows
     EXPECT_EQ(boxes, QStringList{ReviewConnectionFailureText()});
     EXPECT_EQ(sequenceCount(), 4);
     EXPECT_FALSE(TesselGlobalInstance->IsLoggedIn());
@@ -490,13 +491,12 @@ TEST_F(ReviewHandoffTest, TheUserLogsInAlsoWhenNoPackageIsOpened)
         EXPECT_TRUE(w->TreeState().IsHandoff()) << "the trees hear of the mode from the window";
         EXPECT_EQ(server.requestsTo("get-toc").size(), c.withoutVersion ? 0 : 1);
         EXPECT_EQ(sequenceCount(), 0) << "nothing opened";
-        ASSERT_TRUE(SpinUntil([] { return TesselGlobalInstance && TesselGlobalInstance->IsLoggedIn(); }, 5000));
+        ASSERT_TRUE(SpinUntil([] { return TesselGlobalInstance && TesselGlobalInstance->IsLoggedIn(); }, 15000));
         EXPECT_EQ(TesselGlobalInstance->GlobalUser->userName, QStringLiteral("reviewer"));
         bool asked = false;
         for (const auto& r : review.requests()) asked = asked || r.servletCommand == "login";
         EXPECT_TRUE(asked);
-        SpinUntil([] { return false; }, 100);
-        EXPECT_TRUE(w->CollaborationMenu()->menuAction()->isVisible());
+        EXPECT_TRUE(SpinUntil([&w] { return w->CollaborationMenu()->menuAction()->isVisible(); }, 15000));
         EXPECT_EQ(boxes, c.boxes);
     }
 }

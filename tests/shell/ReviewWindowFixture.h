@@ -1,9 +1,12 @@
 #pragma once
 // The main window opened in hand-off mode against a hand-off server and the in-process review
 // server, both on 127.0.0.1: a program folder and per-user folders of their own, a language
-// module, short HTTP timeouts and the message boxes collected instead of shown.
+// module, short HTTP timeouts for the hand-off server, a long one for the review server's calls
+// (the tests make some of them slow on purpose and see the window served meanwhile), and the
+// message boxes collected instead of shown.
 
 #include "ReviewServer.h"
+#include "review/AnnotationWS.h"
 #include "shell/WindowLookup.h"
 #include "support/MainWindowFixture.h"
 
@@ -20,7 +23,13 @@ protected:
     {
         HandoffWindowFixture::SetUp();
         if (HasFatalFailure()) return;
+        SetReviewTimeouts({1000, 10000});
         ASSERT_TRUE(review.start());
+    }
+    void TearDown() override
+    {
+        SetReviewTimeouts({});
+        HandoffWindowFixture::TearDown();
     }
 
     // The window opened from the hand-off server's message, which names the review server and

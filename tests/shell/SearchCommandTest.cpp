@@ -279,7 +279,7 @@ TEST_F(SearchCommandTest, ALargeSearchLeavesTheWindowServedAndASecondSearchRepla
     ASSERT_EQ(ends, 2);
     search->btnStopSearchEx->click();
     const int rowsAtCancel = search->lvSearchResult->List().RowCount();
-    ASSERT_TRUE(WaitFor([&] { return ends == 3; }, 2000));
+    ASSERT_TRUE(WaitFor([&] { return ends == 3; }, 15000));
     EXPECT_TRUE(stopped);
     EXPECT_EQ(search->lvSearchResult->List().RowCount(), rowsAtCancel);
     EXPECT_LT(rowsAtCancel, all.size());

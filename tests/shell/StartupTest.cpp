@@ -173,7 +173,7 @@ TEST_F(ProgramRunTest, FailedUnzipIsShownInTheMessageBoxOnTheMainThread)
                                EXPECT_FALSE(TDmParse::UnzipFileToLocalDir(zip, work.filePath("out2")));
                                QElapsedTimer waited;
                                waited.start();
-                               while (shown.size() < 2 && waited.elapsed() < 5000)
+                               while (shown.size() < 2 && waited.elapsed() < 30000)
                                    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
                            },
                            {}};

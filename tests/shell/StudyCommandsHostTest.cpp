@@ -380,7 +380,7 @@ TEST_F(StudyCommandsHostTest, StudiesShowsThePageFirstAndTheListOnceAfterIt)
     EXPECT_EQ(window.steps, (QStringList{"show page", "build page"}));
     EXPECT_TRUE(commands->IsStudyListRequested());
     EXPECT_TRUE(listTimer.IsRunning());
-    ASSERT_TRUE(testsupport::SpinUntil([&] { return window.steps.contains("study list"); }, 3000));
+    ASSERT_TRUE(testsupport::SpinUntil([&] { return window.steps.contains("study list"); }, 15000));
     EXPECT_FALSE(commands->IsStudyListRequested());
     EXPECT_FALSE(listTimer.Enabled());
     // The page shown again without a request shows no list.
@@ -391,7 +391,7 @@ TEST_F(StudyCommandsHostTest, StudiesShowsThePageFirstAndTheListOnceAfterIt)
     // A page already in front runs its change at once.
     commands->DisplayStudyList();
     EXPECT_EQ(window.steps, (QStringList{"build page", "build page"}));
-    ASSERT_TRUE(testsupport::SpinUntil([&] { return window.steps.contains("study list"); }, 3000));
+    ASSERT_TRUE(testsupport::SpinUntil([&] { return window.steps.contains("study list"); }, 15000));
     EXPECT_EQ(window.steps.count("study list"), 1);
 }
 

@@ -455,7 +455,7 @@ TEST_F(StudyCommandsTest, ABrokenStudyTaggingFileIsListedWhenTheStudyPageIsBuilt
     item(true, spStudies)->trigger();
     EXPECT_TRUE(w->StudyPageCommands()->IsStudyListRequested());
     EXPECT_TRUE(w->StudyListTimer()->IsRunning());
-    ASSERT_TRUE(testsupport::SpinUntil([&] { return !studyLists.isEmpty(); }, 3000));
+    ASSERT_TRUE(testsupport::SpinUntil([&] { return !studyLists.isEmpty(); }, 15000));
     QStringList ids = studyLists.front();
     ids.sort();
     EXPECT_EQ(ids, (QStringList{"EX-1", "ex-2"}));
@@ -476,6 +476,6 @@ TEST_F(StudyCommandsTest, TheReportMenusStudiesBuildsThePageFirstAndReportsItsBr
     EXPECT_TRUE(w->Navigation().IsPageShown(TNavigationPane::pgStudies));
     ASSERT_EQ(errorWindows.size(), 1);
     EXPECT_TRUE(errorWindows.front().contains("m4")) << errorWindows.front().toStdString();
-    ASSERT_TRUE(testsupport::SpinUntil([&] { return !studyLists.isEmpty(); }, 3000));
+    ASSERT_TRUE(testsupport::SpinUntil([&] { return !studyLists.isEmpty(); }, 15000));
     EXPECT_EQ(studyLists.front().size(), 2);
 }

@@ -1274,7 +1274,7 @@ TEST(CurrentViewTreeLeavesAhead, LeafVerifiedWhileTheViewIsBuiltGetsARecordOfIts
                 results.start();
                 QElapsedTimer waited;
                 waited.start();
-                while (marked.size() < 20 && waited.elapsed() < 10000) QCoreApplication::processEvents();
+                while (marked.size() < 20 && waited.elapsed() < 30000) QCoreApplication::processEvents();
             }
             sections.push_back(section);
             markedAfter.push_back(marked);

@@ -238,7 +238,7 @@ TEST_F(DocumentListTest, AChangeWaitsForTheServerWithoutHoldingTheWindow)
         f.show();
         ASSERT_TRUE(testsupport::SpinUntil([&f] { return !f.IsLoading(); }, 10000));
         ASSERT_EQ(Column(f, 1), (QStringList{"0001", "0002"}));
-        server.setFault(c.operation, ReviewFault::Delay, 400);
+        server.setFault(c.operation, ReviewFault::Delay, 2000);
         SelectRows(f, {1});
         (f.*c.button)->click();
         ASSERT_TRUE(f.IsCallRunning());
@@ -255,7 +255,7 @@ TEST_F(DocumentListTest, AChangeWaitsForTheServerWithoutHoldingTheWindow)
         f.btnRemoveSelectedClick();
         bool served = false;
         QTimer::singleShot(20, [&served] { served = true; });
-        ASSERT_TRUE(testsupport::SpinUntil([&] { return served; }, 300));
+        ASSERT_TRUE(testsupport::SpinUntil([&] { return served; }, 10000));
         EXPECT_TRUE(f.IsCallRunning());
         EXPECT_EQ(Column(f, 1), (QStringList{"0001", "0002"})) << "the rows wait for the answer";
 

@@ -485,9 +485,9 @@ TEST_F(ReviewReportsTest, TheReportWindowReadsItsListsOffTheWindowThread)
         const char* state; // the window's line after the answer
         int statuses; // entries of the status filter
     } cases[] = {
-        {"slow server", reviewserver::ReviewFault::Delay, 800, false, 3, "", 3},
+        {"slow server", reviewserver::ReviewFault::Delay, 2000, false, 3, "", 3},
         {"failing server", reviewserver::ReviewFault::Http500, 0, false, 0, "The review server did not answer.", 3},
-        {"closed while loading", reviewserver::ReviewFault::Delay, 3000, true, -1, "", 0},
+        {"closed while loading", reviewserver::ReviewFault::Delay, 10000, true, -1, "", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -524,7 +524,9 @@ TEST_F(ReviewReportsTest, TheReportWindowReadsItsListsOffTheWindowThread)
         EXPECT_EQ(rows, c.rows);
         EXPECT_EQ(state, c.state);
         EXPECT_EQ(statuses, c.statuses);
-        if (c.closeWhileLoading) EXPECT_LT(shown.elapsed(), 2500);
+        if (c.closeWhileLoading) {
+            EXPECT_LT(shown.elapsed(), 5000) << "well before the server's 10 s";
+        }
         server.clearFaults();
     }
 }

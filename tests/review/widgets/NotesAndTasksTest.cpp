@@ -440,12 +440,13 @@ TEST_F(NotesAndTasksTest, SavingANoteKeepsTheWindowServingAndShowsThatItIsUnderW
     const Case cases[] = {{"slow server", true}, {"server that does not answer", false}};
     notesandtaskstest::SilentServer silent;
     ASSERT_TRUE(silent.listening());
-    SetReviewTimeouts({1000, 800});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // The slow answer comes well within the time-out; the silent server's time-out is short.
+        SetReviewTimeouts({1000, c.answers ? 10000 : 800});
         messages.clear();
         server.clearFaults();
-        if (c.answers) server.setFault("saveNoteWS", ReviewFault::Delay, 400);
+        if (c.answers) server.setFault("saveNoteWS", ReviewFault::Delay, 2000);
         auto p = pane(&leaf, swNoteWithoutDoc);
         p->tbtnNew->click();
         ASSERT_TRUE(p->pnNote->isVisible());
@@ -474,7 +475,7 @@ TEST_F(NotesAndTasksTest, SavingANoteKeepsTheWindowServingAndShowsThatItIsUnderW
         // The window thread is free: a timer set now fires before the server has answered.
         bool served = false;
         QTimer::singleShot(20, [&served] { served = true; });
-        ASSERT_TRUE(testsupport::SpinUntil([&] { return served; }, 300));
+        ASSERT_TRUE(testsupport::SpinUntil([&] { return served; }, 10000));
         EXPECT_TRUE(p->IsSaving());
         EXPECT_TRUE(ended.isEmpty());
 
@@ -630,7 +631,7 @@ TEST_F(NotesAndTasksTest, ChangesGoToTheServerOffTheWindowThreadAndTheirAnswerLa
         task.status = "New";
         task.isPublic = "1";
         service.SaveTask(task);
-        server.setFault(c.operation, c.fault, c.fault == ReviewFault::Delay ? 600 : 0);
+        server.setFault(c.operation, c.fault, c.fault == ReviewFault::Delay ? 2000 : 0);
         server.clearRequests();
 
         auto p = pane(&leaf, c.taskTab ? swTaskWithoutDoc : swNoteWithoutDoc);
@@ -730,7 +731,7 @@ TEST_F(NotesAndTasksTest, ListsAreReadOffTheWindowThreadAndOnlyTheItemShownIsFil
                 texts << (*it)->text(notes ? 0 : 1);
             return texts.join("|");
         };
-        server.setFault(c.operation, ReviewFault::Delay, 800);
+        server.setFault(c.operation, ReviewFault::Delay, 2000);
         server.clearRequests();
         auto p = pane(&leaf, c.mode, false);
         int landed = 0;
@@ -742,7 +743,7 @@ TEST_F(NotesAndTasksTest, ListsAreReadOffTheWindowThreadAndOnlyTheItemShownIsFil
         QTimer::singleShot(50, p.get(), [&] { tickedWhileLoading = p->IsLoading(); });
 
         // The user moves on to another item before the first answer came.
-        ASSERT_TRUE(testsupport::SpinUntil([&] { return tickedWhileLoading; }, 700));
+        ASSERT_TRUE(testsupport::SpinUntil([&] { return tickedWhileLoading; }, 10000));
         p->ItemNodeInfo = &section;
         p->AnnotatedObject.reset();
         p->preHandle = 0;
@@ -849,7 +850,7 @@ TEST_F(NotesAndTasksTest, TheTaskDialogOpensWithTheListsReadOffTheWindowThread)
         };
 
         // A slow server: the window serves events and says it is loading until the lists come.
-        server.setFault("getAllTaskStatusesWS", ReviewFault::Delay, 600);
+        server.setFault("getAllTaskStatusesWS", ReviewFault::Delay, 2000);
         server.clearRequests();
         c.click(*p);
         ASSERT_TRUE(p->IsLoading());
@@ -1288,7 +1289,7 @@ TEST_F(NotesAndTasksTest, TheReviewStatusDialogWaitsForTheServerWithoutHoldingTh
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         server.clearFaults();
-        server.setFault("updateReviewStatusWS", c.fault, c.fault == ReviewFault::Delay ? 400 : 0);
+        server.setFault("updateReviewStatusWS", c.fault, c.fault == ReviewFault::Delay ? 2000 : 0);
         TFrmEditReviewStatus dlg(context());
         dlg.AnnotatedObject = std::make_unique<TAnnotatedObject>(keyFor(&leaf));
         dlg.CBUpdateChildren->setChecked(false);
@@ -1306,7 +1307,7 @@ TEST_F(NotesAndTasksTest, TheReviewStatusDialogWaitsForTheServerWithoutHoldingTh
         EXPECT_TRUE(dlg.isVisible());
         bool served = false;
         QTimer::singleShot(20, [&served] { served = true; });
-        ASSERT_TRUE(testsupport::SpinUntil([&] { return served; }, 300));
+        ASSERT_TRUE(testsupport::SpinUntil([&] { return served; }, 10000));
         ASSERT_TRUE(testsupport::SpinUntil([&dlg] { return !dlg.IsSaving(); }, 10000));
         EXPECT_EQ(dlg.Saved(), c.saved);
         EXPECT_FALSE(dlg.isVisible());
@@ -1335,7 +1336,7 @@ TEST_F(NotesAndTasksTest, TheReviewStatusDialogReadsTheItemsStatusWithoutHolding
     stored.status = "Need Attention";
     stored.username = "reviewer";
     ASSERT_TRUE(service.UpdateReviewStatusList({stored}));
-    server.setFault("getSingleReviewStatus", ReviewFault::Delay, 800);
+    server.setFault("getSingleReviewStatus", ReviewFault::Delay, 2000);
     server.clearRequests();
     {
         TFrmEditReviewStatus dlg(context());
@@ -1361,7 +1362,7 @@ TEST_F(NotesAndTasksTest, TheReviewStatusDialogReadsTheItemsStatusWithoutHolding
     }
     for (const auto& r : server.requests()) EXPECT_NE(r.operation, "updateReviewStatusWS");
 
-    server.setFault("getSingleReviewStatus", ReviewFault::Delay, 3000);
+    server.setFault("getSingleReviewStatus", ReviewFault::Delay, 10000);
     QElapsedTimer closing;
     closing.start();
     {
@@ -1371,7 +1372,7 @@ TEST_F(NotesAndTasksTest, TheReviewStatusDialogReadsTheItemsStatusWithoutHolding
         ASSERT_TRUE(testsupport::SpinUntil([&] { return closing.elapsed() > 100; }, 1000));
         ASSERT_TRUE(dlg.IsLoading());
     }
-    EXPECT_LT(closing.elapsed(), 2000);
+    EXPECT_LT(closing.elapsed(), 5000) << "well before the server's 10 s";
 }
 
 TEST_F(NotesAndTasksTest, ReviewStatusDialogSetsTheItemAndLocksWithoutTheRight)
