@@ -3,8 +3,12 @@
 // contents stands, once the current view's top sections show, and once half of them have their
 // rows. For each moment, the time from the click to the window being idle (the open returned, no
 // folder open, the loading window gone and what the cancel left queued served) and the longest
-// time the window went unserved meanwhile. One figure per line, each the median of the runs with
-// their range; the target: at most 100 ms on a quiet machine.
+// time the window went unserved meanwhile. Then the roads of hand-off mode that wait for a server
+// (a hand-off server in this process on 127.0.0.1 that does not answer): the longest unserved gap
+// while the table-of-contents package is awaited and the time from its progress window's Cancel
+// to an idle window; the longest gap while a keep-alive request waits, and the time the window
+// takes to close meanwhile. One figure per line, each the median of the runs with their range;
+// the target: at most 100 ms on a quiet machine.
 //
 //   bench_cancel_open                      generate 300 sequences / 60,000 leaves, then measure
 //   bench_cancel_open --sequences 1000     1,000 sequences / 60,000 leaves
@@ -12,8 +16,11 @@
 //   bench_cancel_open FOLDER               an application folder (generated there first when it
 //                                          does not exist)
 
+#include "EctdGenerator.h"
+#include "common/Http.h"
 #include "common/widgets/UTalveraMessageBox.h"
 #include "foundation/LangModule.h"
+#include "foundation/Timer.h"
 #include "foundation/widgets/CorvaneApplication.h"
 #include "foundation/widgets/uLoading.h"
 #include "foundation/widgets/uOpenSubmErrorInfo.h"
@@ -23,11 +30,13 @@
 #include "trees/VirtualTree.h"
 
 #include "BenchSupport.h"
+#include "handoff-server/HandoffServer.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -150,6 +159,110 @@ CancelRun cancelledOpen(TFrmMain& window, const QString& folder, Moment moment)
     return run;
 }
 
+// Serves the event loop until `done` answers true or `ms` have passed; whether it did.
+bool serveUntil(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    return done();
+}
+
+// The longest time between two beats of a 10 ms heartbeat while the event loop is served for `ms`.
+qint64 longestGapWhileServed(int ms)
+{
+    QElapsedTimer gap;
+    qint64 longest = 0;
+    QTimer heartbeat;
+    heartbeat.setInterval(10);
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] { longest = std::max(longest, gap.restart()); });
+    gap.start();
+    heartbeat.start();
+    serveUntil([] { return false; }, ms);
+    return std::max(longest, gap.elapsed());
+}
+
+// Serves what is queued now; how long that took.
+qint64 timeToIdle(const QElapsedTimer& since)
+{
+    bool served = false;
+    QTimer::singleShot(0, [&served] { served = true; });
+    while (!served) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return since.elapsed();
+}
+
+std::unique_ptr<TFrmMain> startWindow(const QStringList& arguments)
+{
+    auto window = std::make_unique<TFrmMain>(nullptr, &arguments);
+    window->SetWarningWindowPresenter([](TFrmOpenSubmErrorInfo& shown) { shown.btnOKClick(); });
+    window->show();
+    return window;
+}
+
+struct HandoffFigures {
+    std::vector<qint64> downloadGaps, downloadCancels, keepAliveGaps, keepAliveCloses;
+};
+
+// The window started from the hand-off server while its table-of-contents package does not come:
+// the gap while it waits, then its progress window's Cancel.
+void slowPackageRun(handoffserver::HandoffServer& server, HandoffFigures& figures)
+{
+    server.setMessageOptions({});
+    server.setReply(QStringLiteral("get-toc"), handoffserver::HandoffReply::Delay, 20000);
+    auto window = startWindow({QStringLiteral("rurev://") + server.messageUrl()});
+    QProgressDialog* progress = nullptr;
+    if (!serveUntil(
+            [&] {
+                progress = window->findChild<QProgressDialog*>(QStringLiteral("frmDownloadProgress"));
+                return progress && progress->isVisible();
+            },
+            10000)) {
+        std::fprintf(stderr, "the hand-off download showed no progress window\n");
+        return;
+    }
+    figures.downloadGaps.push_back(longestGapWhileServed(1000));
+    auto* cancel = progress->findChild<QPushButton*>(QStringLiteral("btnCancel"));
+    if (!cancel) return;
+    QElapsedTimer sinceClick;
+    sinceClick.start();
+    cancel->click();
+    if (!serveUntil([&] { return window->RunningWorkerThreadCount() == 0 && !progress->isVisible(); }, 20000)) {
+        std::fprintf(stderr, "the hand-off download went on after its Cancel\n");
+        return;
+    }
+    figures.downloadCancels.push_back(timeToIdle(sinceClick));
+}
+
+// The window open in hand-off mode while the server holds every keep-alive request: the gap
+// meanwhile, then the window closed.
+void slowKeepAliveRun(handoffserver::HandoffServer& server, HandoffFigures& figures)
+{
+    handoffserver::HandoffMessageOptions options;
+    options.keepAliveTimeout = QStringLiteral("1");
+    server.setMessageOptions(options);
+    server.setReply(QStringLiteral("get-toc"), handoffserver::HandoffReply::Normal);
+    server.setReply(QStringLiteral("keep-alive"), handoffserver::HandoffReply::Delay, 30000);
+    auto window = startWindow({QStringLiteral("rurev://") + server.messageUrl()});
+    if (!serveUntil(
+            [&] {
+                auto* open = window->findChild<TTimer*>(QStringLiteral("TimerOpenApp"));
+                return open && !open->Enabled() && window->RunningWorkerThreadCount() == 0;
+            },
+            20000)) {
+        std::fprintf(stderr, "the hand-off package did not open\n");
+        return;
+    }
+    // The first keep-alive goes a second after the open and is held from then on.
+    server.clearRequests();
+    serveUntil([&] { return !server.requestsTo(QStringLiteral("keep-alive")).isEmpty(); }, 5000);
+    figures.keepAliveGaps.push_back(longestGapWhileServed(2000));
+    QElapsedTimer closing;
+    closing.start();
+    window->close();
+    window.reset();
+    figures.keepAliveCloses.push_back(timeToIdle(closing));
+}
+
 void printFigure(const char* name, std::vector<qint64> values, const char* target)
 {
     std::sort(values.begin(), values.end());
@@ -237,11 +350,35 @@ int main(int argc, char** argv)
         printFigure((QByteArray(road.name) + " gap").constData(), gaps, "");
         std::fflush(stdout);
     }
+    window.reset();
+
+    // Hand-off mode: the package comes from the server into a cache below this run's home folder.
+    qputenv("HOME", QFile::encodeName(user.path()));
+    SetHttpTimeouts({500, 30000, 30000});
+    handoffserver::HandoffServer server;
+    const ectdgen::WriteResult sample = server.addApplication(ectdgen::SampleUsApplication());
+    if (!server.isListening() || !sample.ok) {
+        std::fprintf(stderr, "the hand-off server did not start: %s\n", qPrintable(sample.error));
+        return 1;
+    }
+    HandoffFigures handoff;
+    for (int r = 0; r < runs; ++r) slowPackageRun(server, handoff);
+    for (int r = 0; r < runs; ++r) slowKeepAliveRun(server, handoff);
+    const auto printAll = [](const char* name, const std::vector<qint64>& values) {
+        if (values.empty())
+            std::printf("%-34s   (not measured)\n", name);
+        else
+            printFigure(name, values, "  (target <= 100)");
+    };
+    printAll("hand-off package awaited gap", handoff.downloadGaps);
+    printAll("hand-off package cancel", handoff.downloadCancels);
+    printAll("keep-alive awaited gap", handoff.keepAliveGaps);
+    printAll("close with a keep-alive awaited", handoff.keepAliveCloses);
+    std::fflush(stdout);
     if (!boxes.isEmpty()) {
         std::fprintf(stderr, "message boxes shown: %s\n", qPrintable(boxes.join(QLatin1Char('\n'))));
         ++failures;
     }
-    window.reset();
     SetMessageDlgPresenter({});
     DmLang = nullptr;
     return failures == 0 ? 0 : 1;
