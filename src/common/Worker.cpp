@@ -19,6 +19,7 @@ bool TWorker::Start(Job job)
     m_stop.store(false);
     m_thread = QThread::create([this, job = std::move(job)] {
         job(*this);
+        m_handOvers.fetch_add(1, std::memory_order_release);
         // Queued behind every result the job posted.
         QMetaObject::invokeMethod(
             this, [this] { jobEnded(); }, Qt::QueuedConnection);
@@ -28,12 +29,23 @@ bool TWorker::Start(Job job)
     return true;
 }
 
-void TWorker::Post(std::function<void()> fn) { QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection); }
+void TWorker::Post(std::function<void()> fn)
+{
+    m_handOvers.fetch_add(1, std::memory_order_release);
+    QMetaObject::invokeMethod(
+        this,
+        [this, fn = std::move(fn)] {
+            (void)m_handOvers.load(std::memory_order_acquire);
+            fn();
+        },
+        Qt::QueuedConnection);
+}
 
 void TWorker::jobEnded()
 {
     if (m_thread) {
         m_thread->wait();
+        (void)m_handOvers.load(std::memory_order_acquire);
         delete m_thread;
         m_thread = nullptr;
     }
@@ -59,6 +71,7 @@ void TWorker::Abandon()
     RequestStop();
     if (m_thread) {
         m_thread->wait();
+        (void)m_handOvers.load(std::memory_order_acquire);
         delete m_thread;
         m_thread = nullptr;
     }

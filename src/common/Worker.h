@@ -59,5 +59,10 @@ private:
 
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_running{false};
+    // Counted up by the job's thread at each call it posts and as the job returns; read on the main
+    // thread where the call runs and once that thread has been waited for. Qt's queue and
+    // QThread::wait order what the job did before those, but a thread checker cannot see them: this
+    // pair shows it the same order.
+    std::atomic<unsigned> m_handOvers{0};
     QThread* m_thread = nullptr;
 };
