@@ -978,9 +978,9 @@ TEST(CurrentViewTreeStopped, StoppedWhileTheRowsAreMadeEndsAtTheNextRow)
     ASSERT_NE(current, nullptr);
     int rows = 0, afterStop = 0;
     QObject::connect(o.tree.Model(), &QAbstractItemModel::rowsInserted, [&](const QModelIndex&, int first, int last) {
-        if (o.parse.Catalog().OpenStopped()) afterStop += last - first + 1;
+        if (o.parse.Document().OpenStopped()) afterStop += last - first + 1;
         rows += last - first + 1;
-        if (rows >= kStopAt) o.parse.Catalog().StopOpen = true;
+        if (rows >= kStopAt) o.parse.Document().StopOpen();
     });
     fillCurrentView(o, current, false);
     EXPECT_GE(rows, kStopAt);
