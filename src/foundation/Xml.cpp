@@ -396,18 +396,22 @@ xmlNsPtr* namespacesInScope(xmlNodePtr node)
     return list;
 }
 
-// Counts the namespace declarations in scope while a document's text streams by, before the
-// parser sees it: an element's "xmlns" attributes count until its end tag (or "/>"). Comments,
-// character data sections, processing instructions, declarations and quoted values are passed
-// over. Linear in the text, whatever it holds.
-class NamespaceDeclarationGuard {
+// Counts, while a document's text streams by and before the parser sees it, what the parser would
+// compare pairwise: the namespace declarations in scope (an element's "xmlns" attributes count
+// until its end tag or "/>") and the other attributes of each start tag (one per quoted value).
+// Comments, character data sections, processing instructions, declarations and quoted values are
+// passed over. Linear in the text, whatever it holds, and in the same pass for both counts.
+class MarkupFloodGuard {
 public:
-    // False once more than kMaxNamespaceDeclarationsInScope are in scope.
+    enum class Flood { None, Namespaces, Attributes };
+
+    // False once more than kMaxNamespaceDeclarationsInScope are in scope, or a start tag has more
+    // than kMaxAttributesPerElement other attributes.
     bool feed(const char* data, std::size_t size)
     {
         const char* p = data;
         const char* const end = data + size;
-        while (p < end && !m_exceeded) {
+        while (p < end && m_flood == Flood::None) {
             // Text and quoted values, nearly all of a document, matter only where they end.
             const bool inText = m_state == State::Text;
             const bool inValue = m_quote && (m_state == State::StartTag || m_state == State::Declaration);
@@ -431,9 +435,10 @@ public:
             }
             step(*p++);
         }
-        return !m_exceeded;
+        return m_flood == Flood::None;
     }
-    bool exceeded() const { return m_exceeded; }
+    bool exceeded() const { return m_flood != Flood::None; }
+    Flood flood() const { return m_flood; }
 
 private:
     enum class State { Text, Open, Bang, StartTag, EndTag, Comment, CData, Instruction, Declaration };
@@ -459,6 +464,8 @@ private:
                 ++m_depth;
                 m_quote = 0;
                 m_matched = 0;
+                m_attributes = 0;
+                m_declaring = false;
                 m_last = c;
             }
             break;
@@ -563,6 +570,11 @@ private:
         }
         if (c == '"' || c == '\'') {
             m_quote = c;
+            // Each attribute has one quoted value; a declaration's counts as a declaration.
+            if (m_declaring)
+                m_declaring = false;
+            else if (++m_attributes > kMaxAttributesPerElement)
+                m_flood = Flood::Attributes;
         } else if (c == '>') {
             m_state = State::Text;
             if (m_last == '/') closeElement();
@@ -592,7 +604,8 @@ private:
     {
         if (m_open.empty() || m_open.back().first != m_depth) m_open.emplace_back(m_depth, 0);
         ++m_open.back().second;
-        if (++m_inScope > kMaxNamespaceDeclarationsInScope) m_exceeded = true;
+        if (++m_inScope > kMaxNamespaceDeclarationsInScope) m_flood = Flood::Namespaces;
+        m_declaring = m_state == State::StartTag;
     }
 
     void closeElement()
@@ -608,7 +621,9 @@ private:
     qint64 m_depth = 0; // open elements
     std::vector<std::pair<qint64, int>> m_open; // (depth, declarations) of the open elements that declare some
     qint64 m_inScope = 0;
-    bool m_exceeded = false;
+    int m_attributes = 0; // attributes of the start tag, declarations apart
+    bool m_declaring = false; // the next quoted value of the start tag is a declaration's
+    Flood m_flood = Flood::None;
     char m_quote = 0;
     char m_last = 0;
     int m_matched = 0; // characters of "xmlns" matched
@@ -623,6 +638,23 @@ QString tooManyNamespacesMessage()
 {
     return QStringLiteral("The document declares more than %1 namespaces in scope at once, not read")
         .arg(kMaxNamespaceDeclarationsInScope);
+}
+
+QString tooManyAttributesMessage()
+{
+    return QStringLiteral("An element of the document has more than %1 attributes, not read")
+        .arg(kMaxAttributesPerElement);
+}
+
+QString tooManyDefaultsMessage()
+{
+    return QStringLiteral("The document's type declaration gives more than %1 attributes a default value, not read")
+        .arg(kMaxAttributeDefaults);
+}
+
+QString floodMessage(MarkupFloodGuard::Flood flood)
+{
+    return flood == MarkupFloodGuard::Flood::Namespaces ? tooManyNamespacesMessage() : tooManyAttributesMessage();
 }
 
 // One XPath context per thread, reused for every query, and every expression compiled once per
@@ -1665,7 +1697,7 @@ struct BoundedFileInput {
     int blockSize = 0;
     int blockUsed = 0;
     int blockEnd = 0;
-    NamespaceDeclarationGuard namespaces;
+    MarkupFloodGuard markup;
 
     static int read(void* context, char* buffer, int len)
     {
@@ -1686,7 +1718,7 @@ struct BoundedFileInput {
             in->blockUsed = 0;
             in->blockEnd = int(n);
             if (n == 0) return 0;
-            if (!in->namespaces.feed(in->block, std::size_t(n))) return -1;
+            if (!in->markup.feed(in->block, std::size_t(n))) return -1;
         }
         const int count = std::min(len, in->blockEnd - in->blockUsed);
         std::memcpy(buffer, in->block + in->blockUsed, std::size_t(count));
@@ -1723,6 +1755,59 @@ void charactersWithoutBlankRuns(void* context, const xmlChar* text, int length)
     xmlSAX2Characters(context, text, length);
 }
 
+// What the declarations of a document's type may add, checked as the parser meets them (also those
+// a parameter entity brings, which no scan of the text sees): attributes given a default value,
+// which every element of the kind named gets and the parser compares pairwise, and entities whose
+// text holds a start tag with too many attributes (that text is parsed where it is referred to).
+struct DeclarationGuard {
+    int defaults = 0;
+    int namespaceDefaults = 0;
+    QString refused; // why the document is refused; empty while it is not
+};
+
+// The guard of the parse running on this thread.
+thread_local DeclarationGuard* t_declarations = nullptr;
+
+class ScopedDeclarationGuard {
+public:
+    ScopedDeclarationGuard() : m_previous(std::exchange(t_declarations, &guard)) { }
+    ~ScopedDeclarationGuard() { t_declarations = m_previous; }
+    DeclarationGuard guard;
+
+private:
+    DeclarationGuard* m_previous;
+};
+
+void refuseDeclaration(void* context, const QString& why)
+{
+    if (t_declarations && t_declarations->refused.isEmpty()) t_declarations->refused = why;
+    xmlStopParser(static_cast<xmlParserCtxtPtr>(context));
+}
+
+void attributeDeclBounded(void* context, const xmlChar* element, const xmlChar* name, int type, int def,
+                          const xmlChar* defaultValue, xmlEnumerationPtr tree)
+{
+    xmlSAX2AttributeDecl(context, element, name, type, def, defaultValue, tree);
+    if (!t_declarations || !defaultValue || def == XML_ATTRIBUTE_IMPLIED || def == XML_ATTRIBUTE_REQUIRED) return;
+    const auto* n = reinterpret_cast<const char*>(name);
+    if (n && (std::strcmp(n, "xmlns") == 0 || std::strncmp(n, "xmlns:", 6) == 0)) {
+        if (++t_declarations->namespaceDefaults > kMaxNamespaceDeclarationsInScope)
+            refuseDeclaration(context, tooManyNamespacesMessage());
+    } else if (++t_declarations->defaults > kMaxAttributeDefaults) {
+        refuseDeclaration(context, tooManyDefaultsMessage());
+    }
+}
+
+void entityDeclBounded(void* context, const xmlChar* name, int type, const xmlChar* publicId, const xmlChar* systemId,
+                       xmlChar* content)
+{
+    xmlSAX2EntityDecl(context, name, type, publicId, systemId, content);
+    if (!t_declarations || !content || type != XML_INTERNAL_GENERAL_ENTITY) return;
+    MarkupFloodGuard markup;
+    if (!markup.feed(reinterpret_cast<const char*>(content), std::strlen(reinterpret_cast<const char*>(content))))
+        refuseDeclaration(context, floodMessage(markup.flood()));
+}
+
 xmlParserCtxtPtr newParserContext()
 {
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
@@ -1730,6 +1815,8 @@ xmlParserCtxtPtr newParserContext()
         ctxt->sax->startDocument = startDocumentWithoutIds;
         ctxt->sax->characters = charactersWithoutBlankRuns;
         ctxt->sax->ignorableWhitespace = charactersWithoutBlankRuns;
+        ctxt->sax->attributeDecl = attributeDeclBounded;
+        ctxt->sax->entityDecl = entityDeclBounded;
     }
     return ctxt;
 }
@@ -1766,10 +1853,11 @@ bool Document::load(const QString& path, ParseError* error)
         if (error) *error = {QStringLiteral("Out of memory"), 0};
         return false;
     }
+    ScopedDeclarationGuard declarations;
     xmlDocPtr doc = xmlCtxtReadIO(ctxt, &BoundedFileInput::read, &BoundedFileInput::close, &in,
                                   url.isEmpty() ? nullptr : url.constData(), nullptr, kParseOptions);
-    if (in.namespaces.exceeded()) {
-        if (error) *error = {tooManyNamespacesMessage(), 0};
+    if (in.markup.exceeded() || !declarations.guard.refused.isEmpty()) {
+        if (error) *error = {in.markup.exceeded() ? floodMessage(in.markup.flood()) : declarations.guard.refused, 0};
         if (doc) xmlFreeDoc(doc);
         xmlFreeParserCtxt(ctxt);
         return false;
@@ -1797,8 +1885,9 @@ bool Document::loadFromBytes(const QByteArray& bytes, ParseError* error, const Q
         if (error) *error = {QStringLiteral("The document is larger than %1 bytes").arg(kMaxXmlFileBytes), 0};
         return false;
     }
-    if (!NamespaceDeclarationGuard().feed(bytes.constData(), std::size_t(bytes.size()))) {
-        if (error) *error = {tooManyNamespacesMessage(), 0};
+    MarkupFloodGuard markup;
+    if (!markup.feed(bytes.constData(), std::size_t(bytes.size()))) {
+        if (error) *error = {floodMessage(markup.flood()), 0};
         return false;
     }
     const QByteArray url = baseUrl.toUtf8();
@@ -1807,8 +1896,15 @@ bool Document::loadFromBytes(const QByteArray& bytes, ParseError* error, const Q
         if (error) *error = {QStringLiteral("Out of memory"), 0};
         return false;
     }
+    ScopedDeclarationGuard declarations;
     xmlDocPtr doc = xmlCtxtReadMemory(ctxt, bytes.constData(), int(bytes.size()),
                                       url.isEmpty() ? nullptr : url.constData(), nullptr, kParseOptions);
+    if (!declarations.guard.refused.isEmpty()) {
+        if (error) *error = {declarations.guard.refused, 0};
+        if (doc) xmlFreeDoc(doc);
+        xmlFreeParserCtxt(ctxt);
+        return false;
+    }
     return adopt(ctxt, doc, error, baseUrl);
 }
 

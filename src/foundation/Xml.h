@@ -11,7 +11,9 @@
 // - Documents are parsed without network access and without entity expansion. An entity
 //   reference reads as written ("&name;"); a document whose entity references would expand to
 //   more than kMaxEntityExpansion bytes is refused as broken; so is one with more than
-//   kMaxNamespaceDeclarationsInScope namespace declarations in scope at once.
+//   kMaxNamespaceDeclarationsInScope namespace declarations in scope at once, an element with
+//   more than kMaxAttributesPerElement attributes, or a document type that gives more than
+//   kMaxAttributeDefaults attributes a default value.
 // - Files are read only when they are regular files of bounded size (never a FIFO or a device).
 
 #include <QByteArray>
@@ -47,6 +49,17 @@ inline constexpr qint64 kMaxEntityExpansion = qint64(1024) * 1024;
 // million prefixes would take minutes: such a document is refused as broken before it is parsed
 // through.
 inline constexpr int kMaxNamespaceDeclarationsInScope = 1000;
+// How many attributes one element may have, namespace declarations apart. The parser compares
+// each attribute with every one before it: 150,000 on one element would take minutes, and a
+// document made of elements at this bound reads at most about three times slower than an
+// ordinary one. No element of a submission, a SOAP message or a hand-off message has more than a
+// few dozen.
+inline constexpr int kMaxAttributesPerElement = 256;
+// How many attributes the internal subset of a document may give a default value (namespace
+// declarations apart, which count with those in scope). The parser gives every element of the
+// kind named all of them and compares them pairwise, so that a short document of many empty
+// elements would cost as much as one many times its size. Submissions declare none there.
+inline constexpr int kMaxAttributeDefaults = 32;
 
 // A name as written ("leaf", "xlink:href"), prepared once for many look-ups: the QString
 // overloads of Node prepare theirs on every call.

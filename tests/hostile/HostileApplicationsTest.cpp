@@ -138,6 +138,22 @@ struct Row {
 
 void PrintTo(const Row& r, std::ostream* os) { *os << r.name; }
 
+// ` a0="x" a1="x" ...`
+QByteArray attributes(int n)
+{
+    QByteArray attrs;
+    for (int i = 0; i < n; ++i) attrs += " a" + QByteArray::number(i) + "=\"x\"";
+    return attrs;
+}
+
+// ` a0 CDATA 'x' a1 CDATA 'x' ...`: attributes given a default value in an attribute list.
+QByteArray attributeDefaults(int n)
+{
+    QByteArray list;
+    for (int i = 0; i < n; ++i) list += " a" + QByteArray::number(i) + " CDATA 'x'";
+    return list;
+}
+
 QByteArray utf16(const QByteArray& utf8, bool bom)
 {
     QString text = QString::fromUtf8(utf8);
@@ -265,17 +281,48 @@ const Row kRows[] = {
          writeAll(s.index0(), text);
      },
      Outcome::SequenceLost, "more than 300000 elements"},
-    {"hundred_thousand_attributes_on_a_leaf",
+    {"hundred_fifty_thousand_attributes_on_a_leaf",
      [](const Setting& s) {
-         QByteArray attrs;
-         for (int i = 0; i < 100000; ++i) attrs += " a" + QByteArray::number(i) + "=\"x\"";
          QByteArray text = readAll(s.index0());
          const qsizetype at = firstDocumentLeaf(text);
          ASSERT_GE(at, 0);
-         text.insert(at + 5, attrs);
+         text.insert(at + 5, attributes(150000));
          writeAll(s.index0(), text);
      },
-     Outcome::Finished},
+     Outcome::SequenceLost, "more than 256 attributes"},
+    {"attributes_on_the_regional_root",
+     [](const Setting& s) {
+         QByteArray text = readAll(s.regional0());
+         qsizetype at = text.indexOf('<');
+         while (at >= 0 && (text[at + 1] == '?' || text[at + 1] == '!')) at = text.indexOf('<', at + 1);
+         const qsizetype name = text.indexOf(' ', at);
+         ASSERT_GT(name, at);
+         text.insert(name, attributes(60000));
+         writeAll(s.regional0(), text);
+     },
+     Outcome::Warned, "more than 256 attributes"},
+    {"attribute_defaults_in_the_internal_subset",
+     [](const Setting& s) {
+         replaceDoctype(s.index0(),
+                        "<!DOCTYPE ectd:ectd SYSTEM \"util/dtd/ich-ectd-3-2.dtd\" [<!ATTLIST leaf"
+                            + attributeDefaults(5000) + ">]>");
+     },
+     Outcome::SequenceLost, "default value"},
+    {"attribute_defaults_through_a_parameter_entity",
+     [](const Setting& s) {
+         replaceDoctype(s.index0(),
+                        "<!DOCTYPE ectd:ectd SYSTEM \"util/dtd/ich-ectd-3-2.dtd\" [<!ENTITY % d \"<!ATTLIST leaf"
+                            + attributeDefaults(5000) + ">\"> %d;]>");
+     },
+     Outcome::SequenceLost, "default value"},
+    {"attributes_in_an_entity_text",
+     [](const Setting& s) {
+         replaceDoctype(s.index0(),
+                        "<!DOCTYPE ectd:ectd SYSTEM \"util/dtd/ich-ectd-3-2.dtd\" [<!ENTITY e \"<x"
+                            + attributes(60000).replace('"', '\'') + "/>\">]>");
+         intoFirstTitle(s.index0(), "&e;");
+     },
+     Outcome::SequenceLost, "more than 256 attributes"},
     {"modified_file_cycle",
      [](const Setting& s) {
          // Each sequence's first leaf replaces the other's.
