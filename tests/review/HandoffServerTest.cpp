@@ -14,6 +14,8 @@
 
 #include <ostream>
 
+#include <sys/stat.h>
+
 using testsupport::HandoffServer;
 
 namespace {
@@ -108,3 +110,64 @@ TEST(HandoffServerFolder, AFolderThatIsNoApplicationIsRefused)
     EXPECT_TRUE(server.serveApplication(dir.filePath(QStringLiteral("app")), QString(), &error)) << error;
     EXPECT_EQ(server.package().applicationNumber, QStringLiteral("app"));
 }
+
+namespace {
+
+// A file of the served folder and what the server does with it: given out (with the content of
+// the file it leads to) or refused, as a document and in the table-of-contents package.
+struct ServedFileCase {
+    const char* name;
+    const char* entry; // below the sequence folder "0000"
+    const char* kind; // "link to outside", "link to inside", "link to folder", "pipe", "file"
+    bool served;
+};
+void PrintTo(const ServedFileCase& c, std::ostream* os) { *os << c.name; }
+class ServedFiles : public ::testing::TestWithParam<ServedFileCase> { };
+
+} // namespace
+
+TEST_P(ServedFiles, OnlyRegularFilesWhoseRealPathIsInsideTheFolder)
+{
+    const ServedFileCase& c = GetParam();
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("app"));
+    ASSERT_TRUE(ectdgen::WriteApplication(ectdgen::SampleUsApplication(), folder).ok);
+    const QByteArray secret = "root:x:0:0:secret";
+    ASSERT_TRUE(testsupport::WriteFile(dir.filePath(QStringLiteral("outside/passwd.xml")), secret));
+    ASSERT_TRUE(testsupport::WriteFile(folder + QStringLiteral("/0000/inside.xml"), secret));
+    const QString entry = folder + QStringLiteral("/0000/") + QLatin1String(c.entry);
+    const std::string kind = c.kind;
+    if (kind == "link to outside") {
+        ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("outside/passwd.xml")), entry));
+    } else if (kind == "link to inside") {
+        ASSERT_TRUE(QFile::link(folder + QStringLiteral("/0000/inside.xml"), entry));
+    } else if (kind == "link to folder") {
+        ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("outside")), entry));
+    } else if (kind == "pipe") {
+        ASSERT_EQ(::mkfifo(QFile::encodeName(entry).constData(), 0600), 0);
+    } else {
+        ASSERT_TRUE(testsupport::WriteFile(entry, secret));
+    }
+
+    HandoffServer served;
+    QString error;
+    ASSERT_TRUE(served.serveApplication(folder, QStringLiteral("123456"), &error)) << error;
+    QTemporaryDir out;
+    const QString got = out.filePath(QStringLiteral("got"));
+    const QString relative = QStringLiteral("0000\\") + QLatin1String(c.entry);
+    EXPECT_EQ(fetched(documentUrl(served, relative), got), c.served);
+    if (c.served) {
+        EXPECT_EQ(testsupport::ReadFile(got), secret);
+    }
+    // The table-of-contents package carries the XML files of the folder: the same files only.
+    EXPECT_EQ(HandoffServer::zipEntryNames(served.tocPackage()).contains(QStringLiteral("0000/") + c.entry), c.served);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ServedFiles,
+    ::testing::Values(ServedFileCase{"LinkLeadingOutside", "passwd-link.xml", "link to outside", false},
+                      ServedFileCase{"LinkToAFileInside", "inside-link.xml", "link to inside", true},
+                      ServedFileCase{"LinkToAFolderOutside", "folder-link.xml", "link to folder", false},
+                      ServedFileCase{"Pipe", "pipe.xml", "pipe", false},
+                      ServedFileCase{"PlainFile", "plain.xml", "file", true}),
+    [](const auto& info) { return std::string(info.param.name); });

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <sys/stat.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -99,6 +100,18 @@ bool isTocFile(const QString& name)
     const QString ext = QFileInfo(name).suffix().toLower();
     return ext == QLatin1String("xml") || ext == QLatin1String("dtd") || ext == QLatin1String("mod")
         || ext == QLatin1String("ent") || ext == QLatin1String("txt");
+}
+
+// The real path of `file` when it is a regular file whose real path lies inside the real path of
+// `folder`; empty otherwise (a link that leads outside the folder, a folder, a device, a pipe).
+QString realFileInside(const QString& file, const QString& folder)
+{
+    const QString real = QFileInfo(file).canonicalFilePath();
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    if (real.isEmpty() || root.isEmpty() || !paths::IsInsideFolder(real, root)) return QString();
+    struct stat st { };
+    if (::lstat(QFile::encodeName(real).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return QString();
+    return real;
 }
 
 QByteArray readFile(const QString& path)
@@ -274,6 +287,7 @@ struct HandoffServer::Impl {
         for (const QString& name : names) {
             const QString file = folder + QLatin1Char('/') + name;
             const QString known = p.applicationNumber + QLatin1Char('/') + QDir(appFolder).relativeFilePath(file);
+            if (realFileInside(file, appFolder).isEmpty()) continue;
             const bool isStf = stf.contains(known) || (detect && isStudyTaggingFile(file));
             if (studyFiles ? isStf : (!isStf && isTocFile(name)))
                 entries.append({name, readFile(folder + QLatin1Char('/') + name)});
@@ -289,7 +303,10 @@ struct HandoffServer::Impl {
         while (it.hasNext()) names.append(QDir(folder).relativeFilePath(it.next()));
         names.sort();
         ZipEntries entries;
-        for (const QString& name : names) entries.append({name, readFile(folder + QLatin1Char('/') + name)});
+        for (const QString& name : names) {
+            const QString real = realFileInside(folder + QLatin1Char('/') + name, folder);
+            if (!real.isEmpty()) entries.append({name, readFile(real)});
+        }
         return entries;
     }
 
@@ -348,8 +365,9 @@ struct HandoffServer::Impl {
         const auto folder = below.isEmpty() ? std::optional<QString>(appFolder) : paths::SafeJoin(appFolder, below);
         if (!folder) return QString();
         const auto file = paths::SafeJoin(*folder, paths::ToDiskPath(relative));
-        if (!file || !QFileInfo(*file).isFile()) return QString();
-        return *file;
+        // Where the file really lies counts: a link inside the folder that leads out of it is
+        // not served.
+        return file ? realFileInside(*file, appFolder) : QString();
     }
 
     void handle(const httplib::Request& req, httplib::Response& res)
