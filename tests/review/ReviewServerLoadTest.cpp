@@ -14,8 +14,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QElapsedTimer>
+
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -29,9 +32,20 @@ namespace {
 // A plain TCP connection to the server.
 class Connection {
 public:
-    explicit Connection(int port)
+    // From `from` (a loopback address: all of 127.0.0.0/8 is this machine's), or from 127.0.0.1.
+    explicit Connection(int port, const char* from = nullptr)
     {
         m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (from) {
+            sockaddr_in local{};
+            local.sin_family = AF_INET;
+            ::inet_pton(AF_INET, from, &local.sin_addr);
+            if (::bind(m_fd, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0) {
+                ::close(m_fd);
+                m_fd = -1;
+                return;
+            }
+        }
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_port = htons(uint16_t(port));
@@ -74,6 +88,12 @@ public:
         }
     }
     bool closedByServer() const { return m_closed; }
+    // True while the server has neither answered nor closed the connection.
+    bool waiting()
+    {
+        pollfd p{m_fd, POLLIN, 0};
+        return ::poll(&p, 1, 0) == 0;
+    }
 
 private:
     int m_fd = -1;
@@ -237,4 +257,222 @@ TEST(ReviewServerLoad, ARequestThatWaitedForAWorkerIsServed)
     ASSERT_TRUE(waiting.send(post(soapTest())));
     EXPECT_EQ(statusLine(waiting.receive(10000ms)), "HTTP/1.1 200 OK");
     EXPECT_EQ(statusLine(holder.receive(5000ms)), "HTTP/1.1 408 Request Timeout");
+}
+
+namespace {
+
+// Where the slow clients of a row come from.
+struct SlowClientsCase {
+    const char* name;
+    bool oneAddressEach; // each client from an address of its own, else all from one address per kind
+};
+void PrintTo(const SlowClientsCase& c, std::ostream* os) { *os << c.name; }
+class SlowClients : public ::testing::TestWithParam<SlowClientsCase> { };
+
+} // namespace
+
+// Fifty clients that send their headers and then a body byte now and then, and fifty that send a
+// header line and no more, hold no worker: a normal call (from 127.0.0.1) is answered while they
+// all still wait for their deadline. Those beyond the limit of one address are refused at once.
+TEST_P(SlowClients, HoldNoWorkerAndANormalCallIsAnswered)
+{
+    const SlowClientsCase& c = GetParam();
+    reviewserver::ReviewServerOptions o; // the shipped limits: 32 workers, 10 s deadlines
+    ReviewServer server(o);
+    ASSERT_TRUE(server.start());
+    constexpr int kEach = 50;
+    std::vector<std::unique_ptr<Connection>> slowBody, slowHeaders;
+    int refused = 0;
+    for (int i = 0; i < 2 * kEach; ++i) {
+        const bool body = i < kEach;
+        const std::string from = c.oneAddressEach ? "127.0.0." + std::to_string(10 + i)
+            : body                                ? "127.0.0.2"
+                                                  : "127.0.0.3";
+        auto conn = std::make_unique<Connection>(server.port(), from.c_str());
+        ASSERT_TRUE(conn->ok()) << from;
+        ASSERT_TRUE(conn->send(body ? "POST /Tessel/AnnotationWS HTTP/1.1\r\nHost: x\r\nContent-Length: 1000\r\n\r\n<"
+                                    : "POST /Tessel/AnnotationWS HTTP/1.1\r\nHost: x\r\n"));
+        (body ? slowBody : slowHeaders).push_back(std::move(conn));
+    }
+    // A client beyond its address's limit is told so at once; the others are held.
+    const int perClient = o.limits.connectionsPerClient;
+    for (auto* list : {&slowBody, &slowHeaders})
+        for (size_t i = 0; i < list->size(); ++i) {
+            Connection& conn = *(*list)[i];
+            if (!c.oneAddressEach && int(i) >= perClient) {
+                EXPECT_EQ(statusLine(conn.receive(5000ms)), "HTTP/1.1 503 Service Unavailable");
+                ++refused;
+            }
+        }
+    EXPECT_EQ(refused, c.oneAddressEach ? 0 : 2 * (kEach - perClient));
+    // A body byte more from each slow body.
+    for (auto& conn : slowBody) conn->send("x");
+
+    QElapsedTimer clock;
+    clock.start();
+    TTesselInterface ws;
+    ws.SetServiceURL(server.serviceUrl());
+    const QList<TUserNameItem> users = ws.GetAllUserNames();
+    const qint64 answeredAfter = clock.elapsed();
+    EXPECT_EQ(users.size(), reviewserver::DefaultReviewUsers().size());
+    // Not served after the slow ones: they still wait, all of them, and their deadline is far.
+    int stillWaiting = 0;
+    for (auto* list : {&slowBody, &slowHeaders})
+        for (auto& conn : *list) stillWaiting += conn->waiting();
+    EXPECT_EQ(stillWaiting, 2 * kEach - refused);
+    EXPECT_LT(answeredAfter, 8000) << "the call waited for the slow clients' deadline";
+
+    // At their deadline they are cut off.
+    for (auto* list : {&slowBody, &slowHeaders})
+        for (size_t i = 0; i < list->size(); ++i)
+            if (c.oneAddressEach || int(i) < perClient) {
+                EXPECT_EQ(statusLine((*list)[i]->receive(30000ms)), "HTTP/1.1 408 Request Timeout");
+            }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SlowClients,
+                         ::testing::Values(SlowClientsCase{"FromOneAddressPerKind", false},
+                                           SlowClientsCase{"EachFromAnAddressOfItsOwn", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A request with neither a length nor chunks has an empty body: it is answered at once, not when
+// the body deadline has passed.
+TEST(ReviewServerLoad, APostWithoutLengthHasAnEmptyBody)
+{
+    reviewserver::ReviewServerOptions o;
+    o.limits.headerTimeout = 60000ms;
+    o.limits.bodyTimeout = 60000ms;
+    ReviewServer server(o);
+    ASSERT_TRUE(server.start());
+    Connection c(server.port());
+    ASSERT_TRUE(c.send("POST /Tessel/UserService?command=get_all_users HTTP/1.1\r\nHost: x\r\n\r\n"));
+    const std::string reply = c.receive(20000ms);
+    EXPECT_EQ(statusLine(reply), "HTTP/1.1 200 OK");
+    EXPECT_NE(reply.find("reviewer"), std::string::npos) << reply;
+    ASSERT_FALSE(server.requests().isEmpty());
+    EXPECT_EQ(server.requests().last().bodySize, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Attribute floods from a peer: the parser compares each attribute of an element with every one
+// before it, so an element of 50,000 costs seconds; such a message is refused before it is parsed.
+
+namespace {
+
+std::string attributeFlood(int n)
+{
+    std::string a;
+    for (int i = 0; i < n; ++i) a += " a" + std::to_string(i) + "=\"x\"";
+    return a;
+}
+
+// A server of one reply on 127.0.0.1: whatever comes, it answers `reply` (a whole HTTP reply).
+class OneReplyServer {
+public:
+    explicit OneReplyServer(std::string reply) : m_reply(std::move(reply))
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(a);
+        ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+        ::listen(m_fd, 4);
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &length);
+        m_port = ntohs(a.sin_port);
+        m_thread = std::thread([this] {
+            const int c = ::accept(m_fd, nullptr, nullptr);
+            if (c < 0) return;
+            std::string request;
+            char buffer[4096];
+            // The headers, then as much body as they announce.
+            for (;;) {
+                pollfd p{c, POLLIN, 0};
+                if (::poll(&p, 1, 5000) <= 0) break;
+                const ssize_t n = ::recv(c, buffer, sizeof(buffer), 0);
+                if (n <= 0) break;
+                request.append(buffer, size_t(n));
+                const size_t end = request.find("\r\n\r\n");
+                if (end == std::string::npos) continue;
+                const size_t at = request.find("Content-Length: ");
+                const size_t length = at == std::string::npos ? 0 : std::stoul(request.substr(at + 16));
+                if (request.size() >= end + 4 + length) break;
+            }
+            ::send(c, m_reply.data(), m_reply.size(), MSG_NOSIGNAL);
+            ::shutdown(c, SHUT_WR);
+            ::close(c);
+        });
+    }
+    ~OneReplyServer()
+    {
+        ::shutdown(m_fd, SHUT_RDWR);
+        ::close(m_fd);
+        if (m_thread.joinable()) m_thread.join();
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/Tessel/AnnotationWS").arg(m_port); }
+
+private:
+    std::string m_reply;
+    int m_fd = -1;
+    int m_port = 0;
+    std::thread m_thread;
+};
+
+} // namespace
+
+TEST(ReviewServerFloods, ARequestWithAnAttributeFloodGetsASoapFault)
+{
+    ReviewServer server;
+    ASSERT_TRUE(server.start());
+    std::string envelope = soapTest();
+    envelope.insert(envelope.find("<soap:Body") + 10, attributeFlood(50000));
+    Connection c(server.port());
+    ASSERT_TRUE(c.send(post(envelope)));
+    const std::string reply = c.receive(20000ms);
+    EXPECT_EQ(statusLine(reply), "HTTP/1.1 500 Internal Server Error");
+    EXPECT_NE(reply.find("Fault"), std::string::npos) << reply.substr(0, 300);
+    EXPECT_NE(reply.find("more than 256 attributes"), std::string::npos) << reply.substr(0, 600);
+    // The server goes on answering.
+    TTesselInterface ws;
+    ws.SetServiceURL(server.serviceUrl());
+    EXPECT_EQ(ws.GetAllUserNames().size(), reviewserver::DefaultReviewUsers().size());
+}
+
+TEST(ReviewServerFloods, AReplyWithAnAttributeFloodFailsTheCall)
+{
+    const TAnnotatedObject key = [] {
+        TAnnotatedObject k;
+        k.objectType = QStringLiteral("Leaf");
+        k.ectdNum = QStringLiteral("123456");
+        return k;
+    }();
+    const auto failure = [&key](const QString& url) {
+        TTesselInterface ws;
+        ws.SetServiceURL(url);
+        try {
+            ws.QueryNotes(key);
+        } catch (const std::exception& e) {
+            return QString::fromUtf8(e.what()).isEmpty() ? QStringLiteral("(no text)") : QString::fromUtf8(e.what());
+        }
+        return QString();
+    };
+    // The reply's envelope.
+    {
+        std::string envelope = "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body"
+            + attributeFlood(50000) + "><ns:getNotesByQueryWSResponse xmlns:ns=\"http://ws.tessel.talvera.com/\">"
+            + "<return>&lt;notes/&gt;</return></ns:getNotesByQueryWSResponse></soap:Body></soap:Envelope>";
+        OneReplyServer peer("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: "
+                            + std::to_string(envelope.size()) + "\r\nConnection: close\r\n\r\n" + envelope);
+        const QString why = failure(peer.url());
+        EXPECT_TRUE(why.contains("more than 256 attributes")) << why.toStdString();
+    }
+    // The result the envelope carries.
+    {
+        ReviewServer server;
+        ASSERT_TRUE(server.start());
+        server.setReply(QStringLiteral("getNotesByQueryWS"),
+                        QStringLiteral("<notes%1/>").arg(QString::fromStdString(attributeFlood(50000))));
+        const QString why = failure(server.serviceUrl());
+        EXPECT_TRUE(why.contains("more than 256 attributes")) << why.toStdString();
+    }
 }

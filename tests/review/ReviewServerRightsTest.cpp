@@ -234,3 +234,71 @@ TEST_F(ReviewServerRights, TheWebServiceLogInChecksThePasswordAndTheServletTrust
               reviewserver::HashReviewPassword(QStringLiteral("a")))
         << "salted";
 }
+
+namespace {
+
+// Who asks for the notes and tasks of a document holding the reviewer's private note, a public
+// note of the author's, and a private task the reviewer made for the author.
+struct PrivateReaderCase {
+    const char* reader; // the logged-in user name the requests carry
+    bool seesPrivateNote;
+    bool seesPrivateTask;
+};
+void PrintTo(const PrivateReaderCase& c, std::ostream* os) { *os << '"' << c.reader << '"'; }
+class PrivateRecords : public ReviewServerRights, public ::testing::WithParamInterface<PrivateReaderCase> { };
+
+} // namespace
+
+TEST_P(PrivateRecords, LeaveTheServerOnlyForTheirPeople)
+{
+    const PrivateReaderCase& c = GetParam();
+    TNote secret;
+    secret.annotatedObject = leaf();
+    secret.comment = QStringLiteral("the reviewer's secret");
+    secret.author = QStringLiteral("reviewer");
+    secret.isPublic = QStringLiteral("0");
+    ws.SaveNote(secret);
+    TNote shared;
+    shared.annotatedObject = leaf();
+    shared.comment = QStringLiteral("for everyone");
+    shared.author = QStringLiteral("author");
+    ws.SaveNote(shared);
+    TTask task;
+    task.AnnotatedObject = leaf();
+    task.jobDescription = QStringLiteral("a private job");
+    task.createdBy = QStringLiteral("reviewer");
+    task.assignedTo = QStringLiteral("author");
+    task.isPublic = QStringLiteral("0");
+    ws.SaveTask(task);
+    ASSERT_EQ(server.notes().size(), 2);
+    ASSERT_EQ(server.tasks().size(), 1);
+
+    SetReviewUserName(QString::fromLatin1(c.reader));
+    // The document's notes and tasks.
+    QStringList comments;
+    for (const TNote& n : ws.GetAllNotes(leaf())) comments << n.comment;
+    comments.sort();
+    QStringList expected{QStringLiteral("for everyone")};
+    if (c.seesPrivateNote) expected.append(QStringLiteral("the reviewer's secret"));
+    EXPECT_EQ(comments, expected);
+    EXPECT_EQ(ws.GetAllTasks(leaf()).size(), c.seesPrivateTask ? 1 : 0);
+    // The application's indications count and name only what the reader may see.
+    const QList<TNoteIndication> notes = ws.GetNoteIndications("eu", "/apps/123456", "123456", QString(), false);
+    ASSERT_FALSE(notes.isEmpty());
+    QStringList authors;
+    for (const TNoteIndication& i : notes) {
+        EXPECT_EQ(i.count, QString::number(expected.size()));
+        authors << i.author;
+    }
+    authors.sort();
+    EXPECT_EQ(authors, c.seesPrivateNote ? QStringList({"author", "reviewer"}) : QStringList({"author"}));
+    const QList<TTaskIndication> tasks = ws.GetTaskIndications("eu", "/apps/123456", "123456", QString(), false);
+    EXPECT_EQ(tasks.size(), c.seesPrivateTask ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PrivateRecords,
+    ::testing::Values(PrivateReaderCase{"reviewer", true, true}, PrivateReaderCase{"REVIEWER", true, true},
+                      PrivateReaderCase{"author", false, true}, PrivateReaderCase{"reader", false, false},
+                      PrivateReaderCase{"guest", false, false}, PrivateReaderCase{"mallory", false, false},
+                      PrivateReaderCase{"", false, false}));

@@ -354,6 +354,23 @@ struct ReviewServer::Impl {
         return u;
     }
 
+    // A private note goes to its author only, a private task to its creator and the user it is
+    // assigned to, as the client shows them; a reader who is no user of the server gets the public
+    // ones.
+    bool noteVisibleTo(const TNote& n, const QString& reader) const
+    {
+        if (n.isPublic == QLatin1String("1")) return true;
+        const ReviewServerUser* u = findUser(reader);
+        return u && findUser(n.author) == u;
+    }
+
+    bool taskVisibleTo(const TTask& t, const QString& reader) const
+    {
+        if (t.isPublic != QLatin1String("0")) return true;
+        const ReviewServerUser* u = findUser(reader);
+        return u && (findUser(t.createdBy) == u || findUser(t.assignedTo) == u);
+    }
+
     bool noteClosed(const TNote& n) const
     {
         const QString s = n.Status.trimmed();
@@ -654,9 +671,11 @@ struct ReviewServer::Impl {
     }
 
     // Items of an application to report: all with records, or with a stamp those changed since.
-    template <typename R, typename KeyOf>
-    QStringList changedItems(const QList<Stored<R>>& list, KeyOf keyOf, const TAnnotatedObject& app, bool since,
-                             qint64 stamp, std::map<QString, TAnnotatedObject>& keys,
+    // Without a stamp only items with a record the reader may see are reported; with one every
+    // changed item is, so that a reader learns of records that went away or became private.
+    template <typename R, typename KeyOf, typename Visible>
+    QStringList changedItems(const QList<Stored<R>>& list, KeyOf keyOf, Visible visible, const TAnnotatedObject& app,
+                             bool since, qint64 stamp, std::map<QString, TAnnotatedObject>& keys,
                              const std::map<QString, std::pair<QString, qint64>>* removed) const
     {
         QStringList items;
@@ -665,6 +684,7 @@ struct ReviewServer::Impl {
             if (!inApplication(app, k)) continue;
             const QString item = itemIdentity(k);
             if (since && s.changed <= stamp) continue;
+            if (!since && !visible(s.record)) continue;
             if (!items.contains(item)) {
                 items << item;
                 TAnnotatedObject bare = k;
@@ -695,16 +715,17 @@ struct ReviewServer::Impl {
         bool ok = false;
         const qint64 stamp = stampText.trimmed().toLongLong(&ok);
         std::map<QString, TAnnotatedObject> keys;
+        const auto visible = [&](const TNote& n) { return noteVisibleTo(n, userName); };
         const QStringList items = changedItems(
-            notes, [](const TNote& n) -> const TAnnotatedObject& { return n.annotatedObject; }, app, ok, stamp, keys,
-            &removedNoteItems);
+            notes, [](const TNote& n) -> const TAnnotatedObject& { return n.annotatedObject; }, visible, app, ok, stamp,
+            keys, &removedNoteItems);
         QString x = withStamp ? QStringLiteral("<note-indication lastModifiedTime=\"%1\">").arg(counter)
                               : QStringLiteral("<note-indication>");
         for (const QString& item : items) {
             int count = 0, open = 0, mine = 0;
             QStringList authors;
             for (const Stored<TNote>& s : notes) {
-                if (itemIdentity(s.record.annotatedObject) != item) continue;
+                if (itemIdentity(s.record.annotatedObject) != item || !visible(s.record)) continue;
                 ++count;
                 const bool isOpen = !noteClosed(s.record);
                 open += isOpen;
@@ -728,16 +749,17 @@ struct ReviewServer::Impl {
         bool ok = false;
         const qint64 stamp = stampText.trimmed().toLongLong(&ok);
         std::map<QString, TAnnotatedObject> keys;
+        const auto visible = [&](const TTask& t) { return taskVisibleTo(t, userName); };
         const QStringList items = changedItems(
-            tasks, [](const TTask& t) -> const TAnnotatedObject& { return t.AnnotatedObject; }, app, ok, stamp, keys,
-            &removedTaskItems);
+            tasks, [](const TTask& t) -> const TAnnotatedObject& { return t.AnnotatedObject; }, visible, app, ok, stamp,
+            keys, &removedTaskItems);
         QString x = withStamp ? QStringLiteral("<task-indication lastModifiedTime=\"%1\">").arg(counter)
                               : QStringLiteral("<task-indication>");
         for (const QString& item : items) {
             int count = 0, open = 0, mine = 0;
             QList<std::pair<QString, QString>> people; // creator and assignee
             for (const Stored<TTask>& s : tasks) {
-                if (itemIdentity(s.record.AnnotatedObject) != item) continue;
+                if (itemIdentity(s.record.AnnotatedObject) != item || !visible(s.record)) continue;
                 ++count;
                 const bool isOpen = !taskClosed(s.record);
                 open += isOpen;
@@ -812,8 +834,10 @@ struct ReviewServer::Impl {
             TAnnotatedObject q;
             q.FromXML(p("strObjAnnOnXML"));
             QString x = QStringLiteral("<notes>");
+            const QString reader = p("userName");
             for (const Stored<TNote>& s : notes)
-                if (matchesQuery(q, s.record.annotatedObject)) x += writeNote(s.record);
+                if (matchesQuery(q, s.record.annotatedObject) && noteVisibleTo(s.record, reader))
+                    x += writeNote(s.record);
             return x + QStringLiteral("</notes>");
         }
         if (op == QLatin1String("saveNoteWS")) {
@@ -830,8 +854,10 @@ struct ReviewServer::Impl {
             TAnnotatedObject q;
             q.FromXML(p("strObjAnnOnXML"));
             QString x = QStringLiteral("<tasks>");
+            const QString reader = p("userName");
             for (const Stored<TTask>& s : tasks)
-                if (matchesQuery(q, s.record.AnnotatedObject)) x += writeTask(s.record);
+                if (matchesQuery(q, s.record.AnnotatedObject) && taskVisibleTo(s.record, reader))
+                    x += writeTask(s.record);
             return x + QStringLiteral("</tasks>");
         }
         if (op == QLatin1String("saveTaskWS") || op == QLatin1String("deleteTaskWS")) {
