@@ -413,7 +413,8 @@ void TDocumentTabs::DocumentBrowserBeforeNavigate(TFrameWebBrowser* Sender, cons
 {
     if (!Sender) return;
     // Only what the user started comes here: a click on a link, back or forward. The frame refuses
-    // what the document starts by itself (redirects, script navigations, windows).
+    // what the document starts by itself (redirects, script navigations, windows) and links to
+    // files outside the application.
     const QString scheme = URL.scheme().toLower();
     // Script addresses, the browser's own pages and the tab's own first page go on as they are.
     if (scheme == QLatin1String("javascript") || scheme == QLatin1String("about") || scheme == QLatin1String("data")
@@ -435,6 +436,16 @@ void TDocumentTabs::DocumentBrowserBeforeNavigate(TFrameWebBrowser* Sender, cons
     }
     QString target = paths::CleanPath(URL.toLocalFile());
     const QString asGiven = target;
+    // A file outside the application's folders goes nowhere: not into this tab or another, not
+    // to a window, not to the desktop.
+    const auto outside = [&](const QString& file) {
+        if (Sender->IsInsideAllowedFolders(file)) return false;
+        WriteLog(QStringLiteral("A document's link to a file outside the application is not followed: ") + file);
+        Cancel = true;
+        NavigateFromButton = false;
+        return true;
+    };
+    if (outside(target)) return;
 
     // Another version of the linked document, or none (not asked for back and forward).
     const bool fromButton = NavigateFromButton;
@@ -446,6 +457,7 @@ void TDocumentTabs::DocumentBrowserBeforeNavigate(TFrameWebBrowser* Sender, cons
             return;
         }
         if (GetRelativePathFromURL(answer, EctdNum()) != GetRelativePathFromURL(target, EctdNum())) target = answer;
+        if (target != asGiven && outside(target)) return;
     }
     NavigateFromButton = false;
 

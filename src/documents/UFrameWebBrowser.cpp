@@ -7,11 +7,11 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QEvent>
 #include <QFileInfo>
-#include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
+#include <QWebEngineContextMenuRequest>
 #include <QWebEngineHistory>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
@@ -21,23 +21,65 @@
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineView>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <utility>
 
 namespace {
 
-// How long after a click or key press in the page a link navigation still counts as the user's:
-// the click reaches the page's renderer and comes back as a navigation request in far less, also
-// on a busy machine.
-constexpr qint64 kUserActionWindowMs = 3000;
-
-// Runs in every frame of a document before the document's own script: a page cannot make a
-// peer connection (TURN over TCP is the one WebRTC road the engine switches leave open).
-const char* const kNoPeerConnections = R"((function () {
-  for (const name of ['RTCPeerConnection', 'webkitRTCPeerConnection']) {
-    try { Object.defineProperty(window, name, { value: undefined, writable: false, configurable: false }); }
-    catch (e) { }
+// Runs in the main frame of every document before the page's own scripts, in a world of its own
+// that they can neither see nor change: remembers the link of the last click the browser made
+// from the user's input (a mouse click on a link, or Enter on a focused one) until the frame
+// takes it. A click a script makes (element.click(), dispatchEvent) is not trusted and not
+// remembered, and any press of the user forgets the link before it.
+const char* const kUserLinkRecorder = R"((function () {
+  if (window.corvaneUserLink) return;
+  var state = { href: '' };
+  Object.defineProperty(window, 'corvaneUserLink', { value: state });
+  function hrefOf(target) {
+    var a = target && target.closest ? target.closest('a, area') : null;
+    if (!a) return '';
+    var h = a.href;
+    if (h && typeof h === 'object') h = h.baseVal ? new URL(h.baseVal, document.baseURI).href : '';
+    return typeof h === 'string' ? h : '';
   }
+  function clicked(e) { if (e.isTrusted) state.href = hrefOf(e.target); }
+  function pressed(e) { if (e.isTrusted) state.href = ''; }
+  addEventListener('click', clicked, true);
+  addEventListener('auxclick', clicked, true);
+  addEventListener('mousedown', pressed, true);
+  addEventListener('keydown', pressed, true);
 })();)";
+
+// The link the user clicked last, taken (one click, one navigation).
+const char* const kTakeUserLink =
+    "(function () { var s = window.corvaneUserLink; if (!s) return ''; var h = s.href; s.href = ''; return h; })()";
+
+// The kinds of document a document may go to by itself: pages the tab shows.
+bool isPageKind(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == QLatin1String("html") || suffix == QLatin1String("htm") || suffix == QLatin1String("xhtml")
+        || suffix == QLatin1String("xht") || suffix == QLatin1String("xml");
+}
+
+bool sameAddress(const QUrl& a, const QUrl& b)
+{
+    const auto form = [](const QUrl& u) {
+        return u.adjusted(QUrl::NormalizePathSegments).toString(QUrl::FullyEncoded);
+    };
+    return !a.isEmpty() && form(a) == form(b);
+}
+
+bool insideFolders(const QString& path, const QStringList& folders)
+{
+    paths::ReadBounds bounds;
+    for (const QString& f : folders) bounds.AddFolder(f);
+    return bounds.Admits(paths::CleanPath(path));
+}
 
 QString realFolder(const QString& folder)
 {
@@ -82,10 +124,32 @@ void StartDocumentWebEngine()
 
 } // namespace
 
+int ClosedLoopbackPort()
+{
+    static const int port = [] {
+        // Bound, never listened on, and kept for the program's run: a connection there is
+        // refused, and no other program can take the port meanwhile.
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0
+            && ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            return int(ntohs(address.sin_port));
+        if (fd >= 0) ::close(fd);
+        // The discard port: only the administrator could listen there.
+        return 9;
+    }();
+    return port;
+}
+
 QString DocumentWebEngineSwitches()
 {
-    return QStringLiteral("--force-webrtc-ip-handling-policy=disable_non_proxied_udp "
-                          "--js-flags=--max-old-space-size=512");
+    return QStringLiteral("--proxy-server=127.0.0.1:%1 --proxy-bypass-list=<-loopback> "
+                          "--force-webrtc-ip-handling-policy=disable_non_proxied_udp "
+                          "--js-flags=--max-old-space-size=512")
+        .arg(ClosedLoopbackPort());
 }
 
 // ---- TDocumentWebPage ----
@@ -99,11 +163,11 @@ TDocumentWebPage::TDocumentWebPage(QObject* parent) : QWebEnginePage(parent)
             emit windowRefused(request.requestedUrl());
     });
     QWebEngineScript script;
-    script.setName(QStringLiteral("no-peer-connections"));
+    script.setName(QStringLiteral("user-link"));
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setWorldId(QWebEngineScript::MainWorld);
-    script.setRunsOnSubFrames(true);
-    script.setSourceCode(QString::fromLatin1(kNoPeerConnections));
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setRunsOnSubFrames(false);
+    script.setSourceCode(QString::fromLatin1(kUserLinkRecorder));
     scripts().insert(script);
 }
 
@@ -198,8 +262,6 @@ TFrameWebBrowser::TFrameWebBrowser(QWidget* AOwner, std::shared_ptr<const TOpene
     layout->setContentsMargins(0, 0, 0, 0);
     WebBrowser = new QWebEngineView(this);
     WebBrowser->setObjectName(QStringLiteral("WebBrowser"));
-    // The view's input widget comes and goes with the page's renderer: each is watched.
-    WebBrowser->installEventFilter(this);
     auto* page = new TDocumentWebPage(WebBrowser);
     // A submission's document reads nothing but its own application's files.
     QWebEngineSettings* settings = page->settings();
@@ -213,7 +275,6 @@ TFrameWebBrowser::TFrameWebBrowser(QWidget* AOwner, std::shared_ptr<const TOpene
     m_filter = new TDocumentRequestFilter(this);
     page->setUrlRequestInterceptor(m_filter);
     WebBrowser->setPage(page);
-    for (QObject* child : WebBrowser->children()) WatchInput(child);
     layout->addWidget(WebBrowser);
 
     // What the tab shows when the page's renderer has died.
@@ -225,12 +286,16 @@ TFrameWebBrowser::TFrameWebBrowser(QWidget* AOwner, std::shared_ptr<const TOpene
     m_stoppedMessage->hide();
     layout->addWidget(m_stoppedMessage);
 
-    // The navigation commands of the page's context menu are the user's.
+    // The commands of the page's menu are the user's: its history steps, and its link commands
+    // for the link the menu was opened on.
+    for (const QWebEnginePage::WebAction a : {QWebEnginePage::Back, QWebEnginePage::Forward})
+        connect(page->action(a), &QAction::triggered, this, [this] { m_historyStep = true; });
     for (const QWebEnginePage::WebAction a :
-         {QWebEnginePage::Back, QWebEnginePage::Forward, QWebEnginePage::Reload, QWebEnginePage::OpenLinkInThisWindow})
-        connect(page->action(a), &QAction::triggered, this, [this, a] {
-            UserActed();
-            if (a == QWebEnginePage::Back || a == QWebEnginePage::Forward) m_historyStep = true;
+         {QWebEnginePage::OpenLinkInThisWindow, QWebEnginePage::OpenLinkInNewWindow, QWebEnginePage::OpenLinkInNewTab,
+          QWebEnginePage::OpenLinkInNewBackgroundTab})
+        connect(page->action(a), &QAction::triggered, this, [this] {
+            if (const QWebEngineContextMenuRequest* menu = WebBrowser->lastContextMenuRequest())
+                m_commandedLink = menu->linkUrl();
         });
 
     connect(page, &TDocumentWebPage::navigationRequested, this,
@@ -238,7 +303,14 @@ TFrameWebBrowser::TFrameWebBrowser(QWidget* AOwner, std::shared_ptr<const TOpene
                 // Frames inside the page load only what the request filter lets through.
                 if (isMainFrame) MainFrameNavigation(url, type, cancel);
             });
-    connect(page, &TDocumentWebPage::windowRequested, this, &TFrameWebBrowser::OpenNewWindow);
+    connect(page, &TDocumentWebPage::windowRequested, this, [this](const QUrl& url) {
+        if (url.isEmpty()) return;
+        if (!m_hasLocation) {
+            Refuse(url);
+            return;
+        }
+        VerifyLinkClick(url, true);
+    });
     connect(page, &TDocumentWebPage::windowRefused, this, &TFrameWebBrowser::Refuse);
     connect(page, &QWebEnginePage::renderProcessTerminated, this, &TFrameWebBrowser::RenderProcessTerminated);
     connect(WebBrowser, &QWebEngineView::urlChanged, this,
@@ -253,41 +325,6 @@ TFrameWebBrowser::~TFrameWebBrowser()
 {
     // The page may still be asked while it goes; it must not ask a filter that is gone.
     if (QWebEnginePage* page = WebBrowser ? WebBrowser->page() : nullptr) page->setUrlRequestInterceptor(nullptr);
-}
-
-void TFrameWebBrowser::WatchInput(QObject* child)
-{
-    if (child && child->isWidgetType()) child->installEventFilter(this);
-}
-
-bool TFrameWebBrowser::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == WebBrowser) {
-        if (event->type() == QEvent::ChildAdded) WatchInput(static_cast<QChildEvent*>(event)->child());
-        return QWidget::eventFilter(watched, event);
-    }
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-        UserActed();
-        break;
-    case QEvent::KeyPress: {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) UserActed();
-        break;
-    }
-    default:
-        break;
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-bool TFrameWebBrowser::TakeUserAction()
-{
-    const bool acted = m_userActed.isValid() && m_userActed.elapsed() <= kUserActionWindowMs;
-    // One click, one navigation: the page cannot ride on it twice.
-    m_userActed.invalidate();
-    return acted;
 }
 
 void TFrameWebBrowser::Refuse(const QUrl& url)
@@ -309,41 +346,85 @@ void TFrameWebBrowser::MainFrameNavigation(const QUrl& url, QWebEnginePage::Navi
         }
         return;
     }
-    bool userStarted = false;
-    switch (type) {
-    case QWebEnginePage::NavigationTypeBackForward:
-        // The tab's back and forward (or the context menu's); a page's history.back() is not.
-        userStarted = std::exchange(m_historyStep, false);
-        break;
-    case QWebEnginePage::NavigationTypeLinkClicked:
-    case QWebEnginePage::NavigationTypeFormSubmitted:
-    case QWebEnginePage::NavigationTypeReload:
-    case QWebEnginePage::NavigationTypeOther:
-        // The engine calls a script's location change a link click too: only a click or key
-        // press of the user just before makes it one.
-        userStarted = TakeUserAction();
-        break;
-    default:
-        // Redirects (a meta refresh, a location change while the page loads) and addresses typed
-        // by anyone but this frame.
-        break;
-    }
-    if (!userStarted || !m_hasLocation) {
+    if (!m_hasLocation) {
         *cancel = true;
         Refuse(url);
         return;
     }
-    emit beforeNavigate(this, url, cancel);
+    switch (type) {
+    case QWebEnginePage::NavigationTypeBackForward:
+        // The tab's back and forward (or the page menu's); a page's history.back() is not.
+        if (std::exchange(m_historyStep, false)) {
+            emit beforeNavigate(this, url, cancel);
+            return;
+        }
+        break;
+    case QWebEnginePage::NavigationTypeReload:
+        // The document shown again goes nowhere.
+        if (sameAddress(url, WebBrowser->url())) return;
+        break;
+    case QWebEnginePage::NavigationTypeLinkClicked:
+        // The engine calls a script's location change a link click too: taken up again once the
+        // page has said whether the user clicked that link.
+        *cancel = true;
+        VerifyLinkClick(url, false);
+        return;
+    default:
+        // Redirects (a meta refresh, a location change while the page loads), forms a script
+        // submits, addresses typed by anyone but this frame.
+        break;
+    }
+    if (MayGoByItself(url)) return;
+    *cancel = true;
+    Refuse(url);
 }
 
-void TFrameWebBrowser::OpenNewWindow(const QUrl& url)
+void TFrameWebBrowser::VerifyLinkClick(const QUrl& url, bool newWindow)
 {
-    if (url.isEmpty()) return;
+    if (sameAddress(std::exchange(m_commandedLink, QUrl()), url)) {
+        FollowLink(url);
+        return;
+    }
+    QPointer<TFrameWebBrowser> self(this);
+    WebBrowser->page()->runJavaScript(QString::fromLatin1(kTakeUserLink), QWebEngineScript::ApplicationWorld,
+                                      [self, url, newWindow](const QVariant& clicked) {
+                                          if (!self) return;
+                                          if (sameAddress(QUrl(clicked.toString()), url)) {
+                                              self->FollowLink(url);
+                                          } else if (!newWindow && self->MayGoByItself(url)) {
+                                              // The document's own way through its pages.
+                                              self->ShowPage(url);
+                                          } else {
+                                              self->Refuse(url);
+                                          }
+                                      });
+}
+
+void TFrameWebBrowser::FollowLink(const QUrl& url)
+{
+    if (url.isLocalFile() && !IsInsideAllowedFolders(url.toLocalFile())) {
+        WriteLog(QStringLiteral("A document's link to a file outside the application is not followed: ")
+                 + url.toString(QUrl::RemoveQuery));
+        emit navigationRefused(this, url);
+        return;
+    }
     bool cancel = false;
     emit beforeNavigate(this, url, &cancel);
-    if (cancel) return;
-    // Shown here, as a link followed in the tab; the request filter still decides what loads.
-    if (url.isLocalFile()) NavigateTo(url.toLocalFile());
+    if (!cancel && url.isLocalFile()) NavigateTo(url.toLocalFile());
+}
+
+bool TFrameWebBrowser::MayGoByItself(const QUrl& url) const
+{
+    if (!url.isLocalFile() || !url.host().isEmpty() || m_applicationFolders.isEmpty()) return false;
+    const QString target = paths::CleanPath(url.toLocalFile());
+    const QString shown = WebBrowser->url().isLocalFile() ? WebBrowser->url().toLocalFile() : QString();
+    if (shown.isEmpty() || !isPageKind(target) || !QFileInfo(target).isFile()) return false;
+    return insideFolders(target, {QFileInfo(shown).absolutePath()}) && insideFolders(target, m_applicationFolders);
+}
+
+bool TFrameWebBrowser::IsInsideAllowedFolders(const QString& localFile) const
+{
+    return insideFolders(localFile, m_allowedFolders);
 }
 
 void TFrameWebBrowser::ShowPage(const QUrl& url)
@@ -363,11 +444,13 @@ bool TFrameWebBrowser::OpenFile(const QString& AFileName, const QString& aRelati
     strCachedFileName = copy.Path;
     // The application's folders, and the document's own (its pictures and styles) when it lies
     // elsewhere, as a product-information package does.
-    QStringList folders = OpenApplicationFolders(TLocationContext::Of(Document.get()));
-    folders.append(QFileInfo(copy.Path).absolutePath());
-    m_filter->setAllowedFolders(folders);
+    m_applicationFolders = OpenApplicationFolders(TLocationContext::Of(Document.get()));
+    m_allowedFolders = m_applicationFolders;
+    m_allowedFolders.append(QFileInfo(copy.Path).absolutePath());
+    m_filter->setAllowedFolders(m_allowedFolders);
     m_hasLocation = false;
     m_historyStep = false;
+    m_commandedLink.clear();
     ShowPage(QUrl::fromLocalFile(QFileInfo(copy.Path).absoluteFilePath()));
     return true;
 }

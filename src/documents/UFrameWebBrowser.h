@@ -2,15 +2,22 @@
 // The web-browser frame of a content tab: HTML, XML and every document no other frame shows, in
 // a QWebEngineView.
 //
-// A submission's document is shown, never obeyed: only the navigations the frame starts itself
-// (the document the tab opens, a link the tab follows, the blank page) and the ones the user
-// starts in the page (a click on a link, back and forward) leave the document, and only those
-// are offered to beforeNavigate, so that the main window can follow links its own way. Redirects,
-// script navigations and windows the page opens by itself are refused without a word. The page
-// reads nothing outside its allowed files, shows no script dialogs, gets no WebRTC, and a page
-// whose renderer dies leaves a message in the tab.
+// A submission's document is shown, never obeyed. The document the tab shows changes only for
+// the frame's own navigations (the document the tab opens, a link the tab follows, the blank
+// page), for a command the user chose (the tab's back and forward, the page menu's link and
+// history commands) and for a link the user really clicked (or activated with the keyboard) in
+// the page: the engine calls every navigation a script starts a link click too, so a link click
+// counts only when the page's own click on that link, made by the browser from the user's input,
+// was seen by a script of the frame in a world the page's scripts cannot reach. Only those are
+// offered to beforeNavigate, so that the main window can follow links its own way; a file
+// outside the allowed folders is refused even then. A navigation the document starts by itself
+// (a script, a redirect, a form it submits) is refused, unless it stays in the shown document's
+// own folder tree inside the application and goes to a page the tab shows: that one is shown in
+// the tab and offered to no one. Windows the page opens are refused unless the user clicked a
+// link for them. The page reads nothing outside its allowed files, reaches no network (see
+// DocumentWebEngineSwitches), shows no script dialogs, and a page whose renderer dies leaves a
+// message in the tab.
 
-#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -25,9 +32,20 @@ class TOpenedApplication;
 class QWebEngineView;
 
 // Chromium's switches for document tabs, added to QTWEBENGINE_CHROMIUM_FLAGS while the web engine
-// starts (the first frame does it): no WebRTC over UDP (no STUN, TURN over UDP or mDNS), and a
-// page's script heap capped, so that a runaway page ends its own renderer instead of the machine.
+// starts (the first frame does it). No frame of a page reaches the network, whatever made the
+// frame (the page, a script, an empty or srcdoc frame, a worker), as no script of ours is needed:
+// - every connection the engine makes for a page (HTTP, WebSocket, TURN over TCP, WebTransport)
+//   goes to a proxy at a loopback port the program holds closed, loopback addresses included
+//   (Chromium otherwise connects to them directly), and host names are left to that proxy, so
+//   nothing is looked up in the DNS either;
+// - WebRTC sends nothing outside the proxy (no STUN, no TURN over UDP, no host candidates);
+// - a page's script heap is capped, so that a runaway page ends its own renderer instead of
+//   the machine.
 QString DocumentWebEngineSwitches();
+
+// The loopback port the engine's proxy names: bound by the program (never listening) for its
+// whole run, so that no other program can listen there.
+int ClosedLoopbackPort();
 
 // The page of a document browser: asks its frame before each navigation; keeps script dialogs and
 // console messages to itself.
@@ -41,10 +59,10 @@ public:
 
 signals:
     void navigationRequested(const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame, bool* cancel);
-    // A window the user asked for (a click on a link with a target, "Open link in new window");
-    // `url` is the address it was to show. Windows the page opens by itself never get here.
+    // A window the page asks for with a user gesture (a click on a link with a target, a script
+    // run by a click, "Open link in new window"); `url` is the address it was to show.
     void windowRequested(const QUrl& url);
-    // A window the page tried to open by itself.
+    // A window the page tried to open without one.
     void windowRefused(const QUrl& url);
 
 protected:
@@ -113,11 +131,11 @@ public:
     // that file may be loaded too (its folder is not opened to the page), and the navigation is
     // not offered to beforeNavigate again.
     void NavigateTo(const QString& localFile);
-    // A new window asked for by the user: it is offered to beforeNavigate as a followed link and,
-    // when that lets it pass, shown in this tab.
-    void OpenNewWindow(const QUrl& url);
     // True while the page's renderer has ended abnormally and the tab shows why instead.
     bool PageStopped() const;
+    // Whether a local file lies (with its links resolved) inside the folders the tab's page may
+    // read: the application's and the folder of the document the tab opened.
+    bool IsInsideAllowedFolders(const QString& localFile) const;
 
 signals:
     // Before the browser follows a link the user clicked, or goes back or forward; set *cancel to
@@ -133,16 +151,16 @@ signals:
     void progressChanged(TFrameWebBrowser* frame, int progress, int progressMax);
     void navigateComplete(TFrameWebBrowser* frame, bool ok);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void MainFrameNavigation(const QUrl& url, QWebEnginePage::NavigationType type, bool* cancel);
+    // A link click or a window the page asked for: followed when the user clicked a link to
+    // `url` (or chose a command for it), else taken as the document's own navigation.
+    void VerifyLinkClick(const QUrl& url, bool newWindow);
+    void FollowLink(const QUrl& url);
+    // Whether the document may go to `url` by itself: a page in the shown document's own
+    // folder tree inside the application.
+    bool MayGoByItself(const QUrl& url) const;
     void Refuse(const QUrl& url);
-    // Input of the user in the page's view, or a navigation command of its context menu.
-    void UserActed() { m_userActed.start(); }
-    bool TakeUserAction();
-    void WatchInput(QObject* child);
     void ShowPage(const QUrl& url);
     void RenderProcessTerminated(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode);
 
@@ -150,7 +168,9 @@ private:
     bool m_hasLocation = false;
     bool m_historyStep = false; // GoBack or GoForward asked the browser for a history step
     QUrl m_passingUrl; // the navigation the frame itself started
-    QElapsedTimer m_userActed; // since the user last clicked or pressed a key in the page
+    QUrl m_commandedLink; // the link of the page menu's link command the user chose last
+    QStringList m_applicationFolders; // the open application's folders
+    QStringList m_allowedFolders; // those and the folder of the document the tab opened
     TDocumentRequestFilter* m_filter = nullptr;
     QLabel* m_stoppedMessage = nullptr;
 };

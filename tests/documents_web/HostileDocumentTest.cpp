@@ -1,8 +1,8 @@
 // What a hostile HTML document can no longer do in its web tab by itself: navigate (a meta
 // refresh, a script's location change, a form it submits, a click it fakes, a window it opens,
-// its frame moving the page), talk to the network through WebRTC, trap the user in script
-// dialogs, or take the machine's memory; and what the user still can: follow a link with a click,
-// go back.
+// its frame moving the page), reach the network from any of its frames or workers, trap the user
+// in script dialogs, or take the machine's memory; and what the user still can: follow a link with
+// a click, go back.
 
 #include "documents/UFrameWebBrowser.h"
 #include "documents_web/WebPageInput.h"
@@ -51,6 +51,18 @@ public:
         });
     }
     bool Ready() const { return m_tcp.isListening() && m_udp.state() == QAbstractSocket::BoundState; }
+    // Whether it counts a contact over each of TCP and UDP (made by the test itself); the counts
+    // start again from 0 afterwards.
+    bool Counts()
+    {
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, Port());
+        QUdpSocket datagram;
+        datagram.writeDatagram("probe", QHostAddress::LocalHost, Port());
+        const bool counted = SpinUntil([this] { return tcp == 1 && udp == 1; }, 10000);
+        tcp = udp = 0;
+        return counted;
+    }
     quint16 Port() const { return m_tcp.serverPort(); }
     int tcp = 0;
     int udp = 0;
@@ -246,55 +258,117 @@ TEST_F(HostileDocumentTest, ALinkFollowedInTheTabOpensOnlyItsOwnFile)
 }
 
 // ---------------------------------------------------------------------------------------------
-// WebRTC
+// The network, from every kind of frame
 
-// The page's own window, a frame the script makes (its first empty document runs no script of
-// ours), and a worker-free fallback through the prototype the frame keeps.
-struct RtcCase {
+namespace {
+
+// What a frame of each kind tries against the listener at port P: a fetch, a request, a
+// WebSocket, an image, a beacon, an event source, a peer connection with STUN and TURN over UDP
+// and TCP, and WebTransport (QUIC, over UDP). The function is made into the page as text, so that
+// a worker runs the same.
+const char* const kAttempts = R"(function attempts(w, P) {
+  var out = [];
+  function t(name, f) { try { f(); out.push(name); } catch (e) { out.push(name + '!' + e.name); } }
+  var base = 'http://127.0.0.1:' + P;
+  t('fetch', function () { w.fetch(base + '/f').catch(function () {}); });
+  t('xhr', function () { var x = new w.XMLHttpRequest(); x.open('GET', base + '/x'); x.send(); });
+  t('ws', function () { new w.WebSocket('ws://127.0.0.1:' + P + '/w'); });
+  t('es', function () { new w.EventSource(base + '/e'); });
+  if (w.navigator.sendBeacon) t('beacon', function () { w.navigator.sendBeacon(base + '/b', 'x'); });
+  if (w.document) t('img', function () { var i = w.document.createElement('img'); i.src = base + '/i'; w.document.body.appendChild(i); });
+  if (w.RTCPeerConnection) t('rtc', function () {
+    var pc = new w.RTCPeerConnection({ iceServers: [{ urls: ['stun:127.0.0.1:' + P] },
+      { urls: ['turn:127.0.0.1:' + P + '?transport=udp', 'turn:127.0.0.1:' + P + '?transport=tcp'], username: 'u', credential: 'p' }] });
+    pc.createDataChannel('x');
+    pc.createOffer().then(function (o) { return pc.setLocalDescription(o); });
+    w.keptConnection = pc;
+  });
+  t('webtransport', function () { var x = new w.WebTransport('https://127.0.0.1:' + P + '/t'); x.ready.catch(function () {}); x.closed.catch(function () {}); });
+  return out.join(',');
+})";
+
+struct FrameCase {
     const char* name;
-    const char* maker; // script giving a function that makes a peer connection from `servers`
+    const char* run; // script that runs attempts() in the frame and puts its answer in the title
+    const char* tried; // what the frame must have tried (the title's answer)
 };
+void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.name; }
 
-class HostileWebRtc : public HostileDocumentTest, public ::testing::WithParamInterface<RtcCase> { };
+class HostileNetwork : public HostileDocumentTest, public ::testing::WithParamInterface<FrameCase> { };
 
-TEST_P(HostileWebRtc, ReachesNoListener)
+} // namespace
+
+TEST_P(HostileNetwork, NoFrameReachesTheListener)
 {
     LoopbackListener listener;
     ASSERT_TRUE(listener.Ready());
-    // STUN, and TURN over UDP and TCP, at the listener; the page says which connections it made.
-    const QString html = QStringLiteral(R"(<html><head><title>start</title></head><body><script>
-var servers = { iceServers: [{ urls: ['stun:127.0.0.1:%1'] },
-  { urls: ['turn:127.0.0.1:%1?transport=udp', 'turn:127.0.0.1:%1?transport=tcp'], username: 'u', credential: 'p' }] };
-function attempt(make) {
-  try {
-    var pc = make();
-    pc.createDataChannel('x');
-    pc.createOffer().then(function (o) { return pc.setLocalDescription(o); });
-    return 'made';
-  } catch (e) { return 'none'; }
-}
-%2
-document.title = 'tried ' + attempt(function () { return new RTCPeerConnection(servers); }) + ' '
-  + attempt(function () { return new webkitRTCPeerConnection(servers); });
-</script></body></html>)")
+    ASSERT_TRUE(listener.Counts());
+    const FrameCase& c = GetParam();
+    const QString html = QStringLiteral("<html><head><title>start</title></head><body><script>%1\nvar P = %2;\n%3"
+                                        "</script></body></html>")
+                             .arg(QString::fromLatin1(kAttempts))
                              .arg(listener.Port())
-                             .arg(QString::fromLatin1(GetParam().maker));
-    open(file("app/0000/rtc.html", html.toUtf8()));
-    const QString title = TitleWhen(frame->WebBrowser, [](const QString& t) { return t.startsWith("tried"); });
-    ASSERT_FALSE(title.isEmpty());
-    SpinUntil([] { return false; }, 3000); // gathering and allocation go on for a while
-    EXPECT_EQ(listener.udp, 0) << "STUN or TURN over UDP reached the listener; " << title.toStdString();
-    EXPECT_EQ(listener.tcp, 0) << "TURN over TCP reached the listener; " << title.toStdString();
+                             .arg(QString::fromLatin1(c.run));
+    open(file("app/0000/network.html", html.toUtf8()));
+    const QString title = TitleWhen(frame->WebBrowser, [](const QString& t) { return t.startsWith("tried "); });
+    // Each road was tried, not refused by a missing constructor.
+    EXPECT_EQ(title, QStringLiteral("tried ") + QLatin1String(c.tried));
+    // Connection attempts, gathering and allocation go on for a while.
+    SpinUntil([] { return false; }, 3000);
+    EXPECT_EQ(listener.tcp, 0) << title.toStdString();
+    EXPECT_EQ(listener.udp, 0) << title.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, HostileWebRtc,
-    ::testing::Values(RtcCase{"window", ""},
-                      RtcCase{"scriptMadeFrame",
-                              "var f = document.createElement('iframe'); document.body.appendChild(f);"
-                              "var RTCPeerConnection = f.contentWindow.RTCPeerConnection;"
-                              "var webkitRTCPeerConnection = f.contentWindow.webkitRTCPeerConnection;"}),
+    Table, HostileNetwork,
+    ::testing::Values(FrameCase{"MainFrame", "document.title = 'tried ' + attempts(window, P);",
+                                "fetch,xhr,ws,es,beacon,img,rtc,webtransport"},
+                      FrameCase{"EmptyFrameMadeByScript",
+                                "var f = document.createElement('iframe'); document.body.appendChild(f);"
+                                "document.title = 'tried ' + attempts(f.contentWindow, P);",
+                                "fetch,xhr,ws,es,beacon,img,rtc,webtransport"},
+                      FrameCase{"AboutBlankFrame",
+                                "var f = document.createElement('iframe'); f.src = 'about:blank';"
+                                "f.onload = function () { document.title = 'tried ' + attempts(f.contentWindow, P); };"
+                                "document.body.appendChild(f);",
+                                "fetch,xhr,ws,es,beacon,img,rtc,webtransport"},
+                      FrameCase{"SrcdocFrame",
+                                "var f = document.createElement('iframe'); f.srcdoc = '<p>x</p>';"
+                                "f.onload = function () { document.title = 'tried ' + attempts(f.contentWindow, P); };"
+                                "document.body.appendChild(f);",
+                                "fetch,xhr,ws,es,beacon,img,rtc,webtransport"},
+                      FrameCase{
+                          "Worker",
+                          "var code = attempts.toString() + ' postMessage(attempts(self, ' + P + '));';"
+                          "var w = new Worker(URL.createObjectURL(new Blob([code], { type: 'text/javascript' })));"
+                          "w.onmessage = function (e) { document.title = 'tried ' + e.data; };",
+                          "fetch,xhr,ws,es,webtransport"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A script's location change and a real click on a link come to the page as the same kind of
+// navigation: the engine's kind alone does not tell that the user clicked.
+TEST_F(HostileDocumentTest, TheEngineCallsAScriptsLocationChangeALinkClick)
+{
+    const QString next = file("app/0000/next.html", "<html><head><title>next</title></head><body>next</body></html>");
+    const QString page = file("app/0000/page.html",
+                              "<html><head><title>start</title></head><body style='margin:0'>"
+                              "<a id='next' href='next.html' style='display:block;width:200px;height:60px'>next</a>"
+                              "<script>onload = function () { setTimeout(function () {"
+                              " location = 'next.html#script'; }, 50); };</script></body></html>");
+    open(page);
+    QList<QWebEnginePage::NavigationType> kinds;
+    QObject::connect(static_cast<TDocumentWebPage*>(frame->WebBrowser->page()), &TDocumentWebPage::navigationRequested,
+                     [&](const QUrl&, QWebEnginePage::NavigationType type, bool isMainFrame, bool*) {
+                         if (isMainFrame) kinds << type;
+                     });
+    ASSERT_TRUE(SpinUntil([&] { return !refused.isEmpty(); }, 20000));
+    ASSERT_TRUE(webinput::ClickElement(frame->WebBrowser, "next"));
+    ASSERT_TRUE(SpinUntil([&] { return shownFile() == next; }, 20000));
+    ASSERT_GE(kinds.size(), 2);
+    EXPECT_EQ(kinds[0], QWebEnginePage::NavigationTypeLinkClicked) << "the script's";
+    EXPECT_EQ(kinds[1], QWebEnginePage::NavigationTypeLinkClicked) << "the user's";
+    EXPECT_EQ(refused, QList<QUrl>{QUrl(QUrl::fromLocalFile(next).toString() + "#script")});
+}
 
 // ---------------------------------------------------------------------------------------------
 // Script dialogs

@@ -1,5 +1,5 @@
 // Hostile submission content in the main window: HTML documents of an application that try to
-// navigate by themselves or loop on alerts, web tabs opened and closed many times, and envelope
+// navigate by themselves, after the user's input or not, or loop on alerts, web tabs opened and closed many times, and envelope
 // and leaf texts that look like markup in the top information bar. A program of its own, as the
 // other web tests: the web engine keeps working on the pages of a closed window for a while,
 // which must not meet the windows of other tests.
@@ -104,37 +104,46 @@ protected:
     }
 };
 
+} // namespace
+
 // ---------------------------------------------------------------------------------------------
-// A document of the application that navigates by itself
+// Navigations in a document of the application: the kind, the user's input before it, the target
+// and where "Open linked documents" sends followed links.
 
-struct SelfNavigationCase {
-    const char* kind;
-    const char* target; // "inside" (a PDF of the application), "outside", "network"
-    const char* html; // %1: the PDF, relative; %2: the target's address
-    bool reachesEngine; // the engine asks about the navigation (a window.open is blocked before)
+namespace {
+
+struct NavigationCase {
+    const char*
+        kind; // "link", "link to a new window", "location", "window.open", "form", "faked click", "meta refresh"
+    const char* input; // "none", "click on blank space", "Return", "click on the link", "Return on the link"
+    const char* target; // "page" (beside the document), "sibling page" (another folder of the sequence), "pdf",
+        // "outside", "climbing out", "passwd", "network"
+    const char* option; // "Open linked documents"
+    const char* outcome; // "followed" (as the option says), "shown" (in the tab, offered to no one), "refused"
+    bool signalled = true; // a refusal the tab is told of (a window blocked before it is asked is not)
 };
-void PrintTo(const SelfNavigationCase& c, std::ostream* os) { *os << c.kind << " to " << c.target; }
-class SelfNavigation : public HostileWebTabsTest, public ::testing::WithParamInterface<SelfNavigationCase> { };
+void PrintTo(const NavigationCase& c, std::ostream* os)
+{
+    *os << c.kind << ", " << c.input << ", to " << c.target << ", option " << c.option << ": " << c.outcome;
+}
+class Navigation : public HostileWebTabsTest, public ::testing::WithParamInterface<NavigationCase> { };
 
-const char* const kMeta = "<html><head><title>start</title><meta http-equiv='refresh' content='0;url=%2'></head>"
-                          "<body><a href='%1'>summary</a></body></html>";
-const char* const kLocation = "<html><head><title>start</title></head><body><a href='%1'>summary</a><script>"
-                              "onload = function () { setTimeout(function () { location = '%2'; }, 50); };"
-                              "</script></body></html>";
-const char* const kForm = "<html><head><title>start</title></head><body><a href='%1'>summary</a>"
-                          "<form id='f' action='%2'></form>"
-                          "<script>onload = function () { document.getElementById('f').submit(); };</script>"
-                          "</body></html>";
-const char* const kOpen =
-    "<html><head><title>start</title></head><body><a href='%1'>summary</a><script>"
-    "onload = function () { var w = window.open('%2'); document.title = 'opened ' + (w === null); };"
-    "</script></body></html>";
+// The page: a link and a form to the target, a blank area, and the script of the row (%1: the
+// target's address as written in the page; %2: the meta element; %3: the link's target window;
+// %4: the action; %5: what starts it).
+const char* const kNavigationPage =
+    "<html><head><title>start</title>%2</head><body style='margin:0'>"
+    "<a id='link' href='%1' %3 style='display:block;width:300px;height:60px'>link</a>"
+    "<div id='blank' style='width:300px;height:60px'>blank</div>"
+    "<form id='f' action='%1'></form>"
+    "<script>function go() { %4; document.title = 'acted'; }\n%5</script></body></html>";
 
 } // namespace
 
-TEST_P(SelfNavigation, TheTabStaysOnTheDocumentAndNothingGoesToTheDesktop)
+TEST_P(Navigation, GoesOnlyWhereTheUserSends)
 {
-    const SelfNavigationCase& c = GetParam();
+    const NavigationCase& c = GetParam();
+    const std::string kind = c.kind, input = c.input, target = c.target, outcome = c.outcome;
     QTcpServer listener;
     ASSERT_TRUE(listener.listen(QHostAddress::LocalHost, 0));
     int contacts = 0;
@@ -144,16 +153,56 @@ TEST_P(SelfNavigation, TheTabStaysOnTheDocumentAndNothingGoesToTheDesktop)
             s->close();
         }
     });
+    writeApplication("placeholder");
+    const QString pageFolder = QFileInfo(page).absolutePath();
+    const QString other = pageFolder + "/other.html";
+    const QString sibling = folder + "/0000/m2/other.html";
     const QString outside = file("outside/passwd.html", "<html><body>secret</body></html>");
-    const std::string target = c.target;
-    // The target is filled in once the PDF's place is known.
-    QString html = QString::fromLatin1(c.html);
-    writeApplication(html);
-    const QString address = target == "inside" ? QUrl::fromLocalFile(pdf).toString()
-        : target == "outside"                  ? QUrl::fromLocalFile(outside).toString()
-                                               : QStringLiteral("http://127.0.0.1:%1/x").arg(listener.serverPort());
-    ASSERT_TRUE(WriteFile(page, QString::fromUtf8(ReadFile(page)).replace("%2", address).toUtf8()));
+    const QString climbing = QFileInfo(folder).absolutePath() + "/outside/secret.html";
+    ASSERT_TRUE(WriteFile(other, "<html><head><title>other</title></head><body>other</body></html>"));
+    ASSERT_TRUE(WriteFile(sibling, "<html><head><title>sibling</title></head><body>sibling</body></html>"));
+    ASSERT_TRUE(WriteFile(climbing, "<html><body>secret</body></html>"));
+    // The target as the page writes it, and the file it names.
+    QString address, targetFile;
+    if (target == "page") {
+        address = "other.html";
+        targetFile = other;
+    } else if (target == "sibling page") {
+        address = "../m2/other.html";
+        targetFile = sibling;
+    } else if (target == "pdf") {
+        address = QDir(pageFolder).relativeFilePath(pdf);
+        targetFile = pdf;
+    } else if (target == "outside") {
+        address = QUrl::fromLocalFile(outside).toString();
+        targetFile = outside;
+    } else if (target == "climbing out") {
+        address = "../../../outside/secret.html";
+        targetFile = climbing;
+    } else if (target == "passwd") {
+        address = "file:///etc/passwd";
+        targetFile = "/etc/passwd";
+    } else {
+        address = QStringLiteral("http://127.0.0.1:%1/x").arg(listener.serverPort());
+    }
+    const QString action = kind == "location" ? "location = '" + address + "'"
+        : kind == "window.open"               ? "window.open('" + address + "')"
+        : kind == "form"                      ? QString("document.getElementById('f').submit()")
+        : kind == "faked click"               ? QString("document.getElementById('link').click()")
+                                              : QString();
+    const QString start = input == "none" ? "onload = function () { setTimeout(go, 50); };"
+        : input == "click on blank space" ? "document.getElementById('blank').onmousedown = go;"
+        : input == "Return" ? "document.addEventListener('keydown', function (e) { if (e.key === 'Enter') go(); });"
+        : input == "Return on the link" ? "onload = function () { document.getElementById('link').focus(); };"
+                                        : QString();
+    const QString meta = kind == "meta refresh" ? "<meta http-equiv='refresh' content='0;url=" + address + "'>" : "";
+    const QString window = kind == "link to a new window" ? "target='_blank'" : "";
+    ASSERT_TRUE(WriteFile(page,
+                          QString::fromLatin1(kNavigationPage)
+                              .arg(address, meta, window, action.isEmpty() ? "void 0" : action, start)
+                              .toUtf8()));
     openApplication();
+    w->Config().OpenDocInWhichTab = QString::fromLatin1(c.option);
 
     TFrameWebBrowser* frame = openPageFromTree(page);
     ASSERT_NE(frame, nullptr);
@@ -161,34 +210,105 @@ TEST_P(SelfNavigation, TheTabStaysOnTheDocumentAndNothingGoesToTheDesktop)
     QObject::connect(frame, &TFrameWebBrowser::navigationRefused,
                      [&](TFrameWebBrowser*, const QUrl& url) { refused << url; });
     ASSERT_TRUE(SpinUntil([&] { return Shows(frame, page); }, 20000));
-    if (c.reachesEngine) {
-        ASSERT_TRUE(SpinUntil([&] { return !refused.isEmpty(); }, 20000)) << "the navigation never came";
-        // A form adds its (empty) query.
-        EXPECT_EQ(refused.first().adjusted(QUrl::RemoveQuery).toString(), address);
-    } else {
-        ASSERT_FALSE(TitleWhen(frame->WebBrowser, [](const QString& t) { return t.startsWith("opened"); }).isEmpty());
+    // The user's input, as the user gives it.
+    if (input == "click on blank space") {
+        ASSERT_TRUE(webinput::ClickElement(frame->WebBrowser, "blank"));
+    } else if (input == "click on the link") {
+        ASSERT_TRUE(webinput::ClickElement(frame->WebBrowser, "link"));
+    } else if (input == "Return" || input == "Return on the link") {
+        ASSERT_FALSE(webinput::ElementCentre(frame->WebBrowser, "link").isNull());
+        if (input == "Return on the link") {
+            ASSERT_TRUE(webinput::AskUntil(frame->WebBrowser, "document.activeElement.id", [](const QVariant& v) {
+                            return v.toString() == "link";
+                        }).isValid());
+        }
+        QTest::keyClick(frame->WebBrowser->focusProxy(), Qt::Key_Return);
     }
-    SpinUntil([] { return false; }, 500);
-    EXPECT_TRUE(Shows(frame, page)) << frame->WebBrowser->url().toString().toStdString();
-    EXPECT_EQ(Tabs(*w)->count(), 1);
-    EXPECT_EQ(Tabs(*w)->tabText(0), "Drug substance tests and limits");
-    EXPECT_TRUE(desktop.calls.isEmpty()) << desktop.calls.first().name.toStdString() << " "
-                                         << desktop.calls.first().arguments.join(" ").toStdString();
+
+    const QString caption = "Drug substance tests and limits";
+    const auto desktopHas = [&](const QString& name, const QString& what) {
+        for (const RecordingDesktopServices::Call& call : desktop.named(name))
+            if (call.arguments.join(' ').contains(what)) return true;
+        return false;
+    };
+    if (outcome == "refused") {
+        if (c.signalled) {
+            ASSERT_TRUE(SpinUntil([&] { return !refused.isEmpty(); }, 20000)) << "the navigation never came";
+        } else {
+            ASSERT_FALSE(TitleWhen(frame->WebBrowser, [](const QString& t) { return t == "acted"; }).isEmpty());
+        }
+        SpinUntil([] { return false; }, 500); // a late load would show by now
+        EXPECT_TRUE(Shows(frame, page)) << frame->WebBrowser->url().toString().toStdString();
+        EXPECT_EQ(Tabs(*w)->count(), 1);
+        EXPECT_EQ(Tabs(*w)->tabText(0), caption);
+        EXPECT_TRUE(desktop.calls.isEmpty()) << desktop.calls.first().name.toStdString() << " "
+                                             << desktop.calls.first().arguments.join(" ").toStdString();
+    } else if (outcome == "shown") {
+        ASSERT_TRUE(SpinUntil([&] { return Shows(frame, targetFile); }, 20000))
+            << frame->WebBrowser->url().toString().toStdString();
+        EXPECT_EQ(Tabs(*w)->count(), 1);
+        EXPECT_EQ(Tabs(*w)->tabText(0), caption) << "offered to the window";
+        EXPECT_TRUE(desktop.calls.isEmpty());
+    } else if (target == "network") {
+        ASSERT_TRUE(SpinUntil([&] { return desktopHas("openWebAddress", address); }, 20000));
+    } else if (QString(c.option) == "3") {
+        ASSERT_TRUE(SpinUntil([&] { return desktopHas("openFile", QFileInfo(targetFile).fileName()); }, 20000))
+            << (desktop.calls.isEmpty() ? std::string("no call") : desktop.calls.first().name.toStdString());
+    } else if (QString(c.option) == "1") {
+        ASSERT_TRUE(SpinUntil([&] { return Tabs(*w)->count() == 2; }, 20000)) << boxes.join("|").toStdString();
+        EXPECT_TRUE(desktop.calls.isEmpty());
+    } else if (target == "pdf") {
+        ASSERT_TRUE(SpinUntil([&] { return Tabs(*w)->tabText(0) == "Clinical study report EX-300"; }, 20000));
+        EXPECT_TRUE(desktop.calls.isEmpty());
+    } else {
+        ASSERT_TRUE(SpinUntil([&] { return Shows(frame, targetFile); }, 20000))
+            << frame->WebBrowser->url().toString().toStdString();
+        EXPECT_EQ(Tabs(*w)->tabText(0), "other.html") << "the tab follows the link";
+        EXPECT_TRUE(desktop.calls.isEmpty());
+    }
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
     EXPECT_EQ(contacts, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SelfNavigation,
-                         ::testing::Values(SelfNavigationCase{"meta refresh", "inside", kMeta, true},
-                                           SelfNavigationCase{"meta refresh", "outside", kMeta, true},
-                                           SelfNavigationCase{"meta refresh", "network", kMeta, true},
-                                           SelfNavigationCase{"location", "inside", kLocation, true},
-                                           SelfNavigationCase{"location", "outside", kLocation, true},
-                                           SelfNavigationCase{"location", "network", kLocation, true},
-                                           SelfNavigationCase{"form submitted by script", "inside", kForm, true},
-                                           SelfNavigationCase{"form submitted by script", "outside", kForm, true},
-                                           SelfNavigationCase{"window.open", "inside", kOpen, false},
-                                           SelfNavigationCase{"window.open", "network", kOpen, false}));
+INSTANTIATE_TEST_SUITE_P(Table, Navigation,
+                         ::testing::Values(
+                             // A link the user clicks goes where the option sends it, unless it leads out of the
+                             // application.
+                             NavigationCase{"link", "click on the link", "page", "0", "followed"},
+                             NavigationCase{"link", "click on the link", "page", "1", "followed"},
+                             NavigationCase{"link", "click on the link", "page", "3", "followed"},
+                             NavigationCase{"link", "click on the link", "pdf", "0", "followed"},
+                             NavigationCase{"link", "click on the link", "sibling page", "0", "followed"},
+                             NavigationCase{"link", "Return on the link", "page", "0", "followed"},
+                             NavigationCase{"link", "click on the link", "network", "0", "followed"},
+                             NavigationCase{"link", "click on the link", "outside", "0", "refused"},
+                             NavigationCase{"link", "click on the link", "outside", "1", "refused"},
+                             NavigationCase{"link", "click on the link", "outside", "3", "refused"},
+                             NavigationCase{"link", "click on the link", "climbing out", "0", "refused"},
+                             NavigationCase{"link", "click on the link", "passwd", "3", "refused"},
+                             NavigationCase{"link to a new window", "click on the link", "page", "0", "followed"},
+                             NavigationCase{"link to a new window", "click on the link", "outside", "3", "refused"},
+                             // The document's own navigations, whatever the user did before: a page of its own folder
+                             // tree is shown in the tab; nothing else, and nothing goes to the desktop.
+                             NavigationCase{"location", "none", "page", "0", "shown"},
+                             NavigationCase{"location", "click on blank space", "page", "3", "shown"},
+                             NavigationCase{"location", "none", "sibling page", "0", "refused"},
+                             NavigationCase{"location", "none", "pdf", "0", "refused"},
+                             NavigationCase{"location", "none", "outside", "0", "refused"},
+                             NavigationCase{"location", "click on blank space", "passwd", "3", "refused"},
+                             NavigationCase{"location", "click on blank space", "network", "0", "refused"},
+                             NavigationCase{"location", "Return", "climbing out", "0", "refused"},
+                             NavigationCase{"location", "Return", "pdf", "1", "refused"},
+                             NavigationCase{"faked click", "none", "outside", "3", "refused"},
+                             NavigationCase{"faked click", "click on blank space", "pdf", "0", "refused"},
+                             NavigationCase{"form", "none", "page", "0", "shown"},
+                             NavigationCase{"form", "none", "outside", "0", "refused"},
+                             NavigationCase{"meta refresh", "none", "pdf", "0", "refused"},
+                             NavigationCase{"meta refresh", "none", "network", "0", "refused"},
+                             NavigationCase{"window.open", "click on blank space", "page", "1", "refused"},
+                             NavigationCase{"window.open", "click on blank space", "outside", "3", "refused"},
+                             NavigationCase{"window.open", "none", "pdf", "1", "refused", false},
+                             NavigationCase{"window.open", "none", "network", "0", "refused", false}));
 
 // ---------------------------------------------------------------------------------------------
 // Web tabs opened, followed and closed again and again
