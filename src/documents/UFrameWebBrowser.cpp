@@ -33,8 +33,9 @@ namespace {
 // Runs in the main frame of every document before the page's own scripts, in a world of its own
 // that they can neither see nor change: remembers the link of the last click the browser made
 // from the user's input (a mouse click on a link, or Enter on a focused one) until the frame
-// takes it. A click a script makes (element.click(), dispatchEvent) is not trusted and not
-// remembered, and any press of the user forgets the link before it.
+// takes it (a middle click opens a link too; the right button's opens the page menu). A click a
+// script makes (element.click(), dispatchEvent) is not trusted and not remembered, and any press
+// of the user forgets the link before it.
 const char* const kUserLinkRecorder = R"((function () {
   if (window.corvaneUserLink) return;
   var state = { href: '' };
@@ -46,7 +47,7 @@ const char* const kUserLinkRecorder = R"((function () {
     if (h && typeof h === 'object') h = h.baseVal ? new URL(h.baseVal, document.baseURI).href : '';
     return typeof h === 'string' ? h : '';
   }
-  function clicked(e) { if (e.isTrusted) state.href = hrefOf(e.target); }
+  function clicked(e) { if (e.isTrusted && e.button <= 1) state.href = hrefOf(e.target); }
   function pressed(e) { if (e.isTrusted) state.href = ''; }
   addEventListener('click', clicked, true);
   addEventListener('auxclick', clicked, true);
@@ -349,6 +350,12 @@ void TFrameWebBrowser::MainFrameNavigation(const QUrl& url, QWebEnginePage::Navi
     if (!m_hasLocation) {
         *cancel = true;
         Refuse(url);
+        return;
+    }
+    // The page menu's "Open link in this window" loads the link as if typed.
+    if (type == QWebEnginePage::NavigationTypeTyped && sameAddress(m_commandedLink, url)) {
+        *cancel = true;
+        VerifyLinkClick(url, false);
         return;
     }
     switch (type) {

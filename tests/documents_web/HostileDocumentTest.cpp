@@ -10,13 +10,17 @@
 
 #include <QFile>
 #include <QHostAddress>
+#include <QAction>
+#include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QNetworkDatagram>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUdpSocket>
+#include <QWebEngineContextMenuRequest>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
 
@@ -222,6 +226,34 @@ TEST_F(HostileDocumentTest, AClickOnALinkIsOfferedAndFollowedAndBackGoesBack)
     ASSERT_EQ(offered.size(), 3);
     EXPECT_EQ(offered[2], QUrl::fromLocalFile(page));
     EXPECT_TRUE(refused.isEmpty());
+}
+
+TEST_F(HostileDocumentTest, ThePageMenusLinkCommandIsTheUsers)
+{
+    const QString next = file("app/0000/next.html", "<html><head><title>next</title></head><body>next</body></html>");
+    const QString page = file("app/0000/page.html",
+                              "<html><head><title>start</title></head><body style='margin:0'>"
+                              "<a id='next' href='next.html' style='display:block;width:200px;height:60px'>next</a>"
+                              "</body></html>");
+    open(page);
+    const QPoint at = webinput::ElementCentre(frame->WebBrowser, "next");
+    ASSERT_FALSE(at.isNull());
+    QTest::mouseClick(frame->WebBrowser->focusProxy(), Qt::RightButton, {}, at);
+    ASSERT_TRUE(SpinUntil(
+        [&] {
+            const QWebEngineContextMenuRequest* menu = frame->WebBrowser->lastContextMenuRequest();
+            return menu && menu->linkUrl() == QUrl::fromLocalFile(next);
+        },
+        20000));
+    // The menu (shown by the view) is left alone; its command is chosen.
+    frame->WebBrowser->page()->action(QWebEnginePage::OpenLinkInThisWindow)->trigger();
+    ASSERT_FALSE(TitleWhen(frame->WebBrowser, [](const QString& t) { return t == "next"; }).isEmpty())
+        << "the command was not followed";
+    EXPECT_EQ(shownFile(), next);
+    EXPECT_EQ(offered, (QList<QUrl>{QUrl::fromLocalFile(page), QUrl::fromLocalFile(next)}));
+    EXPECT_TRUE(refused.isEmpty());
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMenu*>(w)) w->close();
 }
 
 TEST_F(HostileDocumentTest, APagesOwnHistoryStepLeavesTheTabWhereItIs)
