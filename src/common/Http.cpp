@@ -81,8 +81,9 @@ size_t writeBody(char* data, size_t size, size_t count, void* user)
     auto* sink = static_cast<Sink*>(user);
     const size_t n = size * count;
     if (sink->memory) {
-        if (sink->memory->size() + qsizetype(n) > kMaxMemoryReply) {
-            sink->error = QStringLiteral("The reply is larger than %1 bytes").arg(kMaxMemoryReply);
+        if (sink->memory->size() + qint64(n) > sink->limit) {
+            sink->tooLarge = true;
+            sink->error = tooLargeText(sink->limit);
             return 0;
         }
         sink->memory->append(data, qsizetype(n));
@@ -140,8 +141,8 @@ void perform(Method method, const QString& url, const QStringList& headerLines, 
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &readHeader);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &statusLine);
-    // A reply that announces more than a file may take is refused before its body comes.
-    if (sink.file) curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(sink.limit));
+    // A reply that announces more than it may have is refused before its body comes.
+    if (sink.file || sink.memory) curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(sink.limit));
     if (sink.cancel || sink.progress) {
         curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &checkCancel);
         curl_easy_setopt(c, CURLOPT_XFERINFODATA, &sink);
@@ -331,11 +332,15 @@ bool HttpPostToFile(const QString& URL, const QString& FileName, const THttpTran
     return true;
 }
 
-QByteArray HttpPostToStream(const QString& URL)
+QByteArray HttpPostToStream(const QString& URL) { return HttpPostToStream(URL, kMaxMemoryReply, nullptr); }
+
+QByteArray HttpPostToStream(const QString& URL, qint64 MaxBytes, const std::atomic<bool>* Stop)
 {
     QByteArray body;
     Sink sink;
     sink.memory = &body;
+    sink.limit = std::clamp<qint64>(MaxBytes, 1, kMaxMemoryReply);
+    sink.cancel = Stop;
     perform(Method::Post, EncodeRequestURL(URL), {}, GetHttpTimeouts().OtherTotalMs, sink);
     return body;
 }
@@ -345,6 +350,7 @@ QByteArray HttpGet(const QString& URL, const QStringList& HeaderLines, const std
     QByteArray body;
     Sink sink;
     sink.memory = &body;
+    sink.limit = kMaxMemoryReply;
     sink.cancel = Stop;
     perform(Method::Get, URL, HeaderLines, GetHttpTimeouts().OtherTotalMs, sink);
     return body;

@@ -95,6 +95,10 @@ bool HttpPostToFile(const QString& URL, const QString& FileName, const THttpTran
 // POST with an empty body to EncodeRequestURL(URL); the reply body (empty is no error).
 // Throws EHttpError.
 QByteArray HttpPostToStream(const QString& URL);
+// The same for a reply of at most `MaxBytes` (a longer one, announced or not, is refused with
+// EHttpError::TooLarge as soon as it is seen to be); setting *Stop from another thread ends the
+// request soon (EHttpError::Stopped).
+QByteArray HttpPostToStream(const QString& URL, qint64 MaxBytes, const std::atomic<bool>* Stop);
 
 // GET of `URL` as given, with extra request header lines ("Name: value", sent as written); the
 // reply body. Setting *Stop from another thread ends the request soon. Throws EHttpError.

@@ -7,6 +7,8 @@
 #include "common/ProgramLog.h"
 #include "foundation/Xml.h"
 
+#include "foundation/FileHelpers.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -153,35 +155,63 @@ THandshakeMsg::~THandshakeMsg() = default;
 
 void THandshakeMsg::ParseHandshakeMsg(const QString& aHandshakeMsgXML, bool isLocalFile, const THandshakeTarget& Target)
 {
-    xml::Document doc;
-    xml::ParseError error;
-    if (!isLocalFile) {
-        QByteArray reply;
-        try {
-            reply = HttpPostToStream(aHandshakeMsgXML);
-        } catch (const EHttpError& e) {
-            WriteLog(QStringLiteral("Failed to retrieve handshake message. ") + e.Message());
-            return;
-        }
-        if (!doc.loadFromBytes(reply, &error)) {
-            WriteLog(QStringLiteral("Failed to retrieve handshake message. ") + error.message);
-            return;
-        }
-    } else if (!doc.load(paths::ToDiskPath(aHandshakeMsgXML), &error)) {
-        WriteLog(QStringLiteral("Error occurred in ParseHandshakeMsg(). ") + error.message);
+    QString error;
+    if (!ReadMessage(aHandshakeMsgXML, isLocalFile, &error)) {
+        if (!error.isEmpty())
+            WriteLog((isLocalFile ? QStringLiteral("Error occurred in ParseHandshakeMsg(). ")
+                                  : QStringLiteral("Failed to retrieve handshake message. "))
+                     + error);
         return;
     }
+    PassValues(Target);
+}
+
+bool THandshakeMsg::ReadMessage(const QString& aHandshakeMsgXML, bool isLocalFile, QString* error,
+                                const std::atomic<bool>* Stop)
+{
+    const auto fail = [error](const QString& why) {
+        if (error) *error = why;
+        return false;
+    };
+    QByteArray bytes;
+    QString source;
+    if (!isLocalFile) {
+        try {
+            bytes = HttpPostToStream(aHandshakeMsgXML, kMaxHandshakeMsgBytes, Stop);
+        } catch (const EHttpError& e) {
+            return fail(e.Message());
+        }
+    } else {
+        source = paths::ResolveCaseInsensitive(paths::ToDiskPath(aHandshakeMsgXML));
+        QString why;
+        std::optional<QByteArray> read = ReadBoundedRegularFile(source, kMaxHandshakeMsgBytes, &why);
+        if (!read) return fail(why);
+        bytes = std::move(*read);
+    }
+    xml::Document doc;
+    xml::ParseError parseError;
+    if (!doc.loadFromBytes(bytes, &parseError, source)) return fail(parseError.message);
     const xml::Node root = doc.documentElement();
-    if (root.isNull()) return;
+    if (root.isNull()) return fail(QStringLiteral("The message has no root element"));
     HasHandshakeMsg = true;
     try {
-        readMessage(root, Target);
+        readCallbacks(root);
+    } catch (const std::exception& e) {
+        return fail(QString::fromUtf8(e.what()));
+    }
+    return true;
+}
+
+void THandshakeMsg::PassValues(const THandshakeTarget& Target)
+{
+    try {
+        passValues(Target);
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("Error occurred in ParseHandshakeMsg(). ") + QString::fromUtf8(e.what()));
     }
 }
 
-void THandshakeMsg::readMessage(const xml::Node& root, const THandshakeTarget& Target)
+void THandshakeMsg::readCallbacks(const xml::Node& root)
 {
     // One object per callback; a second element of the same name replaces the first object.
     auto read = [](auto& field, const xml::Node& fn) {
@@ -210,7 +240,10 @@ void THandshakeMsg::readMessage(const xml::Node& root, const THandshakeTarget& T
         else if (name == QLatin1String("get-user-servlet"))
             read(FnUserServlet, fn);
     }
+}
 
+void THandshakeMsg::passValues(const THandshakeTarget& Target)
+{
     TBackboneInfoManager* manager = Target.BackboneInfoManager;
 
     // The table of contents: protocol and backbone type.

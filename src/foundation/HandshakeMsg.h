@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -128,6 +129,11 @@ struct THandshakeTarget {
     QString* FulltextSearchCallbackFnURL = nullptr;
 };
 
+// The largest hand-off message read, from the server or from a file. A real message lists about
+// ten callbacks of a few hundred bytes each (some KiB in all); 16 MiB leaves any server room for
+// long addresses and padding, and keeps a message that never ends from filling the memory.
+inline constexpr qint64 kMaxHandshakeMsgBytes = qint64(16) * 1024 * 1024;
+
 class THandshakeMsg {
 public:
     THandshakeMsg();
@@ -156,8 +162,19 @@ public:
     // "Error occurred in ParseHandshakeMsg(). ...") and leave the object as far as it got.
     void ParseHandshakeMsg(const QString& aHandshakeMsgXML, bool isLocalFile, const THandshakeTarget& Target);
 
+    // The first half of ParseHandshakeMsg, which touches nothing but this object, so that it may
+    // run off the window's thread: fetches or reads the message (at most kMaxHandshakeMsgBytes),
+    // parses it and makes one object per callback. False, with the cause in `error` (nothing
+    // logged), when the message cannot be fetched or read, is too large, is not well-formed or
+    // has no root element. Setting *Stop from another thread ends a fetch soon.
+    bool ReadMessage(const QString& aHandshakeMsgXML, bool isLocalFile, QString* error,
+                     const std::atomic<bool>* Stop = nullptr);
+    // The second half: passes the values of the callbacks read to `Target`; errors are logged.
+    void PassValues(const THandshakeTarget& Target);
+
 private:
-    void readMessage(const xml::Node& root, const THandshakeTarget& Target);
+    void readCallbacks(const xml::Node& root);
+    void passValues(const THandshakeTarget& Target);
 };
 
 // The program's hand-off message: created by the main window at start-up and released with it;

@@ -167,6 +167,7 @@ THandoffSession::THandoffSession(TMainWindowServices& services, QObject* parent)
     connect(TimerKeepAlive, &TTimer::OnTimer, this, [this] { TimerKeepAliveTimer(); });
     m_downloadWorker = new TWorker(this);
     m_keepAliveWorker = new TWorker(this);
+    m_messageWorker = new TWorker(this);
     // The next heart beat is counted from the end of this one.
     connect(m_keepAliveWorker, &TWorker::finished, this, [this](bool) {
         if (!m_closing) TimerKeepAlive->SetEnabled(TimerKeepAlive->Interval() > 0);
@@ -195,6 +196,7 @@ void THandoffSession::Shutdown()
     m_closing = true;
     TimerOpenApp->SetEnabled(false);
     TimerKeepAlive->SetEnabled(false);
+    m_messageWorker->Shutdown();
     m_downloadWorker->Shutdown();
     m_keepAliveWorker->Shutdown();
     if (m_step) EndPackageStep();
@@ -202,19 +204,60 @@ void THandoffSession::Shutdown()
 
 // ---- The hand-off message ----
 
-bool THandoffSession::ReadHandshakeMessage(const QString& source, bool isLocalFile, const QString& argument)
+void THandoffSession::StartReadingHandshakeMessage(const QString& source, bool isLocalFile, const QString& argument)
 {
     FreeHandshakeMessage();
-    m_handshakeMsg = new THandshakeMsg();
-    HandshakeMsgInstance = m_handshakeMsg;
-    m_handshakeMsg->HandshakeMsgXMLFileName = argument;
     QString address = source;
     if (!isLocalFile && !address.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
         && !address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
         address = QStringLiteral("http://") + address;
-    m_handshakeMsg->ParseHandshakeMsg(isLocalFile ? source : address, isLocalFile,
-                                      GetHandshakeTarget(m_services.Catalog()));
-    return m_handshakeMsg->HasHandshakeMsg && m_handshakeMsg->FnGetToC;
+    // Made and read on the worker, handed over once it has ended.
+    struct Reading {
+        std::unique_ptr<THandshakeMsg> message = std::make_unique<THandshakeMsg>();
+        bool read = false;
+        QString error;
+    };
+    auto reading = std::make_shared<Reading>();
+    reading->message->HandshakeMsgXMLFileName = argument;
+    m_readingMessage = true;
+    connect(
+        m_messageWorker, &TWorker::finished, this,
+        [this, reading, isLocalFile](bool stopped) {
+            m_readingMessage = false;
+            if (m_closing) return;
+            if (stopped) {
+                WriteLog(QStringLiteral("The hand-off message was not read: the user cancelled it."));
+                emit handshakeMessageRead(false, true, QString());
+                return;
+            }
+            if (!reading->read) {
+                WriteLog((isLocalFile ? QStringLiteral("Error occurred in ParseHandshakeMsg(). ")
+                                      : QStringLiteral("Failed to retrieve handshake message. "))
+                         + reading->error);
+                emit handshakeMessageRead(false, false, reading->error);
+                return;
+            }
+            // The program's message from now on.
+            m_handshakeMsg = reading->message.release();
+            HandshakeMsgInstance = m_handshakeMsg;
+            m_handshakeMsg->PassValues(GetHandshakeTarget(m_services.Catalog()));
+            if (!m_handshakeMsg->FnGetToC) {
+                const QString why = QStringLiteral("The message has no \"get-toc\" callback");
+                WriteLog(QStringLiteral("The hand-off message is not used: ") + why);
+                emit handshakeMessageRead(false, false, why);
+                return;
+            }
+            emit handshakeMessageRead(true, false, QString());
+        },
+        Qt::SingleShotConnection);
+    m_messageWorker->Start([reading, address, isLocalFile](TWorker& w) {
+        reading->read = reading->message->ReadMessage(address, isLocalFile, &reading->error, &w.StopFlag());
+    });
+}
+
+void THandoffSession::CancelReadingHandshakeMessage()
+{
+    if (m_readingMessage) m_messageWorker->RequestStop();
 }
 
 void THandoffSession::FreeHandshakeMessage()

@@ -32,9 +32,12 @@ public:
     THandoffSession(TMainWindowServices& services, QObject* parent);
     ~THandoffSession() override;
 
-    // Reads the hand-off message named by the first argument (an address or a file); true when
-    // it has a "get-toc" callback. `argument` is the argument as given.
-    bool ReadHandshakeMessage(const QString& source, bool isLocalFile, const QString& argument);
+    // Reads the hand-off message named by the first argument (an address or a file) on a worker,
+    // so that a slow server or a large message never holds the window; handshakeMessageRead tells
+    // how it ended. `argument` is the argument as given.
+    void StartReadingHandshakeMessage(const QString& source, bool isLocalFile, const QString& argument);
+    // Stops the reading; it then ends as cancelled.
+    void CancelReadingHandshakeMessage();
     // Releases the hand-off message.
     void FreeHandshakeMessage();
 
@@ -54,13 +57,17 @@ public:
     // them to its document.
     const THandoffLocations& Locations() const { return m_locations; }
 
-    // True from the start of the package download until the package is open (or has failed).
-    bool IsBusy() const { return m_busy; }
+    // True while the hand-off message is read, and from the start of the package download until
+    // the package is open (or has failed).
+    bool IsBusy() const { return m_busy || m_readingMessage; }
     // The window closes: the download and the keep-alive are asked to stop and waited for
     // (events are served meanwhile); nothing is opened afterwards.
     void Shutdown();
 
 signals:
+    // The reading of the hand-off message ended: read, with a "get-toc" callback (`ok`); stopped
+    // by CancelReadingHandshakeMessage (`cancelled`); or not read, `failure` naming the cause.
+    void handshakeMessageRead(bool ok, bool cancelled, const QString& failure);
     // The window takes on the hand-off look: the title, and no local-only commands.
     void handoffLookRequested(const QString& title);
     // The package folder is ready: the window opens it (before the call returns, unless another
@@ -104,6 +111,8 @@ private:
     TTimer* TimerKeepAlive = nullptr;
     TWorker* m_downloadWorker = nullptr;
     TWorker* m_keepAliveWorker = nullptr;
+    TWorker* m_messageWorker = nullptr;
+    bool m_readingMessage = false;
     // Owned by the window (it is the window's own small window).
     QPointer<QProgressDialog> m_progress;
     std::unique_ptr<PackageStep> m_step;

@@ -80,9 +80,11 @@ int RunTalveraCorvane(CorvaneApplication& app, const ProgramOptions& options)
 
     if (options.onStarted) options.onStarted(FrmMain);
     int rc = 0;
-    // Start-up may already have decided that the program ends (an unreadable hand-off
-    // message): then the message loop does not start at all.
+    // Start-up may already have decided that the program ends (a missing hand-off message
+    // file): then the message loop does not start at all.
     if (options.runEventLoop && !FrmMain->IsEndRequested()) rc = app.exec();
+    // A start that failed (the hand-off message was not read) ends the program with 1.
+    if (rc == 0) rc = FrmMain->StartupExitCode();
 
     frmSearch = nullptr;
     delete FrmMain;

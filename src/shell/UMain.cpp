@@ -22,6 +22,7 @@
 #include "foundation/Timer.h"
 #include "foundation/widgets/DblClickPageControl.h"
 #include "foundation/widgets/uLoading.h"
+#include "common/widgets/UTalveraMessageBox.h"
 #include "parsing/ParseModule.h"
 #include "parsing/ProviderApp.h"
 #include "checksum/ChecksumController.h"
@@ -120,8 +121,11 @@ TCommandLineArgument ClassifyCommandLineArgument(const QString& argument)
     if (argument.isEmpty()) return {clkNone, QString()};
     if (argument.startsWith(QLatin1String("rurev://"), Qt::CaseInsensitive))
         return {clkHandshakeAddress, argument.mid(8)};
-    if (argument.endsWith(QLatin1String(".rurev"), Qt::CaseInsensitive))
-        return {QFileInfo(paths::ToDiskPath(argument)).isFile() ? clkHandshakeFile : clkMissingHandshakeFile, argument};
+    if (argument.endsWith(QLatin1String(".rurev"), Qt::CaseInsensitive)) {
+        // Whatever is there is read as the message (a pipe or a device is refused, and said so).
+        const QFileInfo file(paths::ToDiskPath(argument));
+        return {file.exists() && !file.isDir() ? clkHandshakeFile : clkMissingHandshakeFile, argument};
+    }
     if (QFileInfo(paths::ToDiskPath(argument)).isDir()) return {clkFolder, argument};
     return {clkOther, argument};
 }
@@ -322,32 +326,11 @@ void TFrmMain::FormShow()
     timeBegin = QDateTime::currentMSecsSinceEpoch();
 
     // The first argument decides the mode: a hand-off message, by address or in a file, or local.
+    // The message is read on a worker (the rest of the start waits for it); the window is laid
+    // out meanwhile.
     HandshakeMsgXMLFileName = m_arguments.value(0);
     const TCommandLineArgument arg = ClassifyCommandLineArgument(HandshakeMsgXMLFileName);
-    switch (arg.Kind) {
-    case clkHandshakeAddress:
-        m_hasHandshakeMsg = m_handoff->ReadHandshakeMessage(arg.Value, false, HandshakeMsgXMLFileName);
-        if (!m_hasHandshakeMsg) {
-            WriteLog(QStringLiteral("Could not retrieve handshake message from the request URL: ") + arg.Value);
-            RequestEndAtStartup();
-        }
-        break;
-    case clkHandshakeFile:
-        m_hasHandshakeMsg = m_handoff->ReadHandshakeMessage(arg.Value, true, HandshakeMsgXMLFileName);
-        if (!m_hasHandshakeMsg) {
-            WriteLog(QStringLiteral("Could not parse handshake message from the file: ") + arg.Value);
-            RequestEndAtStartup();
-        }
-        break;
-    case clkMissingHandshakeFile:
-        WriteLog(QStringLiteral("The handshake message file does not exist: ") + arg.Value);
-        RequestEndAtStartup();
-        break;
-    case clkNone:
-    case clkFolder:
-    case clkOther:
-        break;
-    }
+    if (arg.Kind == clkHandshakeAddress || arg.Kind == clkHandshakeFile) StartReadingHandshakeMessage(arg);
 
     // No build under way; the table of contents shown.
     isBuildingTOC = false;
@@ -370,16 +353,6 @@ void TFrmMain::FormShow()
     m_treeState.AVViewType = vtCurrentView;
     m_treeState.ConfigItem.SubmissionArchiveAddress = Catalog().UserSettings->SubmArchiveDefaultAddress;
 
-    // Local mode: the reopen menu, the application list and a folder named on the command line.
-    if (!IsHandShakeProtocol()) {
-        m_openFolder->RebuildReopenMenu();
-        AppListControl->LoadAppListToTab(GetAppListFileName());
-        pnlApplistSR->show();
-        pcApplist->setCurrentWidget(tsApplist);
-        if (lvAppList->topLevelItemCount() > 0) pnlApplistHint->hide();
-        m_openFolder->OpenCommandLineFolderLater(m_arguments.value(0));
-    }
-
     // Texts, then the saved control positions of the configured language.
     if (DmLang) DmLang->ChangeFormDisplayStrings(this);
     SetPositionLanguageProvider([this] { return m_treeState.ConfigItem.ApplicationLang; });
@@ -396,6 +369,83 @@ void TFrmMain::FormShow()
     m_nav->ShowViewSwitch(false, toCumulative);
     m_nav->SetActivitySwitchHint(toCumulative);
 
+    GroupByRelatedSequence2->setVisible(false);
+
+    switch (arg.Kind) {
+    case clkHandshakeAddress:
+    case clkHandshakeFile:
+        break; // StartInMode follows the message
+    case clkMissingHandshakeFile:
+        HandoffFailed(QStringLiteral("The handshake message file does not exist: ") + arg.Value,
+                      QStringLiteral("the file does not exist"));
+        break;
+    case clkNone:
+    case clkFolder:
+    case clkOther:
+        StartInMode();
+        break;
+    }
+}
+
+void TFrmMain::StartReadingHandshakeMessage(const TCommandLineArgument& arg)
+{
+    const bool fromServer = arg.Kind == clkHandshakeAddress;
+    connect(
+        m_handoff, &THandoffSession::handshakeMessageRead, this,
+        [this, fromServer, value = arg.Value](bool ok, bool cancelled, const QString& failure) {
+            SetLoadingClose();
+            frmLoading->setWindowModality(Qt::NonModal);
+            if (ok) {
+                m_hasHandshakeMsg = true;
+                StartInMode();
+                return;
+            }
+            const QString line = fromServer
+                ? QStringLiteral("Could not retrieve handshake message from the request URL: ")
+                : QStringLiteral("Could not parse handshake message from the file: ");
+            if (cancelled) {
+                WriteLog(line + value);
+                m_startupExitCode = 1;
+                close();
+                return;
+            }
+            HandoffFailed(line + value, failure);
+        },
+        Qt::SingleShotConnection);
+    // The loading window holds the program until the message is there; its Cancel ends it.
+    ShowStatusText(LangText("str.loading"));
+    frmLoading->setWindowModality(Qt::ApplicationModal);
+    ShowLoading();
+    frmLoading->ShowCancel([this] { m_handoff->CancelReadingHandshakeMessage(); });
+    m_handoff->StartReadingHandshakeMessage(arg.Value, !fromServer, HandshakeMsgXMLFileName);
+}
+
+void TFrmMain::HandoffFailed(const QString& logLine, const QString& cause)
+{
+    WriteLog(logLine);
+    m_startupExitCode = 1;
+    // The program cannot go on without the message: the user is told why before it ends.
+    TalveraMessageDlg(FormatLangText(LangText("msg.handoff.failed",
+                                              "The program was started to show a submission from a server, but "
+                                              "the server's hand-off message could not be read (%s). The program "
+                                              "ends."),
+                                     {cause}),
+                      TalveraCaption(), mtError, {mbOK});
+    RequestEndAtStartup();
+}
+
+void TFrmMain::StartInMode()
+{
+    // Local mode: the reopen menu, the application list and a folder named on the command line.
+    if (!IsHandShakeProtocol()) {
+        m_openFolder->RebuildReopenMenu();
+        AppListControl->LoadAppListToTab(GetAppListFileName());
+        pnlApplistSR->show();
+        pcApplist->setCurrentWidget(tsApplist);
+        if (lvAppList->topLevelItemCount() > 0) pnlApplistHint->hide();
+        m_openFolder->OpenCommandLineFolderLater(m_arguments.value(0));
+    }
+
     // Without a review server address the review menus stay hidden.
     const QString reviewAddress = Catalog().HandoffInfo->TesselWebServiceURL;
     if (!reviewAddress.isEmpty()) {
@@ -407,8 +457,6 @@ void TFrmMain::FormShow()
 
     // Hand-off mode starts its session.
     if (IsHandShakeProtocol()) m_handoff->Start(timeBegin);
-
-    GroupByRelatedSequence2->setVisible(false);
 }
 
 void TFrmMain::ShowStartPages()

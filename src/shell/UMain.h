@@ -207,6 +207,9 @@ public:
     void SetLoadingClose(QObject* Sender = nullptr) override;
     // True once start-up decided the program must end (an unreadable hand-off message).
     bool IsEndRequested() const { return m_endRequested; }
+    // What the program's run ends with when start-up failed (the hand-off message was not read):
+    // 1; else 0.
+    int StartupExitCode() const { return m_startupExitCode; }
 
     // ---- Navigation pane and top bar ----
     void pnlAllLeftResize();
@@ -531,6 +534,15 @@ private:
     void ReportOpenWarnings() override;
     void FinishOpen(const QString& Region) override;
     void RequestEndAtStartup();
+    // Reads the hand-off message on the session's worker, with the loading window and its Cancel;
+    // StartInMode follows when it is read, HandoffFailed when not.
+    void StartReadingHandshakeMessage(const TCommandLineArgument& arg);
+    // The hand-off message could not be read: `logLine` is logged, the user told of `cause` in
+    // the hand-off failure message, and the program ends.
+    void HandoffFailed(const QString& logLine, const QString& cause);
+    // What the start does once the mode is known: the local lists and a folder named on the
+    // command line, the review menus, the hand-off session.
+    void StartInMode();
     void ClearTree(TVirtualStringTree* tree);
 
     // ---- Trees ----
@@ -561,6 +573,7 @@ private:
     bool m_shown = false;
     bool m_hasHandshakeMsg = false;
     bool m_endRequested = false;
+    int m_startupExitCode = 0;
     bool m_closeRequestedWhileBusy = false;
     // The hand-off package step ended while an open ran: the review session starts once the
     // opens have ended.

@@ -66,10 +66,13 @@
 #include <cstdio>
 #include <atomic>
 #include <functional>
+
+#include <sys/stat.h>
 #include <iterator>
 #include <memory>
 #include <thread>
 
+using testsupport::HandoffReply;
 using testsupport::ReadFile;
 using testsupport::ScopedEnv;
 using testsupport::WriteFile;
@@ -189,11 +192,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
+// A hand-off message that cannot be read, by its size and shape, given on the command line as
+// the submission server gives it.
 struct EndCase {
     const char* name;
-    const char* argument; // "%d": a temporary folder
-    const char* content; // the .rurev file's content; nullptr: no file
+    const char* argument; // "%d": a temporary folder; "%m": the hand-off server's message address
+    const char* content; // the .rurev file's content ("%flood": 60,000 attributes, "%big": 17 MiB,
+        // "%pipe": a named pipe); nullptr: no file
+    HandoffReply reply; // the hand-off server's reply to the message request
     const char* logLine; // "%a": the argument as classified
+    const char* cause; // part of the failure message and of the log
 };
 void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 
@@ -204,70 +212,136 @@ protected:
     QTemporaryDir d;
     ScopedEnv appDir{"CORVANE_APP_DIR", app.path()};
     ScopedEnv appData{"APPDATA", user.path()};
+    testsupport::HandoffServer server;
+    QStringList shown; // the message boxes
     void SetUp() override
     {
         ASSERT_TRUE(testsupport::MakeProgramFolder(app.path()));
-        SetMessageDlgPresenter(
-            [](const QString&, const QString&, TMsgDlgType, const TMsgDlgButtons&) { return int(mrOk); });
+        ASSERT_TRUE(server.isListening());
+        SetMessageDlgPresenter([this](const QString& text, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
+            shown << text;
+            return int(mrOk);
+        });
     }
     void TearDown() override { SetMessageDlgPresenter({}); }
+    // Runs the program as it is started, a watchdog closing it should it hang; its exit status.
+    int run(const QString& argument, const std::function<void()>& whileRunning = {})
+    {
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [&] {
+            watchdogFired = true;
+            QCoreApplication::quit();
+            if (FrmMain) FrmMain->close();
+        });
+        watchdog.start(30000);
+        QTimer poll;
+        if (whileRunning) QObject::connect(&poll, &QTimer::timeout, whileRunning);
+        poll.start(20);
+        ProgramOptions options;
+        options.runEventLoop = true;
+        options.splashMilliseconds = 0;
+        options.arguments = QStringList{argument};
+        return RunTalveraCorvane(*static_cast<CorvaneApplication*>(qApp), options);
+    }
+    bool watchdogFired = false;
 };
 
 } // namespace
 
-TEST_P(ProgramEnds, WhenTheHandOffMessageCannotBeReadWithoutHanging)
+TEST_P(ProgramEnds, WithTheHandOffFailureMessageNamingTheCause)
 {
     const EndCase& c = GetParam();
+    server.setReply(QStringLiteral("handoff"), c.reply);
     QString arg = QString::fromUtf8(c.argument);
-    arg.replace("%d", d.path());
+    arg.replace("%d", d.path()).replace("%m", server.messageUrl());
     if (c.content) {
-        ASSERT_TRUE(WriteFile(arg, c.content));
+        const QByteArray content = c.content;
+        if (content == "%flood") {
+            QByteArray flood = "<handshake";
+            for (int i = 0; i < 60000; ++i) flood += " a" + QByteArray::number(i) + "=\"x\"";
+            ASSERT_TRUE(WriteFile(arg, flood + "/>"));
+        } else if (content == "%big") {
+            ASSERT_TRUE(WriteFile(arg, "<handshake><!--" + QByteArray(17 * 1024 * 1024, 'x') + "--></handshake>"));
+        } else if (content == "%pipe") {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(arg).constData(), 0600), 0);
+        } else {
+            ASSERT_TRUE(WriteFile(arg, content));
+        }
     }
 
-    bool watchdogFired = false;
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, [&] {
-        watchdogFired = true;
-        QCoreApplication::quit();
-        if (FrmMain) FrmMain->close();
-    });
-    watchdog.start(15000);
-
-    ProgramOptions options;
-    options.runEventLoop = true;
-    options.splashMilliseconds = 0;
-    options.arguments = QStringList{arg};
-    bool endRequested = false;
-    options.onStarted = [&](TFrmMain* main) { endRequested = main->IsEndRequested(); };
     QElapsedTimer clock;
     clock.start();
-    const int rc = RunTalveraCorvane(*static_cast<CorvaneApplication*>(qApp), options);
+    const int rc = run(arg);
     EXPECT_FALSE(watchdogFired);
-    EXPECT_LT(clock.elapsed(), 10000);
-    EXPECT_EQ(rc, 0);
-    EXPECT_TRUE(endRequested);
+    EXPECT_LT(clock.elapsed(), 25000);
+    EXPECT_EQ(rc, 1) << "a start without its message ends with 1";
     EXPECT_EQ(FrmMain, nullptr);
+    // The user is told, and the log names the cause.
+    ASSERT_EQ(shown.size(), 1) << shown.join("|").toStdString();
+    EXPECT_TRUE(shown[0].contains("hand-off message could not be read")) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].contains(QString::fromUtf8(c.cause), Qt::CaseInsensitive)) << shown[0].toStdString();
     const TCommandLineArgument classified = ClassifyCommandLineArgument(arg);
     QString line = QString::fromUtf8(c.logLine);
     line.replace("%a", classified.Value);
-    EXPECT_TRUE(anyLineEndsWith(logLines(user.path()), line)) << logLines(user.path()).join("\n").toStdString();
+    const QStringList log = logLines(user.path());
+    EXPECT_TRUE(anyLineEndsWith(log, line)) << log.join("\n").toStdString();
+    EXPECT_TRUE(log.join("\n").contains(QString::fromUtf8(c.cause), Qt::CaseInsensitive))
+        << log.join("\n").toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ProgramEnds,
     ::testing::Values(
-        EndCase{"address", "rurev://127.0.0.1:9/handoff.xml", nullptr,
-                "Could not retrieve handshake message from the request URL: %a"},
-        EndCase{"address in upper case", "RUREV://127.0.0.1:9/x", nullptr,
-                "Could not retrieve handshake message from the request URL: %a"},
+        EndCase{"AddressRefused", "rurev://127.0.0.1:9/handoff.xml", nullptr, HandoffReply::Normal,
+                "Could not retrieve handshake message from the request URL: %a", "connect"},
+        EndCase{"AddressInUpperCase", "RUREV://127.0.0.1:9/x", nullptr, HandoffReply::Normal,
+                "Could not retrieve handshake message from the request URL: %a", "connect"},
+        EndCase{"ServerMessageWithoutEnd", "rurev://%m", nullptr, HandoffReply::Endless,
+                "Could not retrieve handshake message from the request URL: %a", "larger than 16777216 bytes"},
+        EndCase{"ServerError", "rurev://%m", nullptr, HandoffReply::Http500,
+                "Could not retrieve handshake message from the request URL: %a", "500"},
+        EndCase{"ServerMessageNoXml", "rurev://%m", nullptr, HandoffReply::NotAZip,
+                "Could not retrieve handshake message from the request URL: %a", "Start tag expected"},
         EndCase{
-            "file with other callbacks only", "%d/message.rurev",
+            "FileWithOtherCallbacksOnly", "%d/message.rurev",
             R"(<handshake><callbackfunctions><fn name="get-stf" protocoltype="www"><callback-fn>http://127.0.0.1:9/stf?p={1}</callback-fn></fn></callbackfunctions></handshake>)",
-            "Could not parse handshake message from the file: %a"},
-        EndCase{"file without get-toc", "%d/Message.RUREV", "<handshake><callbackfunctions/></handshake>",
-                "Could not parse handshake message from the file: %a"},
-        EndCase{"missing file", "%d/missing.rurev", nullptr, "The handshake message file does not exist: %a"}));
+            HandoffReply::Normal, "Could not parse handshake message from the file: %a", "get-toc"},
+        EndCase{"FileWithoutGetToc", "%d/Message.RUREV", "<handshake><callbackfunctions/></handshake>",
+                HandoffReply::Normal, "Could not parse handshake message from the file: %a", "get-toc"},
+        EndCase{"FileNotWellFormed", "%d/message.rurev", "<handshake><callbackfunctions>", HandoffReply::Normal,
+                "Could not parse handshake message from the file: %a", "Premature end of data"},
+        EndCase{"FileWithAnAttributeFlood", "%d/message.rurev", "%flood", HandoffReply::Normal,
+                "Could not parse handshake message from the file: %a", "more than 256 attributes"},
+        EndCase{"FileLargerThanAMessage", "%d/message.rurev", "%big", HandoffReply::Normal,
+                "Could not parse handshake message from the file: %a", "larger than 16777216 bytes"},
+        EndCase{"FileThatIsAPipe", "%d/message.rurev", "%pipe", HandoffReply::Normal,
+                "Could not parse handshake message from the file: %a", "pipe"},
+        EndCase{"MissingFile", "%d/missing.rurev", nullptr, HandoffReply::Normal,
+                "The handshake message file does not exist: %a", "does not exist"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A message that is slow to come: the window is served meanwhile and shows the loading window,
+// whose Cancel ends the program without a failure message.
+TEST_F(ProgramEnds, ASlowMessageShowsTheLoadingWindowWhoseCancelEndsTheProgram)
+{
+    server.setReply(QStringLiteral("handoff"), HandoffReply::Delay, 60000);
+    bool cancelled = false;
+    const int rc = run("rurev://" + server.messageUrl(), [&] {
+        if (cancelled) return;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* loading = qobject_cast<TFrmLoading*>(w);
+            if (!loading || !loading->isVisible() || !loading->IsCancelShown()) continue;
+            cancelled = true;
+            QTest::mouseClick(loading->btnCancel, Qt::LeftButton);
+        }
+    });
+    EXPECT_TRUE(cancelled) << "no loading window with Cancel while the message came";
+    EXPECT_FALSE(watchdogFired) << "the fetch was not stopped";
+    EXPECT_EQ(rc, 1);
+    EXPECT_TRUE(shown.isEmpty()) << shown.join("|").toStdString();
+    EXPECT_TRUE(logLines(user.path()).join("\n").contains("the user cancelled it"));
+}
 
 TEST(ProgramStart, AFolderArgumentOpensAfterHalfASecond)
 {
