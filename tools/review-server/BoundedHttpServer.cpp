@@ -406,6 +406,11 @@ private:
                 const int sock = a.sock;
                 std::string request = std::move(a.data);
                 std::lock_guard<std::mutex> lock(m_mutex);
+                // The workers are gone once the server stops.
+                if (!m_workers) {
+                    closeLocked(sock);
+                    return false;
+                }
                 m_workers->enqueue([this, sock, request = std::move(request)] { m_server.Serve(sock, request); });
                 return false;
             }

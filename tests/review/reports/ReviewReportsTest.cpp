@@ -251,12 +251,15 @@ TEST_F(ReviewReportsTest, TheTasksReportListsPrivateTasksOnlyForCreatorAndAssign
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.user);
+        // The user logged in: the server gives private tasks to their creator and assignee only.
+        as(c.user);
         TFrmReviewReport f(TFrmReviewReport::rkTasks, Ctx(c.user), &ws, NoTitle);
         load(f);
         QStringList got = Column(f, 1);
         got.sort();
         EXPECT_EQ(got, c.expected);
     }
+    as("reviewer");
     TFrmReviewReport f(TFrmReviewReport::rkTasks, Ctx(), &ws, NoTitle);
     load(f);
     EXPECT_EQ(Column(f, 0), (QStringList{"Question", "Question", "Review"})); // sorted by category
