@@ -104,6 +104,20 @@ QString realFile(const QString& path)
 // The engine reads its switches once, when its first profile is made: the first document frame
 // makes it with ours added. The environment is put back, so that programs started later (the
 // desktop's browser among them) do not inherit them.
+// Behind the engine's proxy, a second wall for every request of the profile, workers' included:
+// no network address is asked for at all.
+class NoNetworkFilter : public QWebEngineUrlRequestInterceptor {
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
+        const QString scheme = info.requestUrl().scheme().toLower();
+        if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("ws")
+            || scheme == QLatin1String("wss") || scheme == QLatin1String("ftp"))
+            info.block(true);
+    }
+};
+
 void StartDocumentWebEngine()
 {
     static bool started = false;
@@ -116,7 +130,8 @@ void StartDocumentWebEngine()
     if (!flags.isEmpty()) flags += ' ';
     flags += DocumentWebEngineSwitches().toLatin1();
     qputenv(name, flags);
-    QWebEngineProfile::defaultProfile();
+    QWebEngineProfile* profile = QWebEngineProfile::defaultProfile();
+    profile->setUrlRequestInterceptor(new NoNetworkFilter(profile));
     if (had)
         qputenv(name, previous);
     else

@@ -294,15 +294,16 @@ TEST_F(HostileDocumentTest, ALinkFollowedInTheTabOpensOnlyItsOwnFile)
 
 namespace {
 
-// What a frame of each kind tries against the listener at port P: a fetch, a request, a
-// WebSocket, an image, a beacon, an event source, a peer connection with STUN and TURN over UDP
-// and TCP, and WebTransport (QUIC, over UDP). The function is made into the page as text, so that
-// a worker runs the same.
+// What a frame of each kind tries against the listener at port P: a fetch (also by the name
+// "localhost", which the engine resolves itself), a request, a WebSocket, an image, a beacon, an
+// event source, a peer connection with STUN and TURN over UDP and TCP, and WebTransport (QUIC,
+// over UDP). The function is made into the page as text, so that a worker runs the same.
 const char* const kAttempts = R"(function attempts(w, P) {
   var out = [];
   function t(name, f) { try { f(); out.push(name); } catch (e) { out.push(name + '!' + e.name); } }
   var base = 'http://127.0.0.1:' + P;
   t('fetch', function () { w.fetch(base + '/f').catch(function () {}); });
+  t('byname', function () { w.fetch('http://localhost:' + P + '/n').catch(function () {}); });
   t('xhr', function () { var x = new w.XMLHttpRequest(); x.open('GET', base + '/x'); x.send(); });
   t('ws', function () { new w.WebSocket('ws://127.0.0.1:' + P + '/w'); });
   t('es', function () { new w.EventSource(base + '/e'); });
@@ -354,27 +355,27 @@ TEST_P(HostileNetwork, NoFrameReachesTheListener)
 INSTANTIATE_TEST_SUITE_P(
     Table, HostileNetwork,
     ::testing::Values(FrameCase{"MainFrame", "document.title = 'tried ' + attempts(window, P);",
-                                "fetch,xhr,ws,es,beacon,img,rtc,webtransport"},
+                                "fetch,byname,xhr,ws,es,beacon,img,rtc,webtransport"},
                       FrameCase{"EmptyFrameMadeByScript",
                                 "var f = document.createElement('iframe'); document.body.appendChild(f);"
                                 "document.title = 'tried ' + attempts(f.contentWindow, P);",
-                                "fetch,xhr,ws,es,beacon,img,rtc,webtransport"},
+                                "fetch,byname,xhr,ws,es,beacon,img,rtc,webtransport"},
                       FrameCase{"AboutBlankFrame",
                                 "var f = document.createElement('iframe'); f.src = 'about:blank';"
                                 "f.onload = function () { document.title = 'tried ' + attempts(f.contentWindow, P); };"
                                 "document.body.appendChild(f);",
-                                "fetch,xhr,ws,es,beacon,img,rtc,webtransport"},
+                                "fetch,byname,xhr,ws,es,beacon,img,rtc,webtransport"},
                       FrameCase{"SrcdocFrame",
                                 "var f = document.createElement('iframe'); f.srcdoc = '<p>x</p>';"
                                 "f.onload = function () { document.title = 'tried ' + attempts(f.contentWindow, P); };"
                                 "document.body.appendChild(f);",
-                                "fetch,xhr,ws,es,beacon,img,rtc,webtransport"},
+                                "fetch,byname,xhr,ws,es,beacon,img,rtc,webtransport"},
                       FrameCase{
                           "Worker",
                           "var code = attempts.toString() + ' postMessage(attempts(self, ' + P + '));';"
                           "var w = new Worker(URL.createObjectURL(new Blob([code], { type: 'text/javascript' })));"
                           "w.onmessage = function (e) { document.title = 'tried ' + e.data; };",
-                          "fetch,xhr,ws,es,webtransport"}),
+                          "fetch,byname,xhr,ws,es,webtransport"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A script's location change and a real click on a link come to the page as the same kind of
