@@ -296,8 +296,10 @@ void TDocumentInfo::ShowDocumentTopLine(PItemNodeInfo Item)
         if (Item->PhysicsFileInfo) ShowTopLineFilePath(Item->PhysicsFileInfo->LongFileName, false);
         return;
     }
-    // The study line of a study tagging file's document is drawn by the study views.
-    if (type == ntSTFLeaf) return;
+    if (type == ntSTFLeaf) {
+        ShowStudyTopLine(Item);
+        return;
+    }
     TLeafInfo* leaf = Item->LeafInfo;
     if (!leaf || !leaf->SubmInfo || !shown) return;
     const TSubmissionInfo* s = leaf->SubmInfo;
@@ -374,4 +376,56 @@ void TDocumentInfo::ShowDocumentTopLine(PItemNodeInfo Item)
     SetShown(m_bar.LblTop03, true);
     SetShown(m_bar.LblTop04, false);
     SetShown(m_bar.rzmbTools, true);
+}
+
+void TDocumentInfo::ShowStudyTopLine(PItemNodeInfo Item)
+{
+    const TSTFLeafInfo* study = Item->STFLeafInfo;
+    if (!study) return;
+    const int docIndex = Item->STFDocContentIndex;
+    if (docIndex < 0 || docIndex >= int(study->STFDocContentList.size())) return;
+    const TSTFDocContent* content = study->STFDocContentList[std::size_t(docIndex)];
+    if (!content) return;
+
+    const QString upper = LangText("str.study", "Study") + QStringLiteral(": <") + study->STFStudyID
+        + QStringLiteral("> ") + study->STFTitle;
+    QString prefix = QString::fromLatin1(TSTFLeafInfo::StandInCategoryText);
+    const int tagIndex = Item->STFFileTagIndex;
+    if (tagIndex >= 0 && tagIndex < int(content->STFFileTagList.size())) {
+        if (const TSTFFileTag* tag = content->STFFileTagList[std::size_t(tagIndex)])
+            prefix = tag->InfoType == QLatin1String(TSTFLeafInfo::StandInCategoryText)
+                ? tag->Name
+                : QLatin1Char('[') + tag->InfoType + QStringLiteral("] ") + tag->Name;
+    }
+    TLeafInfo* linked = content->LinkLeafInfo;
+    QString title = content->title;
+    if (title.trimmed().isEmpty() && linked) title = linked->title;
+    if (!content->STFPropertyList.empty()) {
+        const TSTFProperty* site = content->STFPropertyList.front();
+        if (site && site->Name == QLatin1String("site-identifier"))
+            title += QStringLiteral(" ([") + site->InfoType + QStringLiteral("] ") + site->Name + QStringLiteral(": ")
+                + site->Value + QLatin1Char(')');
+    }
+
+    SetShown(m_bar.CbCountryList, false);
+    SetShown(m_bar.LblTop01, true);
+    SetShown(m_bar.LblTop02, false);
+    SetShown(m_bar.LblTop03, true);
+    SetShown(m_bar.LblTop04, false);
+    SetShown(m_bar.rzmbTools, true);
+    SetColour(m_bar.LblTop03, nullptr);
+    m_bar.imgStatus->clear();
+    m_bar.imgStatus->hide();
+    const std::shared_ptr<TOpenedApplication> shown = m_services.ShownDocument();
+    if (linked && shown) {
+        const std::uint8_t status = GetLeafLifecycleStatus(*shown, linked);
+        linked->Status = status;
+        if (status == lsReplaced || status == lsDeleted) {
+            SetColour(m_bar.LblTop03, "red");
+            m_bar.imgStatus->setPixmap(TreeImage(status).pixmap(16, 16));
+            m_bar.imgStatus->show();
+        }
+    }
+    if (m_bar.LblTop01) m_bar.LblTop01->setText(upper);
+    m_bar.LblTop03->setText(prefix + QStringLiteral(": ") + title);
 }

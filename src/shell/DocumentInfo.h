@@ -82,6 +82,9 @@ public:
     void CbCountryListChange();
 
 private:
+    // The study, the document's file tag and title of a study tagging file's document, with the
+    // lifecycle picture of the leaf it links.
+    void ShowStudyTopLine(PItemNodeInfo Item);
     // The EU upper line of a leaf: one record, the record of the leaf's country, or the country list.
     void ShowEuTopLine(const TSubmissionInfo* Subm, const TLeafInfo* Leaf);
     bool m_fillingCountries = false;

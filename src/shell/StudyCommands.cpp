@@ -14,6 +14,7 @@
 #include "shell/uDetail.h"
 #include "shell/uSubmissionHistory.h"
 #include "trees/StudyViews.h"
+#include "trees/TreeImages.h"
 #include "trees/VirtualTree.h"
 #include "trees/uReferrencedSF.h"
 
@@ -257,8 +258,10 @@ void TStudyCommands::ApplyPopup(bool Outline, const TStudyPopupState& State)
         a->setVisible(s.Visible);
         a->setEnabled(s.Enabled);
         if (!s.CaptionKey.isEmpty()) a->setText(LangTextOrKey(s.CaptionKey.toLatin1().constData()));
+        if (s.Image >= 0) a->setIcon(MenuImage(s.Image));
     }
-    // The review statuses offered, made anew for each showing.
+    // The review statuses offered, made anew for each showing, each with the picture of its status
+    // (none for "not reviewed").
     QAction* statuses = items[spSetReviewStatusMenu];
     if (statuses && statuses->isVisible() && statuses->menu()) {
         QMenu* sub = statuses->menu();
@@ -268,6 +271,7 @@ void TStudyCommands::ApplyPopup(bool Outline, const TStudyPopupState& State)
         const QString notReviewed = catalog.TesselConst ? catalog.TesselConst->ReviewRtatusNotReviewed : QString();
         for (const TReviewStatusEntry& e : ReviewStatusEntries(m_host.ReviewStatuses(), review, notReviewed, Outline)) {
             QAction* entry = sub->addAction(e.Caption);
+            if (e.Image >= 0) entry->setIcon(MenuImage(e.Image));
             const QString caption = e.Caption;
             connect(entry, &QAction::triggered, this, [this, caption] { m_host.SetReviewStatus(caption); });
         }

@@ -4,6 +4,7 @@
 #include "foundation/DocumentHub.h"
 #include "foundation/LangModule.h"
 #include "foundation/widgets/ControlPositions.h"
+#include "foundation/widgets/uLoading.h"
 #include "common/widgets/UTalveraMessageBox.h"
 #include "parsing/Lifecycle.h"
 #include "parsing/ParseModule.h"
@@ -12,12 +13,14 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
 #include <QMovie>
 #include <QPushButton>
+#include <QScreen>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -271,11 +274,8 @@ TFrmWait::TFrmWait(QWidget* parent)
     setWindowTitle(QStringLiteral("Please wait..."));
     resize(443, 177);
     auto* layout = new QHBoxLayout(this);
-    Image1 = new QLabel(this);
+    Image1 = new TLoadingAnimation(this);
     Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setFixedSize(150, 150);
-    Image1->setPixmap(TreeImage(0).pixmap(64, 64));
-    Image1->setAlignment(Qt::AlignCenter);
     layout->addWidget(Image1);
     lbWait =
         new QLabel(QStringLiteral("Processing Study Tagging Files and building the Study View. Please wait... "), this);
@@ -288,4 +288,14 @@ void TFrmWait::showEvent(QShowEvent* event)
 {
     if (DmLang) DmLang->ChangeFormDisplayStrings(this);
     QDialog::showEvent(event);
+    // Centred on the desktop.
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    Image1->Start();
+}
+
+void TFrmWait::hideEvent(QHideEvent* event)
+{
+    Image1->Stop();
+    QDialog::hideEvent(event);
 }

@@ -14,6 +14,7 @@
 
 class QLabel;
 class TDocumentHub;
+class TLoadingAnimation;
 class TOpenedApplication;
 class QPushButton;
 class QTreeView;
@@ -84,13 +85,17 @@ private:
     QPointer<QWidget> m_besidePane;
 };
 
+// "Please wait..." while the study view is built: its picture turns while the window shows.
+class TLoadingAnimation;
+
 class TFrmWait : public QDialog {
     Q_OBJECT
 public:
     explicit TFrmWait(QWidget* parent = nullptr);
-    QLabel* Image1 = nullptr;
+    TLoadingAnimation* Image1 = nullptr;
     QLabel* lbWait = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 };

@@ -13,14 +13,19 @@
 #include "parsing/ParseModule.h"
 #include "reports/uSTFFileNameList.h"
 #include "shell/StudyCommands.h"
+#include "foundation/widgets/uLoading.h"
 #include "shell/uSubmissionHistory.h"
 #include "support/TestParse.h"
 #include "support/TestSupport.h"
+#include "trees/TreeImages.h"
 #include "trees/VirtualTree.h"
 #include "support/StubServices.h"
 
 #include <QAction>
+#include <QIcon>
+#include <QImage>
 #include <QMenu>
+#include <QTest>
 #include <QPlainTextEdit>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -264,6 +269,48 @@ TEST_F(StudyCommandsHostTest, ALeafsPopupFollowsTheModeAndTheReviewSessionAndSet
     }
 }
 
+// The "Set Review Status" submenu of both study trees shows each status with its picture, as the
+// other trees do: none for "not reviewed", need attention, QC pass, the neutral one for any
+// other; the category tree leaves out the regulatory approval.
+TEST_F(StudyCommandsHostTest, TheReviewStatusEntriesOfBothTreesShowTheirPictures)
+{
+    window.review.LoggedIn = true;
+    window.review.reviewStatus = QStringLiteral("2");
+    window.review.NeedAttention = QStringLiteral("Need Attention");
+    window.review.QCPass = QStringLiteral("Q.C. Pass");
+    window.review.RegulatoryApproved = QStringLiteral("Approved");
+    ASSERT_NE(window.catalog->TesselConst, nullptr);
+    const QString notReviewed = window.catalog->TesselConst->ReviewRtatusNotReviewed;
+    window.statuses = {notReviewed, QStringLiteral("Need Attention"), QStringLiteral("Q.C. Pass"),
+                       QStringLiteral("In Review"), QStringLiteral("Approved")};
+    // Each entry by its caption: the index of its menu picture, -1 for none.
+    const struct {
+        bool onOutline;
+        QList<QPair<QString, int>> entries;
+    } trees[] = {
+        {true, {{notReviewed, -1}, {"Need Attention", 46}, {"Q.C. Pass", 47}, {"In Review", 0}, {"Approved", 0}}},
+        {false, {{notReviewed, -1}, {"Need Attention", 46}, {"Q.C. Pass", 47}, {"In Review", 0}}},
+    };
+    for (const auto& t : trees) {
+        SCOPED_TRACE(t.onOutline ? "outline" : "category");
+        popup(t.onOutline, t.onOutline ? outlineLeaf : categoryLeaf);
+        ASSERT_TRUE(visible(t.onOutline, spSetReviewStatusMenu));
+        QMenu* sub = item(t.onOutline, spSetReviewStatusMenu)->menu();
+        ASSERT_NE(sub, nullptr);
+        ASSERT_EQ(sub->actions().size(), t.entries.size());
+        for (int i = 0; i < t.entries.size(); ++i) {
+            const QAction* a = sub->actions().at(i);
+            SCOPED_TRACE(a->text().toStdString());
+            EXPECT_EQ(a->text(), t.entries[i].first);
+            if (t.entries[i].second < 0) {
+                EXPECT_TRUE(a->icon().isNull());
+            } else {
+                EXPECT_EQ(a->icon().cacheKey(), MenuImage(t.entries[i].second).cacheKey());
+            }
+        }
+    }
+}
+
 TEST_F(StudyCommandsHostTest, ChosenItemsHandTheFocusedRecordToTheHostsSteps)
 {
     struct Case {
@@ -401,6 +448,11 @@ TEST_F(StudyCommandsHostTest, TheWaitWindowShowsWhileTheOutlineIsBuilt)
     auto* wait = window.owner.findChild<TFrmWait*>();
     ASSERT_NE(wait, nullptr);
     EXPECT_TRUE(wait->isVisible());
+    // Its picture turns while it shows: a later frame differs from the first.
+    ASSERT_TRUE(wait->Image1->IsRunning());
+    const QImage first = wait->Image1->grab().toImage();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return wait->Image1->grab().toImage() != first; }, 10000));
     commands->ShowBuildProgress(false);
     EXPECT_FALSE(wait->isVisible());
+    EXPECT_FALSE(wait->Image1->IsRunning());
 }

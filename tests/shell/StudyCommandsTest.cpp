@@ -17,8 +17,10 @@
 #include "shell/CrossReferenceController.h"
 #include "shell/StudyCommands.h"
 #include "shell/UMain.h"
+#include "foundation/widgets/uLoading.h"
 #include "shell/uSubmissionHistory.h"
 #include "trees/NavigationPane.h"
+#include "trees/TreeImages.h"
 #include "trees/VirtualTree.h"
 #include "trees/uReferrencedSF.h"
 
@@ -31,6 +33,7 @@
 #include <QClipboard>
 #include <QDirIterator>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -348,6 +351,99 @@ TEST_F(StudyCommandsTest, ChosenItemsWorkOnTheFocusedNodeOfTheirTree)
     for (const auto& s : detail->Children) EXPECT_FALSE(category()->IsExpanded(s.get()));
     item(false, spCollapseAll)->trigger();
     EXPECT_FALSE(category()->IsExpanded(cat));
+}
+
+namespace {
+
+struct StudyLineCase {
+    const char* name;
+    const char* leafId; // the document's leaf
+    bool cumulative; // shown in the cumulative view (a replaced document is not in the current one)
+    const char* upper;
+    const char* lower;
+    bool replaced; // the lower line red with the lifecycle picture
+};
+void PrintTo(const StudyLineCase& c, std::ostream* os) { *os << c.name; }
+
+class StudyTopLine : public StudyCommandsTest, public ::testing::WithParamInterface<StudyLineCase> { };
+
+} // namespace
+
+// A study document opened from the Study View by a double click: the top bar's upper line names
+// the study, the lower line the document's file tag and title (with its site identifier), red
+// with the lifecycle picture for a replaced document; the Tools button shows.
+TEST_P(StudyTopLine, NamesTheStudyAndTheDocument)
+{
+    const StudyLineCase& c = GetParam();
+    ectdgen::ApplicationDescription app = studyApp();
+    app.sequences[0].leaves[0].study->documents[1].siteIdentifier = QStringLiteral("Site 12");
+    open(app);
+    if (c.cumulative) {
+        w->SwitchViewAction()->trigger();
+        ASSERT_EQ(w->TreeState().TOCViewType, vtCumulativeView);
+    }
+    w->Navigation().ShowPage(TNavigationPane::pgStudies);
+    for (const QString& id : {QStringLiteral("EX-1"), QStringLiteral("ex-2")})
+        if (TVirtualNode* s = study(outline(), id)) outline()->SetExpanded(s, true);
+    TVirtualNode* node = find(outline(), [&c](const TVirtualNode* n) {
+        const TLeafInfo* leaf = n->Data.NodeType == ntSTFLeaf ? GetLeafInfoOfNode(&n->Data) : nullptr;
+        return leaf && leaf->ID == QLatin1String(c.leafId);
+    });
+    ASSERT_NE(node, nullptr);
+    outline()->SetFocusedNode(node);
+    emit outline()->nodeDoubleClicked(node);
+    ASSERT_EQ(w->Documents().Count(), 1);
+
+    EXPECT_EQ(w->TopLabel1()->text(), QString::fromUtf8(c.upper));
+    EXPECT_EQ(w->TopLabel3()->text(), QString::fromUtf8(c.lower));
+    EXPECT_TRUE(w->TopLabel1()->isVisibleTo(w.get()));
+    EXPECT_TRUE(w->TopLabel3()->isVisibleTo(w.get()));
+    EXPECT_FALSE(w->TopLabel2()->isVisibleTo(w.get()));
+    EXPECT_FALSE(w->TopLabel4()->isVisibleTo(w.get()));
+    auto* tools = w->findChild<QWidget*>("rzmbTools");
+    ASSERT_NE(tools, nullptr);
+    EXPECT_TRUE(tools->isVisibleTo(w.get()));
+    EXPECT_EQ(w->StatusPicture()->isVisibleTo(w.get()), c.replaced);
+    EXPECT_EQ(w->TopLabel3()->styleSheet().contains("red"), c.replaced) << w->TopLabel3()->styleSheet().toStdString();
+    if (c.replaced) {
+        ASSERT_FALSE(w->StatusPicture()->pixmap().isNull());
+        EXPECT_EQ(w->StatusPicture()->pixmap().toImage(), TreeImage(lsReplaced).pixmap(16, 16).toImage());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, StudyTopLine,
+    ::testing::Values(StudyLineCase{"a document of a file of version 2.2 with a site", "stfA-1", false,
+                                    "Study: <EX-1> Study A",
+                                    "[ich] study-report-body: Synopsis A ([ich] site-identifier: Site 12)", false},
+                      StudyLineCase{"a document of a file of version 1.0", "stfB-0", false, "Study: <ex-2> Study B",
+                                    "[ich] study-report-body: Body B", false},
+                      StudyLineCase{"a replaced document", "stfA-0", true, "Study: <EX-1> Study A",
+                                    "[ich] study-report-body: Body A", true}));
+
+// Showing the Study View builds its outline under the "Please wait..." window, whose picture turns
+// all the while it shows.
+TEST_F(StudyCommandsTest, ThePleaseWaitWindowAnimatesWhileTheStudyViewIsBuilt)
+{
+    open(studyApp());
+    struct WaitWatch : QObject {
+        int shown = 0;
+        int runningAtHide = 0;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (auto* wait = qobject_cast<TFrmWait*>(watched)) {
+                if (event->type() == QEvent::Show) ++shown;
+                if (event->type() == QEvent::Hide && wait->Image1->IsRunning()) ++runningAtHide;
+            }
+            return false;
+        }
+    } watch;
+    qApp->installEventFilter(&watch);
+    w->Navigation().ShowPage(TNavigationPane::pgStudies);
+    qApp->removeEventFilter(&watch);
+    ASSERT_NE(kind(outline(), ntSTFCompositeSection), nullptr);
+    EXPECT_EQ(watch.shown, 1);
+    EXPECT_EQ(watch.runningAtHide, 1);
 }
 
 TEST_F(StudyCommandsTest, ViewRevisionsOfAStudyDocumentListsItsVersionsFromEitherTree)

@@ -838,6 +838,10 @@ QByteArray Writer::studyXml(const PlannedStudy& study, const PlannedLeaf& stf) c
                                                                : QStringLiteral("ich-e3");
         QString d = indent + QStringLiteral("<doc-content xlink:href=\"%1\">\n").arg(Esc(toIndex + doc.id));
         d += indent + QStringLiteral("  <title>%1</title>\n").arg(Esc(doc.title));
+        if (!sd.siteIdentifier.isEmpty())
+            d += indent
+                + QStringLiteral("  <property name=\"site-identifier\" info-type=\"ich\">%1</property>\n")
+                      .arg(Esc(sd.siteIdentifier));
         d +=
             indent + QStringLiteral("  <file-tag name=\"%1\" info-type=\"%2\"/>\n").arg(Esc(sd.fileTag), Esc(infoType));
         d += indent + QStringLiteral("</doc-content>\n");

@@ -51,6 +51,7 @@ struct StudyDocument {
     QString fileTagInfoType; // empty: "ich" (DTD 2.2) or "ich-e3" (DTD 1.0)
     QString file; // relative to the sequence folder; empty: made in the study's folder
     QString blockTitle; // DTD 1.0: title of the content block ("A/B" nests B in A)
+    QString siteIdentifier; // set: a "site-identifier" property of the document (info-type "ich")
     int pages = 1;
     QList<PdfLink> links;
 };
