@@ -4,7 +4,6 @@
 #include "common/FileKinds.h"
 #include "foundation/LangModule.h"
 #include "common/widgets/UTalveraMessageBox.h"
-#include "foundation/widgets/uExportedResultDialog.h"
 #include "parsing/DocumentLocation.h"
 #include "parsing/ModelHelpers.h"
 #include "parsing/ParseModule.h"
@@ -65,12 +64,7 @@ TFrmVerifyResult::TFrmVerifyResult(std::function<bool()> HandShakeProtocol, QWid
     setObjectName(QStringLiteral("FrmVerifyResult"));
     setWindowTitle(QStringLiteral("Checksum Verification Report"));
     resize(800, 560);
-    OfferExportedFile = [this](const QString& info, const QString& file) {
-        TFrmExportedResultDialog dialog(this);
-        dialog.DisplayingInfo = info;
-        dialog.FileName = file;
-        dialog.exec();
-    };
+    OfferExportedFile = [](const QString& file) { AskOpenExportedFile(file); };
     ChooseExportFile = [this](const QString& proposed) {
         TExportDialogRequest request;
         request.Parent = this;
@@ -309,7 +303,7 @@ QString TFrmVerifyResult::ExportReport(const QString& FileName, bool* ok, QStrin
     auto status = [this](int row) { return StatusTextOfRow(row); };
     const QString lower = FileName.toLower();
     QString error;
-    if (lower.endsWith(QLatin1String(".html"))) {
+    if (lower.endsWith(QLatin1String(".html")) || lower.endsWith(QLatin1String(".htm"))) {
         if (!ExportVerifyReportToHtml(FileName, list, DisplayCaption, caption, status, &error))
             return QStringLiteral("The report could not be written to %1: %2").arg(FileName, error);
         if (ok) *ok = true;
@@ -348,5 +342,5 @@ void TFrmVerifyResult::btnExportClick()
         TalveraMessageDlg(message, TalveraCaption(), mtWarning, {mbOK});
         return;
     }
-    if (OfferExportedFile) OfferExportedFile(message, written);
+    if (OfferExportedFile) OfferExportedFile(written);
 }

@@ -54,11 +54,12 @@ public:
     void lvHistoryColumnClick(int Column);
     // "Export": chooses a file and writes the report; the name's ending picks the format.
     void btnExportClick();
-    // Writes the report to `FileName` by its ending (".html", ".xls"/".xlsx"); answers what the
-    // user is told ("" when nothing was written because of the ending or an empty list).
+    // Writes the report to `FileName` by its ending (".html" or ".htm", ".xls"/".xlsx"); answers
+    // what the user is told ("" when nothing was written because of the ending or an empty list).
     QString ExportReport(const QString& FileName, bool* ok = nullptr, QString* Written = nullptr);
-    // After a written export: tells what was written and offers to open it (a dialog by default).
-    std::function<void(const QString& info, const QString& fileName)> OfferExportedFile;
+    // After a written export: asks whether to open the file written, as the other exports do
+    // (AskOpenExportedFile).
+    std::function<void(const QString& fileName)> OfferExportedFile;
     // The status text of a row's entry.
     QString StatusTextOfRow(int Row) const;
 

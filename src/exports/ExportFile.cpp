@@ -115,8 +115,17 @@ TExportTarget ResolveExportTarget(const QString& typedName, const QList<TExportF
         target.FileName = typedName;
         return target;
     }
-    // A typed suffix of another kind (".htm" where ".html" is offered, ".csv") writes nothing;
-    // a name whose last dot starts no suffix ("Report v1.2") gets the chosen type's.
+    // ".htm" and ".html" name the same format: the name is kept, the format is the list's.
+    if (suffix == QLatin1String("htm") || suffix == QLatin1String("html")) {
+        for (const char* html : {"html", "htm"})
+            if (offers(types, QLatin1String(html))) {
+                target.Suffix = QLatin1String(html);
+                target.FileName = typedName;
+                return target;
+            }
+    }
+    // A typed suffix of another kind (".csv") writes nothing; a name whose last dot starts no
+    // suffix ("Report v1.2") gets the chosen type's.
     static const QRegularExpression letters(QStringLiteral("^[a-z]+$"));
     if (letters.match(suffix).hasMatch()) return target;
     const TExportFileType& chosen = types.at(chosenType >= 0 && chosenType < types.size() ? chosenType : 0);
@@ -135,7 +144,10 @@ TExportTarget AskExportTarget(const TExportDialogRequest& request)
     const TExportDialogAnswer answer = presenter() ? presenter()(asked) : runDialog(asked);
     if (answer.FileName.isEmpty()) return {};
     TExportTarget target = ResolveExportTarget(answer.FileName, request.Types, answer.ChosenType);
-    if (target.IsEmpty()) return {};
+    if (target.IsEmpty()) {
+        TellNotWritten(answer.FileName, request.Types);
+        return {};
+    }
     if (request.WrittenName) target.FileName = request.WrittenName(target.FileName);
     if (!mayReplace(target.FileName)) return {};
     rememberExportFolder(kind, answer.FileName);
@@ -146,10 +158,25 @@ TExportTarget ConfirmExportTarget(const QString& typedName, const QList<TExportF
                                   const std::function<QString(const QString&)>& writtenName)
 {
     TExportTarget target = ResolveExportTarget(typedName, types, chosenType);
-    if (target.IsEmpty()) return {};
+    if (target.IsEmpty()) {
+        if (!typedName.trimmed().isEmpty()) TellNotWritten(typedName, types);
+        return {};
+    }
     if (writtenName) target.FileName = writtenName(target.FileName);
     if (target.FileName != typedName && !mayReplace(target.FileName)) return {};
     return target;
+}
+
+void TellNotWritten(const QString& typedName, const QList<TExportFileType>& types)
+{
+    QStringList endings;
+    for (const TExportFileType& t : types)
+        if (!t.Suffix.isEmpty()) endings << QLatin1Char('.') + t.Suffix;
+    const QString text =
+        LangText("msg.export.type.not.offered",
+                 "%1 was not written: this export writes files ending in %2 only.\nChoose one of these endings.")
+            .arg(QDir::toNativeSeparators(typedName), endings.join(QStringLiteral(", ")));
+    TalveraMessageDlg(text, TalveraCaption(), mtWarning, {mbOK});
 }
 
 void AskOpenExportedFile(const QString& fileName)

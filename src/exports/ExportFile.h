@@ -58,21 +58,28 @@ struct TExportTarget {
 };
 
 // The name that is written for a typed name and a chosen type. A suffix of the type list (any
-// case) is kept, ".xls" becoming ".xlsx" when the list offers ".xlsx" or ".xls"; another suffix of
-// letters only (".htm" where only ".html" is offered) gives an empty target: nothing is written;
-// any other name (no suffix, "Report v1.2") gets the chosen type's suffix appended.
+// case) is kept, ".xls" becoming ".xlsx" when the list offers ".xlsx" or ".xls", and ".htm" or
+// ".html" when the list offers either (the format is then the list's); another suffix of letters
+// only (".csv") gives an empty target: nothing is written; any other name (no suffix,
+// "Report v1.2") gets the chosen type's suffix appended.
 TExportTarget ResolveExportTarget(const QString& typedName, const QList<TExportFileType>& types, int chosenType);
 
 // The whole question: the save dialog (or the presenter), the resolved name and, when that file
-// exists, the question whether to replace it, naming it. Empty when cancelled or not replaced.
+// exists, the question whether to replace it, naming it. Empty when cancelled or not replaced,
+// and when the typed name's ending is not one the export writes: then the user is told so
+// (TellNotWritten).
 TExportTarget AskExportTarget(const TExportDialogRequest& request);
 // The folder the last export of a kind was written to ("" for none), kept in the per-user
 // "exportfolders.ini".
 QString LastExportFolder(const QString& kind);
-// The same after a name was already given (by a caller's own chooser): resolve, then the
-// overwrite question when the resolved name differs from the one given and exists.
+// The same after a name was already given (by a caller's own chooser): resolve (telling the user
+// when the ending is not written), then the overwrite question when the resolved name differs
+// from the one given and exists.
 TExportTarget ConfirmExportTarget(const QString& typedName, const QList<TExportFileType>& types, int chosenType = 0,
                                   const std::function<QString(const QString& resolved)>& writtenName = {});
+
+// Tells the user that a typed name was not written because its ending is none of `types`.
+void TellNotWritten(const QString& typedName, const QList<TExportFileType>& types);
 
 // Asks whether to open the written file, naming it; on Yes opens it with its default program.
 void AskOpenExportedFile(const QString& fileName);

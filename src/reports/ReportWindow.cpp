@@ -93,12 +93,9 @@ QString ReportExportKind(const QString& fileName, bool trackingKinds)
 {
     const QString lower = fileName.toLower();
     if (lower.endsWith(QLatin1String(".xls")) || lower.endsWith(QLatin1String(".xlsx"))) return QStringLiteral("xls");
-    if (trackingKinds) {
-        if (lower.endsWith(QLatin1String(".txt"))) return QStringLiteral("txt");
-        if (lower.endsWith(QLatin1String(".htm"))) return QStringLiteral("html");
-        return QString();
-    }
-    if (lower.endsWith(QLatin1String(".html"))) return QStringLiteral("html");
+    // ".htm" and ".html" are both HTML.
+    if (lower.endsWith(QLatin1String(".html")) || lower.endsWith(QLatin1String(".htm"))) return QStringLiteral("html");
+    if (trackingKinds && lower.endsWith(QLatin1String(".txt"))) return QStringLiteral("txt");
     return QString();
 }
 

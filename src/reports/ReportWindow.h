@@ -44,9 +44,9 @@ public:
                               QPushButton*& okButton);
 };
 
-// The export kind of a chosen file name by its lower-cased ending: "html" for ".html", "xls" for
-// ".xls" or ".xlsx"; empty for any other ending, which writes nothing. With `trackingKinds` the
-// tracking table's endings apply instead: ".txt", ".htm" (not ".html") and ".xls"/".xlsx".
+// The export kind of a chosen file name by its lower-cased ending: "html" for ".html" or ".htm",
+// "xls" for ".xls" or ".xlsx"; empty for any other ending, which writes nothing. With
+// `trackingKinds` the tracking table's ".txt" is "txt" as well.
 QString ReportExportKind(const QString& fileName, bool trackingKinds = false);
 
 // A common language text, or `fallback` when the language file has none.

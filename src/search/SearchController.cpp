@@ -39,6 +39,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 constexpr int kPaneHeight = 160;
@@ -214,6 +216,8 @@ bool TSearchController::isSearching() const { return m_thread->IsRunning(); }
 
 void TSearchController::Shutdown()
 {
+    // A click waiting for the search is dropped with it: its rows are about to go.
+    m_clickWaiting = m_openWaiting = false;
     m_pending.reset();
     m_thread->Shutdown();
 }
@@ -226,6 +230,7 @@ void TSearchController::btnStopSearchExClick()
 
 void TSearchController::ApplicationOpened()
 {
+    m_clickWaiting = m_openWaiting = false;
     lvSearchResult->clear();
     lvSearchResultSTF->clear();
     m_listed.clear();
@@ -415,6 +420,11 @@ void TSearchController::onEnded(bool Stopped)
         if (t) t->viewport()->update();
     emit searchingChanged(false);
     emit searchEnded(Stopped);
+    // The click that waited for the end locates its row now, in a tree the search has left.
+    const bool click = std::exchange(m_clickWaiting, false);
+    const bool open = std::exchange(m_openWaiting, false);
+    if (click) lvSearchResultClick();
+    if (open && m_toc && m_toc->TopLevelCount() > 0) m_host.OpenFocusedItem();
 }
 
 QString TSearchController::ResultsCaption(bool WithCount) const
@@ -524,6 +534,11 @@ void TSearchController::locate(PItemNodeInfo Record)
 void TSearchController::lvSearchResultClick()
 {
     if (!m_toc || m_toc->TopLevelCount() == 0) return;
+    // The search walks (and fills) the trees: the row is located once it has ended.
+    if (isSearching()) {
+        m_clickWaiting = true;
+        return;
+    }
     const TReportRow* row = lvSearchResult->ReportModel()->Row(lvSearchResult->CurrentRow());
     if (!row || !row->Data) return;
     auto* record = static_cast<PItemNodeInfo>(const_cast<void*>(row->Data));
@@ -559,6 +574,10 @@ void TSearchController::lvSearchResultDblClick()
 {
     if (!m_toc || m_toc->TopLevelCount() == 0) return;
     lvSearchResultClick();
+    if (m_clickWaiting) {
+        m_openWaiting = true;
+        return;
+    }
     m_host.OpenFocusedItem();
 }
 

@@ -108,8 +108,12 @@ public:
     // ---- The pane ----
     void SearchResult1Click(); // show
     void btnCloseSRClick(); // minimise
+    // A click on a table-of-contents row locates its node; while a search runs it waits for the
+    // search's end (and then locates the row selected by then), as does the double click's open.
     void lvSearchResultClick();
     void lvSearchResultDblClick();
+    // A click (or a double click's open) waits for the running search to end.
+    bool IsClickWaiting() const { return m_clickWaiting; }
     void lvSearchResultSTFClick();
     // Sorts the table-of-contents hits by a column with the shared list order.
     void lvSearchResultColumnClick(int Column);
@@ -180,4 +184,7 @@ private:
     };
     TSortState m_tocSort; // lvSearchResult
     TSortState m_studySort; // lvSearchResultSTF
+    // A click on a row, and the open of a double click, waiting for the search to end.
+    bool m_clickWaiting = false;
+    bool m_openWaiting = false;
 };

@@ -185,12 +185,15 @@ TfrmSearch::TfrmSearch(TFullTextAddress FullTextAddress, QWidget* parent)
     layout->addLayout(buttons);
     connect(btnSearch, &QPushButton::clicked, this, [this] { btnSearchClick(); });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int page) {
-        IsStudy = page == 1;
-        setWindowTitle(IsStudy ? LangText("msg.searchunit.study.search", "Study Search")
-                               : LangText("msg.searchunit.toc.search", "Table of Contents Search"));
-        emit pageChanged(page);
-    });
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int page) { PageControl1Change(page); });
+}
+
+void TfrmSearch::PageControl1Change(int Page)
+{
+    IsStudy = Page == 1;
+    setWindowTitle(IsStudy ? LangText("msg.searchunit.study.search", "Study Search")
+                           : LangText("msg.searchunit.toc.search", "Table of Contents Search"));
+    emit pageChanged(Page);
 }
 
 TfrmSearch::~TfrmSearch() = default;
@@ -387,12 +390,11 @@ void TfrmSearch::VSTCategoryChecked(QTreeWidgetItem* item)
 
 void TfrmSearch::SelectPage(int Page)
 {
-    if (PageControl1->currentIndex() == Page) {
-        IsStudy = Page == 1;
-        emit pageChanged(Page);
-    } else {
+    // The page shown already runs its change too: the caption names it also at the first showing.
+    if (PageControl1->currentIndex() == Page)
+        PageControl1Change(Page);
+    else
         PageControl1->setCurrentIndex(Page);
-    }
 }
 
 void TfrmSearch::showEvent(QShowEvent* event)

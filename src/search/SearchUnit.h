@@ -130,6 +130,8 @@ protected:
 
 private:
     void FormShow();
+    // The page's search kind and the dialog's caption, then pageChanged.
+    void PageControl1Change(int Page);
     void btnSearchClick();
     void VSTCategoryChecked(QTreeWidgetItem* item);
     void wireAllBox(QListWidget* List, TAllCheckBox* Box);

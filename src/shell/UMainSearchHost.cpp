@@ -15,8 +15,12 @@
 #include "trees/VirtualTree.h"
 
 #include <QAction>
+#include <QList>
+#include <QPair>
 #include <QLayout>
 #include <QToolButton>
+
+#include <memory>
 
 class TMainSearchHost : public QObject, public TSearchHost {
 public:
@@ -106,10 +110,28 @@ void TFrmMain::CreateSearchControl()
     connect(SearchStudies1, &QAction::triggered, SearchControl, [this] { SearchControl->btnSearchClick(1002); });
     connect(tbnSearch, &QToolButton::clicked, SearchControl, [this] { SearchControl->btnSearchClick(1000); });
     connect(SearchResults1, &QAction::triggered, SearchControl, [this] { SearchControl->SearchResult1Click(); });
-    connect(SearchControl, &TSearchController::searchingChanged, this, [this](bool searching) {
+    // While a search runs its commands and the studies list (which walks the study tree the search
+    // reads) are hidden and the Search button disabled; afterwards each item is shown as the open
+    // folder has it (no study items for Japan, a NeeS folder...). A search that follows a stopped
+    // one runs on under the same state.
+    struct SearchItems {
+        bool hidden = false;
+        QList<QPair<QAction*, bool>> shown; // each item and whether it was visible
+    };
+    auto items = std::make_shared<SearchItems>();
+    connect(SearchControl, &TSearchController::searchingChanged, this, [this, items](bool searching) {
         isSearching = searching;
-        // The search commands stay: a search started while one runs takes its place.
-        // The study list walks the study tree the search is reading: not while a search runs.
-        Studies1->setEnabled(!searching);
+        if (searching == items->hidden) return;
+        items->hidden = searching;
+        if (searching) {
+            items->shown.clear();
+            for (QAction* a : {SearchTOC1, SearchStudies1, Studies1}) {
+                items->shown << qMakePair(a, a->isVisible());
+                a->setVisible(false);
+            }
+        } else {
+            for (const auto& [a, visible] : std::as_const(items->shown)) a->setVisible(visible);
+        }
+        tbnSearch->setEnabled(!searching);
     });
 }

@@ -10,6 +10,7 @@
 #include "foundation/DocumentHub.h"
 #include "foundation/LangModule.h"
 #include "common/widgets/UTalveraMessageBox.h"
+#include "support/RecordingDesktopServices.h"
 #include "support/TestSupport.h"
 #include "trees/VirtualTree.h"
 
@@ -382,7 +383,7 @@ TEST_F(ChecksumReportTest, ExportStartsInTheFolderOfTheLastExportOfItsKind)
         startFolders << req.StartFolder;
         return TExportDialogAnswer{answer, 0};
     });
-    r.OfferExportedFile = [](const QString&, const QString&) {};
+    r.OfferExportedFile = [](const QString&) {};
     const QString first = dir.filePath("reports/first"), second = dir.filePath("other place");
     ASSERT_TRUE(QDir().mkpath(first) && QDir().mkpath(second));
     const struct {
@@ -455,7 +456,7 @@ TEST_F(ChecksumReportTest, TheReportsCarryTheStatusColumnAndEscapedTexts)
         proposed = p;
         return dir.filePath("b.html");
     };
-    r.OfferExportedFile = [&](const QString&, const QString& f) { offered = f; };
+    r.OfferExportedFile = [&](const QString& f) { offered = f; };
     r.setWindowTitle("A/B\\C");
     r.btnExport->click();
     EXPECT_EQ(proposed, "A_B_C");
@@ -590,3 +591,73 @@ TEST_F(ChecksumReportTest, TheReportCommandNeedsATableOfContents)
     c->ValidationReport1Click();
     EXPECT_FALSE(c->Report()->isVisible());
 }
+
+namespace {
+
+struct ChecksumExportCase {
+    const char* typed; // the name typed in the save dialog
+    const char* written; // the file written; "" for none
+    bool told; // the user is told that nothing was written
+};
+void PrintTo(const ChecksumExportCase& c, std::ostream* os) { *os << c.typed; }
+
+class ChecksumReportExport : public ChecksumReportTest, public ::testing::WithParamInterface<ChecksumExportCase> { };
+
+} // namespace
+
+// "Export" in the report window: the save dialog, the report written by the name's ending, then
+// the question whether to open it, as every export asks; "Yes" opens it with the desktop's
+// program. A name of another ending writes nothing, and the user is told so.
+TEST_P(ChecksumReportExport, TheButtonWritesTheReportAndAsksWhetherToOpenIt)
+{
+    const ChecksumExportCase& c = GetParam();
+    const QByteArray a("alpha");
+    leaf("a", &a);
+    auto controlled = controller();
+    tree.SetFocusedNode(section);
+    bool ended = false;
+    QObject::connect(controlled.get(), &TChecksumController::runEnded, [&](bool) { ended = true; });
+    controlled->ValidateV1Click();
+    ASSERT_TRUE(WaitFor([&] { return ended; }));
+    TFrmVerifyResult& r = *controlled->Report();
+
+    QTemporaryDir user;
+    testsupport::ScopedEnv appData{"APPDATA", user.path()};
+    RecordingDesktopServices desktop;
+    SetExportDialogPresenter([&](const TExportDialogRequest&) {
+        return TExportDialogAnswer{dir.filePath(c.typed), 0};
+    });
+    QStringList asked;
+    SetMessageDlgPresenter([&](const QString& msg, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
+        asked << msg;
+        return int(mrYes);
+    });
+    r.btnExport->click();
+    SetMessageDlgPresenter({});
+    SetExportDialogPresenter({});
+
+    if (*c.written) {
+        const QString written = dir.filePath(c.written);
+        EXPECT_TRUE(QFile::exists(written));
+        ASSERT_EQ(asked.size(), 1) << asked.join("|").toStdString();
+        EXPECT_TRUE(asked[0].startsWith(LangText("msg.open.exported.file", "Do you want to open the exported file?")))
+            << asked[0].toStdString();
+        EXPECT_TRUE(asked[0].endsWith(QDir::toNativeSeparators(written))) << asked[0].toStdString();
+        ASSERT_EQ(desktop.calls.size(), 1);
+        EXPECT_EQ(desktop.calls[0].name, "openFile");
+        EXPECT_EQ(desktop.calls[0].arguments, QStringList{written});
+    } else {
+        EXPECT_TRUE(QDir(dir.path()).entryList({"r.*"}, QDir::Files).isEmpty());
+        EXPECT_TRUE(desktop.calls.isEmpty());
+    }
+    if (c.told) {
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_TRUE(asked[0].contains(QDir::toNativeSeparators(dir.filePath(c.typed)))) << asked[0].toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, ChecksumReportExport,
+                         ::testing::Values(ChecksumExportCase{"r.html", "r.html", false},
+                                           ChecksumExportCase{"r.htm", "r.htm", false},
+                                           ChecksumExportCase{"r.xls", "r.xlsx", false},
+                                           ChecksumExportCase{"r.csv", "", true}));

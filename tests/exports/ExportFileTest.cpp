@@ -99,12 +99,25 @@ INSTANTIATE_TEST_SUITE_P(
                       ResolveCase{"/d/r.HTML", 0, "/d/r.HTML", "html"}, ResolveCase{"/d/r.txt", 2, "/d/r.txt", "txt"},
                       ResolveCase{"/d/X.xls", 0, "/d/X.xlsx", "xlsx"}, ResolveCase{"/d/X.XLS", 1, "/d/X.XLSx", "xlsx"},
                       ResolveCase{"/d/X.xlsx", 0, "/d/X.xlsx", "xlsx"},
-                      // A suffix of another kind writes nothing.
-                      ResolveCase{"/d/r.htm", 1, "", ""}, ResolveCase{"/d/r.csv", 0, "", ""},
+                      // ".htm" is HTML too; a suffix of another kind writes nothing.
+                      ResolveCase{"/d/r.htm", 1, "/d/r.htm", "html"}, ResolveCase{"/d/r.HTM", 0, "/d/r.HTM", "html"},
+                      ResolveCase{"/d/r.csv", 0, "", ""},
                       // A dot that starts no suffix: the chosen type is added.
                       ResolveCase{"/d/Report v1.2", 1, "/d/Report v1.2.html", "html"},
                       ResolveCase{"/d.x/report", 0, "/d.x/report.txt", "txt"},
                       ResolveCase{"/d/report.", 0, "/d/report.txt", "txt"}, ResolveCase{"", 0, "", ""}));
+
+// A list that offers ".htm" takes ".html" as well; either keeps the name typed.
+TEST(ExportResolve, HtmlAndHtmAreOneFormat)
+{
+    const QList<TExportFileType> htm = ExportFileTypes("TXT File (*.txt);;HTML File (*.htm);;Excel File (*.xlsx)");
+    const TExportTarget t = ResolveExportTarget("/d/matrix.html", htm, 0);
+    EXPECT_EQ(t.FileName, "/d/matrix.html");
+    EXPECT_EQ(t.Suffix, "htm");
+    EXPECT_EQ(ResolveExportTarget("/d/matrix", htm, 1).FileName, "/d/matrix.htm");
+    // No HTML type offered: neither ending is written.
+    EXPECT_TRUE(ResolveExportTarget("/d/r.htm", ExportFileTypes("Excel File (*.xlsx)"), 0).IsEmpty());
+}
 
 TEST(ExportFileTypes, TheSuffixIsTheFirstPatternOfEachFilter)
 {
@@ -202,6 +215,57 @@ TEST(ChronologyExportRoad, TheChosenTypeDecidesAndTheMessageNamesTheFile)
     EXPECT_TRUE(strings.contains("Exampla")) << strings.toStdString();
 }
 
+namespace {
+
+struct TypedEndingCase {
+    const char* typed;
+    const char* written; // "" when nothing is written
+    const char* startsWith; // the written file's first text (UTF-16 after its mark)
+};
+void PrintTo(const TypedEndingCase& c, std::ostream* os) { *os << c.typed; }
+
+class ChronologyTypedEnding : public ::testing::TestWithParam<TypedEndingCase> { };
+
+} // namespace
+
+// The chronology window's Export with a name typed with its ending: ".htm" writes HTML as ".html"
+// does; an ending the export does not write leaves no file and tells the user so, naming the
+// file and the endings it writes.
+TEST_P(ChronologyTypedEnding, TheTypedEndingIsWrittenOrTheUserIsTold)
+{
+    const TypedEndingCase& c = GetParam();
+    QTemporaryDir dir;
+    Answers answers;
+    answers.reply = mrNo; // not opened
+    TFrmSubmissionInfoList form;
+    form.lbReport->SetColumns(SmallList().Columns);
+    for (const TReportRow& r : SmallList().Rows) form.lbReport->ReportModel()->AddRow(r);
+    answers.typed = dir.filePath(c.typed);
+    answers.chosen = 2; // "Excel File" shown: the typed ending decides
+    form.btnExport->click();
+    ASSERT_EQ(answers.asked.size(), 1);
+    const QStringList files = QDir(dir.path()).entryList(QDir::Files);
+    if (*c.written) {
+        EXPECT_EQ(files, QStringList{c.written});
+        const QByteArray bytes = testsupport::ReadFile(dir.filePath(c.written));
+        ASSERT_GE(bytes.size(), 2);
+        const QString text =
+            QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+        EXPECT_TRUE(text.startsWith(c.startsWith)) << text.left(40).toStdString();
+        EXPECT_TRUE(answers.asked[0].contains(QDir::toNativeSeparators(dir.filePath(c.written))));
+    } else {
+        EXPECT_TRUE(files.isEmpty()) << files.join(",").toStdString();
+        EXPECT_TRUE(answers.asked[0].contains(QDir::toNativeSeparators(dir.filePath(c.typed))))
+            << answers.asked[0].toStdString();
+        EXPECT_TRUE(answers.asked[0].contains(".txt, .html, .xlsx")) << answers.asked[0].toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, ChronologyTypedEnding,
+                         ::testing::Values(TypedEndingCase{"c.htm", "c.htm", "<html>"},
+                                           TypedEndingCase{"c.HTML", "c.HTML", "<html>"},
+                                           TypedEndingCase{"c.csv", "", ""}, TypedEndingCase{"c.pdf", "", ""}));
+
 TEST(ChronologyExportRoad, TheSpreadsheetHoldsLabelAndNumberInA1)
 {
     QTemporaryDir dir;
@@ -229,7 +293,7 @@ TEST(ChecksumExportRoad, TheChosenExcelTypeWritesAWorkbook)
     row.SubItems = QStringList{"cover.pdf"};
     report.lvHistory->ReportModel()->AddRow(row);
     QString offered;
-    report.OfferExportedFile = [&](const QString&, const QString& f) { offered = f; };
+    report.OfferExportedFile = [&](const QString& f) { offered = f; };
     answers.typed = dir.filePath("checksum");
     answers.chosen = 1;
     report.btnExport->click();

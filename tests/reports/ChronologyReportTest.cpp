@@ -18,6 +18,7 @@
 #include "support/TestSupport.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -227,30 +228,34 @@ TEST_F(ChronologyTest, HeaderClicksAlternateAndOnlyTheThreeEndingsExport)
         emit header->sectionClicked(1);
         EXPECT_EQ(sequences(), "0003,0002,0001,0000");
 
-        // "report.htm" is no export: nothing written, nothing said.
-        answer = out.filePath("report.htm");
+        // "report.csv" is no export: nothing written, and the user is told so.
+        answer = out.filePath("report.csv");
         form.btnExport->click();
         EXPECT_FALSE(QFileInfo::exists(answer));
-        EXPECT_TRUE(messages.isEmpty());
-        // A cancelled dialog writes nothing.
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].contains(QDir::toNativeSeparators(answer))) << messages[0].toStdString();
+        // A cancelled dialog writes nothing and says nothing.
         answer.clear();
         form.btnExport->click();
-        EXPECT_TRUE(messages.isEmpty());
+        EXPECT_EQ(messages.size(), 1);
         // The rows are written as sorted now.
         answer = out.filePath("Report.TXT");
         form.btnExport->click();
-        ASSERT_EQ(messages.size(), 1);
+        ASSERT_EQ(messages.size(), 2);
         const QStringList lines = Utf16File(answer).split("\r\n");
         ASSERT_GE(lines.size(), 6);
         EXPECT_TRUE(lines[4].mid(20).startsWith("0003")) << lines[4].toStdString();
-        answer = out.filePath("report.html");
-        form.btnExport->click();
-        EXPECT_TRUE(Utf16File(answer).contains("<td>0000</td>"));
-        EXPECT_EQ(messages.size(), 2);
+        // ".html" and ".htm" are both HTML.
+        for (const char* name : {"report.html", "report.htm"}) {
+            answer = out.filePath(name);
+            form.btnExport->click();
+            EXPECT_TRUE(Utf16File(answer).contains("<td>0000</td>")) << name;
+        }
+        EXPECT_EQ(messages.size(), 4);
     });
     ShowChronologyReport(open.parse.Shared(), open.parse.ApplicationInfo, "Application 123456");
     EXPECT_TRUE(ran);
-    EXPECT_EQ(chosen.size(), 4);
+    EXPECT_EQ(chosen.size(), 5);
 }
 
 // Texts from the submission are escaped in the HTML export; an empty type keeps its cell.

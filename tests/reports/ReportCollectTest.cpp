@@ -66,10 +66,10 @@ TEST(ReportExportKinds, TheFileEndingChoosesTheWriter)
         bool tracking;
         const char* kind;
     };
-    for (const Case& c :
-         {Case{"a.html", false, "html"}, Case{"a.HTML", false, "html"}, Case{"a.htm", false, ""},
-          Case{"a.xls", false, "xls"}, Case{"a.txt", false, ""}, Case{"a.htm", true, "html"}, Case{"a.html", true, ""},
-          Case{"a.TXT", true, "txt"}, Case{"a.xls", true, "xls"}, Case{"a.pdf", true, ""}}) {
+    for (const Case& c : {Case{"a.html", false, "html"}, Case{"a.HTML", false, "html"}, Case{"a.htm", false, "html"},
+                          Case{"a.xls", false, "xls"}, Case{"a.txt", false, ""}, Case{"a.htm", true, "html"},
+                          Case{"a.html", true, "html"}, Case{"a.TXT", true, "txt"}, Case{"a.xls", true, "xls"},
+                          Case{"a.pdf", true, ""}}) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ReportExportKind(c.name, c.tracking), QString(c.kind));
     }

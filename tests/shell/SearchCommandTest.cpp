@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -112,7 +113,7 @@ TEST_F(SearchCommandTest, TheMenuCommandSearchesAndTheRowsLocateAndOpenTheirDocu
     search->Dialog()->btnSearch->click();
     EXPECT_FALSE(search->Dialog()->isVisible());
     EXPECT_TRUE(search->isSearching());
-    EXPECT_TRUE(w->SearchTocAction()->isVisible()) << "a second search may replace the one that runs";
+    EXPECT_FALSE(w->SearchTocAction()->isVisible()) << "no second search while one runs";
     EXPECT_TRUE(search->lbSearching->isVisible());
     ASSERT_TRUE(WaitFor([&] { return ended; }));
     EXPECT_TRUE(w->SearchTocAction()->isVisible());
@@ -188,13 +189,13 @@ TEST_F(SearchCommandTest, StopEndsTheSearchAndAnOpenWaitsForIt)
     searchFor(*w, "e");
     ASSERT_TRUE(search->isSearching());
     // "Studies..." waits for the search.
-    EXPECT_FALSE(w->StudiesReportAction()->isEnabled());
+    EXPECT_FALSE(w->StudiesReportAction()->isVisible());
     ASSERT_TRUE(WaitFor([&] { return search->lvSearchResult->List().RowCount() > 0; }));
     ASSERT_TRUE(search->btnStopSearchEx->isVisible());
     search->btnStopSearchEx->click();
     ASSERT_TRUE(WaitFor([&] { return ended; }, 5000));
     EXPECT_TRUE(stopped);
-    EXPECT_TRUE(w->StudiesReportAction()->isEnabled());
+    EXPECT_TRUE(w->StudiesReportAction()->isVisible());
     const int rows = search->lvSearchResult->List().RowCount();
     EXPECT_GT(rows, 0) << "the rows found so far stay";
     EXPECT_TRUE(w->BottomPages()->tabText(0).endsWith(QStringLiteral(" [%1]").arg(rows)));
@@ -214,6 +215,101 @@ TEST_F(SearchCommandTest, StopEndsTheSearchAndAnOpenWaitsForIt)
     ASSERT_TRUE(search->isSearching());
     w->close();
     w.reset();
+}
+
+namespace searchcommandtest {
+
+struct SearchItemsCase {
+    const char* name;
+    const char* region;
+    const char* version;
+    bool studyItems; // the study search and "Studies..." belong to the open application
+};
+void PrintTo(const SearchItemsCase& c, std::ostream* os) { *os << c.name; }
+
+} // namespace searchcommandtest
+
+class SearchItemsWhileSearching : public SearchCommandTest,
+                                  public ::testing::WithParamInterface<searchcommandtest::SearchItemsCase> { };
+
+// While a search runs, "&Table of Contents...", "&Studies..." and "Studies..." are hidden and the
+// Search button disabled; once it has ended they are back as the open application has them (no
+// study items for Japan). The dialog opened from the menu on the table-of-contents page is named
+// after that search.
+TEST_P(SearchItemsWhileSearching, AreHiddenAndComeBackAsTheApplicationHasThem)
+{
+    const searchcommandtest::SearchItemsCase& c = GetParam();
+    auto w = openWindow(ectdgen::LargeApplication(20, 3000, c.region, c.version));
+    TSearchController* search = w->Search();
+    ASSERT_GT(w->Navigation().TocTree()->TopLevelCount(), 0);
+    auto state = [&] {
+        return QStringList{
+            w->SearchTocAction()->isVisible() ? "toc" : "-", w->SearchStudiesAction()->isVisible() ? "studies" : "-",
+            w->StudiesReportAction()->isVisible() ? "list" : "-", w->SearchButton()->isEnabled() ? "button" : "-"};
+    };
+    const QStringList before{"toc", c.studyItems ? "studies" : "-", c.studyItems ? "list" : "-", "button"};
+    EXPECT_EQ(state(), before);
+
+    search->Thread()->BatchMilliseconds = 1;
+    search->Thread()->EndPauseMilliseconds = 60000; // the end is held back until Stop
+    bool ended = false;
+    QObject::connect(search, &TSearchController::searchEnded, [&](bool) { ended = true; });
+    w->SearchTocAction()->trigger();
+    EXPECT_EQ(search->Dialog()->windowTitle(), LangText("msg.searchunit.toc.search", "Table of Contents Search"));
+    search->Dialog()->edtSearch->setText("e");
+    search->Dialog()->btnSearch->click();
+    ASSERT_TRUE(search->isSearching());
+    EXPECT_EQ(state(), (QStringList{"-", "-", "-", "-"}));
+    search->btnStopSearchEx->click();
+    ASSERT_TRUE(WaitFor([&] { return ended; }, 5000));
+    EXPECT_EQ(state(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Regions, SearchItemsWhileSearching,
+                         ::testing::Values(searchcommandtest::SearchItemsCase{"us", "us", "3.3", true},
+                                           searchcommandtest::SearchItemsCase{"jp", "jp", "1.0", false}));
+
+// A click on a row while the search still runs waits for its end: the row is located in the table
+// of contents only then; a double click's open waits likewise.
+TEST_F(SearchCommandTest, AClickOnARowWhileTheSearchRunsWaitsForItsEnd)
+{
+    auto w = openWindow(ectdgen::LargeApplication(20, 3000));
+    TSearchController* search = w->Search();
+    TVirtualStringTree* toc = w->Navigation().TocTree();
+    search->Thread()->BatchMilliseconds = 1;
+    search->Thread()->EndPauseMilliseconds = 60000; // the end is held back until Stop
+    bool ended = false;
+    QObject::connect(search, &TSearchController::searchEnded, [&](bool) { ended = true; });
+    int opens = 0;
+    PItemNodeInfo opened = nullptr;
+    QObject::connect(w.get(), &TFrmMain::documentOpenRequested, [&](PItemNodeInfo r, bool) {
+        ++opens;
+        opened = r;
+    });
+    toc->SetFocusedNode(toc->GetFirst());
+    const TVirtualNode* focusedBefore = toc->FocusedNode();
+    searchFor(*w, "cover letter");
+    ASSERT_TRUE(WaitFor([&] { return search->lvSearchResult->List().RowCount() > 1; }));
+    ASSERT_TRUE(search->isSearching());
+
+    TReportListView* list = search->lvSearchResult;
+    const QRect row1 = list->visualRect(list->model()->index(1, 2));
+    ASSERT_TRUE(row1.isValid());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row1.center());
+    EXPECT_EQ(list->CurrentRow(), 1);
+    EXPECT_TRUE(search->IsClickWaiting());
+    EXPECT_EQ(toc->FocusedNode(), focusedBefore) << "nothing is located while the search runs";
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row1.center());
+    EXPECT_EQ(opens, 0) << "nothing is opened while the search runs";
+
+    search->btnStopSearchEx->click();
+    ASSERT_TRUE(WaitFor([&] { return ended; }, 5000));
+    const auto* record = static_cast<const TItemNodeInfo*>(list->List().Rows.at(1).Data);
+    ASSERT_NE(toc->FocusedNode(), nullptr);
+    EXPECT_EQ(&toc->FocusedNode()->Data, record) << "the row is located once the search has ended";
+    EXPECT_FALSE(search->IsClickWaiting());
+    EXPECT_EQ(opens, 1);
+    EXPECT_EQ(opened, record);
 }
 
 namespace searchcommandtest {
@@ -284,13 +380,16 @@ TEST_F(SearchCommandTest, ALargeSearchLeavesTheWindowServedAndASecondSearchRepla
     EXPECT_EQ(search->lvSearchResult->List().RowCount(), rowsAtCancel);
     EXPECT_LT(rowsAtCancel, all.size());
 
-    // A second search from the menu while the first runs: only the second's rows, the same as
-    // when it runs alone.
+    // A second search asked of the controller while the first runs (the window hides its search
+    // commands then): only the second's rows, the same as when it runs alone.
     searchFor(*w, "e");
     QCoreApplication::processEvents();
     ASSERT_TRUE(search->isSearching());
     ASSERT_EQ(ends, 3);
-    searchFor(*w, "cover letter");
+    search->btnSearchClick(1001);
+    ASSERT_TRUE(search->Dialog()->isVisible());
+    search->Dialog()->edtSearch->setText("cover letter");
+    search->Dialog()->btnSearch->click();
     ASSERT_TRUE(WaitFor([&] { return ends == 4; }));
     EXPECT_FALSE(stopped);
     EXPECT_FALSE(search->isSearching());
@@ -344,7 +443,8 @@ TEST_F(SearchCommandTest, TheStudySearchFromItsMenuFindsTheStudyInTheStudyView)
 
 // The result list sorts by a clicked column (again: the other way round); a row clicked while
 // the Sequences page shows is located there, on that page; the export asks by the file's name
-// whether to open it, and a name of another kind (".htm") writes nothing.
+// whether to open it (".htm" names HTML as ".html" does), and a name of another kind (".csv")
+// writes nothing and says so.
 TEST_F(SearchCommandTest, ResultsSortLocateOnTheShownPageAndTheExportOffersTheFile)
 {
     auto w = openWindow(ectdgen::SampleUsApplication());
@@ -396,16 +496,21 @@ TEST_F(SearchCommandTest, ResultsSortLocateOnTheShownPageAndTheExportOffersTheFi
     ASSERT_NE(nav.TocTree()->FocusedNode(), nullptr);
     EXPECT_EQ(&nav.TocTree()->FocusedNode()->Data, record) << "the row still stands for the node it was found at";
 
-    // The export: ".htm" writes nothing; ".html" is written and offered by its name.
+    // The export: ".csv" writes nothing and tells so; ".html" and ".htm" are written and offered
+    // by their names.
     messages.clear();
-    QString file = data.filePath("hits.htm");
+    QString file = data.filePath("hits.csv");
     search->AskExportFileName = [&](const QString&) { return file; };
     search->sbtnExportSR->click();
     EXPECT_FALSE(QFile::exists(file));
-    EXPECT_TRUE(messages.isEmpty());
-    file = data.filePath("hits.html");
-    search->sbtnExportSR->click();
-    EXPECT_TRUE(QFile::exists(file));
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains(QDir::toNativeSeparators(file))) << messages[0].toStdString();
+    for (const char* name : {"hits.html", "hits.htm"}) {
+        messages.clear();
+        file = data.filePath(name);
+        search->sbtnExportSR->click();
+        EXPECT_TRUE(QFile::exists(file)) << name;
+        ASSERT_EQ(messages.size(), 1) << name;
+        EXPECT_TRUE(messages[0].contains(QDir::toNativeSeparators(file))) << messages[0].toStdString();
+    }
 }

@@ -49,8 +49,9 @@ bool PassesObjectsFilter(const QString& Chosen, const QString& ObjectType)
 
 QString ReviewUserDisplayName(const QList<TUserNameItem>& Users, const QString& UserName)
 {
+    const QString name = UserName.trimmed();
     for (const TUserNameItem& u : Users)
-        if (u.userName == UserName) return u.displayname.isEmpty() ? UserName : u.displayname;
+        if (u.userName.trimmed() == name) return u.displayname;
     return UserName;
 }
 
@@ -194,6 +195,7 @@ int ExportReviewReport(const QString& FileName, const TReportList& List, const Q
     if (lower.endsWith(QLatin1String(".xls")) || lower.endsWith(QLatin1String(".xlsx")))
         return ExportListViewToExcel(FileName, List, Title, Error);
     if (lower.endsWith(QLatin1String(".txt"))) return ExportListViewToText(FileName, List, Title, Error);
-    if (lower.endsWith(QLatin1String(".html"))) return ExportListViewToHtml(FileName, List, Title, Error);
+    if (lower.endsWith(QLatin1String(".html")) || lower.endsWith(QLatin1String(".htm")))
+        return ExportListViewToHtml(FileName, List, Title, Error);
     return 0;
 }

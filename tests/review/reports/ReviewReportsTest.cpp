@@ -218,6 +218,52 @@ TEST_F(ReviewReportsTest, TheNotesReportListsPublicNotesAndTheUsersOwnAndFilters
     EXPECT_EQ(Column(f, 0).size(), 2);
 }
 
+namespace {
+
+struct DisplayNameCase {
+    const char* what;
+    QList<TUserNameItem> users;
+    QString asked;
+    QString shown;
+};
+void PrintTo(const DisplayNameCase& c, std::ostream* os) { *os << c.what; }
+
+class ReviewUserDisplayNames : public ::testing::TestWithParam<DisplayNameCase> { };
+
+} // namespace
+
+// Names compare without their surrounding blanks; the server's display name is shown as it is,
+// also when empty; a name the server does not list stands for itself.
+TEST_P(ReviewUserDisplayNames, FollowTheServersList)
+{
+    const DisplayNameCase& c = GetParam();
+    EXPECT_EQ(ReviewUserDisplayName(c.users, c.asked), c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ReviewUserDisplayNames,
+    ::testing::Values(
+        DisplayNameCase{"the same name", {{"author", "Arne Author"}}, "author", "Arne Author"},
+        DisplayNameCase{"blanks around the listed name", {{" author ", "Arne Author"}}, "author", "Arne Author"},
+        DisplayNameCase{"blanks around the asked name", {{"author", "Arne Author"}}, "author  ", "Arne Author"},
+        DisplayNameCase{"an empty display name", {{"author", ""}}, "author", ""},
+        DisplayNameCase{"the first of two listings", {{"author", "First"}, {"author ", "Second"}}, "author", "First"},
+        DisplayNameCase{"another case is another name", {{"Author", "Arne Author"}}, "author", "author"},
+        DisplayNameCase{"a name the server does not list", {{"author", "Arne Author"}}, " guest ", " guest "}));
+
+// The notes report shows the author's display name from a user list whose names carry blanks.
+TEST_F(ReviewReportsTest, TheNotesReportNamesAuthorsFromAListWithBlanks)
+{
+    TReviewReportContext context = Ctx();
+    context.Users = {{"reviewer ", "Rita Reviewer"}, {" author", "Arne Author"}};
+    TFrmReviewReport f(TFrmReviewReport::rkNotes, context, &ws, NoTitle);
+    load(f);
+    QStringList authors = Column(f, 2);
+    authors.removeDuplicates();
+    authors.sort();
+    EXPECT_EQ(authors, (QStringList{"Arne Author", "Rita Reviewer"}));
+}
+
 TEST_F(ReviewReportsTest, CommentSearchFindsTextAuthorOrSequence)
 {
     TFrmReviewReport f(TFrmReviewReport::rkCommentSearch, Ctx(), &ws, NoTitle);
@@ -546,7 +592,7 @@ TEST_F(ReviewReportsTest, TheExportFollowsTheChosenEnding)
         asked << msg;
         return int(mrNo);
     });
-    for (const char* name : {"r.html", "r.txt", "r.xls", "r.htm"}) {
+    for (const char* name : {"r.html", "r.txt", "r.xls", "r.htm", "r.csv"}) {
         const QString file = dir.filePath(QString::fromLatin1(name));
         f.AskExportFileName = [&](const QString& p) {
             proposed << p;
@@ -555,15 +601,20 @@ TEST_F(ReviewReportsTest, TheExportFollowsTheChosenEnding)
         f.btnExport->click();
     }
     SetMessageDlgPresenter({});
-    ASSERT_EQ(asked.size(), 3) << asked.join('\n').toStdString();
+    ASSERT_EQ(asked.size(), 5) << asked.join('\n').toStdString();
     EXPECT_TRUE(asked[0].contains(QDir::toNativeSeparators(dir.filePath("r.html"))));
     EXPECT_TRUE(asked[1].contains(QDir::toNativeSeparators(dir.filePath("r.txt"))));
     EXPECT_TRUE(asked[2].contains(QDir::toNativeSeparators(dir.filePath("r.xlsx"))));
+    // ".htm" is HTML as well; ".csv" is not written, and the user is told so.
+    EXPECT_TRUE(asked[3].contains(QDir::toNativeSeparators(dir.filePath("r.htm"))));
+    EXPECT_TRUE(asked[4].contains(QDir::toNativeSeparators(dir.filePath("r.csv"))));
+    EXPECT_TRUE(asked[4].contains("not written")) << asked[4].toStdString();
     EXPECT_TRUE(proposed.first().startsWith("Review_Notes_Report_"));
     EXPECT_TRUE(QFileInfo(dir.filePath("r.html")).size() > 0);
     EXPECT_TRUE(QFileInfo(dir.filePath("r.txt")).size() > 0);
     EXPECT_TRUE(QFileInfo(dir.filePath("r.xlsx")).size() > 0);
-    EXPECT_FALSE(QFileInfo(dir.filePath("r.htm")).exists());
+    EXPECT_EQ(testsupport::ReadFile(dir.filePath("r.htm")), testsupport::ReadFile(dir.filePath("r.html")));
+    EXPECT_FALSE(QFileInfo(dir.filePath("r.csv")).exists());
     const QByteArray html = testsupport::ReadFile(dir.filePath("r.html"));
     const QString text =
         QString::fromUtf16(reinterpret_cast<const char16_t*>(html.constData() + 2), (html.size() - 2) / 2);
