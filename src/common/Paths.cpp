@@ -21,6 +21,8 @@ QString ToDiskPath(const QString& path)
     return p;
 }
 
+QString AsShown(const QString& path) { return ToDiskPath(path); }
+
 QString ToDocumentPath(const QString& path)
 {
     QString p = path;

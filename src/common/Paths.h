@@ -23,6 +23,9 @@ QString CleanPath(const QString& path);
 QString ToDiskPath(const QString& path);
 // A relative document path in the model's form: "/" becomes "\".
 QString ToDocumentPath(const QString& path);
+// A path as the user reads it, in every view, list and message: "/" between folders (the model
+// keeps its own form).
+QString AsShown(const QString& path);
 
 // `path` with exactly one trailing "/".
 QString WithTrailingSlash(const QString& path);

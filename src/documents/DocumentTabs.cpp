@@ -1157,7 +1157,7 @@ QString TDocumentTabs::DocumentMenuText(int Index) const
                 text = before.mid(before.lastIndexOf(QLatin1Char('\\')) + 1) + QLatin1Char('\\') + text;
             }
         }
-        return text;
+        return paths::AsShown(text);
     }
     switch (item->NodeType) {
     case ntLeaf: {

@@ -20,7 +20,7 @@ int TReadOptions::ReadingThreads(int sequences) const
 TOpenedApplication::TOpenedApplication(TDmParse& catalog, TReadOptions options)
     : m_catalog(&catalog), m_store(std::make_unique<TModelStore>()), ApplicationInfo(m_store->New<TApplicationInfo>()),
       BackboneInfoManager(m_store->New<TBackboneInfoManager>()), SubmissionInfo(m_store->New<TSubmissionInfo>()),
-      Options(std::move(options))
+      Options(std::move(options)), SectionsReadInLogicalOrder(Options.ShowSectionInLogical)
 { }
 
 TOpenedApplication::~TOpenedApplication()

@@ -100,6 +100,12 @@ public:
     TSubmissionInfo* SubmissionInfo = nullptr;
     // The read's switches; the views that read the folder's files again follow them too.
     TReadOptions Options;
+    // The section order the open read its sequences in (Options.ShowSectionInLogical at the open).
+    const bool SectionsReadInLogicalOrder;
+    // The sequences read again in the other order since the user changed the setting: a
+    // sequence's records as the open read them, and those read again. Each sequence is read again
+    // once, however often its nodes are made. Used on the window's thread.
+    QHash<const TSubmissionInfo*, TSubmissionInfo*> SectionsInOtherOrder;
 
     // What the user must be told about the folder, two lines each (the message and an empty line).
     QStringList BrokenSubmissionsInfoList;

@@ -78,12 +78,12 @@ QString ShownLinkPath(const QString& Path, TBackboneType BackboneType, const QSt
                       const QString& EctdNum)
 {
     const QString relative = GetRelativePathFromURL(Path, EctdNum);
-    if (BackboneType != btApplication && BackboneType != btSubmission) return relative;
+    if (BackboneType != btApplication && BackboneType != btSubmission) return paths::AsShown(relative);
     QString path = Path;
     path.replace(QLatin1Char('/'), QLatin1Char('\\'));
     QString folder = PhysicalFolderName;
     folder.replace(QLatin1Char('/'), QLatin1Char('\\'));
-    if (!folder.isEmpty() && path.contains(folder, Qt::CaseInsensitive)) return relative;
+    if (!folder.isEmpty() && path.contains(folder, Qt::CaseInsensitive)) return paths::AsShown(relative);
     QString rest = path;
     const QString tail = QLatin1Char('\\') + relative;
     if (rest.endsWith(tail, Qt::CaseInsensitive))
@@ -91,7 +91,7 @@ QString ShownLinkPath(const QString& Path, TBackboneType BackboneType, const QSt
     else if (rest.endsWith(relative, Qt::CaseInsensitive))
         rest.chop(relative.size());
     const QString holder = rest.section(QLatin1Char('\\'), -1);
-    return holder.isEmpty() ? relative : holder + QLatin1Char('\\') + relative;
+    return paths::AsShown(holder.isEmpty() ? relative : holder + QLatin1Char('\\') + relative);
 }
 
 TFrmPDFLinks::TFrmPDFLinks(std::function<bool(const TPDFLinkInfo& Link)> FollowLink, QWidget* parent)
@@ -208,7 +208,7 @@ void TFrmPDFLinks::Timer1Timer()
     Timer1->stop();
     setWindowTitle(QStringLiteral("PDF Links - ") + ShownLinkPath(LeafUrl, BackboneType, PhysicalFolderName, EctdNum));
     if (LinksList.isEmpty()) {
-        setWindowTitle(QStringLiteral("PDF Links - ") + GetRelativePathFromURL(LeafUrl, EctdNum));
+        setWindowTitle(QStringLiteral("PDF Links - ") + paths::AsShown(GetRelativePathFromURL(LeafUrl, EctdNum)));
         if (ShowNoLinks) ShowNoLinks(QStringLiteral("There is no hyperlink in this PDF document."));
     }
 }

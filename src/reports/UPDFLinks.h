@@ -27,8 +27,8 @@ bool ReadPDFLinks(const QString& FileName, QList<TPDFLinkInfo>& Links, QString* 
                   const std::atomic<bool>* stop = nullptr, const TReportProgress& progress = {});
 
 // How a path is shown: its relative path, led by the name of the folder that holds it when the
-// path lies outside the open application's folder. `EctdNum`: the application number of the
-// document shown (see GetRelativePathFromURL).
+// path lies outside the open application's folder, with "/" between folders. `EctdNum`: the
+// application number of the document shown (see GetRelativePathFromURL).
 QString ShownLinkPath(const QString& Path, TBackboneType BackboneType, const QString& PhysicalFolderName,
                       const QString& EctdNum);
 

@@ -1,5 +1,6 @@
 #include "reports/uSTFFileNameList.h"
 
+#include "common/Paths.h"
 #include "foundation/LangModule.h"
 
 #include <QHBoxLayout>
@@ -36,7 +37,9 @@ TFrmSTFFileNameList::TFrmSTFFileNameList(QWidget* parent) : QDialog(parent)
 
 void TFrmSTFFileNameList::SetFileNames(const QStringList& Names)
 {
-    mmSTFError->setPlainText(Names.join(QLatin1Char('\n')));
+    QStringList shown;
+    for (const QString& name : Names) shown << paths::AsShown(name);
+    mmSTFError->setPlainText(shown.join(QLatin1Char('\n')));
 }
 
 void TFrmSTFFileNameList::showEvent(QShowEvent* event)

@@ -1,5 +1,6 @@
 #include "shell/ItemDisplayText.h"
 
+#include "common/Paths.h"
 #include "foundation/LangModule.h"
 #include "parsing/DocumentLocation.h"
 #include "foundation/OpenedApplication.h"
@@ -118,8 +119,4 @@ bool GetDisplayText(const TItemNodeInfo* ItemNodeInfo, QString& DisplayText, QSt
     }
 }
 
-QString PathAsShown(QString path)
-{
-    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return path;
-}
+QString PathAsShown(QString path) { return paths::AsShown(path); }

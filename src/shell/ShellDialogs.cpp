@@ -282,7 +282,10 @@ void TShellDialogs::ApplyConfigChanges(const TConfigChanges& changes)
 
 void TShellDialogs::Options1Click()
 {
-    const TDmParse& catalog = m_services.Catalog();
+    TDmParse& catalog = m_services.Catalog();
+    // The flag tells of the last OK's change of the section order; the documents keep what they
+    // read again (TOpenedApplication::SectionsInOtherOrder).
+    catalog.NeedRebuildToc = false;
     const std::shared_ptr<TOpenedApplication> shown = m_services.ShownDocument();
     TFrmConfig dialog(
         m_services.Config(), catalog.UserSettings, [this](TConfigItem& config) { return m_host.WriteConfig(config); },

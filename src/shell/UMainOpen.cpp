@@ -544,6 +544,7 @@ void TFrmMain::UpdateModuleFilterButtons()
     }
     if (flags[1] && m_treeState.IsBuildingSM()) pictures[1] = 2;
     m_nav->ShowModulePictures(pictures);
+    if (ActivityControl) ActivityControl->ShowModulePictures(pictures);
 }
 
 void TFrmMain::ShowViewTypeInStatusBar()

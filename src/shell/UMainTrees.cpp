@@ -212,11 +212,9 @@ void TFrmMain::SetupFilterCommands()
     // The review toggles: each page's bar holds a copy of each, both go down and up together. The
     // review session shows them.
     connect(m_nav, &TNavigationPane::reviewToggleClicked, this, [this, ready](int tag, bool down) {
-        static const char* const hints[5] = {"str.show.qc.pending", "str.show.doc.with.notes",
-                                             "str.show.doc.with.tasks", "str.show.my.items", nullptr};
         if (!ready()) down = false;
-        const QString released = hints[tag - 1] ? LangTextOrKey(hints[tag - 1]) : QStringLiteral("Show approved items");
-        m_nav->ShowReviewToggle(tag, down, down ? LangTextOrKey("str.turn.off.filter") : released);
+        m_nav->ShowReviewToggle(tag, down,
+                                down ? LangTextOrKey("str.turn.off.filter") : TNavigationPane::ReleasedToggleHint(tag));
         if (ready()) FilterControl->ReviewToggleClick(tag, down);
         SetFilterSettingsBtnStatus(m_treeState.GlobalFilter.Filtered);
         ServeCloseRequestedWhileBusy();

@@ -20,6 +20,7 @@
 #include "trees/FilterCommands.h"
 #include "trees/TreeFilters.h"
 #include "trees/TreeHost.h"
+#include "trees/TreeImages.h"
 #include "trees/TreeOperations.h"
 #include "trees/VirtualTree.h"
 
@@ -305,7 +306,9 @@ QString ActivityCaption(const TOpenedApplication& Parse, const TApplicationInfo&
         if (s && (!Q || sequenceValue(s) < sequenceValue(Q))) Q = s;
     if (!Q) return {};
     const TActivityKey key = ActivityKeyOf(Parse, Q);
-    if (Hint) *Hint = key.Sequence;
+    // A sequence without a key (an EU or Swiss sequence without an envelope) is named by its
+    // number, so that neither the caption nor the tree's root is left without a name.
+    if (Hint) *Hint = key.Sequence.trimmed().isEmpty() ? Q->SequenceNumber : key.Sequence;
     QString type;
     const QString& region = Q->Region;
     bool ok = false;
@@ -325,7 +328,13 @@ QString ActivityCaption(const TOpenedApplication& Parse, const TApplicationInfo&
     } else {
         type = getFormatedSubmissionType(Parse, Q->SubmissionType, region);
     }
-    return key.Text + QStringLiteral(" <") + Q->SubmissionDate + QLatin1Char(' ') + type + QLatin1Char('>');
+    // The date and the type in brackets, each only when known: no empty brackets, no stray blank.
+    QStringList known;
+    for (const QString& part : {Q->SubmissionDate, type})
+        if (!part.trimmed().isEmpty()) known << part.trimmed();
+    QString caption = key.Text.trimmed().isEmpty() ? Q->SequenceNumber : key.Text;
+    if (!known.isEmpty()) caption += QStringLiteral(" <") + known.join(QLatin1Char(' ')) + QLatin1Char('>');
+    return caption;
 }
 
 // ---- The page ------------------------------------------------------------------------------
@@ -815,6 +824,10 @@ void TActivityView::MakeFilterButtons()
     static const char* const names[5] = {"tbAVM1", "tbAVM2", "tbAVM3", "tbAVM4", "tbAVM5"};
     for (int i = 0; i < 5; ++i) {
         tbAVM[i] = button(names[i], QStringLiteral("M%1").arg(i + 1), QStringLiteral("Hide Module %1").arg(i + 1));
+        // The pictures of the other tree tool bars' module buttons.
+        tbAVM[i]->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        tbAVM[i]->setIconSize(QSize(16, 16));
+        tbAVM[i]->setIcon(ModuleImage(3 * i));
         tbAVM[i]->setCheckable(true);
         connect(tbAVM[i], &QToolButton::clicked, this, [this, i] {
             // The state comes back from the filter state (ShowModuleFilters).
@@ -851,6 +864,14 @@ void TActivityView::ShowModuleFilters(const bool Hidden[5], const QStringList& H
     for (int i = 0; i < 5; ++i) {
         tbAVM[i]->setChecked(Hidden[i]);
         if (i < Hints.size()) tbAVM[i]->setToolTip(Hints[i]);
+    }
+}
+
+void TActivityView::ShowModulePictures(const int States[5])
+{
+    for (int i = 0; i < 5; ++i) {
+        m_modulePictures[i] = States[i];
+        tbAVM[i]->setIcon(ModuleImage(3 * i + States[i]));
     }
 }
 

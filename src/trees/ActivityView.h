@@ -83,9 +83,10 @@ std::unique_ptr<TApplicationInfo> MakeActivity(const TOpenedApplication& Parse, 
 // The EU start set: every sequence of `App` listed as related in one of S's EU envelopes joins.
 void AddRelatedSequences(const TApplicationInfo& App, TApplicationInfo& Activity, const TSubmissionInfo* S);
 
-// The caption of an activity: the key text of its lowest member, then " <" + that member's
-// submission date + " " + its submission type(s) + ">". `Hint` gets the lowest member's sequence
-// part of the key.
+// The caption of an activity: the key text of its lowest member (its sequence number when it has
+// no key), then " <" + that member's submission date + " " + its submission type(s) + ">", each
+// part only when known (nothing in brackets when neither is). `Hint` gets the lowest member's
+// sequence part of the key (its sequence number when the key has none).
 QString ActivityCaption(const TOpenedApplication& Parse, const TApplicationInfo& Activity, QString* Hint = nullptr);
 
 // The page's controller.
@@ -125,6 +126,10 @@ public:
     void DoAllAVFilters(bool IsNeedFullExpand);
     // The module buttons show the module flags (down: the module is hidden).
     void ShowModuleFilters(const bool Hidden[5], const QStringList& Hints);
+    // The pictures of the module buttons, as on the other tree tool bars: 0 shown, 1 hidden,
+    // 2 partly shown.
+    void ShowModulePictures(const int States[5]);
+    int ModulePicture(int Index) const { return Index >= 0 && Index < 5 ? m_modulePictures[Index] : -1; }
     // The filter-settings button shows the filter on or off.
     void ShowFilterState(bool On, const QString& Hint);
     // The panel naming the subject-matter category applied; hidden for an empty name.
@@ -208,6 +213,7 @@ private:
     QPointer<TVirtualStringTree> m_popupTree;
     QAction*& miAVSwitchTo = m_items[apSwitchTo];
     QToolButton* tbAVM[5] = {};
+    int m_modulePictures[5] = {};
     QToolButton* tbAVReverse = nullptr;
     QToolButton* tbAVFilterSettings = nullptr;
     QLabel* RzPnlRAVSubMat = nullptr;

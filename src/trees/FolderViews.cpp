@@ -1,6 +1,5 @@
 #include "trees/FolderViews.h"
 
-#include "common/FileKinds.h"
 #include "foundation/LangModule.h"
 #include "common/ProgramLog.h"
 #include "parsing/ParseModule.h"
@@ -259,8 +258,8 @@ QString TFolderDisplay::GetText(TVirtualStringTree*, TVirtualNode* node)
         return r.PhysicsFolderInfo ? r.PhysicsFolderInfo->FolderName : QString();
     case ntPhysicsFile:
         if (!r.PhysicsFileInfo) return QString();
-        // The sequence number only when the folder has one (a folder named by four digits).
-        if (r.ANeESObj && IsFourDigitName(r.ANeESObj->SequenceNum))
+        // A file of the NeeS view names the sequence folder it lies in, whatever that folder's name.
+        if (r.ANeESObj)
             return r.PhysicsFileInfo->FileName + QStringLiteral(" (") + r.ANeESObj->SequenceNum + QLatin1Char(')');
         return r.PhysicsFileInfo->FileName;
     default:

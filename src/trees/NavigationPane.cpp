@@ -18,6 +18,7 @@
 #include "trees/TreeExpansion.h"
 #include "trees/TreeFilters.h"
 #include "trees/TreeHost.h"
+#include "trees/TreeImages.h"
 #include "trees/VerticalLabel.h"
 #include "trees/VirtualTree.h"
 
@@ -331,7 +332,7 @@ void TNavigationPane::CreateFilterBar(TFilterBar& Bar, QWidget* Page, bool Toc)
             NewNamedToolButton(Bar.Review, toggleNames[k][i], QString::fromLatin1(toggleTexts[i]), QIcon());
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
         b->setCheckable(true);
-        if (i == 4) b->setToolTip(QStringLiteral("Approved"));
+        b->setToolTip(ReleasedToggleHint(i + 1));
         Bar.Toggles[i] = b;
         Bar.ToggleActions << Bar.Review->addWidget(b);
         connect(b, &QToolButton::clicked, this, [this, i, k](bool down) {
@@ -467,23 +468,8 @@ QIcon filterPicture(bool on)
     return QIcon(pm);
 }
 
-// A module button's picture: its digit on green (shown), grey (hidden) or half green (partly).
-QIcon modulePicture(int module, int state)
-{
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    const QColor shown(60, 150, 60), hidden(160, 160, 160);
-    p.fillRect(QRect(0, 0, 16, 16), state == 1 ? hidden : shown);
-    if (state == 2) p.fillRect(QRect(8, 0, 8, 16), hidden);
-    p.setPen(Qt::white);
-    QFont f = p.font();
-    f.setPixelSize(11);
-    f.setBold(true);
-    p.setFont(f);
-    p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QString::number(module));
-    return QIcon(pm);
-}
+// A module button's picture: 0 shown, 1 hidden, 2 partly shown.
+QIcon modulePicture(int module, int state) { return ModuleImage(3 * (module - 1) + state); }
 
 } // namespace
 
@@ -545,6 +531,11 @@ void TNavigationPane::SetReviewTogglesVisible(bool Visible)
     for (const TFilterBar& b : m_bars) {
         b.Review->setVisible(Visible);
         for (QAction* a : b.ToggleActions) a->setVisible(Visible);
+        // The released toggles hint in the language now in use (the pane is made before the
+        // language is read).
+        if (Visible)
+            for (int i = 0; i < 5; ++i)
+                if (!b.Toggles[i]->isChecked()) b.Toggles[i]->setToolTip(ReleasedToggleHint(i + 1));
     }
 }
 
@@ -557,6 +548,16 @@ void TNavigationPane::ShowReviewToggle(int Tag, bool Down, const QString& Hint)
         b->setChecked(Down);
         if (!Down || k == m_toggleClickedOn[Tag - 1]) b->setToolTip(Hint);
     }
+}
+
+QString TNavigationPane::ReleasedToggleHint(int Tag)
+{
+    static const char* const keys[4][2] = {{"str.show.qc.pending", "Show documents not yet reviewed"},
+                                           {"str.show.doc.with.notes", "Show documents with notes"},
+                                           {"str.show.doc.with.tasks", "Show documents with tasks"},
+                                           {"str.show.my.items", "Show my items"}};
+    if (Tag >= 1 && Tag <= 4) return LangText(keys[Tag - 1][0], keys[Tag - 1][1]);
+    return Tag == 5 ? QStringLiteral("Show approved items") : QString();
 }
 
 void TNavigationPane::SetFilterMenu(QMenu* Menu)

@@ -133,6 +133,8 @@ public:
     // Both copies of a review toggle pressed or released. Pressed, the copy the user clicked takes
     // `Hint`; released, both copies do.
     void ShowReviewToggle(int Tag, bool Down, const QString& Hint);
+    // The hint of a released review toggle (tag 1-5): what pressing it shows.
+    static QString ReleasedToggleHint(int Tag);
     // The drop-down menu of the filter-settings buttons.
     void SetFilterMenu(QMenu* Menu);
     // The cumulative-view switch of the table of contents: pressed in the cumulative view.

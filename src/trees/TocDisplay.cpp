@@ -40,7 +40,7 @@ QString leafPathSuffix(const TLeafInfo* leaf)
 {
     if (!leaf || leaf->relativePath.trimmed().isEmpty() || leaf->operation.toLower() == QLatin1String("delete"))
         return {};
-    return QStringLiteral(" <") + leaf->relativePath + QLatin1Char('>');
+    return QStringLiteral(" <") + paths::AsShown(leaf->relativePath) + QLatin1Char('>');
 }
 
 bool isSequenceTree(const TVirtualStringTree* tree) { return tree && tree->objectName() == QLatin1String("VSTeCTDSV"); }
@@ -337,7 +337,7 @@ QString TTocDisplay::GetText(TVirtualStringTree* tree, TVirtualNode* node)
             // relative path.
             const bool crossReference = linked->referSameFile;
             if (!crossReference && !isDeleteLeaf(linked) && !linked->relativePath.isEmpty())
-                text += QStringLiteral(" <") + paths::ToDiskPath(linked->relativePath) + QLatin1Char('>');
+                text += QStringLiteral(" <") + paths::AsShown(linked->relativePath) + QLatin1Char('>');
             text += linked->parentSecProperties;
             if (crossReference) {
                 r.EditTexts().displayText = CrossReferenceSuffix(linked);

@@ -231,10 +231,13 @@ TTocPopupState TocPopupItems(const TTocPopupInput& in)
         break;
     }
 
-    // Review, display and checksum items, whatever the kind.
+    // Review, display and checksum items, whatever the kind. The document list belongs to the
+    // status right: without a user, or for one whose status right is "0", it is not offered.
     if (!in.ReviewAddressKnown)
         it.hide({piNotes, piTasks, piSetReviewStatusDialog, piSetReviewStatusMenu, piAddToDocumentList,
                  piSeparatorBeforeCoverLetter});
+    else if (!in.Review.LoggedIn || in.Review.reviewStatus == QLatin1String("0"))
+        it.hide({piAddToDocumentList});
     it.hide({piHierarchicalDisplay, piSequentialDisplay});
     if (in.Backbone == btNeeSApp || in.Backbone == btNeeSSubm) it.hide({piViewThisSectionOnly});
     if (in.Verifying) it.disable({piVerifyChecksum});

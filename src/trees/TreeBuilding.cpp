@@ -365,10 +365,17 @@ void AddSubNodesToSubmissionNode(TOpenedApplication& Doc, TVirtualStringTree* Tr
     TTreeUpdateScope update(TreeView);
     TSubmissionInfo* S = ParentNode->Data.SubmInfo;
     if (!S) return;
-    if (Doc.Catalog().NeedRebuildToc && S->BackboneInfo)
-        if (TSubmissionInfo* fresh =
-                TApplicationReader(Doc, nullptr, &EventPumpServing()).GetSubmissionInfoByBackboneInfo(S->BackboneInfo))
-            S = fresh;
+    // The sections follow the order now set: a sequence the open read in the other order is read
+    // again, once; the node's record keeps the sequence it was made with.
+    if (Doc.Options.ShowSectionInLogical != Doc.SectionsReadInLogicalOrder && S->BackboneInfo) {
+        TSubmissionInfo* again = Doc.SectionsInOtherOrder.value(S);
+        if (!again) {
+            again =
+                TApplicationReader(Doc, nullptr, &EventPumpServing()).GetSubmissionInfoByBackboneInfo(S->BackboneInfo);
+            if (again) Doc.SectionsInOtherOrder.insert(S, again);
+        }
+        if (again) S = again;
+    }
     if (!S->M1DTDVersion.trimmed().isEmpty()) AddMetaDataNodes(Doc, TreeView, S, ParentNode);
     addChildObjects(TreeView, ParentNode, S->SectionsList);
 }

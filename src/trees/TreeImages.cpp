@@ -51,3 +51,9 @@ QIcon MenuImage(int index)
     static QHash<int, QIcon> cache;
     return LoadCached(cache, "menu", index);
 }
+
+QIcon ModuleImage(int index)
+{
+    static QHash<int, QIcon> cache;
+    return LoadCached(cache, "module", index);
+}

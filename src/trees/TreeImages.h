@@ -17,6 +17,9 @@
 // MenuImage: the pictures of the popup and menu items, by the index the menu code gives (0 a
 // neutral item, 18 "Expand All", 23 properties and chronology, 46 need attention, 47 QC pass).
 //
+// ModuleImage: the pictures of the module filter buttons of the three tree tool bars: for module
+// N (1-5), 3·(N−1) shows the module, 3·(N−1) + 1 hides it, 3·(N−1) + 2 shows part of it.
+//
 // Each returns a null icon for an index the list does not have. Icons are loaded once and
 // cached; call from the main thread.
 
@@ -26,3 +29,4 @@ QIcon TreeImage(int index);
 QIcon NotesImage(int index);
 QIcon NotesPaneImage(int index);
 QIcon MenuImage(int index);
+QIcon ModuleImage(int index);

@@ -1,5 +1,6 @@
 #include "trees/uReferrencedSF.h"
 
+#include "common/Paths.h"
 #include "foundation/EventPump.h"
 #include "foundation/LangModule.h"
 #include "foundation/widgets/ControlPositions.h"
@@ -245,7 +246,7 @@ void TFrmReferrencedSF::AddLeafInfoToLV()
         const QString key = NormalisedLocation(leaf->relativePath);
         QTreeWidgetItem* file = fileNodes.value(key);
         if (!file) {
-            file = AddNode(root, ntReferedFile, leaf->relativePath);
+            file = AddNode(root, ntReferedFile, paths::AsShown(leaf->relativePath));
             file->setIcon(0, TreeImage(FileImage(leaf->relativePath)));
             fileNodes.insert(key, file);
         }

@@ -152,6 +152,82 @@ TEST_F(ActivityAndStudyPagesTest, TheSequenceMenuShowsTheActivityOfASequence)
     EXPECT_FALSE(nav.ActivityInstruction()->isHidden());
 }
 
+namespace {
+
+struct ActivityHeaderCase {
+    const char* name;
+    const char* region;
+    const char* version; // "3.3" for an EU application: a version whose envelope is not read
+    int sequences;
+    const char* lowest; // the sequence the caption names
+    bool keyed; // the lowest member has an activity key
+};
+void PrintTo(const ActivityHeaderCase& c, std::ostream* os) { *os << c.name; }
+
+class ActivityHeaders : public ActivityAndStudyPagesTest, public ::testing::WithParamInterface<ActivityHeaderCase> { };
+
+} // namespace
+
+// The activity of the last sequence of a large generated application, built from the Sequences
+// page's menu: its header names the lowest member with what is known of it, in brackets only
+// what is known and without stray blanks, and its tree's root names the view of that member.
+TEST_P(ActivityHeaders, NameTheLowestMemberWithWhatIsKnown)
+{
+    const ActivityHeaderCase& c = GetParam();
+    auto w = window();
+    ectdgen::WriteOptions options;
+    options.dtdDir = testsupport::DtdDir();
+    const QString folder = data.filePath(QString::fromLatin1(c.region));
+    const auto written =
+        ectdgen::WriteApplication(ectdgen::LargeApplication(c.sequences, c.sequences, QString::fromLatin1(c.region),
+                                                            QString::fromLatin1(c.version)),
+                                  folder, options);
+    ASSERT_TRUE(written.ok) << written.error.toStdString();
+    w->OpenApplicationOrSequence(folder);
+    TNavigationPane& nav = w->Navigation();
+    nav.ShowPage(TNavigationPane::pgSequences);
+    const QString last = QStringLiteral("%1").arg(c.sequences - 1, 4, 10, QLatin1Char('0'));
+    TVirtualNode* node = sequenceNode(nav.SequenceTree(), last);
+    ASSERT_NE(node, nullptr);
+    nav.SequenceTree()->SetFocusedNode(node);
+    emit w->TreeMenu()->aboutToShow();
+    ASSERT_TRUE(w->ActivityViewAction()->isVisible());
+    w->ActivityViewAction()->trigger();
+
+    TActivityView* activities = w->ActivityView();
+    ASSERT_EQ(activities->GroupCount(), 1);
+    const QString header = activities->GroupHeader(0)->text();
+    const TSubmissionInfo* lowest =
+        w->ShownApplication()->ApplicationInfo->GetSubmissionBySequenceNum(QString::fromLatin1(c.lowest));
+    ASSERT_NE(lowest, nullptr);
+    if (c.keyed) {
+        const QString key = ActivityKeyOf(*w->ShownDocument(), lowest).Text;
+        ASSERT_FALSE(key.isEmpty());
+        EXPECT_TRUE(header.startsWith(key + " <")) << header.toStdString();
+        EXPECT_TRUE(header.endsWith(">")) << header.toStdString();
+        EXPECT_GT(header.size(), key.size() + 3) << "the brackets hold the type";
+    } else {
+        EXPECT_EQ(header, QString::fromLatin1(c.lowest));
+    }
+    for (const char* stray : {"< ", " >", "<>", "  "}) EXPECT_FALSE(header.contains(stray)) << header.toStdString();
+    TVirtualStringTree* tree = activities->GroupTree(0);
+    ASSERT_NE(tree, nullptr);
+    ASSERT_NE(tree->GetFirst(), nullptr);
+    const QString root = tree->Display()->GetText(tree, tree->GetFirst());
+    EXPECT_TRUE(root.endsWith(QLatin1Char(' ') + QString::fromLatin1(c.lowest))) << root.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Large, ActivityHeaders,
+    ::testing::Values(
+        // Every sequence names 0000 as related: the activity holds them all.
+        ActivityHeaderCase{"eu 3.0.1 of 1,000 sequences", "eu", "3.0.1", 1000, "0000", true},
+        // US 3.3 states no submission date: the brackets hold the type alone.
+        ActivityHeaderCase{"us 3.3", "us", "3.3", 40, "0000", true},
+        // The module-1 version ectdgen writes by default ("3.3"), whose EU envelope is not read: the
+        // sequence has no activity key and forms an activity alone.
+        ActivityHeaderCase{"eu without envelope, 1,000 sequences", "eu", "3.3", 1000, "0999", false}));
+
 // The status pane names the view of the page in front: the activity trees' own on the activity
 // page, the table of contents' on its page, nothing on the folder page. A group's first filling
 // shows the loading window.

@@ -9,10 +9,12 @@
 #include "parsing/ParseModule.h"
 #include "shell/UMain.h"
 #include "trees/FilterCommands.h"
+#include "trees/ActivityView.h"
 #include "trees/NavigationPane.h"
 #include "trees/SequenceView.h"
 #include "trees/TreeBuilding.h"
 #include "trees/TreeExpansion.h"
+#include "trees/TreeImages.h"
 #include "trees/VirtualTree.h"
 
 #include "EctdGenerator.h"
@@ -25,6 +27,8 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QIcon>
+#include <QImage>
 #include <QMenu>
 #include <QSet>
 #include <QTemporaryDir>
@@ -171,6 +175,64 @@ TEST_F(FilterCommandsTest, EachModuleButtonHidesItsModuleAndShowsItAgain)
         EXPECT_FALSE(w->TreeState().GlobalFilter.Filtered);
         EXPECT_FALSE(w->findChild<QToolButton*>("BtnFiltersSetting")->isChecked());
     }
+}
+
+namespace {
+
+QImage PictureOf(const QIcon& icon) { return icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32); }
+
+} // namespace
+
+// The module buttons of the three tool bars (table of contents, sequences, activity view) show the
+// same pictures, a picture per module and state, whichever bar the filter was changed on.
+TEST_F(FilterCommandsTest, TheModuleButtonsOfTheThreeBarsShowTheSamePictures)
+{
+    auto w = openWindow(moduleApplication());
+    openedToc(*w);
+    TNavigationPane& nav = w->Navigation();
+    TActivityView* activity = w->ActivityView();
+    ASSERT_NE(activity, nullptr);
+    // The picture of module N (1-5) in a state (0 shown, 1 hidden, 2 partly shown) on every bar.
+    auto expectEverywhere = [&](int module, int state) {
+        SCOPED_TRACE(QStringLiteral("module %1 state %2").arg(module).arg(state).toStdString());
+        const QImage expected = PictureOf(ModuleImage(3 * (module - 1) + state));
+        ASSERT_FALSE(expected.isNull());
+        for (QToolButton* b :
+             {nav.ModuleButton(TNavigationPane::pgTOC, module - 1),
+              nav.ModuleButton(TNavigationPane::pgSequences, module - 1), activity->ModuleButton(module)}) {
+            ASSERT_NE(b, nullptr);
+            EXPECT_EQ(b->toolButtonStyle(), Qt::ToolButtonIconOnly) << b->objectName().toStdString();
+            EXPECT_EQ(PictureOf(b->icon()), expected) << b->objectName().toStdString();
+        }
+    };
+    for (int m = 1; m <= 5; ++m) expectEverywhere(m, 0);
+    // Pictures of different modules and states differ.
+    EXPECT_NE(PictureOf(ModuleImage(0)), PictureOf(ModuleImage(3)));
+    EXPECT_NE(PictureOf(ModuleImage(3)), PictureOf(ModuleImage(4)));
+
+    // Hidden from the table of contents' bar, then from the activity view's bar.
+    w->findChild<QToolButton*>("tbM2")->click();
+    expectEverywhere(2, 1);
+    nav.ShowPage(TNavigationPane::pgActivities);
+    activity->ModuleButton(4)->click();
+    expectEverywhere(4, 1);
+    activity->ModuleButton(4)->click();
+    expectEverywhere(4, 0);
+    w->findChild<QToolButton*>("tbM2")->click();
+    expectEverywhere(2, 0);
+
+    // A subject-matter category that keeps part of module 2: partly shown on every bar.
+    nav.ShowPage(TNavigationPane::pgTOC);
+    QMenu* menu = w->findChild<QToolButton*>("BtnFiltersSetting")->menu();
+    ASSERT_NE(menu, nullptr);
+    emit menu->aboutToShow();
+    QAction* quality = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->objectName() == QLatin1String("mniCMC")) quality = a;
+    ASSERT_NE(quality, nullptr);
+    quality->trigger();
+    expectEverywhere(2, 2);
+    expectEverywhere(4, 1);
 }
 
 TEST_F(FilterCommandsTest, TheModuleButtonDropsItsSectionFilterEntriesAndReverseEmptiesTheFilter)
@@ -444,6 +506,35 @@ TEST_F(FilterCommandsTest, AReviewToggleShowsOnlyTheItemsWithItsReviewFlag)
     EXPECT_FALSE(w->TreeState().ReviewToggles().HasNote);
     EXPECT_EQ(shownLeaves(toc), kAll);
     EXPECT_EQ(notes->toolTip(), LangTextOrKey("str.show.doc.with.notes"));
+}
+
+// Each review toggle, on both pages, gives the hint of its released state from the first showing,
+// before it was ever pressed; pressing and releasing it comes back to that hint.
+TEST_F(FilterCommandsTest, TheReviewTogglesHintWhatTheyShowBeforeTheFirstPress)
+{
+    auto w = openWindow(moduleApplication());
+    openedToc(*w);
+    w->Navigation().SetReviewTogglesVisible(true);
+    const QString released[5] = {LangTextOrKey("str.show.qc.pending"), LangTextOrKey("str.show.doc.with.notes"),
+                                 LangTextOrKey("str.show.doc.with.tasks"), LangTextOrKey("str.show.my.items"),
+                                 QStringLiteral("Show approved items")};
+    for (const TNavigationPane::TPage page : {TNavigationPane::pgTOC, TNavigationPane::pgSequences})
+        for (int tag = 1; tag <= 5; ++tag) {
+            SCOPED_TRACE(tag);
+            QToolButton* toggle = w->Navigation().ReviewToggle(tag, page);
+            ASSERT_NE(toggle, nullptr);
+            EXPECT_FALSE(released[tag - 1].isEmpty());
+            EXPECT_EQ(toggle->toolTip(), released[tag - 1]) << toggle->objectName().toStdString();
+            EXPECT_NE(toggle->toolTip(), toggle->text());
+        }
+    QToolButton* tasks = w->Navigation().ReviewToggle(3, TNavigationPane::pgSequences);
+    w->Navigation().ShowPage(TNavigationPane::pgSequences);
+    tasks->click();
+    ASSERT_TRUE(tasks->isChecked());
+    EXPECT_EQ(tasks->toolTip(), LangTextOrKey("str.turn.off.filter"));
+    tasks->click();
+    EXPECT_EQ(tasks->toolTip(), released[2]);
+    EXPECT_EQ(w->Navigation().ReviewToggle(3, TNavigationPane::pgTOC)->toolTip(), released[2]);
 }
 
 // ---- The Sequences page's own filter tool bar ----

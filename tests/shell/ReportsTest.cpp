@@ -258,7 +258,7 @@ TEST_F(ReportsTest, TrackingTableMarksTheCountriesOfEachSequenceAndExports)
         EXPECT_FALSE(m.EdtATC->isVisible());
         m.setWindowTitle("Exampla tracking");
 
-        // ".html" writes nothing; ".htm", ".txt" and ".xls" write their kinds.
+        // ".html" and ".htm" write HTML; ".txt" and ".xls" write their kinds.
         QStringList results;
         m.ShowExportResult = [&](const TExportResult& r, const QString& file) {
             results << (r.Successful ? file : r.ErrorStr);
@@ -269,11 +269,11 @@ TEST_F(ReportsTest, TrackingTableMarksTheCountriesOfEachSequenceAndExports)
             };
             m.btnExportClick();
         }
-        EXPECT_FALSE(QFile::exists(data.filePath("matrix.html")));
-        EXPECT_EQ(
-            results,
-            QStringList({data.filePath("matrix.htm"), data.filePath("matrix.txt"), data.filePath("matrix.xlsx")}));
+        EXPECT_EQ(results,
+                  QStringList({data.filePath("matrix.html"), data.filePath("matrix.htm"), data.filePath("matrix.txt"),
+                               data.filePath("matrix.xlsx")}));
         ExpectGolden(data.filePath("matrix.htm"), "tracking-table.htm");
+        ExpectGolden(data.filePath("matrix.html"), "tracking-table.htm");
         ExpectGolden(data.filePath("matrix.txt"), "tracking-table.txt");
         const QString strings = WorkbookStrings(data.filePath("matrix.xlsx"));
         for (const char* text : {"Exampla tracking", "Sequence", "0003", "X", "fr"})
@@ -776,7 +776,7 @@ TEST_F(PdfLinksTest, EveryLinkKindIsListedWithItsTargetAndStatus)
         Rows rows = RowsOf(list);
         ASSERT_EQ(rows.size(), 11) << Show(rows);
         // A document outside any sequence folder is shown by its path below the root.
-        auto shown = [&](const QString& name) { return QString(folder + "/" + name).mid(1).replace('/', '\\'); };
+        auto shown = [&](const QString& name) { return QString(folder + "/" + name).mid(1); };
         EXPECT_EQ(rows[0], QStringList({"1", "1", "goto", shown("links.pdf"), ""}));
         EXPECT_EQ(rows[1], QStringList({"1", "2", "gotor", shown("target.pdf"), "valid"}));
         EXPECT_EQ(rows[2], QStringList({"1", "3", "launch", shown("notes.txt"), "valid"}));
@@ -873,15 +873,16 @@ TEST_F(PdfLinksTest, ATargetOutsideTheSequencesIsCutAfterTheNumberOfTheApplicati
     ASSERT_TRUE(runPdfLinks([&](TFrmPDFLinks& f) {
         const Rows rows = RowsOf(f.lvPDFLinks->List());
         ASSERT_GE(rows.size(), 2) << Show(rows);
-        EXPECT_EQ(rows[1][3], QString("docs\\target.pdf"));
+        EXPECT_EQ(rows[1][3], QString("docs/target.pdf"));
     }));
 }
 
 TEST(PDFLinksShownPath, APathOutsideTheApplicationKeepsItsFolderName)
 {
-    EXPECT_EQ(ShownLinkPath("/data/app/0000/m1/a.pdf", btApplication, "/data/app", ""), "0000\\m1\\a.pdf");
-    EXPECT_EQ(ShownLinkPath("/elsewhere/0001/m2/b.pdf", btApplication, "/data/app", ""), "elsewhere\\0001\\m2\\b.pdf");
-    EXPECT_EQ(ShownLinkPath("/elsewhere/0001/m2/b.pdf", btNeeSApp, "/data/app", ""), "0001\\m2\\b.pdf");
+    // Shown with "/" between folders, as every path the program shows.
+    EXPECT_EQ(ShownLinkPath("/data/app/0000/m1/a.pdf", btApplication, "/data/app", ""), "0000/m1/a.pdf");
+    EXPECT_EQ(ShownLinkPath("/elsewhere/0001/m2/b.pdf", btApplication, "/data/app", ""), "elsewhere/0001/m2/b.pdf");
+    EXPECT_EQ(ShownLinkPath("/elsewhere/0001/m2/b.pdf", btNeeSApp, "/data/app", ""), "0001/m2/b.pdf");
 }
 
 // A path without a sequence folder is cut after the application number of the document the
@@ -892,9 +893,9 @@ TEST(PDFLinksShownPath, APathWithoutASequenceFolderIsCutAfterTheGivenApplication
         const char* ectdNum;
         const char* expected;
     } const cases[] = {
-        {"123456", "m1\\a.pdf"},
-        {"654321", "\\srv\\123456\\m1\\a.pdf"},
-        {"", "srv\\123456\\m1\\a.pdf"},
+        {"123456", "m1/a.pdf"},
+        {"654321", "/srv/123456/m1/a.pdf"},
+        {"", "srv/123456/m1/a.pdf"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ShownLinkPath("/srv/123456/m1/a.pdf", btNeeSApp, "/data/app", c.ectdNum), c.expected) << c.ectdNum;
@@ -906,7 +907,7 @@ TEST(STFFileNameListWindow, ListsTheMissingFilesOneALine)
 {
     TFrmSTFFileNameList f;
     f.SetFileNames({"0000\\m5\\stf-1.xml", "0001\\m4\\stf-2.xml"});
-    EXPECT_EQ(f.mmSTFError->toPlainText(), "0000\\m5\\stf-1.xml\n0001\\m4\\stf-2.xml");
+    EXPECT_EQ(f.mmSTFError->toPlainText(), "0000/m5/stf-1.xml\n0001/m4/stf-2.xml");
     EXPECT_TRUE(f.mmSTFError->isReadOnly());
 }
 

@@ -251,6 +251,29 @@ TEST_F(TopBarTest, AStudyOpensItsStudyPageWhoseRowsOpenTheirDocuments)
     EXPECT_EQ(w->Documents().RowOf(opened).Tree, w->Navigation().TocTree());
 }
 
+// The Sequences page names each document's place with "/" between folders, as every path the
+// program shows; the model keeps the submission's form.
+TEST_F(TopBarTest, TheSequenceTreeShowsDocumentPathsWithSlashes)
+{
+    auto w = open(ectdgen::SampleUsApplication());
+    w->Navigation().ShowPage(TNavigationPane::pgSequences);
+    TVirtualStringTree* sequences = w->Navigation().SequenceTree();
+    ASSERT_NE(sequences->GetFirst(), nullptr);
+    for (const auto& s : sequences->GetFirst()->Children) sequences->SetExpanded(s.get(), true);
+    int shown = 0;
+    sequences->Walk(nullptr, [&](TVirtualNode* n) {
+        const TLeafInfo* leaf = n->Data.NodeType == ntLeaf ? n->Data.LeafInfo : nullptr;
+        if (!leaf || leaf->operation == "delete" || leaf->relativePath.isEmpty()) return;
+        const QString text = sequences->Display()->GetText(sequences, n);
+        SCOPED_TRACE(text.toStdString());
+        ASSERT_TRUE(leaf->relativePath.contains('\\')) << "stored with back-slashes";
+        EXPECT_FALSE(text.contains('\\'));
+        EXPECT_TRUE(text.contains(" <" + QString(leaf->relativePath).replace('\\', '/') + ">"));
+        ++shown;
+    });
+    EXPECT_GT(shown, 10);
+}
+
 TEST_F(TopBarTest, DisplayTextsOfTreeItems)
 {
     auto w = open(ectdgen::SampleUsApplication());

@@ -225,9 +225,10 @@ TEST(ActivityCaption, NamesTheLowestMemberWithItsDateAndType)
         const QString type = QLatin1String(c.region) == QLatin1String("eu")
             ? GetFormatEUSubmissionType(o.parse.Document(), lowest)
             : QStringLiteral("Original Application");
-        EXPECT_EQ(caption,
-                  key.Text + QStringLiteral(" <") + lowest->SubmissionDate + QLatin1Char(' ') + type
-                      + QLatin1Char('>'));
+        const QString known =
+            lowest->SubmissionDate.isEmpty() ? type : lowest->SubmissionDate + QLatin1Char(' ') + type;
+        EXPECT_EQ(caption, key.Text + QStringLiteral(" <") + known + QLatin1Char('>'));
+        EXPECT_FALSE(caption.contains("< ")) << caption.toStdString();
         EXPECT_FALSE(type.isEmpty());
     }
 }

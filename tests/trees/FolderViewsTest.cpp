@@ -167,9 +167,10 @@ TEST(NeeSView, SequencesMergeIntoOneTreeWithEachFileOnceAndItsSequence)
     ASSERT_EQ(tree.TopLevelCount(), 1);
     EXPECT_EQ(tree.GetFirst()->Data.NodeType, ntPhysicalNeES);
     EXPECT_TRUE(tree.IsExpanded(tree.GetFirst()));
-    EXPECT_EQ(Outline(tree, tree.GetFirst()),
-              (QStringList{"ctd-toc.pdf (0000)", "m1", "  eu", "    cover.pdf (0000)", "    cover.pdf (0001)",
-                           "    form.pdf (0001)", "  m1-toc.pdf (0000)", "m3", "  M3-TOC.PDF (0001)", "notes.txt"}));
+    EXPECT_EQ(
+        Outline(tree, tree.GetFirst()),
+        (QStringList{"ctd-toc.pdf (0000)", "m1", "  eu", "    cover.pdf (0000)", "    cover.pdf (0001)",
+                     "    form.pdf (0001)", "  m1-toc.pdf (0000)", "m3", "  M3-TOC.PDF (0001)", "notes.txt (nees)"}));
     EXPECT_EQ(Flags(host), (QList<bool>{true, true, false, true, false, false}));
 
     // Each node points at its entry; the structure holds the entries once.
@@ -203,6 +204,55 @@ TEST(NeeSView, ASingleSequenceSkipsDocsFoldersAtEveryLevelAndNamesFilesByItsNumb
     // Without table-of-contents PDFs no flag is set.
     EXPECT_EQ(Flags(host), (QList<bool>{false, false, false, false, false, false}));
 }
+
+namespace {
+
+struct NeeSNameCase {
+    const char* name;
+    TBackboneType type;
+    const char* folder; // the folder opened, below the temporary folder
+    QStringList files; // below the opened folder
+    QStringList outline;
+};
+void PrintTo(const NeeSNameCase& c, std::ostream* os) { *os << c.name; }
+
+class NeeSFileNames : public ::testing::TestWithParam<NeeSNameCase> { };
+
+} // namespace
+
+// A file names the sequence folder it was found in, whether or not that name is a number.
+TEST_P(NeeSFileNames, EachFileNamesItsSequenceFolder)
+{
+    const NeeSNameCase& c = GetParam();
+    QTemporaryDir d;
+    const QString root = d.path() + "/" + c.folder;
+    write(root, c.files);
+    Host host;
+    TVirtualStringTree tree;
+    tree.SetDisplay(display());
+    TNeESList list;
+    BuildNeESCumulativeView(&tree, root, c.type, list, host);
+    ASSERT_EQ(tree.TopLevelCount(), 1);
+    EXPECT_EQ(Outline(tree, tree.GetFirst()), c.outline);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, NeeSFileNames,
+                         ::testing::Values(NeeSNameCase{"a sequence folder named by letters",
+                                                        btNeeSApp,
+                                                        "nees",
+                                                        {"NAPP/summary.pdf", "NAPP/m2/qos.pdf", "0001/m2/qos.pdf"},
+                                                        {"m2", "  qos.pdf (0001)", "  qos.pdf (NAPP)",
+                                                         "summary.pdf (NAPP)"}},
+                                           NeeSNameCase{"a single sequence folder named by letters",
+                                                        btNeeSSubm,
+                                                        "app/NAPP",
+                                                        {"summary.pdf", "m1/cover.pdf"},
+                                                        {"m1", "  cover.pdf (NAPP)", "summary.pdf (NAPP)"}},
+                                           NeeSNameCase{"a single sequence folder named by its number",
+                                                        btNeeSSubm,
+                                                        "app/0007",
+                                                        {"summary.pdf"},
+                                                        {"summary.pdf (0007)"}}));
 
 TEST(NeeSView, AMissingFolderGivesTheRootAloneAndABlankPathNothing)
 {

@@ -348,6 +348,45 @@ const PopupCase kCases[] = {
      {"ExportTOC", "Expand", "Collapse", "Chronology", "PrintJob", "Bookmarks", "Verify", "ViewThisSectionOnly",
       "ExportSection", "Separator"},
      {"Chronology"}},
+    // A user without the status right ("0", as a guest) keeps no document list: the item is not
+    // offered, on a section, a document or a deleted document alike; a reader ("1") keeps it.
+    {"section with a user without the status right",
+     [](TTocPopupInput& in) {
+         in.Kind = ntSection;
+         in.OnTocPage = false;
+         in.ReviewAddressKnown = in.Review.LoggedIn = true;
+         in.Review.reviewNote = in.Review.createTask = in.Review.reviewStatus = "0";
+     },
+     {"ExportTOC", "Expand", "Collapse", "Chronology", "PrintJob", "Bookmarks", "Verify", "ViewThisSectionOnly",
+      "Separator"},
+     {"Chronology"}},
+    {"leaf with a user without the status right",
+     [](TTocPopupInput& in) {
+         in.ReviewAddressKnown = in.Review.LoggedIn = true;
+         in.Review.reviewNote = in.Review.createTask = in.Review.reviewStatus = "0";
+     },
+     {"Open", "Revisions", "Chronology", "PrintJob", "Bookmarks", "Verify", "SameFile", "NewWindow", "Locate",
+      "CopyLink", "PDFReader", "Separator"},
+     {"SameFile", "Revisions"}},
+    {"deleting leaf with a user without the status right",
+     [](TTocPopupInput& in) {
+         in.Operation = "delete";
+         in.ReviewAddressKnown = in.Review.LoggedIn = true;
+         in.Review.reviewNote = in.Review.createTask = in.Review.reviewStatus = "0";
+     },
+     {"Open", "Revisions", "Chronology", "PrintJob", "Bookmarks", "Verify", "SameFile", "NewWindow", "Locate",
+      "Separator"},
+     {"Open", "NewWindow", "SameFile", "PrintJob", "Locate", "Bookmarks", "Verify"}},
+    {"section with a reader",
+     [](TTocPopupInput& in) {
+         in.Kind = ntSection;
+         in.OnTocPage = false;
+         in.ReviewAddressKnown = in.Review.LoggedIn = true;
+         in.Review.reviewNote = in.Review.createTask = in.Review.reviewStatus = "1";
+     },
+     {"ExportTOC", "Expand", "Collapse", "Chronology", "PrintJob", "Bookmarks", "Verify", "ViewThisSectionOnly",
+      "DocumentList", "Separator", "Notes", "Tasks"},
+     {"Chronology"}},
     {"sequence with a reviewer",
      [](TTocPopupInput& in) {
          in.Kind = ntSubmission;

@@ -53,6 +53,11 @@ std::vector<ImageList> Lists()
          // a neutral item, "Expand All", properties and chronology, need attention, QC pass
          {0, 18, 23, 46, 47},
          {-1, 1, 17, 19, 22, 45, 48, 100}},
+        {"module",
+         &ModuleImage,
+         // modules 1 to 5, each shown, hidden and partly shown
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14},
+         {-1, 15, 16, 100}},
     };
 }
 
