@@ -101,9 +101,6 @@ QString realFile(const QString& path)
     return paths::CleanPath(real);
 }
 
-// The engine reads its switches once, when its first profile is made: the first document frame
-// makes it with ours added. The environment is put back, so that programs started later (the
-// desktop's browser among them) do not inherit them.
 // Behind the engine's proxy, a second wall for every request of the profile, workers' included:
 // no network address is asked for at all.
 class NoNetworkFilter : public QWebEngineUrlRequestInterceptor {
@@ -118,6 +115,11 @@ public:
     }
 };
 
+} // namespace
+
+// The engine reads its switches once, when its first profile is made: the first document frame
+// makes it with ours added. The environment is put back, so that programs started later (the
+// desktop's browser among them) do not inherit them.
 void StartDocumentWebEngine()
 {
     static bool started = false;
@@ -137,8 +139,6 @@ void StartDocumentWebEngine()
     else
         qunsetenv(name);
 }
-
-} // namespace
 
 int ClosedLoopbackPort()
 {

@@ -42,6 +42,9 @@ class QWebEngineView;
 // - a page's script heap is capped, so that a runaway page ends its own renderer instead of
 //   the machine.
 QString DocumentWebEngineSwitches();
+// Starts the web engine with those switches, once; every view of the program's own calls it
+// before it makes its first page.
+void StartDocumentWebEngine();
 
 // The loopback port the engine's proxy names: bound by the program (never listening) for its
 // whole run, so that no other program can listen there.

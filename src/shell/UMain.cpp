@@ -9,6 +9,7 @@
 #include "shell/AppListPane.h"
 #include "trees/NavigationPane.h"
 
+#include "documents/HomePageView.h"
 #include "documents/DocumentTabs.h"
 #include "shell/HandoffSession.h"
 
@@ -459,23 +460,53 @@ void TFrmMain::StartInMode()
     if (IsHandShakeProtocol()) m_handoff->Start(timeBegin);
 }
 
+namespace {
+
+THomePagePresenter& homePagePresenter()
+{
+    static THomePagePresenter presenter;
+    return presenter;
+}
+
+} // namespace
+
+void SetHomePagePresenter(THomePagePresenter presenter) { homePagePresenter() = std::move(presenter); }
+
+THomePageView* TFrmMain::HomePageView() const { return m_homePageView; }
+
+QWidget* TFrmMain::StartPageWidget() const
+{
+    if (m_homePageOnWeb && m_homePageView) return m_homePageView;
+    return WebBrowserMain;
+}
+
 void TFrmMain::ShowStartPages()
 {
     const QString help = GetHelpDir(m_treeState.ConfigItem.ApplicationLang);
     const QString home = m_treeState.ConfigItem.Homepage;
     QString page = help + QStringLiteral("index.html");
-    if (!home.isEmpty()
-        && (QFileInfo(paths::ToDiskPath(home)).isFile() || home.startsWith(QLatin1String("http://"))
-            || home.startsWith(QLatin1String("https://"))))
-        page = home;
-    if (page.startsWith(QLatin1String("http"))) {
-        WebBrowserMain->setHtml(QStringLiteral("<p><a href=\"%1\">%1</a></p>").arg(page.toHtmlEscaped()));
+    const bool web = home.startsWith(QLatin1String("http://")) || home.startsWith(QLatin1String("https://"));
+    if (!home.isEmpty() && (QFileInfo(paths::ToDiskPath(home)).isFile() || web)) page = home;
+    m_homePageOnWeb = false;
+    if (page == home && web) {
+        // A web address: the page itself.
+        if (homePagePresenter()) {
+            WebBrowserMain->setHtml(QStringLiteral("<p><a href=\"%1\">%1</a></p>").arg(page.toHtmlEscaped()));
+            homePagePresenter()(QUrl(page));
+        } else {
+            if (!m_homePageView) {
+                m_homePageView = new THomePageView(pnlContent);
+                pnlContent->addWidget(m_homePageView);
+            }
+            m_homePageView->ShowPage(QUrl(page));
+            m_homePageOnWeb = true;
+        }
     } else if (QFileInfo(paths::ToDiskPath(page)).isFile()) {
         WebBrowserMain->setSource(QUrl::fromLocalFile(paths::ToDiskPath(page)));
     }
     const QString applist = help + QStringLiteral("applistinstructions.html");
     if (QFileInfo(applist).isFile()) WebBrowserApplist->setSource(QUrl::fromLocalFile(applist));
-    pnlContent->setCurrentWidget(m_documents->Count() > 0 ? m_documents->PageControlWidget() : WebBrowserMain);
+    pnlContent->setCurrentWidget(m_documents->Count() > 0 ? m_documents->PageControlWidget() : StartPageWidget());
     RestoreWindowLayout();
 }
 

@@ -41,10 +41,12 @@ class QToolBar;
 class QToolButton;
 class QTreeView;
 class QTreeWidget;
+class QUrl;
 class QWidget;
 
 class TDocumentStepping;
 class TDocumentTabs;
+class THomePageView;
 class THandoffSession;
 class TNavigationPane;
 class TCacheConfig;
@@ -148,6 +150,12 @@ bool BrowseForFolder(const QString& Caption, const QString& Root, QString& Folde
 // Replaces the folder dialog (tests). Pass {} to restore.
 using TFolderDialogPresenter = std::function<bool(const QString& caption, QString& folder)>;
 void SetFolderDialogPresenter(TFolderDialogPresenter presenter);
+
+// Shows a home page that is a web address: by default the page itself, in a web view of the
+// content area. Tests that run without the web engine replace it (the content area then shows the
+// address as a link); {} restores the view.
+using THomePagePresenter = std::function<void(const QUrl& address)>;
+void SetHomePagePresenter(THomePagePresenter presenter);
 
 // ---------------------------------------------------------------------------------------------
 
@@ -389,6 +397,10 @@ public:
     QLabel* TopLabel4() const { return LblTop04; }
     QStackedWidget* ContentPages() const { return pnlContent; }
     QTextBrowser* StartPage() const { return WebBrowserMain; }
+    // What the content area shows without documents: the home page's web view when the home page
+    // is a web address, else the start page.
+    QWidget* StartPageWidget() const;
+    THomePageView* HomePageView() const;
     QFrame* AppListArea() const { return pnlApplistSR; }
     QFrame* AppListHint() const { return pnlApplistHint; }
     QTextBrowser* AppListBrowser() const { return WebBrowserApplist; }
@@ -724,6 +736,8 @@ private:
 
     QStackedWidget* pnlContent = nullptr;
     QTextBrowser* WebBrowserMain = nullptr; // the start page
+    QPointer<THomePageView> m_homePageView; // made for the first home page that is a web address
+    bool m_homePageOnWeb = false; // the home page shown is a web address, in m_homePageView
 
     QFrame* pnlApplistSR = nullptr;
     QFrame* pnlApplist = nullptr;

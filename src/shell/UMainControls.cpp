@@ -376,7 +376,7 @@ void TFrmMain::CreateControls()
     rightLayout->addWidget(pnlContent, 1);
     connect(m_documents, &TDocumentTabs::startPageRequested, this, [this] {
         ClearTopLine();
-        pnlContent->setCurrentWidget(WebBrowserMain);
+        pnlContent->setCurrentWidget(StartPageWidget());
     });
     connect(m_documents, &TDocumentTabs::tabsShown, this,
             [this] { pnlContent->setCurrentWidget(m_documents->PageControlWidget()); });

@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -234,6 +235,13 @@ TEST_F(OptionsTest, StartPageIsCheckedBeforeAnythingIsStored)
     auto w = window();
     const TConfigItem before = w->Config();
     QStringList checked;
+    // The page itself is shown in the content area's web view; here it is only recorded (this
+    // program runs without the web engine and reaches nothing beyond this computer).
+    QList<QUrl> homePages;
+    SetHomePagePresenter([&](const QUrl& address) { homePages << address; });
+    struct Restore {
+        ~Restore() { SetHomePagePresenter({}); }
+    } restore;
     RunOptions(*w, [&](TFrmConfig& d) {
         d.UrlReachable = [&](const QString& url) {
             checked << url;
@@ -259,6 +267,7 @@ TEST_F(OptionsTest, StartPageIsCheckedBeforeAnythingIsStored)
     EXPECT_EQ(messages[0], LangText("msg.home.page.not.exists"));
     EXPECT_EQ(w->Config().Homepage, "http://www.example.org");
     EXPECT_EQ(w->Config().ShowSequence, !before.ShowSequence);
+    EXPECT_EQ(homePages, QList<QUrl>{QUrl("http://www.example.org")});
 }
 
 // A configuration file that cannot be written: a message, the settings and what stands at the
@@ -531,6 +540,102 @@ TEST_F(OptionsTest, LogicalOrderTakesEffectInEveryViewOnOk)
         ASSERT_EQ(w->ActivityView()->GroupCount(), 1);
         EXPECT_EQ(CountSubstanceSections(w->ActivityView()->GroupTree(0)), expected);
     }
+}
+
+namespace {
+
+// A Japanese application of three sequences, each with a document in each of two drug-substance
+// sections that differ by their manufacturer (one section in the logical order).
+ectdgen::ApplicationDescription RepeatedSubstanceJapaneseApplication()
+{
+    ectdgen::ApplicationDescription app;
+    app.region = QStringLiteral("jp");
+    app.m1Version = QStringLiteral("1.0");
+    for (const char* number : {"0000", "0001", "0002"}) {
+        ectdgen::SequenceDescription s;
+        s.number = QString::fromLatin1(number);
+        for (const char* manufacturer : {"First Site", "Second Site"}) {
+            ectdgen::LeafDescription leaf;
+            leaf.section = QStringLiteral("m3-quality/m3-2-body-of-data/m3-2-s-drug-substance[substance=examplinib;"
+                                          "manufacturer=%1]/m3-2-s-1-general-information/m3-2-s-1-1-nomenclature")
+                               .arg(QLatin1String(manufacturer));
+            leaf.title = QStringLiteral("Nomenclature %1 %2").arg(QLatin1String(number), QLatin1String(manufacturer));
+            s.leaves << leaf;
+        }
+        app.sequences << s;
+    }
+    return app;
+}
+
+// The drug-substance section records a sequence node of the tree shows, expanding it first.
+QList<const TSectionInfo*> SubstanceSectionsOf(TVirtualStringTree* tree, const QString& sequence)
+{
+    TVirtualNode* node = nullptr;
+    tree->Walk(nullptr, [&](TVirtualNode* n) {
+        if (!node && n->Data.NodeType == ntSubmission && n->Data.SubmInfo && n->Data.SubmInfo->SequenceNumber == sequence)
+            node = n;
+    });
+    QList<const TSectionInfo*> sections;
+    if (!node) return sections;
+    tree->SetExpanded(node, true);
+    tree->Walk(node, [&](TVirtualNode* n) {
+        if (n->Data.NodeType == ntSection && n->Data.SectionInfo
+            && n->Data.SectionInfo->TagName == "m3-2-s-drug-substance")
+            sections << n->Data.SectionInfo;
+    });
+    return sections;
+}
+
+} // namespace
+
+// The logical order changed for a Japanese application: each sequence's sections are read again
+// in that order at its first expansion, once (its later expansions take the same records), and
+// they keep that order after the dialog was shown again; back in the order the open read, the
+// sequences show the records of the open.
+TEST_F(OptionsTest, AChangedSectionOrderReadsEachJapaneseSequenceAgainOnce)
+{
+    QTemporaryDir folder;
+    ectdgen::WriteOptions options;
+    options.dtdDir = testsupport::DtdDir();
+    const auto written = ectdgen::WriteApplication(RepeatedSubstanceJapaneseApplication(), folder.path(), options);
+    ASSERT_TRUE(written.ok) << written.error.toStdString();
+    auto w = window();
+    w->Config().ShowSectionInLogical = false;
+    ASSERT_TRUE(w->WriteConfigItemToXml(w->Config()));
+    w->OpenApplicationOrSequence(folder.path());
+    TNavigationPane& nav = w->Navigation();
+    nav.ShowPage(TNavigationPane::pgSequences);
+    TVirtualStringTree* seq = nav.SequenceTree();
+    ASSERT_GT(seq->TopLevelCount(), 0);
+    const QList<const TSectionInfo*> asRead = SubstanceSectionsOf(seq, "0000");
+    ASSERT_EQ(asRead.size(), 2);
+
+    auto setLogical = [&](bool logical) {
+        RunOptions(*w, [&](TFrmConfig& d) {
+            d.EdtHome->setText(startPage);
+            d.cbSectionLogicalOrder->setChecked(logical);
+            d.btnOK->click();
+        });
+        ASSERT_EQ(w->Config().ShowSectionInLogical, logical);
+        nav.ShowPage(TNavigationPane::pgSequences);
+    };
+    setLogical(true);
+    EXPECT_TRUE(DmParse->NeedRebuildToc);
+    const QList<const TSectionInfo*> merged = SubstanceSectionsOf(seq, "0000");
+    ASSERT_EQ(merged.size(), 1) << "read again in the logical order";
+    EXPECT_FALSE(asRead.contains(merged.first()));
+
+    // The dialog shown again and cancelled: the flag is cleared, the order stays.
+    RunOptions(*w, [&](TFrmConfig& d) { d.btnCancel->click(); });
+    EXPECT_FALSE(DmParse->NeedRebuildToc);
+    EXPECT_EQ(SubstanceSectionsOf(seq, "0001").size(), 1) << "a sequence first expanded now";
+
+    // Back in the order the open read: the open's own records; logical again: the records read
+    // again before, not another copy.
+    setLogical(false);
+    EXPECT_EQ(SubstanceSectionsOf(seq, "0000"), asRead);
+    setLogical(true);
+    EXPECT_EQ(SubstanceSectionsOf(seq, "0000"), merged);
 }
 
 // The splash window takes the texts of the configured language when it shows.
