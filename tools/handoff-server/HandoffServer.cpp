@@ -6,6 +6,8 @@
 
 #include <PdfBuilder.h>
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -495,14 +497,16 @@ struct HandoffServer::Impl {
                 param.setText(v);
             }
         };
+        const QString served =
+            p.servedFolder.isEmpty() ? QString() : ServedSequencesVersion(p.servedFolder, p.sequence);
         addFn(QStringLiteral("get-toc"),
-              {{QStringLiteral("toc-version"), p.tocVersion},
+              {{QStringLiteral("toc-version"), served.isEmpty() ? p.tocVersion : served},
                {QStringLiteral("asType"), p.TocType()},
                {QStringLiteral("application-number"), p.ApplicationNumberParam()}},
               {});
         if (o.stfCallback)
             addFn(QStringLiteral("get-stf"),
-                  {{QStringLiteral("stf-version"), p.stfVersion},
+                  {{QStringLiteral("stf-version"), served.isEmpty() ? p.stfVersion : served},
                    {QStringLiteral("asType"), p.TocType()},
                    {QStringLiteral("application-number"), p.ApplicationNumberParam()}},
                   {});
@@ -518,6 +522,33 @@ struct HandoffServer::Impl {
         return bytes;
     }
 };
+
+QString ServedSequencesVersion(const QString& folder, const QString& sequence)
+{
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    if (root.isEmpty()) return QString();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(root.toUtf8());
+    QStringList sequences;
+    if (!sequence.isEmpty())
+        sequences << sequence;
+    else
+        sequences = QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& name : std::as_const(sequences)) {
+        // The index files a sequence is read from (a NeeS sequence has its table-of-contents PDF).
+        for (const char* index : {"index.xml", "index-md5.txt", "ctd-toc.pdf"}) {
+            const QFileInfo file(root + QLatin1Char('/') + name + QLatin1Char('/') + QLatin1String(index));
+            if (!file.isFile()) continue;
+            hash.addData(QStringLiteral("\n%1/%2 %3 %4")
+                             .arg(name, QLatin1String(index))
+                             .arg(file.size())
+                             .arg(file.lastModified().toMSecsSinceEpoch())
+                             .toUtf8());
+        }
+    }
+    // Short enough for the cache's file names, long enough not to meet another version.
+    return QString::fromLatin1(hash.result().toHex().left(16));
+}
 
 HandoffServer::HandoffServer() : HandoffServer(HandoffServerOptions()) { }
 
@@ -573,6 +604,7 @@ bool HandoffServer::serveApplication(const QString& folder, const QString& appli
         return fail(QStringLiteral("\"%1\" cannot be an application number").arg(number));
     HandoffPackage p;
     p.applicationNumber = number;
+    p.servedFolder = path;
     if (QFileInfo::exists(path + QStringLiteral("/0000/ctd-toc.pdf"))
         && !QFileInfo::exists(path + QStringLiteral("/0000/index.xml")))
         p.layout = HandoffLayout::NeeS;

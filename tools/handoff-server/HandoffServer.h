@@ -65,8 +65,14 @@ struct HandoffPackage {
     QString applicationNumber = QStringLiteral("123456");
     // Empty: the whole application; "0003": that sequence alone.
     QString sequence;
+    // The versions the message announces. For a folder given to serveApplication they are worked
+    // out from that folder's sequences instead (see servedFolder).
     QString tocVersion = QStringLiteral("1");
     QString stfVersion = QStringLiteral("1");
+    // The folder serveApplication serves (empty for the applications of the site): the message
+    // announces a version made from its sequence folders and their index files' sizes and times,
+    // so that a viewer keeps its cached copy only while the served sequences stay as they were.
+    QString servedFolder;
     HandoffLayout layout = HandoffLayout::Plain;
     // "asType"; empty: "APPLICATION", "SUBMISSION" or "NEESAPPLICATION" as the above say.
     QString tocType;
@@ -77,6 +83,11 @@ struct HandoffPackage {
     // The package folder relative to the site: "/123456" or "/123456/0003".
     QString SitePath() const;
 };
+
+// The version of the sequences of an application folder (or of the one sequence `sequence`): the
+// same while the sequence folders and the sizes and times of their index files stay the same,
+// another one when a sequence is added, removed or written again, or for another folder.
+QString ServedSequencesVersion(const QString& folder, const QString& sequence = QString());
 
 struct HandoffMessageOptions {
     QString sessionId = QStringLiteral("A1B2C3D4E5");
