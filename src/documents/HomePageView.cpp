@@ -61,3 +61,9 @@ void THomePageView::ShowPage(const QUrl& address)
     m_address = address;
     m_view->load(address);
 }
+
+void THomePageView::Clear()
+{
+    m_address = QUrl();
+    m_view->setUrl(QUrl(QStringLiteral("about:blank")));
+}

@@ -27,6 +27,8 @@ public:
 
     // Shows the page at `address` (an http or https address).
     void ShowPage(const QUrl& address);
+    // Leaves the page (the home page is no web address any more).
+    void Clear();
     // The address last asked for.
     QUrl Address() const { return m_address; }
     QWebEngineView* View() const { return m_view; }

@@ -91,10 +91,12 @@ TTreeCommands::TTreeCommands(TMainWindowServices& Services, TTreeCommandsHost& H
     CreateFolderMenus();
 
     // The trees keep their display: it asks the window, which outlives them, not this controller.
-    m_folderDisplay = std::make_shared<TFolderDisplay>([&services = m_services] {
-        const std::shared_ptr<TOpenedApplication> shown = services.ShownDocument();
-        return shown && shown->ApplicationInfo ? shown->ApplicationInfo->Region : QString();
-    });
+    m_folderDisplay = std::make_shared<TFolderDisplay>(
+        [&services = m_services] {
+            const std::shared_ptr<TOpenedApplication> shown = services.ShownDocument();
+            return shown && shown->ApplicationInfo ? shown->ApplicationInfo->Region : QString();
+        },
+        [&state = m_host.TreeState()] { return state.HasAnyNeeSTocPdf(); });
     for (TVirtualStringTree* tree : {m_nav.FolderTree(), m_nav.NeeSTree()}) {
         tree->SetDisplay(m_folderDisplay);
         tree->setContextMenuPolicy(Qt::CustomContextMenu);

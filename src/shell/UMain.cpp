@@ -504,6 +504,8 @@ void TFrmMain::ShowStartPages()
     } else if (QFileInfo(paths::ToDiskPath(page)).isFile()) {
         WebBrowserMain->setSource(QUrl::fromLocalFile(paths::ToDiskPath(page)));
     }
+    // A web page shown before is left.
+    if (!m_homePageOnWeb && m_homePageView && !m_homePageView->Address().isEmpty()) m_homePageView->Clear();
     const QString applist = help + QStringLiteral("applistinstructions.html");
     if (QFileInfo(applist).isFile()) WebBrowserApplist->setSource(QUrl::fromLocalFile(applist));
     pnlContent->setCurrentWidget(m_documents->Count() > 0 ? m_documents->PageControlWidget() : StartPageWidget());

@@ -1,5 +1,6 @@
 #include "trees/FolderViews.h"
 
+#include "common/FileKinds.h"
 #include "foundation/LangModule.h"
 #include "common/ProgramLog.h"
 #include "parsing/ParseModule.h"
@@ -258,8 +259,9 @@ QString TFolderDisplay::GetText(TVirtualStringTree*, TVirtualNode* node)
         return r.PhysicsFolderInfo ? r.PhysicsFolderInfo->FolderName : QString();
     case ntPhysicsFile:
         if (!r.PhysicsFileInfo) return QString();
-        // A file of the NeeS view names the sequence folder it lies in, whatever that folder's name.
-        if (r.ANeESObj)
+        // A file of a NeeS folder names the sequence folder it lies in, whatever that folder's
+        // name ("summary.pdf (NAPP)"); in a plain folder of files only a sequence number is named.
+        if (r.ANeESObj && ((m_neesFolder && m_neesFolder()) || IsFourDigitName(r.ANeESObj->SequenceNum)))
             return r.PhysicsFileInfo->FileName + QStringLiteral(" (") + r.ANeESObj->SequenceNum + QLatin1Char(')');
         return r.PhysicsFileInfo->FileName;
     default:

@@ -62,12 +62,17 @@ void BuildNeESCumulativeView(TVirtualStringTree* Tree, const QString& Folder, TB
 // Text, pictures and colours of the folder and NeeS trees.
 class TFolderDisplay : public TTreeDisplay {
 public:
-    // `Region`: the open application's region (shared files are not marked for "jp").
-    explicit TFolderDisplay(std::function<QString()> Region) : m_region(std::move(Region)) { }
+    // `Region`: the open application's region (shared files are not marked for "jp"). `NeeSFolder`:
+    // whether the open folder has a NeeS table of contents; its files then name the folder they
+    // were found in whatever its name, while a plain folder of files names only sequence numbers.
+    explicit TFolderDisplay(std::function<QString()> Region, std::function<bool()> NeeSFolder = {})
+        : m_region(std::move(Region)), m_neesFolder(std::move(NeeSFolder))
+    { }
     QString GetText(TVirtualStringTree* tree, TVirtualNode* node) override;
     int GetImageIndex(TVirtualStringTree* tree, TVirtualNode* node, bool expanded) override;
     TNodePaint GetPaint(TVirtualStringTree* tree, TVirtualNode* node, bool focused, bool selected) override;
 
 private:
     std::function<QString()> m_region;
+    std::function<bool()> m_neesFolder;
 };

@@ -767,13 +767,13 @@ TEST_F(DocumentTabsTest, ClosingCommandsAndTheDocumentMenu)
     openAll();
     w->Documents().OpenDocFile(&l.item, true);
     Settle(*w);
-    const QString cut = ("0001\\" + longName).left(100) + "...";
+    const QString cut = ("0001/" + longName).left(100) + "...";
     EXPECT_EQ(documentMenu(*w),
-              (QStringList{"&1. 0001\\a.txt", "&2. 0001\\b.txt", "&3. 0001\\c.txt", "&4. " + cut + " *", "-",
+              (QStringList{"&1. 0001/a.txt", "&2. 0001/b.txt", "&3. 0001/c.txt", "&4. " + cut + " *", "-",
                            w->CloseAllTabsAction()->text()}));
     w->Documents().DocumentItemClick(w->DocumentMenu()->findChild<QAction*>("DocumentTab2"));
     EXPECT_EQ(Tabs(*w)->currentIndex(), 1);
-    EXPECT_EQ(documentMenu(*w).value(1), "&2. 0001\\b.txt *");
+    EXPECT_EQ(documentMenu(*w).value(1), "&2. 0001/b.txt *");
     EXPECT_EQ(documentMenu(*w).value(3), "&4. " + cut);
 
     // The hint of a tab: path and size of a plain file; nothing beside the tabs.
@@ -1233,7 +1233,7 @@ TEST_F(DocumentTabsTest, TheDocumentMenusCheckMarkFollowsTheActiveTab)
             if (x->isCheckable() && x->isChecked()) out << x->text();
         return out;
     };
-    EXPECT_EQ(checked(), QStringList{"&3. 0001\\c.txt"});
+    EXPECT_EQ(checked(), QStringList{"&3. 0001/c.txt"});
     struct Case {
         const char* name;
         std::function<void()> road;
@@ -1245,10 +1245,10 @@ TEST_F(DocumentTabsTest, TheDocumentMenusCheckMarkFollowsTheActiveTab)
              QTabBar* bar = Tabs(*w)->tabBar();
              QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
          },
-         "&1. 0001\\a.txt"},
-        {"the next tab by keyboard", [&] { QTest::keyClick(Tabs(*w)->tabBar(), Qt::Key_Right); }, "&2. 0001\\b.txt"},
-        {"a tab made active by a command", [&] { w->Documents().SetCurrentIndex(2); }, "&3. 0001\\c.txt"},
-        {"the tab of a document chosen in a tree", [&] { w->Documents().ActivateTabOf(&a.item); }, "&1. 0001\\a.txt"},
+         "&1. 0001/a.txt"},
+        {"the next tab by keyboard", [&] { QTest::keyClick(Tabs(*w)->tabBar(), Qt::Key_Right); }, "&2. 0001/b.txt"},
+        {"a tab made active by a command", [&] { w->Documents().SetCurrentIndex(2); }, "&3. 0001/c.txt"},
+        {"the tab of a document chosen in a tree", [&] { w->Documents().ActivateTabOf(&a.item); }, "&1. 0001/a.txt"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);

@@ -572,7 +572,8 @@ QList<const TSectionInfo*> SubstanceSectionsOf(TVirtualStringTree* tree, const Q
 {
     TVirtualNode* node = nullptr;
     tree->Walk(nullptr, [&](TVirtualNode* n) {
-        if (!node && n->Data.NodeType == ntSubmission && n->Data.SubmInfo && n->Data.SubmInfo->SequenceNumber == sequence)
+        if (!node && n->Data.NodeType == ntSubmission && n->Data.SubmInfo
+            && n->Data.SubmInfo->SequenceNumber == sequence)
             node = n;
     });
     QList<const TSectionInfo*> sections;

@@ -759,7 +759,8 @@ TEST_F(ReviewTreesTest, SequenceTreeLeavesShowTheirRelativePathInTheSequenceColo
     TLeafInfo* leaf = node->Data.LeafInfo;
     ASSERT_FALSE(leaf->relativePath.trimmed().isEmpty());
     TTocDisplay display(&w->TreeState());
-    const QString suffix = " <" + leaf->relativePath + ">";
+    // The path as shown: "/" between folders.
+    const QString suffix = " <" + QString(leaf->relativePath).replace('\\', '/') + ">";
     // The title, then the path (the section's properties may follow).
     EXPECT_TRUE(display.GetText(sv, node).startsWith("Cover letter" + suffix))
         << display.GetText(sv, node).toStdString();
@@ -769,7 +770,7 @@ TEST_F(ReviewTreesTest, SequenceTreeLeavesShowTheirRelativePathInTheSequenceColo
         coloured = coloured || (p.Text == suffix && p.Color == ColorFromStoredColor(w->Config().ColorSequence));
     EXPECT_TRUE(coloured);
     // The table of contents shows its own suffix, not the path.
-    EXPECT_FALSE(display.GetText(toc, leafNode(toc, "cover")).contains(leaf->relativePath));
+    EXPECT_FALSE(display.GetText(toc, leafNode(toc, "cover")).contains(suffix));
 
     // "Delete" in another spelling keeps the title and shows no path; "delete" shows the delete text.
     const QString saved = leaf->operation;

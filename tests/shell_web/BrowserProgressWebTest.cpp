@@ -207,6 +207,7 @@ TEST_F(LinkFollowingTest, AWebHomePageIsShownAsThePageItself)
     TShellDialogs::SetOptionsPresenter({});
     EXPECT_EQ(again->ContentPages()->currentWidget(), again->StartPage());
     EXPECT_TRUE(again->StartPage()->toPlainText().contains("Local start"));
+    EXPECT_TRUE(again->HomePageView()->Address().isEmpty()) << "the web page is left";
     again.reset();
     SpinUntil([] { return false; }, 500);
 }

@@ -167,10 +167,9 @@ TEST(NeeSView, SequencesMergeIntoOneTreeWithEachFileOnceAndItsSequence)
     ASSERT_EQ(tree.TopLevelCount(), 1);
     EXPECT_EQ(tree.GetFirst()->Data.NodeType, ntPhysicalNeES);
     EXPECT_TRUE(tree.IsExpanded(tree.GetFirst()));
-    EXPECT_EQ(
-        Outline(tree, tree.GetFirst()),
-        (QStringList{"ctd-toc.pdf (0000)", "m1", "  eu", "    cover.pdf (0000)", "    cover.pdf (0001)",
-                     "    form.pdf (0001)", "  m1-toc.pdf (0000)", "m3", "  M3-TOC.PDF (0001)", "notes.txt (nees)"}));
+    EXPECT_EQ(Outline(tree, tree.GetFirst()),
+              (QStringList{"ctd-toc.pdf (0000)", "m1", "  eu", "    cover.pdf (0000)", "    cover.pdf (0001)",
+                           "    form.pdf (0001)", "  m1-toc.pdf (0000)", "m3", "  M3-TOC.PDF (0001)", "notes.txt"}));
     EXPECT_EQ(Flags(host), (QList<bool>{true, true, false, true, false, false}));
 
     // Each node points at its entry; the structure holds the entries once.
@@ -220,7 +219,9 @@ class NeeSFileNames : public ::testing::TestWithParam<NeeSNameCase> { };
 
 } // namespace
 
-// A file names the sequence folder it was found in, whether or not that name is a number.
+// A file of a NeeS folder (one with a NeeS table of contents, as the window judges it) names the
+// sequence folder it was found in, whether or not that name is a number; a plain folder of files
+// names only sequence numbers.
 TEST_P(NeeSFileNames, EachFileNamesItsSequenceFolder)
 {
     const NeeSNameCase& c = GetParam();
@@ -229,30 +230,33 @@ TEST_P(NeeSFileNames, EachFileNamesItsSequenceFolder)
     write(root, c.files);
     Host host;
     TVirtualStringTree tree;
-    tree.SetDisplay(display());
+    tree.SetDisplay(std::make_shared<TFolderDisplay>([] { return QStringLiteral("eu"); },
+                                                     [&host] { return host.HasAnyNeeSTocPdf(); }));
     TNeESList list;
     BuildNeESCumulativeView(&tree, root, c.type, list, host);
     ASSERT_EQ(tree.TopLevelCount(), 1);
     EXPECT_EQ(Outline(tree, tree.GetFirst()), c.outline);
 }
 
-INSTANTIATE_TEST_SUITE_P(Folders, NeeSFileNames,
-                         ::testing::Values(NeeSNameCase{"a sequence folder named by letters",
-                                                        btNeeSApp,
-                                                        "nees",
-                                                        {"NAPP/summary.pdf", "NAPP/m2/qos.pdf", "0001/m2/qos.pdf"},
-                                                        {"m2", "  qos.pdf (0001)", "  qos.pdf (NAPP)",
-                                                         "summary.pdf (NAPP)"}},
-                                           NeeSNameCase{"a single sequence folder named by letters",
-                                                        btNeeSSubm,
-                                                        "app/NAPP",
-                                                        {"summary.pdf", "m1/cover.pdf"},
-                                                        {"m1", "  cover.pdf (NAPP)", "summary.pdf (NAPP)"}},
-                                           NeeSNameCase{"a single sequence folder named by its number",
-                                                        btNeeSSubm,
-                                                        "app/0007",
-                                                        {"summary.pdf"},
-                                                        {"summary.pdf (0007)"}}));
+INSTANTIATE_TEST_SUITE_P(
+    Folders, NeeSFileNames,
+    ::testing::Values(NeeSNameCase{"a sequence folder named by letters",
+                                   btNeeSApp,
+                                   "nees",
+                                   {"NAPP/summary.pdf", "NAPP/m2/qos.pdf", "0001/m2/qos.pdf", "0001/ctd-toc.pdf"},
+                                   {"ctd-toc.pdf (0001)", "m2", "  qos.pdf (0001)", "  qos.pdf (NAPP)",
+                                    "summary.pdf (NAPP)"}},
+                      NeeSNameCase{"a single sequence folder named by letters",
+                                   btNeeSSubm,
+                                   "app/NAPP",
+                                   {"summary.pdf", "m1/cover.pdf", "ctd-toc.pdf"},
+                                   {"ctd-toc.pdf (NAPP)", "m1", "  cover.pdf (NAPP)", "summary.pdf (NAPP)"}},
+                      NeeSNameCase{"a single sequence folder named by its number",
+                                   btNeeSSubm,
+                                   "app/0007",
+                                   {"summary.pdf"},
+                                   {"summary.pdf (0007)"}},
+                      NeeSNameCase{"a plain folder of files", btNeeSSubm, "plain", {"a.pdf"}, {"a.pdf"}}));
 
 TEST(NeeSView, AMissingFolderGivesTheRootAloneAndABlankPathNothing)
 {
