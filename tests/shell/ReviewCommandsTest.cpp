@@ -89,50 +89,60 @@ protected:
 
 } // namespace
 
+namespace {
+
+struct DocumentListRightCase {
+    const char* user;
+    bool offered;
+};
+void PrintTo(const DocumentListRightCase& c, std::ostream* os) { *os << c.user; }
+
+class DocumentListRight : public ReviewCommandsTest, public ::testing::WithParamInterface<DocumentListRightCase> { };
+
+} // namespace
+
 // "Add To My Document List" belongs to the status right: the Sequences page's menu hides it from a
 // user whose right is "0" (a guest), on a section and on a deleted document alike, and offers it
 // to a reader and a reviewer (disabled on the deleted document).
-TEST_F(ReviewCommandsTest, TheDocumentListItemFollowsTheStatusRight)
+TEST_P(DocumentListRight, TheItemFollowsTheStatusRight)
 {
-    struct Case {
-        const char* user;
-        bool offered;
-    };
-    for (const Case& c : {Case{"guest", false}, Case{"reader", true}, Case{"reviewer", true}}) {
-        SCOPED_TRACE(c.user);
-        auto w = start(QString::fromLatin1(c.user));
-        ASSERT_TRUE(TesselGlobalInstance->IsLoggedIn());
-        w->Navigation().ShowPage(TNavigationPane::pgSequences);
-        TVirtualStringTree* sequences = w->Navigation().SequenceTree();
-        ASSERT_NE(sequences->GetFirst(), nullptr);
-        for (const auto& s : sequences->GetFirst()->Children) sequences->SetExpanded(s.get(), true);
-        TVirtualNode* section = nullptr;
-        TVirtualNode* deleted = nullptr;
-        sequences->Walk(nullptr, [&](TVirtualNode* n) {
-            if (!section && n->Data.NodeType == ntSection && n->Parent && n->Parent->Data.NodeType == ntSection)
-                section = n;
-            if (!deleted && n->Data.NodeType == ntLeaf && n->Data.LeafInfo && n->Data.LeafInfo->operation == "delete")
-                deleted = n;
-        });
-        ASSERT_NE(section, nullptr);
-        ASSERT_NE(deleted, nullptr);
-        auto* add = w->TreeMenu()->findChild<QAction*>("miAddToMyDocumentList");
-        ASSERT_NE(add, nullptr);
-        sequences->SetFocusedNode(section);
-        emit w->TreeMenu()->aboutToShow();
-        EXPECT_EQ(add->isVisible(), c.offered) << "on a section";
-        if (c.offered) {
-            EXPECT_TRUE(add->isEnabled());
-        }
-        sequences->SetFocusedNode(deleted);
-        emit w->TreeMenu()->aboutToShow();
-        EXPECT_EQ(add->isVisible(), c.offered) << "on a deleted document";
-        if (c.offered) {
-            EXPECT_FALSE(add->isEnabled());
-        }
-        EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
+    const DocumentListRightCase& c = GetParam();
+    auto w = start(QString::fromLatin1(c.user));
+    ASSERT_TRUE(TesselGlobalInstance->IsLoggedIn());
+    w->Navigation().ShowPage(TNavigationPane::pgSequences);
+    TVirtualStringTree* sequences = w->Navigation().SequenceTree();
+    ASSERT_NE(sequences->GetFirst(), nullptr);
+    for (const auto& s : sequences->GetFirst()->Children) sequences->SetExpanded(s.get(), true);
+    TVirtualNode* section = nullptr;
+    TVirtualNode* deleted = nullptr;
+    sequences->Walk(nullptr, [&](TVirtualNode* n) {
+        if (!section && n->Data.NodeType == ntSection && n->Parent && n->Parent->Data.NodeType == ntSection)
+            section = n;
+        if (!deleted && n->Data.NodeType == ntLeaf && n->Data.LeafInfo && n->Data.LeafInfo->operation == "delete")
+            deleted = n;
+    });
+    ASSERT_NE(section, nullptr);
+    ASSERT_NE(deleted, nullptr);
+    auto* add = w->TreeMenu()->findChild<QAction*>("miAddToMyDocumentList");
+    ASSERT_NE(add, nullptr);
+    sequences->SetFocusedNode(section);
+    emit w->TreeMenu()->aboutToShow();
+    EXPECT_EQ(add->isVisible(), c.offered) << "on a section";
+    if (c.offered) {
+        EXPECT_TRUE(add->isEnabled());
     }
+    sequences->SetFocusedNode(deleted);
+    emit w->TreeMenu()->aboutToShow();
+    EXPECT_EQ(add->isVisible(), c.offered) << "on a deleted document";
+    if (c.offered) {
+        EXPECT_FALSE(add->isEnabled());
+    }
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Users, DocumentListRight,
+                         ::testing::Values(DocumentListRightCase{"guest", false}, DocumentListRightCase{"reader", true},
+                                           DocumentListRightCase{"reviewer", true}));
 
 TEST_F(ReviewCommandsTest, NotesOfTheFocusedTreeItemAreWrittenUnderItsKey)
 {

@@ -18,6 +18,7 @@
 
 #include <exception>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -145,9 +146,14 @@ TReviewIndicationJobs::TReviewIndicationJobs(TTesselGlobal& Session, THost Host,
 TReviewIndicationJobs::~TReviewIndicationJobs()
 {
     // The replies of unfinished requests are dropped; each request ends within the time-outs.
-    for (const QPointer<TWorker>& w : m_workers) {
+    // Every worker is cut off first and waited for without serving events: no reply of one is
+    // applied (and no worker freed) while another is waited for.
+    const QList<QPointer<TWorker>> workers = std::exchange(m_workers, {});
+    for (const QPointer<TWorker>& w : workers)
+        if (w) w->disconnect(this);
+    for (const QPointer<TWorker>& w : workers) {
         if (!w) continue;
-        w->disconnect(this);
+        w->Abandon();
         delete w.data();
     }
 }
