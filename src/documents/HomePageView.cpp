@@ -3,7 +3,9 @@
 #include "common/ProgramLog.h"
 #include "documents/UFrameWebBrowser.h"
 
+#include <QCoreApplication>
 #include <QVBoxLayout>
+#include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineView>
@@ -22,6 +24,17 @@ void THomePageRequestFilter::interceptRequest(QWebEngineUrlRequestInfo& info)
     info.block(true);
 }
 
+namespace {
+
+// The home page's own profile, in memory only: the documents' profile refuses every web request.
+QWebEngineProfile* homePageProfile()
+{
+    static QWebEngineProfile* profile = new QWebEngineProfile(QCoreApplication::instance());
+    return profile;
+}
+
+} // namespace
+
 THomePageView::THomePageView(QWidget* parent) : QWidget(parent)
 {
     StartDocumentWebEngine();
@@ -30,7 +43,7 @@ THomePageView::THomePageView(QWidget* parent) : QWidget(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     m_view = new QWebEngineView(this);
     m_view->setObjectName(QStringLiteral("WebBrowserHome"));
-    auto* page = new TDocumentWebPage(m_view);
+    auto* page = new TDocumentWebPage(homePageProfile(), m_view);
     QWebEngineSettings* settings = page->settings();
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
@@ -59,7 +72,17 @@ THomePageView::~THomePageView()
 void THomePageView::ShowPage(const QUrl& address)
 {
     m_address = address;
-    m_view->load(address);
+    if (AdmitWebHomePage(address)) {
+        m_view->load(address);
+        return;
+    }
+    // The engine started with another home page's server (or none) let through; it reads that
+    // once, so this one shows from the next start.
+    WriteLog(QStringLiteral("The home page %1 shows when the program starts again.")
+                 .arg(address.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)));
+    m_view->setHtml(QStringLiteral("<html><body><p>%1</p><p>%2</p></body></html>")
+                        .arg(QStringLiteral("The new home page shows when the program starts again:"),
+                             address.toString(QUrl::RemoveUserInfo).toHtmlEscaped()));
 }
 
 void THomePageView::Clear()

@@ -120,11 +120,46 @@ public:
 // The engine reads its switches once, when its first profile is made: the first document frame
 // makes it with ours added. The environment is put back, so that programs started later (the
 // desktop's browser among them) do not inherit them.
+namespace {
+
+struct TEngineStart {
+    bool started = false;
+    // The web home page's server, reached directly ("host:port"); empty: none.
+    QString homeServer;
+};
+
+TEngineStart& engineStart()
+{
+    static TEngineStart state;
+    return state;
+}
+
+QString serverOf(const QUrl& address)
+{
+    const QString scheme = address.scheme().toLower();
+    if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) || address.host().isEmpty()) return {};
+    const int port = address.port(scheme == QLatin1String("https") ? 443 : 80);
+    const QString host = address.host(QUrl::FullyEncoded).toLower();
+    return (host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host) + QLatin1Char(':')
+        + QString::number(port);
+}
+
+} // namespace
+
+bool AdmitWebHomePage(const QUrl& address)
+{
+    const QString server = serverOf(address);
+    if (server.isEmpty()) return false;
+    TEngineStart& state = engineStart();
+    if (!state.started) state.homeServer = server;
+    return state.homeServer == server;
+}
+
 void StartDocumentWebEngine()
 {
-    static bool started = false;
-    if (started) return;
-    started = true;
+    TEngineStart& state = engineStart();
+    if (state.started) return;
+    state.started = true;
     const char* const name = "QTWEBENGINE_CHROMIUM_FLAGS";
     const bool had = qEnvironmentVariableIsSet(name);
     const QByteArray previous = qgetenv(name);
@@ -162,15 +197,21 @@ int ClosedLoopbackPort()
 
 QString DocumentWebEngineSwitches()
 {
-    return QStringLiteral("--proxy-server=127.0.0.1:%1 --proxy-bypass-list=<-loopback> "
+    QString bypass = QStringLiteral("<-loopback>");
+    if (!engineStart().homeServer.isEmpty()) bypass += QLatin1Char(';') + engineStart().homeServer;
+    return QStringLiteral("--proxy-server=127.0.0.1:%1 --proxy-bypass-list=%2 "
                           "--force-webrtc-ip-handling-policy=disable_non_proxied_udp "
                           "--js-flags=--max-old-space-size=512")
-        .arg(ClosedLoopbackPort());
+        .arg(ClosedLoopbackPort())
+        .arg(bypass);
 }
 
 // ---- TDocumentWebPage ----
 
-TDocumentWebPage::TDocumentWebPage(QObject* parent) : QWebEnginePage(parent)
+TDocumentWebPage::TDocumentWebPage(QObject* parent) : TDocumentWebPage(nullptr, parent) { }
+
+TDocumentWebPage::TDocumentWebPage(QWebEngineProfile* profile, QObject* parent)
+    : QWebEnginePage(profile ? profile : QWebEngineProfile::defaultProfile(), parent)
 {
     connect(this, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
         if (request.isUserInitiated())

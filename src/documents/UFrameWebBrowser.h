@@ -29,6 +29,7 @@
 
 class QLabel;
 class TOpenedApplication;
+class QWebEngineProfile;
 class QWebEngineView;
 
 // Chromium's switches for document tabs, added to QTWEBENGINE_CHROMIUM_FLAGS while the web engine
@@ -37,7 +38,8 @@ class QWebEngineView;
 // - every connection the engine makes for a page (HTTP, WebSocket, TURN over TCP, WebTransport)
 //   goes to a proxy at a loopback port the program holds closed, loopback addresses included
 //   (Chromium otherwise connects to them directly), and host names are left to that proxy, so
-//   nothing is looked up in the DNS either;
+//   nothing is looked up in the DNS either (the one exception is the server of a web home page the
+//   user chose, see AdmitWebHomePage; a document's requests are still refused by its profile);
 // - WebRTC sends nothing outside the proxy (no STUN, no TURN over UDP, no host candidates);
 // - a page's script heap is capped, so that a runaway page ends its own renderer instead of
 //   the machine.
@@ -45,6 +47,11 @@ QString DocumentWebEngineSwitches();
 // Starts the web engine with those switches, once; every view of the program's own calls it
 // before it makes its first page.
 void StartDocumentWebEngine();
+// The home page the user chose may be a web address: its server alone is reached directly, past
+// the closed proxy, by the home page's own view (documents still refuse every web request). The
+// engine takes its switches once, so only the server named before it starts can be admitted:
+// true when `address` is on that server (then or later), false for any other.
+bool AdmitWebHomePage(const QUrl& address);
 
 // The loopback port the engine's proxy names: bound by the program (never listening) for its
 // whole run, so that no other program can listen there.
@@ -56,6 +63,8 @@ class TDocumentWebPage : public QWebEnginePage {
     Q_OBJECT
 public:
     explicit TDocumentWebPage(QObject* parent = nullptr);
+    // A page of another profile than the documents' (null: theirs).
+    TDocumentWebPage(QWebEngineProfile* profile, QObject* parent);
 
     // The script dialogs (alert, confirm, prompt) the page asked for and did not get.
     int SuppressedDialogs() const { return m_suppressedDialogs; }

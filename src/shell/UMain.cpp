@@ -10,6 +10,7 @@
 #include "trees/NavigationPane.h"
 
 #include "documents/HomePageView.h"
+#include "documents/UFrameWebBrowser.h"
 #include "documents/DocumentTabs.h"
 #include "shell/HandoffSession.h"
 
@@ -495,6 +496,8 @@ void TFrmMain::ShowStartPages()
             homePagePresenter()(QUrl(page));
         } else {
             if (!m_homePageView) {
+                // Its server is let through when the web engine has yet to start.
+                AdmitWebHomePage(QUrl(page));
                 m_homePageView = new THomePageView(pnlContent);
                 pnlContent->addWidget(m_homePageView);
             }

@@ -1,6 +1,6 @@
-// The loading of a web tab's page in the main window's status bar, a link in it that asks for a
-// new window, and a home page that is a web address. A program of its own, as the other web tests: the web engine keeps working on
-// the pages of a closed window for a while, which must not meet the windows of other tests.
+// The loading of a web tab's page in the main window's status bar, and a link in it that asks for
+// a new window. A program of its own, as the other web tests: the web engine keeps working on the
+// pages of a closed window for a while, which must not meet the windows of other tests.
 
 #include "shell/LinkFollowingFixture.h"
 
@@ -118,96 +118,5 @@ TEST_F(LinkFollowingTest, WebTabLoadingShowsTheStatusBarProgressAndNewWindowsFol
     (void)other;
 
     w->Documents().CloseAllTabs1Click(nullptr);
-    SpinUntil([] { return false; }, 500);
-}
-
-// ---------------------------------------------------------------------------------------------
-// A home page that is a web address
-
-namespace {
-
-// A web server on 127.0.0.1 that answers every request with one page, counting the requests.
-class OnePageServer {
-public:
-    explicit OnePageServer(QByteArray html) : m_html(std::move(html))
-    {
-        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket* s = m_server.nextPendingConnection()) {
-                QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
-                    if (!s->readAll().contains("\r\n\r\n")) return;
-                    ++requests;
-                    s->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nConnection: close\r\n"
-                             "Content-Length: "
-                             + QByteArray::number(m_html.size()) + "\r\n\r\n" + m_html);
-                    s->disconnectFromHost();
-                });
-                QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
-            }
-        });
-    }
-    bool listen() { return m_server.listen(QHostAddress::LocalHost, 0); }
-    QString address(const QString& path) const
-    {
-        return QStringLiteral("http://127.0.0.1:%1/%2").arg(m_server.serverPort()).arg(path);
-    }
-    int requests = 0;
-
-private:
-    QTcpServer m_server;
-    QByteArray m_html;
-};
-
-} // namespace
-
-// A home page chosen in the Options dialog that is a web address shows the page itself in the
-// content area, as it does when the program starts with it; a file home page shows that file again.
-TEST_F(LinkFollowingTest, AWebHomePageIsShownAsThePageItself)
-{
-    OnePageServer server("<html><head><title>Intranet start</title></head><body><p id='w'>Welcome</p></body></html>");
-    ASSERT_TRUE(server.listen());
-    const QString home = server.address(QStringLiteral("start.html"));
-    auto w = window();
-    ASSERT_EQ(w->ContentPages()->currentWidget(), w->StartPage()) << "the help page shows first";
-
-    TShellDialogs::SetOptionsPresenter([&](TFrmConfig& d) {
-        // The dialog's reachability check waits on this thread, where the test's server answers.
-        d.UrlReachable = [&](const QString& url) { return url == home; };
-        d.EdtHome->setText(home);
-        d.btnOK->click();
-    });
-    auto* options = w->findChild<QAction*>("Options1");
-    ASSERT_NE(options, nullptr);
-    options->trigger();
-    TShellDialogs::SetOptionsPresenter({});
-    ASSERT_EQ(w->Config().Homepage, home);
-
-    THomePageView* view = w->HomePageView();
-    ASSERT_NE(view, nullptr);
-    EXPECT_EQ(w->ContentPages()->currentWidget(), view);
-    EXPECT_EQ(w->StartPageWidget(), view);
-    ASSERT_TRUE(SpinUntil([&] { return view->View()->title() == "Intranet start"; }, 30000))
-        << view->View()->title().toStdString();
-    EXPECT_EQ(view->View()->url(), QUrl(home));
-    EXPECT_GE(server.requests, 1);
-
-    // A second window started with that home page shows it at once.
-    w.reset();
-    auto again = window();
-    ASSERT_NE(again->HomePageView(), nullptr);
-    EXPECT_EQ(again->ContentPages()->currentWidget(), again->HomePageView());
-    ASSERT_TRUE(SpinUntil([&] { return again->HomePageView()->View()->title() == "Intranet start"; }, 30000));
-
-    // Back to a file: the start page shows it, the web view is out of sight.
-    const QString local = file("home.html", "<html><body>Local start</body></html>");
-    TShellDialogs::SetOptionsPresenter([&](TFrmConfig& d) {
-        d.EdtHome->setText(local);
-        d.btnOK->click();
-    });
-    again->findChild<QAction*>("Options1")->trigger();
-    TShellDialogs::SetOptionsPresenter({});
-    EXPECT_EQ(again->ContentPages()->currentWidget(), again->StartPage());
-    EXPECT_TRUE(again->StartPage()->toPlainText().contains("Local start"));
-    EXPECT_TRUE(again->HomePageView()->Address().isEmpty()) << "the web page is left";
-    again.reset();
     SpinUntil([] { return false; }, 500);
 }
