@@ -195,9 +195,9 @@ TEST_P(CancelledOpen, StopsItsWorkAndTheNextOpenReadsEverything)
     const QMetaObject::Connection joins =
         QObject::connect(toc->Model(), &QAbstractItemModel::rowsInserted, [&] { joinsAfterCancel += asked ? 1 : 0; });
     std::weak_ptr<TOpenedApplication> halfRead;
-    QTimer poll;
-    poll.setInterval(1);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
+    // The moment is looked for at each turn of the event loop the open serves, and, for the rows
+    // being added, as each part joins: a short phase might otherwise pass between two turns.
+    const auto act = [&] {
         if (asked || !loading->isVisible()) return;
         // While reading, the loading window counts the sequences read.
         bool due = false;
@@ -231,11 +231,18 @@ TEST_P(CancelledOpen, StopsItsWorkAndTheNextOpenReadsEverything)
             w->close();
             break;
         }
+    };
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, act);
+    const QMetaObject::Connection rowsJoin = QObject::connect(toc->Model(), &QAbstractItemModel::rowsInserted, [&] {
+        if (c.moment == Moment::WhileAddingRows) act();
     });
     poll.start();
     w->OpenApplicationOrSequence(applicationFolder());
     poll.stop();
     QObject::disconnect(joins);
+    QObject::disconnect(rowsJoin);
 
     ASSERT_TRUE(asked) << "the moment came while the open ran";
     EXPECT_TRUE(cancelOffered) << "the loading window showed its Cancel";

@@ -34,8 +34,10 @@ public:
         QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
             while (QTcpSocket* s = m_server.nextPendingConnection()) {
                 QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
-                    if (!s->readAll().contains("\r\n\r\n")) return;
+                    const QByteArray head = s->readAll();
+                    if (!head.contains("\r\n\r\n")) return;
                     ++requests;
+                    paths << QString::fromLatin1(head.left(head.indexOf("\r\n")));
                     s->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nConnection: close\r\n"
                              "Content-Length: "
                              + QByteArray::number(m_html.size()) + "\r\n\r\n" + m_html);
@@ -51,6 +53,7 @@ public:
         return QStringLiteral("http://127.0.0.1:%1/%2").arg(m_server.serverPort()).arg(path);
     }
     int requests = 0;
+    QStringList paths; // the request lines, in order
 
 private:
     QTcpServer m_server;
@@ -58,7 +61,6 @@ private:
 };
 
 } // namespace
-
 
 namespace {
 
@@ -123,12 +125,12 @@ TEST_F(LinkFollowingTest, AWebHomePageIsShownAsThePageItself)
     ASSERT_TRUE(SpinUntil([&] { return again->HomePageView()->View()->title() == "Intranet start"; }, 30000));
 
     // A document's page asks the home page's server and the other one: neither hears of it.
-    const int before = server.requests;
     const QString page = file("site/asks.html",
                               QStringLiteral("<html><head><title>asking</title></head><body><script>"
                                              "Promise.allSettled([fetch('%1'), fetch('%2')]).then(function () {"
                                              " document.title = 'asked'; });</script></body></html>")
-                                  .arg(home, later.address(QStringLiteral("x.html")))
+                                  .arg(server.address(QStringLiteral("from-document.html")),
+                                       later.address(QStringLiteral("from-document.html")))
                                   .toUtf8());
     PlainFile asks(page);
     again->Documents().OpenDocFile(&asks.item, true);
@@ -136,7 +138,8 @@ TEST_F(LinkFollowingTest, AWebHomePageIsShownAsThePageItself)
     ASSERT_NE(frame, nullptr);
     ASSERT_TRUE(SpinUntil([&] { return frame->WebBrowser->title() == "asked"; }, 30000))
         << frame->WebBrowser->title().toStdString();
-    EXPECT_EQ(server.requests, before);
+    SpinUntil([] { return false; }, 500);
+    EXPECT_FALSE(server.paths.join('\n').contains("from-document")) << server.paths.join('\n').toStdString();
     EXPECT_EQ(later.requests, 0);
     again->Documents().CloseAllTabs1Click(nullptr);
 
