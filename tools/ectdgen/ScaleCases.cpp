@@ -147,6 +147,8 @@ QList<ScaleCase> ScaleCases()
              QStringLiteral("two sequences each holding the same `size` drug substance sections, each of its own "
                             "attributes"),
              4000),
+        Case(QStringLiteral("new-drug-substances"),
+             QStringLiteral("two sequences each holding `size`/2 drug substance sections that the other lacks"), 4000),
         Case(QStringLiteral("jp-content-blocks"),
              QStringLiteral("a Japanese application of two sequences, `size` content blocks in each regional file"),
              4000),
@@ -202,6 +204,20 @@ bool WriteScaleCase(const QString& name, int size, const QString& folder, QStrin
         const QString m = Module({QStringLiteral("m3-quality"), QStringLiteral("m3-2-body-of-data")}, body);
         return p.insert(QStringLiteral("0000/index.xml"), root, m)
             && p.insert(QStringLiteral("0001/index.xml"), root, m);
+    }
+    if (name == QLatin1String("new-drug-substances")) {
+        // Each sequence's sections are its own: the later one's are all new to the merge.
+        auto substances = [&](int from, int to) {
+            QString body;
+            for (int i = from; i < to; ++i)
+                body +=
+                    QStringLiteral("<m3-2-s-drug-substance substance=\"substance %1\" manufacturer=\"maker %2\"/>\n")
+                        .arg(i)
+                        .arg(i % 7);
+            return Module({QStringLiteral("m3-quality"), QStringLiteral("m3-2-body-of-data")}, body);
+        };
+        return p.insert(QStringLiteral("0000/index.xml"), root, substances(0, size / 2))
+            && p.insert(QStringLiteral("0001/index.xml"), root, substances(size / 2, size));
     }
     if (jp) {
         QString body;
