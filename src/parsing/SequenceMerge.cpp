@@ -5,7 +5,6 @@
 #include "parsing/ParseModule.h"
 
 #include <algorithm>
-#include <climits>
 #include <functional>
 #include <vector>
 
@@ -460,7 +459,7 @@ void TSequenceMerger::MergeElement(const xml::Node& parent, const xml::Node& ele
     } else {
         // Every other section, in a Japanese application too: a section that only a later
         // sequence has belongs to the current view as much as in any other region.
-        before = childAt(parent, FindSectionInsertPosition(parent, element));
+        before = FindSectionInsertPosition(parent, element);
     }
 
     const QString jpKey = m_jpLeafIndexUsable && name == kLeaf ? JPLeafKey(element, containerFile) : QString();
@@ -468,7 +467,11 @@ void TSequenceMerger::MergeElement(const xml::Node& parent, const xml::Node& ele
         m_moveFromNewer ? target.insertMovedBefore(element, before) : target.insertCopyBefore(element, before);
     if (!copy) return;
     NoteChildAdded(target, copy);
-    if (replaced) replaced.remove();
+    if (replaced) {
+        // Found by its attributes: should it be no leaf, it may be one of the section places.
+        if (!replaced.is(kLeafName)) m_sectionPlaces.remove(parent.raw());
+        replaced.remove();
+    }
     if (m_jpLeafIndexUsable) {
         if (name == kLeaf) {
             if (!jpKey.isEmpty()) m_jpLeavesOfThisMerge[parent.raw()].insert(jpKey, copy);
@@ -631,6 +634,38 @@ xml::Node TSequenceMerger::FindEqualChild(const xml::Node& parent, const xml::No
 
 void TSequenceMerger::NoteChildAdded(const xml::Node& parent, const xml::Node& child)
 {
+    if (const auto placed = m_sectionPlaces.find(parent.raw()); placed != m_sectionPlaces.end()) {
+        SectionPlaces& places = placed.value();
+        const int place = SectionPlace(child);
+        if (place >= 0) {
+            // Where the child stands among the firsts: before the one right after it, first of all,
+            // or last. Anywhere else (before a child that is no first) the places are made again
+            // when next asked for.
+            std::vector<xml::Node>& firsts = places.firstsInOrder;
+            const xml::Node next = child.nextSibling();
+            std::size_t at = firsts.size();
+            if (!child.previousSibling())
+                at = 0;
+            else if (next)
+                at = std::size_t(std::find(firsts.begin(), firsts.end(), next) - firsts.begin());
+            if (next && child.previousSibling() && at == firsts.size()) {
+                m_sectionPlaces.erase(placed);
+            } else {
+                const auto [first, added] = places.firstAt.emplace(place, child);
+                if (!added) {
+                    const auto was = std::find(firsts.begin(), firsts.end(), first->second);
+                    // An earlier first of its place stays; a later one gives way to the child.
+                    if (std::size_t(was - firsts.begin()) >= at) {
+                        firsts.erase(was);
+                        first->second = child;
+                        firsts.insert(firsts.begin() + std::ptrdiff_t(at), child);
+                    }
+                } else {
+                    firsts.insert(firsts.begin() + std::ptrdiff_t(at), child);
+                }
+            }
+        }
+    }
     const auto it = m_siblingIndexes.find(parent.raw());
     if (it == m_siblingIndexes.end()) return;
     SiblingIndex& index = it.value();
@@ -677,6 +712,7 @@ const TSequenceMerger::LatestOfName& TSequenceMerger::LatestOf(const QString& na
     if (known != m_latestOfName.cend()) return known.value();
     LatestOfName of;
     of.latest = GetLatestSpecSectionName(name).trimmed();
+    of.sectionOrder = SectionOrder(of.latest);
     const QString& latest = of.latest;
     std::shared_ptr<const std::vector<xml::Name>>& names = m_namesOfLatest[latest];
     if (!names) {
@@ -770,27 +806,34 @@ bool TSequenceMerger::AttributesMatch(const xml::Node& cumulative, const NewerEl
     return true;
 }
 
-int TSequenceMerger::FindSectionInsertPosition(const xml::Node& parent, const xml::Node& copy) const
+int TSequenceMerger::SectionPlace(const xml::Node& element) const
 {
-    if (m_sectionOrder.isEmpty()) return -1;
-    const int k = SectionOrder(LatestName(copy));
-    if (k < 0) return -1;
-    // Before the first existing section that the list places after the copy: the child with
-    // the lowest later list position, the first such child when several share it.
-    int best = INT_MAX;
-    int position = -1;
-    int index = 0;
-    for (xml::Node child = parent.firstChild(); child; child = child.nextSibling(), ++index) {
-        if (!child.isElement()) continue;
-        const QString name = child.name();
-        if (name == kLeaf || name == kStudyLeaf) continue;
-        const int order = SectionOrder(GetLatestSpecSectionName(name).trimmed());
-        if (order > k && order < best) {
-            best = order;
-            position = index;
-        }
+    if (m_sectionOrder.isEmpty() || !element.isElement() || element.is(kLeafName) || element.is(kStudyLeafName))
+        return -1;
+    return LatestOf(element.name()).sectionOrder;
+}
+
+TSequenceMerger::SectionPlaces& TSequenceMerger::SectionPlacesOf(const xml::Node& parent)
+{
+    const qsizetype known = m_sectionPlaces.size();
+    SectionPlaces& places = m_sectionPlaces[parent.raw()];
+    if (m_sectionPlaces.size() == known) return places;
+    for (xml::Node child = parent.firstChildElement(); child; child = child.nextSiblingElement()) {
+        const int place = SectionPlace(child);
+        if (place >= 0 && places.firstAt.emplace(place, child).second) places.firstsInOrder.push_back(child);
     }
-    return position;
+    return places;
+}
+
+xml::Node TSequenceMerger::FindSectionInsertPosition(const xml::Node& parent, const xml::Node& element)
+{
+    const int k = SectionPlace(element);
+    if (k < 0) return {};
+    // Before the first existing section that the list places after the element: the child with
+    // the lowest later place, the first such child when several share it.
+    const SectionPlaces& places = SectionPlacesOf(parent);
+    const auto after = places.firstAt.upper_bound(k);
+    return after == places.firstAt.end() ? xml::Node() : after->second;
 }
 
 int TSequenceMerger::FindModifiedDocumentPosition(const xml::Node& parent, const xml::Node& element) const

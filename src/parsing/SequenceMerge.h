@@ -24,6 +24,7 @@
 #include <QString>
 
 #include <array>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -110,8 +111,9 @@ private:
     bool AttributesMatch(const xml::Node& cumulative, const NewerElement& newer) const;
     // The attributes of `node` that tell sections apart (see AttributesMatch).
     QList<std::pair<QString, QString>> CountedAttributes(const xml::Node& node, bool piDoc) const;
-    // Index among the child nodes of `parent` before which `copy` goes; -1 for the end.
-    int FindSectionInsertPosition(const xml::Node& parent, const xml::Node& copy) const;
+    // The child of `parent` before which a copy of the section `element` goes: the first of the
+    // children that the region's title list places nearest after it; null for the end.
+    xml::Node FindSectionInsertPosition(const xml::Node& parent, const xml::Node& element);
     // Index among the child nodes of `parent` of the "doc-content" that `element` modifies;
     // -1 when none.
     int FindModifiedDocumentPosition(const xml::Node& parent, const xml::Node& element) const;
@@ -129,9 +131,13 @@ private:
     // The first child of `parent` equal to `element`, found through an index of the children by
     // key when `parent` has many.
     xml::Node FindEqualChild(const xml::Node& parent, const xml::Node& element, const QString& name);
-    // Tells the index of `parent` (when it has one) that `child` was added to it.
+    // Tells the indexes of `parent` (when it has them) that `child` was added to it.
     void NoteChildAdded(const xml::Node& parent, const xml::Node& child);
-    void DropSiblingIndexes() { m_siblingIndexes.clear(); }
+    void DropSiblingIndexes()
+    {
+        m_siblingIndexes.clear();
+        m_sectionPlaces.clear();
+    }
 
     // The element's newest name, trimmed.
     QString LatestName(const xml::Node& node) const;
@@ -140,6 +146,7 @@ private:
     struct LatestOfName {
         QString latest;
         std::shared_ptr<const std::vector<xml::Name>> sameLatest;
+        int sectionOrder = -1; // SectionOrder(latest)
     };
     const LatestOfName& LatestOf(const QString& name) const;
     // Starts the merge of a newer document whose elements come from `newerRoot`'s document.
@@ -185,4 +192,18 @@ private:
         QList<xml::Node> unkeyed; // children without a key, in document order
     };
     QHash<const void*, SiblingIndex> m_siblingIndexes;
+
+    // The sections among the children of a cumulative section by their place in the title list:
+    // for each place, the first child (in document order) listed there, and those firsts in
+    // document order. Made when a merge first looks for where a new section of the parent goes,
+    // kept up to date while the merge adds to it, dropped with the sibling indexes: every new
+    // section then finds its place without a walk over its siblings.
+    struct SectionPlaces {
+        std::map<int, xml::Node> firstAt; // place -> first child listed there
+        std::vector<xml::Node> firstsInOrder; // the values of firstAt, in document order
+    };
+    QHash<const void*, SectionPlaces> m_sectionPlaces;
+    SectionPlaces& SectionPlacesOf(const xml::Node& parent);
+    // The place of an element's name in the title list; -1 for leaves and unlisted names.
+    int SectionPlace(const xml::Node& element) const;
 };

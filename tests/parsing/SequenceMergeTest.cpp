@@ -175,6 +175,43 @@ INSTANTIATE_TEST_SUITE_P(
                       "</m2-4-nonclinical-overview></m2-common-technical-document-summaries>"},
                      "ectd:ectd(m2-common-technical-document-summaries(m2-2-introduction,"
                      "m2-4-nonclinical-overview(leaf:x@0001),m2-7-clinical-summary))"},
+        // The sections one merge adds are places for those it adds after them.
+        BackboneCase{"SeveralNewSectionsOfOneMergeEachFindTheirPlace",
+                     kM2Titles,
+                     {"<m2-common-technical-document-summaries><m2-2-introduction/><m2-7-clinical-summary/>"
+                      "</m2-common-technical-document-summaries>",
+                      "<m2-common-technical-document-summaries><m2-5-clinical-overview/><m2-3-quality-overall-summary/>"
+                      "<m2-4-nonclinical-overview/></m2-common-technical-document-summaries>"},
+                     "ectd:ectd(m2-common-technical-document-summaries(m2-2-introduction,m2-3-quality-overall-summary,"
+                     "m2-4-nonclinical-overview,m2-5-clinical-overview,m2-7-clinical-summary))"},
+        // Where several share the lowest later position, the first of them in the document wins,
+        // also when a section of that position added by the merge stands before the older one.
+        BackboneCase{
+            "NewSectionBeforeTheFirstOfThoseSharingItsNextPosition",
+            kM2Titles,
+            {"<m2-common-technical-document-summaries><m2-2-introduction/><m2-5-clinical-overview n='a'/>"
+             "<m2-7-clinical-summary/><m2-5-clinical-overview n='b'/></m2-common-technical-document-summaries>",
+             "<m2-common-technical-document-summaries><m2-4-nonclinical-overview/>"
+             "<m2-3-quality-overall-summary/></m2-common-technical-document-summaries>"},
+            "ectd:ectd(m2-common-technical-document-summaries(m2-2-introduction,m2-3-quality-overall-summary,"
+            "m2-4-nonclinical-overview,m2-5-clinical-overview[n=a],m2-7-clinical-summary,"
+            "m2-5-clinical-overview[n=b]))"},
+        BackboneCase{"AddedSectionBecomesTheFirstOfItsPosition",
+                     kM2Titles,
+                     {"<m2-common-technical-document-summaries><m2-7-clinical-summary/><m2-5-clinical-overview n='a'/>"
+                      "</m2-common-technical-document-summaries>",
+                      "<m2-common-technical-document-summaries><m2-5-clinical-overview n='b'/>"
+                      "<m2-4-nonclinical-overview/></m2-common-technical-document-summaries>"},
+                     "ectd:ectd(m2-common-technical-document-summaries(m2-4-nonclinical-overview,"
+                     "m2-5-clinical-overview[n=b],m2-7-clinical-summary,m2-5-clinical-overview[n=a]))"},
+        BackboneCase{"AddedSectionsAtTheEndKeepTheirOrder",
+                     kM2Titles,
+                     {"<m2-common-technical-document-summaries><m2-2-introduction/>"
+                      "</m2-common-technical-document-summaries>",
+                      "<m2-common-technical-document-summaries><m2-7-clinical-summary n='a'/><m2-5-clinical-overview/>"
+                      "<m2-7-clinical-summary n='b'/></m2-common-technical-document-summaries>"},
+                     "ectd:ectd(m2-common-technical-document-summaries(m2-2-introduction,m2-5-clinical-overview,"
+                     "m2-7-clinical-summary[n=a],m2-7-clinical-summary[n=b]))"},
         BackboneCase{
             "NewSectionAppendedWhenNothingListedAfterIt",
             kM2Titles,
@@ -254,6 +291,44 @@ INSTANTIATE_TEST_SUITE_P(
                       "</m2-common-technical-document-summaries>"},
                      "ectd:ectd(m2-common-technical-document-summaries(m2-2-introduction(leaf:a@0000)))"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Many sequences each add sections of many positions, in no order, to a section whose children
+// stand in the list's order: they stay in it, and those of one position stand in the order they
+// came (the older sequences' first, each sequence's in its own order).
+TEST_F(SequenceMergeTest, SectionsOfManySequencesStayInTheListsOrder)
+{
+    constexpr int kPositions = 40;
+    constexpr int kSequences = 4;
+    QStringList titles{"m3-quality"};
+    for (int p = 0; p < kPositions; ++p) titles << QStringLiteral("m3-part-%1").arg(p, 2, 10, QLatin1Char('0'));
+    setTitles("eu", titles);
+    // Deterministic pseudo-random positions.
+    quint32 state = 12345;
+    auto next = [&state](int bound) {
+        state = state * 1103515245u + 12345u;
+        return int((state >> 16) % quint32(bound));
+    };
+    QStringList bodies;
+    QList<QPair<int, QString>> expected; // (position, attribute) of every section, in the order they come
+    for (int s = 0; s < kSequences; ++s) {
+        QList<QPair<int, QString>> sections;
+        for (int i = 0; i < 60; ++i) sections.append({next(kPositions), QStringLiteral("s%1-%2").arg(s).arg(i)});
+        // The first sequence's children stand in the list's order; the later ones' in any.
+        if (s == 0)
+            std::stable_sort(sections.begin(), sections.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+        QString body = "<m3-quality>";
+        for (const auto& [position, id] : sections)
+            body += QStringLiteral("<m3-part-%1 n='%2'/>").arg(position, 2, 10, QLatin1Char('0')).arg(id);
+        bodies << body + "</m3-quality>";
+        expected += sections;
+    }
+    std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QStringList wanted;
+    for (const auto& [position, id] : expected)
+        wanted << QStringLiteral("m3-part-%1[n=%2]").arg(position, 2, 10, QLatin1Char('0')).arg(id);
+    EXPECT_EQ(mergeBackbones(bodies), "ectd:ectd(m3-quality(" + wanted.join(",") + "))");
+}
 
 // ---------------------------------------------------------------- section attributes
 
