@@ -808,13 +808,19 @@ std::vector<TVirtualNode*> ShowHoldersOfShownLeaves(TVirtualStringTree* Tree, TV
     Tree->Walk(Node, [&](TVirtualNode* n) {
         if (isLeaf(n) && n->Visible && n->Parent && isLeaf(n->Parent)) shownLeaves.push_back(n);
     });
+    // A holder the walk up from one leaf reached has had everything above it done: the walk up
+    // from another leaf stops there (a long chain of leaves nested in each other is walked once,
+    // not once per leaf).
+    std::unordered_set<const TVirtualNode*> reached;
     for (TVirtualNode* n : shownLeaves)
-        for (TVirtualNode* p = n->Parent; p && isLeaf(p); p = p->Parent)
+        for (TVirtualNode* p = n->Parent; p && isLeaf(p); p = p->Parent) {
+            if (!reached.insert(p).second) break;
             if (!p->Visible) {
                 // A holder a filter keeps hidden hides what is nested in it, as any hidden node.
                 if (mayShow && !mayShow(p)) break;
                 Tree->SetIsVisible(p, true);
                 lifted.push_back(p);
             }
+        }
     return lifted;
 }

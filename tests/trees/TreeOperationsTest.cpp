@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -511,6 +512,62 @@ TEST(SequenceNodes, DuplicatesGoFlatteningLiftsNestedSequencesOrderingSortsThem)
     open.parse.BackboneInfoManager->BackboneType = btSubmission;
     OrderSequenceNodes(open.parse.Document(), &tree);
     EXPECT_EQ(root->LastChild(), current);
+}
+
+// ---- Holders of shown versions ----------------------------------------------------------------
+
+// Versions nested in each other as a long chain of appends makes them, and a few small ones
+// beside it: every hidden version above a shown one is shown once, also above the node the walk
+// starts at, and a holder the filters keep hidden stops the walk up from what is nested in it.
+TEST(ShownHolders, EveryHiddenVersionAboveAShownOneIsShownOnce)
+{
+    constexpr int kChain = 3000;
+    TestHost host;
+    auto* tree = new TVirtualStringTree(&host);
+    Builder b{*tree};
+    TVirtualNode* section = b.section(b.node(nullptr, ntCurrent), "S");
+    std::vector<TVirtualNode*> chain;
+    for (int i = 0; i < kChain; ++i)
+        chain.push_back(b.leaf(i == 0 ? section : chain.back(), QStringLiteral("a%1").arg(i)));
+    // Shown: the newest version, one in the middle, and what hangs beside the chain there.
+    for (TVirtualNode* n : chain) tree->SetIsVisible(n, false);
+    tree->SetIsVisible(chain.back(), true);
+    tree->SetIsVisible(chain[kChain / 2], true);
+    TVirtualNode* beside = b.leaf(chain[kChain / 4], "beside");
+    // Another chain whose third version the filters keep hidden.
+    std::vector<TVirtualNode*> other;
+    for (int i = 0; i < 5; ++i) {
+        other.push_back(b.leaf(i == 0 ? section : other.back(), QStringLiteral("b%1").arg(i)));
+        tree->SetIsVisible(other.back(), i == 4);
+    }
+    // A hidden version holding two shown ones.
+    TVirtualNode* holder = b.leaf(section, "c");
+    tree->SetIsVisible(holder, false);
+    b.leaf(holder, "c1");
+    b.leaf(holder, "c2");
+
+    const std::vector<TVirtualNode*> lifted =
+        ShowHoldersOfShownLeaves(tree, nullptr, [&](TVirtualNode* n) { return n != other[2]; });
+    std::set<TVirtualNode*> expected{holder, other[3]};
+    for (int i = 0; i < kChain - 1; ++i)
+        if (i != kChain / 2) expected.insert(chain[std::size_t(i)]);
+    EXPECT_EQ(lifted.size(), expected.size()) << "each holder once";
+    EXPECT_EQ(std::set<TVirtualNode*>(lifted.begin(), lifted.end()), expected);
+    for (TVirtualNode* n : chain) EXPECT_TRUE(n->Visible) << n->Data.LeafInfo->ID.toStdString();
+    EXPECT_TRUE(beside->Visible);
+    EXPECT_FALSE(other[0]->Visible);
+    EXPECT_FALSE(other[1]->Visible);
+    EXPECT_FALSE(other[2]->Visible) << "kept hidden by the filters";
+    EXPECT_TRUE(other[3]->Visible);
+
+    // From a node inside the chain: the versions above it are shown too, also above one shown
+    // there already.
+    for (TVirtualNode* n : chain) tree->SetIsVisible(n, false);
+    tree->SetIsVisible(chain.back(), true);
+    tree->SetIsVisible(chain[kChain - 20], true);
+    const std::vector<TVirtualNode*> fromInside = ShowHoldersOfShownLeaves(tree, chain[kChain - 10], {});
+    EXPECT_EQ(fromInside.size(), std::size_t(kChain - 2));
+    for (TVirtualNode* n : chain) EXPECT_TRUE(n->Visible) << n->Data.LeafInfo->ID.toStdString();
 }
 
 // ---- Empty containers ------------------------------------------------------------------------
