@@ -1409,9 +1409,15 @@ Node Node::insertMovedBefore(const Node& other, const Node& before)
 
 bool Node::moveChildToEnd(const Node& node)
 {
+    if (isAtOrBelow(node)) return false;
+    return moveChildToEndKnownApart(node);
+}
+
+bool Node::moveChildToEndKnownApart(const Node& node)
+{
     xmlNodePtr p = m_node;
     xmlNodePtr n = node.m_node;
-    if (!p || !n || p->doc != n->doc || isAtOrBelow(node)) return false;
+    if (!p || !n || p->doc != n->doc || p == n) return false;
     if (n->parent == p && p->last == n) return true;
     // Linked by hand: libxml2's insertion functions merge a moved text node into a neighbour.
     xmlUnlinkNode(n);

@@ -197,6 +197,9 @@ public:
     // its new place (call reconcileNamespaces when they may not be). False when nothing moved.
     bool moveChildToEnd(const Node& node);
     bool moveChildToFront(const Node& node);
+    // moveChildToEnd for a node the caller knows to be neither this node nor to hold it: nothing
+    // walks up from this node to check (a walk as long as this node lies deep).
+    bool moveChildToEndKnownApart(const Node& node);
     // Declares on this element the namespaces its subtree uses that are not in scope here.
     void reconcileNamespaces();
     // Whether this node declares namespaces itself.

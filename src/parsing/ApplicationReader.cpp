@@ -52,5 +52,6 @@ void TApplicationReader::KeepContainerChecks(bool keep)
         m_lastLeafFile = nullptr;
         m_lastLeafFileText.clear();
         m_lastSectionTitle = TLastSectionTitle();
+        m_sectionOfHolder.clear();
     }
 }

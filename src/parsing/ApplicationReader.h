@@ -327,6 +327,10 @@ private:
         QString tagName, region, title;
     };
     TLastSectionTitle m_lastSectionTitle;
+    // The same: the section a leaf nested in leaves (a chain of versions) belongs to, by each leaf
+    // that holds such a leaf (TDmParse::FindSectionAncestor, walked once for a whole chain).
+    QHash<const void*, xml::Node> m_sectionOfHolder;
+    xml::Node SectionAncestorOf(const xml::Node& leaf);
     // The kept facts of the leaf file written `text` (not yet valid when new).
     TLeafFileMemo& LeafFileMemo(const QString& text);
     // DTDs read by this reader on the calling thread, by file.

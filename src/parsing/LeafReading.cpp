@@ -175,6 +175,29 @@ xml::Node TDmParse::FindSectionAncestor(const xml::Node& Node)
     return {};
 }
 
+xml::Node TApplicationReader::SectionAncestorOf(const xml::Node& leaf)
+{
+    if (m_containerChecksKept == 0 || !leaf) return TDmParse::FindSectionAncestor(leaf);
+    // As TDmParse::FindSectionAncestor, but every holder passed on the way up is noted with the
+    // answer, which is the same for everything it holds.
+    thread_local std::vector<const void*> holders;
+    holders.clear();
+    xml::Node found;
+    for (xml::Node p = leaf.parent(); p && p.isElement(); p = p.parent()) {
+        if (p.name().compare(QLatin1String("leaf"), Qt::CaseInsensitive) != 0) {
+            found = p;
+            break;
+        }
+        if (const auto known = m_sectionOfHolder.constFind(p.raw()); known != m_sectionOfHolder.cend()) {
+            found = known.value();
+            break;
+        }
+        holders.push_back(p.raw());
+    }
+    for (const void* holder : holders) m_sectionOfHolder.insert(holder, found);
+    return found;
+}
+
 QString TDmParse::ExtractCountryTag(const QString& Text)
 {
     static const QString open = QStringLiteral("[country: ");
@@ -460,7 +483,7 @@ TMadeLeaf TApplicationReader::MakeLeafRecord(xml::Node Node, TSubmissionInfo* Su
     rare.xml_lang = shared(laXmlLang);
     leaf->SetRareAttributes(std::move(rare));
 
-    const xml::Node section = TDmParse::FindSectionAncestor(Node);
+    const xml::Node section = SectionAncestorOf(Node);
     const QString sectionName = section.name();
     leaf->SectionNodeName = ShareReadValue(sectionName);
 

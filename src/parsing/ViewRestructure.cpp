@@ -326,6 +326,10 @@ private:
                 if (isTargetOf(m_items[chain.items[*k]], r)) return *k;
             return -1;
         };
+        // Outside Japanese applications every entry ends one level below its parent, when no
+        // version came to be nested below itself: worked out once from the nesting at the end.
+        if (!m_isJapanese && NestWithoutLoops(chain, target)) return;
+
         std::vector<int> parent(m, -1);
         std::vector<std::vector<int>> children(m);
         auto level = [&](int e) -> int& { return chain.entries[e]->nodeLevel; };
@@ -343,20 +347,22 @@ private:
         // that a version re-parented after its own predecessor was nested under it keeps that
         // predecessor below it: C replacing B replacing A nests as C(B(A)) in whatever order the
         // merge left the leaves (taking the same value flattened it to C(B, A)).
+        std::vector<int> seen(std::size_t(m), 0); // the spread that reached each entry
+        int spreads = 0;
         auto spread = [&](int e) {
             if (m_isJapanese) {
                 for (int c : children[e]) level(c) = level(e);
                 return;
             }
-            std::vector<char> seen(std::size_t(m), 0);
+            ++spreads;
             std::vector<int> pending{e};
-            seen[std::size_t(e)] = 1;
+            seen[std::size_t(e)] = spreads;
             while (!pending.empty()) {
                 const int p = pending.back();
                 pending.pop_back();
                 for (int c : children[p]) {
-                    if (seen[std::size_t(c)]) continue; // references that loop
-                    seen[std::size_t(c)] = 1;
+                    if (seen[std::size_t(c)] == spreads) continue; // references that loop
+                    seen[std::size_t(c)] = spreads;
                     level(c) = level(p) + 1;
                     pending.push_back(c);
                 }
@@ -390,6 +396,56 @@ private:
         }
     }
 
+    // The nesting SetLevels makes outside Japanese applications, each entry's level its depth in
+    // it: true when done so. False (nothing changed) when a version would come to stand below
+    // itself, or finding that out takes longer than the chain is long: the levels are then
+    // spread as the nesting grows.
+    template <class Target> bool NestWithoutLoops(TChain& chain, const Target& target)
+    {
+        const int m = int(chain.entries.size());
+        std::vector<int> parent(std::size_t(m), -1);
+        std::vector<int> childCount(std::size_t(m), 0);
+        // Steps the walks up from a new parent may take in all.
+        std::size_t budget = 4 * std::size_t(m) + 64;
+        for (int q = m - 1; q >= 0; --q) {
+            const QString& op = m_items[chain.items[q]].operation;
+            const bool replace = op == QLatin1String("replace");
+            if (!replace && op != QLatin1String("append") && op != QLatin1String("delete")) continue;
+            const int b = target(q);
+            if (b < 0) continue;
+            // An append or deletion goes below its target, the target of a replacement below it.
+            const int x = replace ? b : q;
+            const int p = replace ? q : b;
+            if (x == p) return false;
+            // Only an entry with entries below it can come to stand below itself.
+            if (childCount[std::size_t(x)] > 0)
+                for (int a = p; a >= 0; a = parent[std::size_t(a)]) {
+                    if (a == x || budget == 0) return false;
+                    --budget;
+                }
+            if (parent[std::size_t(x)] >= 0) --childCount[std::size_t(parent[std::size_t(x)])];
+            parent[std::size_t(x)] = p;
+            ++childCount[std::size_t(p)];
+        }
+        std::vector<int> depth(std::size_t(m), -1);
+        std::vector<int> path;
+        for (int e = 0; e < m; ++e) {
+            int a = e;
+            while (depth[std::size_t(a)] < 0 && parent[std::size_t(a)] >= 0) {
+                path.push_back(a);
+                a = parent[std::size_t(a)];
+            }
+            if (depth[std::size_t(a)] < 0) depth[std::size_t(a)] = 0; // a root
+            for (int d = depth[std::size_t(a)]; !path.empty(); path.pop_back()) depth[std::size_t(path.back())] = ++d;
+        }
+        for (int e = 0; e < m; ++e) {
+            chain.entries[std::size_t(e)]->nodeLevel = depth[std::size_t(e)];
+            if (parent[std::size_t(e)] >= 0)
+                chain.entries[std::size_t(e)]->Parent = chain.entries[std::size_t(parent[std::size_t(e)])].get();
+        }
+        return true;
+    }
+
     void Nest(TChain& chain)
     {
         const int m = int(chain.entries.size());
@@ -402,18 +458,26 @@ private:
             if (x.nodeLevel != y.nodeLevel) return x.nodeLevel < y.nodeLevel;
             return QString::compare(x.seqNum, y.seqNum, Qt::CaseInsensitive) < 0;
         });
+        // While every entry is still a child of the element, none moved yet holds one still to
+        // move: the moves need no walk up to check that.
+        const bool apart = std::all_of(chain.entries.begin(), chain.entries.end(),
+                                       [this](const auto& e) { return e->aXmlNode.parent() == m_element; });
         m_element.moveChildToEnd(chain.entries[order[0]]->aXmlNode);
         int current = order[0];
         for (int k = 1; k < m; ++k) {
             const TXMLModifiedNode& entry = *chain.entries[order[k]];
             if (entry.nodeLevel > chain.entries[current]->nodeLevel + 1) current = order[k - 1];
-            const xml::Node& into = chain.entries[current]->aXmlNode;
+            xml::Node into = chain.entries[current]->aXmlNode;
+            if (apart) {
+                into.moveChildToEndKnownApart(entry.aXmlNode);
+                continue;
+            }
             // A leaf standing in two chains may already hold the one it would go into; it then
             // goes to the end of the element instead of into itself.
             if (isSelfOrAncestor(entry.aXmlNode, into, m_element))
                 m_element.moveChildToEnd(entry.aXmlNode);
             else
-                xml::Node(into).moveChildToEnd(entry.aXmlNode);
+                into.moveChildToEnd(entry.aXmlNode);
         }
     }
 

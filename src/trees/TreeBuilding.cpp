@@ -485,12 +485,16 @@ TSectionInfo* CreateJPSectionWithPath(TApplicationReader& Parse, TVirtualStringT
     return section;
 }
 
-void AddElementChildNodes(TApplicationReader& Parse, TVirtualStringTree* TreeView, const xml::Node& Element,
-                          PItemNodeInfo ParentRecord, TSectionInfo* OwnerSection, TSubmissionInfo* SubmInfo,
-                          TVirtualNode* ParentNode)
+namespace {
+
+// AddElementChildNodes with the tree the rows are added through: null when they are built outside
+// the tree (below a stand-in node), so that no row asks for its way up to the tree's root (rows
+// nested as deep as a long chain of versions).
+void addElementChildNodes(TApplicationReader& Parse, TVirtualStringTree* TreeView, TVirtualStringTree* RowsTree,
+                          bool sequenceView, const xml::Node& Element, PItemNodeInfo ParentRecord,
+                          TSectionInfo* OwnerSection, TSubmissionInfo* SubmInfo, TVirtualNode* ParentNode)
 {
     if (!Element) return;
-    const bool sequenceView = TreeView->objectName() == QLatin1String("VSTeCTDSV");
     int orderIndex = 1;
     for (xml::Node child = Element.firstChildElement(); child; child = child.nextSiblingElement()) {
         PumpEvents();
@@ -510,14 +514,14 @@ void AddElementChildNodes(TApplicationReader& Parse, TVirtualStringTree* TreeVie
                     stf->LeafOperation = leaf->operation;
                     stf->STFLeafInfoList = GetLeafVersionList(Parse.Document(), leaf);
                     stf->Section = OwnerSection;
-                    node = AddKindNode(TreeView, ParentNode, ntSTFCompositeSection);
+                    node = AddKindNode(RowsTree, ParentNode, ntSTFCompositeSection);
                     node->Data.STFLeafInfo = stf;
                     node->Data.ParentItemNodeInfo = ParentRecord;
                     node->Data.STFDocContentIndex = -1;
-                    AddLoadingNode(TreeView, node, QStringLiteral("..."));
+                    AddLoadingNode(RowsTree, node, QStringLiteral("..."));
                 }
             } else {
-                node = AddKindNode(TreeView, ParentNode, ntLeaf);
+                node = AddKindNode(RowsTree, ParentNode, ntLeaf);
                 node->Data.LeafInfo = leaf;
                 node->Data.ParentItemNodeInfo = ParentRecord;
                 node->Data.orderIndex = orderIndex++;
@@ -525,18 +529,19 @@ void AddElementChildNodes(TApplicationReader& Parse, TVirtualStringTree* TreeVie
             leaf->Section = OwnerSection;
             if (OwnerSection) OwnerSection->ChildECTDsList.push_back({ntLeaf, leaf});
             if (!deletedStudyFile && node)
-                AddElementChildNodes(Parse, TreeView, child, ParentRecord, nullptr, SubmInfo, node);
+                addElementChildNodes(Parse, TreeView, RowsTree, sequenceView, child, ParentRecord, nullptr, SubmInfo,
+                                     node);
         } else if (name == QLatin1String("title")) {
             continue;
         } else if (name == QLatin1String("study")) {
             TStudySection* study = Parse.ParseStudySection(child, SubmInfo);
-            TVirtualNode* node = AddKindNode(TreeView, ParentNode, ntStudySection);
+            TVirtualNode* node = AddKindNode(RowsTree, ParentNode, ntStudySection);
             node->Data.StudySection = study;
             node->Data.ParentItemNodeInfo = ParentRecord;
             if (OwnerSection) OwnerSection->ChildECTDsList.push_back({ntStudySection, study});
             if (study) {
                 for (TLeafInfo* leaf : study->StudyLeafList) {
-                    TVirtualNode* leafNode = AddKindNode(TreeView, node, ntLeaf);
+                    TVirtualNode* leafNode = AddKindNode(RowsTree, node, ntLeaf);
                     leafNode->Data.LeafInfo = leaf;
                     leafNode->Data.ParentItemNodeInfo = &node->Data;
                     study->ChildECTDsList.push_back({ntLeaf, leaf});
@@ -546,13 +551,25 @@ void AddElementChildNodes(TApplicationReader& Parse, TVirtualStringTree* TreeVie
             TSectionInfo* section = CreateChildSectionInfo(Parse, TreeView, ParentNode, SubmInfo, child);
             section->parentSectionInfo = OwnerSection;
             if (OwnerSection && section->EmptySection) OwnerSection->HasEmptySection = true;
-            TVirtualNode* node = AddKindNode(TreeView, ParentNode, ntSection);
+            TVirtualNode* node = AddKindNode(RowsTree, ParentNode, ntSection);
             node->Data.SectionInfo = section;
             node->Data.ParentItemNodeInfo = ParentRecord;
             if (OwnerSection) OwnerSection->ChildECTDsList.push_back({ntSection, section});
-            AddElementChildNodes(Parse, TreeView, child, &node->Data, section, SubmInfo, node);
+            addElementChildNodes(Parse, TreeView, RowsTree, sequenceView, child, &node->Data, section, SubmInfo, node);
         }
     }
+}
+
+} // namespace
+
+void AddElementChildNodes(TApplicationReader& Parse, TVirtualStringTree* TreeView, const xml::Node& Element,
+                          PItemNodeInfo ParentRecord, TSectionInfo* OwnerSection, TSubmissionInfo* SubmInfo,
+                          TVirtualNode* ParentNode)
+{
+    if (!Element) return;
+    TVirtualStringTree* rows = !ParentNode || TreeView->Model()->IsAttached(ParentNode) ? TreeView : nullptr;
+    addElementChildNodes(Parse, TreeView, rows, TreeView->objectName() == QLatin1String("VSTeCTDSV"), Element,
+                         ParentRecord, OwnerSection, SubmInfo, ParentNode);
 }
 
 void AddJPRegionalNodes(TApplicationReader& Parse, TVirtualStringTree* TreeView, const xml::Node& Element,

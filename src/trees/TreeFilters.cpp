@@ -271,6 +271,24 @@ public:
     }
 
 private:
+    // isUnderCurrentView of a leaf: the leaves nested in each other (a chain of versions) share
+    // the answer of the leaf that holds them all, worked out once for the chain.
+    bool underCurrentView(const TVirtualNode* n)
+    {
+        std::vector<const TVirtualNode*> holders;
+        const TVirtualNode* p = n->Parent;
+        for (; p && p->Parent && p->Data.NodeType == ntLeaf; p = p->Parent) {
+            if (const auto known = m_underCurrentView.constFind(p); known != m_underCurrentView.constEnd()) {
+                for (const TVirtualNode* h : holders) m_underCurrentView.insert(h, *known);
+                return *known;
+            }
+            holders.push_back(p);
+        }
+        const bool under = p && p->Parent && (p->Data.NodeType == ntCurrent || isUnderCurrentView(p));
+        for (const TVirtualNode* h : holders) m_underCurrentView.insert(h, under);
+        return under;
+    }
+
     // The sequence test of every leaf of a sequence gives the same answer: asked once per sequence.
     bool sequenceShown(const TSubmissionInfo* s)
     {
@@ -362,7 +380,8 @@ private:
             && f.CountryFilterStr.toUpper().contains(leaf->Extras().SectionSpecificCountry.toUpper()))
             return false;
         if (leaf->SubmInfo && !sequenceShown(leaf->SubmInfo)) return false;
-        if (!isUnderCurrentView(n)) {
+        if ((f.OperationNewFilter || f.OperationAppendFilter || f.OperationReplaceFilter || f.OperationDeleteFilter)
+            && !underCurrentView(n)) {
             const QString& op = leaf->operation;
             if ((is(op, "new") && f.OperationNewFilter) || (is(op, "append") && f.OperationAppendFilter)
                 || (is(op, "replace") && f.OperationReplaceFilter) || (is(op, "delete") && f.OperationDeleteFilter))
@@ -434,6 +453,7 @@ private:
     TReviewToggles m_toggles;
     QSet<QString> m_sections, m_review, m_countries;
     QHash<const TSubmissionInfo*, bool> m_sequenceShown;
+    QHash<const TVirtualNode*, bool> m_underCurrentView; // by leaves holding leaves
     bool m_currentViewRules = false;
     // The caption the tree builder gives envelope nodes: the language text of "str.envelope".
     QString m_envelopeCaption = LangTextOrKey("str.envelope");

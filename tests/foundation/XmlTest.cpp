@@ -321,6 +321,13 @@ TEST(Xml, MovingChildrenKeepsHandlesAndRefusesImpossibleMoves)
     ASSERT_TRUE(other.loadFromBytes("<o/>"));
     EXPECT_FALSE(other.documentElement().moveChildToEnd(d)) << "only inside one document";
     EXPECT_EQ(root.toString(), "<r><d/><b><c><a>one</a>text</c></b></r>");
+
+    // Told the node is apart, the move does not look up; it still refuses what it can see.
+    EXPECT_TRUE(b.moveChildToEndKnownApart(d));
+    EXPECT_EQ(root.toString(), "<r><b><c><a>one</a>text</c><d/></b></r>");
+    EXPECT_EQ(d.parent(), b);
+    EXPECT_FALSE(d.moveChildToEndKnownApart(d));
+    EXPECT_FALSE(other.documentElement().moveChildToEndKnownApart(a));
 }
 
 TEST(Xml, PreparedNamesFindWhatTheTextNamesFind)

@@ -621,6 +621,33 @@ TEST(ViewRestructure, LongChainsGiveThePlainAlgorithmsAnswers)
     EXPECT_GT(restructureRandomSections(20261215, 400, 30, 80, 16).withLongGroup, 150);
 }
 
+// A chain of appends thousands of versions long, written oldest or newest first: each version
+// nests in the one it appends to.
+TEST(ViewRestructure, LongAppendChainNestsEachVersionInTheOneBefore)
+{
+    constexpr int kVersions = 3000;
+    for (const bool newestFirst : {false, true}) {
+        SCOPED_TRACE(newestFirst ? "newest first" : "oldest first");
+        QStringList leaves;
+        for (int i = 0; i < kVersions; ++i) {
+            const QByteArray id = "v" + QByteArray::number(i);
+            const QByteArray before = "v" + QByteArray::number(i - 1);
+            leaves << (i == 0 ? L(id.constData(), 0, "new") : L(id.constData(), 0, "append", R(0, before.constData())));
+        }
+        if (newestFirst) std::reverse(leaves.begin(), leaves.end());
+        xml::Document d = parseXml(S(leaves.join(QString())));
+        RestructureMergedXML(d.documentElement(), false);
+        int depth = 0;
+        xml::Node at = d.documentElement();
+        for (xml::Node next = at.firstChildElement(); next; next = at.firstChildElement(), ++depth) {
+            ASSERT_EQ(next.attribute("ID"), QStringLiteral("v%1").arg(depth));
+            EXPECT_EQ(at.childElementCount(), 1) << "at version " << depth;
+            at = next;
+        }
+        EXPECT_EQ(depth, kVersions);
+    }
+}
+
 // ------------------------------------------------------------------ Japanese documents
 
 QString D(const char* label, const char* href, const char* modified = nullptr, const QString& inner = QString())
