@@ -22,6 +22,7 @@
 #include <QSet>
 #include <QStringView>
 #include <QThread>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <atomic>
@@ -48,14 +49,6 @@ QStringView ContainerNameView(const QString& containerFile)
 }
 
 QString ContainerName(const QString& containerFile) { return ContainerNameView(containerFile).toString(); }
-
-// Records `n` under `key` unless the key has a record already (one look-up).
-template <class Hash, class Key> void InsertFirst(Hash& hash, const Key& key, int n)
-{
-    const auto before = hash.size();
-    int& slot = hash[key];
-    if (hash.size() != before) slot = n;
-}
 
 // Whether a text is empty or blanks only (as trimmed().isEmpty(), without a copy).
 bool IsBlank(const QString& text) { return QStringView(text).trimmed().isEmpty(); }
@@ -99,22 +92,100 @@ bool NamesSequence(const QString& text)
     return false;
 }
 
-// Keys of the look-up tables. The texts are views: of the texts the index's own records hold
-// (which do not change while the index lives) in the tables, of the asked texts in a look-up.
-struct SeqText {
-    int seq;
-    QStringView text;
-    bool operator==(const SeqText& o) const { return seq == o.seq && text == o.text; }
-};
-size_t qHash(const SeqText& k, size_t seed = 0) { return qHashMulti(seed, k.seq, k.text); }
+// The look-up tables of the index. Each holds record numbers in one array probed in place (a
+// slot is eight bytes: 32 bits of its key's hash and a number), so that building and asking the
+// tables of an application of hundreds of thousands of leaves walks as little memory as it can;
+// the keys are the records' own texts, compared where the hashes agree.
+std::uint64_t MixKey(std::uint64_t h)
+{
+    h ^= h >> 31;
+    h *= 0x7fb5d329728ea185ull;
+    h ^= h >> 27;
+    h *= 0x81dadef4bc2dd44dull;
+    h ^= h >> 33;
+    return h;
+}
 
-struct SeqTextText {
-    int seq;
-    QStringView text;
-    QStringView other;
-    bool operator==(const SeqTextText& o) const { return seq == o.seq && text == o.text && other == o.other; }
+// The hash of a sequence and a text (and a second text): the same for the same texts, whatever
+// strings hold them.
+std::uint64_t KeyHash(int seq, QStringView text)
+{
+    return MixKey(std::uint64_t(qHash(text, 0)) ^ (std::uint64_t(unsigned(seq)) << 32));
+}
+std::uint64_t KeyHash(int seq, QStringView text, QStringView other)
+{
+    return MixKey(KeyHash(seq, text) ^ std::uint64_t(qHash(other, 0)));
+}
+
+class TFlatTable {
+public:
+    // Room for at most `count` keys: the table never grows.
+    void Reserve(std::size_t count)
+    {
+        std::size_t capacity = 16;
+        while (capacity < count + count / 2 + 1) capacity *= 2;
+        m_slots.assign(capacity, Slot{});
+        m_mask = capacity - 1;
+    }
+    // The number of the first key added with `hash` that `same` accepts; -1 when none.
+    template <class Same> int Find(std::uint64_t hash, const Same& same) const
+    {
+        if (m_slots.empty()) return -1;
+        const std::uint32_t tag = std::uint32_t(hash >> 32);
+        for (std::size_t i = std::size_t(hash) & m_mask;; i = (i + 1) & m_mask) {
+            const Slot& slot = m_slots[i];
+            if (slot.number < 0) return -1;
+            if (slot.tag == tag && same(slot.number)) return slot.number;
+        }
+    }
+    // Adds `number` under `hash` unless a number `same` accepts is there: that one, or `number`.
+    // At most as many keys as reserved.
+    template <class Same> int FindOrAdd(std::uint64_t hash, int number, const Same& same)
+    {
+        const std::uint32_t tag = std::uint32_t(hash >> 32);
+        for (std::size_t i = std::size_t(hash) & m_mask;; i = (i + 1) & m_mask) {
+            Slot& slot = m_slots[i];
+            if (slot.number < 0) {
+                slot = Slot{tag, number};
+                return number;
+            }
+            if (slot.tag == tag && same(slot.number)) return slot.number;
+        }
+    }
+
+private:
+    struct Slot {
+        std::uint32_t tag = 0;
+        int number = -1;
+    };
+    std::vector<Slot> m_slots;
+    std::size_t m_mask = 0;
 };
-size_t qHash(const SeqTextText& k, size_t seed = 0) { return qHashMulti(seed, k.seq, k.text, k.other); }
+
+// The text a record is put in groups by (null: none).
+struct TLifecycleIndexRecordText {
+    const QString* referencedId = nullptr;
+};
+
+// Records in groups by key, each group's records ascending, all in one array.
+struct TGroups {
+    TFlatTable byKey; // group numbers
+    struct Key {
+        QStringView text; // the text of a record of the group
+        int seq;
+    };
+    std::vector<Key> keys; // each group's
+    std::vector<int> begin; // each group's first member in `members`, and the end after the last
+    std::vector<int> members;
+
+    std::span<const int> Members(int group) const
+    {
+        if (group < 0) return {};
+        return std::span<const int>(members).subspan(
+            std::size_t(begin[std::size_t(group)]),
+            std::size_t(begin[std::size_t(group) + 1] - begin[std::size_t(group)]));
+    }
+};
 
 // Distinct lengths, ascending.
 void AddLength(std::vector<int>& lengths, int length)
@@ -137,7 +208,7 @@ struct TLifecycleIndex::Data {
         QString containerName;
         QString referencedId; // after "#" of modified_file
         bool namesNoSequence = false;
-        std::vector<int> refersTo; // sequences modified_file refers to (ignoring case), ascending
+        QVarLengthArray<int, 2> refersTo; // sequences modified_file refers to (ignoring case), ascending
         QString locationKey; // Japanese applications only
         int url = -1; // Japanese applications only: index into urls
     };
@@ -159,11 +230,29 @@ struct TLifecycleIndex::Data {
     std::vector<int> seqBegin, seqEnd;
     std::vector<QString> numberSlash; // each sequence's number followed by "/"
 
-    QHash<SeqText, int> firstById; // any container
-    QHash<SeqText, int> firstByIdEmptyContainer; // records with an empty container
-    QHash<SeqTextText, int> firstByIdAndContainer; // records with a container, by its file name
-    QHash<SeqText, std::vector<int>> byReferencedIdAndTarget;
-    QHash<SeqText, std::vector<int>> byReferencedIdAndOwnSequence;
+    // The first record by sequence and trimmed ID: of any container, of an empty container, and
+    // of a container by its file name.
+    TFlatTable firstById;
+    TFlatTable firstByIdEmptyContainer;
+    TFlatTable firstByIdAndContainer;
+    // The records by the ID their reference names, with each sequence it refers to, and with
+    // their own sequence.
+    TGroups byReferencedIdAndTarget;
+    TGroups byReferencedIdAndOwnSequence;
+    int firstOf(const TFlatTable& table, int seq, QStringView id) const
+    {
+        return table.Find(KeyHash(seq, id), [&](int n) {
+            const Record& r = records[std::size_t(n)];
+            return r.seq == seq && r.id == id;
+        });
+    }
+    static std::span<const int> referringTo(const TGroups& groups, int seq, QStringView id)
+    {
+        return groups.Members(groups.byKey.Find(KeyHash(seq, id), [&](int g) {
+            const TGroups::Key& key = groups.keys[std::size_t(g)];
+            return key.seq == seq && key.text == id;
+        }));
+    }
 
     // Japanese applications.
     std::vector<QString> urls; // distinct locations, "/" read as "\"
@@ -189,7 +278,7 @@ struct TLifecycleIndex::Data {
     {
         return c.containerEmpty || leafEmpty || c.containerName == leafName;
     }
-    std::vector<int> referencedSequences(const QString& modifiedFile) const;
+    QVarLengthArray<int, 2> referencedSequences(const QString& modifiedFile) const;
     int targetSequence(const QString& modifiedFile, int own) const;
     template <class F> void forLocationsContaining(const QString& key, F&& visit) const;
     int firstByLocation(int seq, const QString& key, const TLeafInfo* leaf) const;
@@ -214,7 +303,7 @@ struct TLifecycleIndex::Data {
     // fill a slot, always with the value any other would find.
     static constexpr int kUnknown = -2; // not worked out yet
     static constexpr int kLoop = -3; // the walk meets a leaf it passed: walked in full each time
-    QHash<const TLeafInfo*, int> recordOfLeaf;
+    TFlatTable recordOfLeaf; // the first record of each leaf
     std::unique_ptr<std::atomic<int>[]> predecessorMemo; // record of the predecessor, -1 for none
     std::unique_ptr<std::atomic<int>[]> firstSuccessorMemo[2]; // [with the own-sequence pass]
     std::unique_ptr<std::atomic<int>[]> appendRunMemo; // where the run of append predecessors ends
@@ -225,7 +314,12 @@ struct TLifecycleIndex::Data {
     static constexpr int kStoredStatus = -4;
     std::unique_ptr<std::atomic<int>[]> statusMemo;
     void buildMemos();
-    int recordOf(const TLeafInfo* leaf) const { return leaf ? recordOfLeaf.value(leaf, -1) : -1; }
+    static std::uint64_t LeafHash(const TLeafInfo* leaf) { return MixKey(std::uint64_t(std::uintptr_t(leaf))); }
+    int recordOf(const TLeafInfo* leaf) const
+    {
+        return leaf ? recordOfLeaf.Find(LeafHash(leaf), [&](int n) { return records[std::size_t(n)].leaf == leaf; })
+                    : -1;
+    }
     int predecessorRecord(int n) const;
     int firstSuccessorRecord(int n, bool ownPass) const;
     int appendRunEnd(int n) const;
@@ -247,9 +341,11 @@ void TLifecycleIndex::Data::buildMemos()
 {
     static_assert(kUnknown == -2, "UnknownSlots fills the slots with kUnknown");
     const std::size_t n = records.size();
-    recordOfLeaf.reserve(qsizetype(n));
-    for (int i = 0; i < int(n); ++i)
-        if (!recordOfLeaf.contains(records[size_t(i)].leaf)) recordOfLeaf.insert(records[size_t(i)].leaf, i);
+    recordOfLeaf.Reserve(n);
+    for (int i = 0; i < int(n); ++i) {
+        const TLeafInfo* leaf = records[size_t(i)].leaf;
+        recordOfLeaf.FindOrAdd(LeafHash(leaf), i, [&](int m) { return records[size_t(m)].leaf == leaf; });
+    }
     predecessorMemo = UnknownSlots(n);
     firstSuccessorMemo[0] = UnknownSlots(n);
     firstSuccessorMemo[1] = UnknownSlots(n);
@@ -480,34 +576,105 @@ void TLifecycleIndex::Data::build(const TApplicationInfo* App)
 
 void TLifecycleIndex::Data::buildIdTables()
 {
-    firstById.reserve(qsizetype(records.size()));
+    std::size_t withId = 0, emptyContainer = 0;
+    for (const Record& r : records)
+        if (!r.id.isEmpty()) {
+            ++withId;
+            if (r.containerEmpty) ++emptyContainer;
+        }
+    firstById.Reserve(withId);
+    firstByIdEmptyContainer.Reserve(emptyContainer);
     for (int n = 0; n < int(records.size()); ++n) {
         const Record& r = records[size_t(n)];
         if (r.id.isEmpty()) continue;
-        const SeqText key{r.seq, r.id};
-        InsertFirst(firstById, key, n);
-        if (r.containerEmpty) InsertFirst(firstByIdEmptyContainer, key, n);
+        const auto same = [&](int m) {
+            const Record& o = records[size_t(m)];
+            return o.seq == r.seq && o.id == r.id;
+        };
+        const std::uint64_t hash = KeyHash(r.seq, r.id);
+        firstById.FindOrAdd(hash, n, same);
+        if (r.containerEmpty) firstByIdEmptyContainer.FindOrAdd(hash, n, same);
     }
 }
 
 void TLifecycleIndex::Data::buildContainerTable()
 {
-    firstByIdAndContainer.reserve(qsizetype(records.size()));
+    std::size_t named = 0;
+    for (const Record& r : records)
+        if (!r.id.isEmpty() && !r.containerEmpty) ++named;
+    firstByIdAndContainer.Reserve(named);
     for (int n = 0; n < int(records.size()); ++n) {
         const Record& r = records[size_t(n)];
-        if (!r.id.isEmpty() && !r.containerEmpty)
-            InsertFirst(firstByIdAndContainer, SeqTextText{r.seq, r.id, r.containerName}, n);
+        if (r.id.isEmpty() || r.containerEmpty) continue;
+        firstByIdAndContainer.FindOrAdd(KeyHash(r.seq, r.id, r.containerName), n, [&](int m) {
+            const Record& o = records[size_t(m)];
+            return o.seq == r.seq && o.id == r.id && o.containerName == r.containerName;
+        });
     }
 }
 
+namespace {
+
+// Puts the records into groups by (sequence, referenced ID): `keys(record, add)` calls add(seq)
+// for every sequence the record is filed under, in ascending record order.
+template <class Keys>
+void FillGroups(TGroups& groups, const std::vector<TLifecycleIndexRecordText>& texts, std::size_t pairs,
+                const Keys& keys)
+{
+    groups.byKey.Reserve(pairs);
+    std::vector<int> count;
+    std::vector<int> groupOfPair;
+    groupOfPair.reserve(pairs);
+    for (int n = 0; n < int(texts.size()); ++n) {
+        const QString* id = texts[std::size_t(n)].referencedId;
+        if (!id) continue;
+        keys(n, [&](int seq) {
+            const int next = int(groups.keys.size());
+            const int g = groups.byKey.FindOrAdd(KeyHash(seq, *id), next, [&](int k) {
+                const TGroups::Key& key = groups.keys[std::size_t(k)];
+                return key.seq == seq && key.text == *id;
+            });
+            if (g == next) {
+                groups.keys.push_back({QStringView(*id), seq});
+                count.push_back(0);
+            }
+            ++count[std::size_t(g)];
+            groupOfPair.push_back(g);
+        });
+    }
+    groups.begin.assign(count.size() + 1, 0);
+    for (std::size_t g = 0; g < count.size(); ++g) groups.begin[g + 1] = groups.begin[g] + count[g];
+    groups.members.resize(groupOfPair.size());
+    std::vector<int> filled(groups.begin.begin(), groups.begin.end() - 1);
+    std::size_t pair = 0;
+    for (int n = 0; n < int(texts.size()); ++n) {
+        if (!texts[std::size_t(n)].referencedId) continue;
+        keys(n, [&](int) {
+            const int g = groupOfPair[pair++];
+            groups.members[std::size_t(filled[std::size_t(g)]++)] = n;
+        });
+    }
+}
+
+} // namespace
+
 void TLifecycleIndex::Data::buildReferenceTables()
 {
-    for (int n = 0; n < int(records.size()); ++n) {
-        const Record& r = records[size_t(n)];
+    // The records whose reference names an ID, each with that ID.
+    std::vector<TLifecycleIndexRecordText> texts(records.size());
+    std::size_t toTargets = 0, toOwn = 0;
+    for (std::size_t n = 0; n < records.size(); ++n) {
+        const Record& r = records[n];
         if (IsBlank(r.referencedId)) continue;
-        for (int target : r.refersTo) byReferencedIdAndTarget[SeqText{target, r.referencedId}].push_back(n);
-        byReferencedIdAndOwnSequence[SeqText{r.seq, r.referencedId}].push_back(n);
+        texts[n].referencedId = &r.referencedId;
+        toTargets += std::size_t(r.refersTo.size());
+        ++toOwn;
     }
+    FillGroups(byReferencedIdAndTarget, texts, toTargets, [this](int n, const auto& add) {
+        for (int target : records[std::size_t(n)].refersTo) add(target);
+    });
+    FillGroups(byReferencedIdAndOwnSequence, texts, toOwn,
+               [this](int n, const auto& add) { add(records[std::size_t(n)].seq); });
 }
 
 void TLifecycleIndex::Data::buildJapanese()
@@ -573,18 +740,19 @@ template <class F> void TLifecycleIndex::Data::forLocationsContaining(const QStr
         if (urls[size_t(it->second)].contains(key)) visit(it->second);
 }
 
-std::vector<int> TLifecycleIndex::Data::referencedSequences(const QString& modifiedFile) const
+QVarLengthArray<int, 2> TLifecycleIndex::Data::referencedSequences(const QString& modifiedFile) const
 {
     QString text = modifiedFile;
     text.replace(QLatin1Char('\\'), QLatin1Char('/'));
     text = text.toCaseFolded();
-    std::vector<int> found;
+    QVarLengthArray<int, 2> found;
     for (qsizetype p = text.indexOf(QLatin1Char('/')); p >= 0; p = text.indexOf(QLatin1Char('/'), p + 1)) {
         for (int length : foldedLengths) {
             if (length > p) break;
             // Looked up in place: the key is not kept.
             const auto it = seqByFoldedNumber.constFind(QString::fromRawData(text.constData() + p - length, length));
-            if (it != seqByFoldedNumber.constEnd()) found.insert(found.end(), it->begin(), it->end());
+            if (it != seqByFoldedNumber.constEnd())
+                for (int j : *it) found.append(j);
         }
     }
     std::sort(found.begin(), found.end());
@@ -617,9 +785,12 @@ int TLifecycleIndex::Data::targetSequence(const QString& modifiedFile, int own) 
 int TLifecycleIndex::Data::firstByIdIn(int seq, const QString& id, const TLeafInfo* leaf, int n) const
 {
     const auto [blank, name] = containerOf(leaf, n);
-    if (blank) return firstById.value(SeqText{seq, id}, -1);
-    const int named = firstByIdAndContainer.value(SeqTextText{seq, id, name}, -1);
-    const int unnamed = firstByIdEmptyContainer.value(SeqText{seq, id}, -1);
+    if (blank) return firstOf(firstById, seq, id);
+    const int named = firstByIdAndContainer.Find(KeyHash(seq, id, name), [&](int m) {
+        const Record& r = records[size_t(m)];
+        return r.seq == seq && r.id == id && r.containerName == name;
+    });
+    const int unnamed = firstOf(firstByIdEmptyContainer, seq, id);
     if (named < 0) return unnamed;
     if (unnamed < 0) return named;
     return std::min(named, unnamed);
@@ -695,16 +866,14 @@ std::optional<std::vector<TLeafInfo*>> TLifecycleIndex::Data::successors(const T
     const auto [leafEmpty, leafName] = containerOf(leaf, record);
 
     std::vector<int> byLocationList;
-    const std::vector<int>* referring = nullptr; // candidates of the first two passes
-    const std::vector<int>* inOwn = nullptr; // candidates of the third pass
+    std::span<const int> referring; // candidates of the first two passes
+    std::span<const int> inOwn; // candidates of the third pass
     if (location) {
         byLocationList = locationModifiers(leaf);
-        referring = inOwn = &byLocationList;
+        referring = inOwn = byLocationList;
     } else {
-        const auto a = byReferencedIdAndTarget.constFind(SeqText{own, leaf->ID});
-        if (a != byReferencedIdAndTarget.constEnd()) referring = &a.value();
-        const auto b = byReferencedIdAndOwnSequence.constFind(SeqText{own, leaf->ID});
-        if (b != byReferencedIdAndOwnSequence.constEnd()) inOwn = &b.value();
+        referring = referringTo(byReferencedIdAndTarget, own, leaf->ID);
+        inOwn = referringTo(byReferencedIdAndOwnSequence, own, leaf->ID);
     }
 
     const auto matches = [&](int n) {
@@ -725,8 +894,8 @@ std::optional<std::vector<TLeafInfo*>> TLifecycleIndex::Data::successors(const T
         return firstOnly;
     };
 
-    if (referring) {
-        const std::vector<int>& list = *referring;
+    if (!referring.empty()) {
+        const std::span<const int> list = referring;
         const auto split =
             size_t(std::partition_point(list.begin(), list.end(), [&](int n) { return records[size_t(n)].seq < own; })
                    - list.begin());
@@ -746,8 +915,8 @@ std::optional<std::vector<TLeafInfo*>> TLifecycleIndex::Data::successors(const T
         if (!found.empty()) return found;
     }
     // Pass 3: the own sequence, without the reference test.
-    if (ownPass && inOwn) {
-        for (int n : *inOwn)
+    if (ownPass) {
+        for (int n : inOwn)
             if (records[size_t(n)].seq == own && matches(n) && take(n)) return found;
     }
     return found;
