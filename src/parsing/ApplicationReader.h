@@ -342,6 +342,7 @@ private:
     bool m_thinReadBackbones = false;
     const TReadLeafIndex* m_readLeaves = nullptr;
     std::unique_ptr<xml::Document> m_committedBackbone;
+    std::shared_ptr<const TReadLeafIndex> m_committedReadLeaves; // the same read's index of its leaves
     // GetLeafAttributeSuffix over the attributes of a leaf element already listed, with their
     // names as written.
     void GetLeafAttributeSuffix(const xml::Node::AttributeViews& attributes, const QVarLengthArray<QString, 16>& names,

@@ -166,7 +166,8 @@ static TMergedView buildMergedView(TOpenedApplication& parse, const TApplication
 
     if (ahead) {
         view.Backbone = ahead->TakeBackbone(sequences, merger, thinLeavesAllowed,
-                                            ahead->ThinLeaves() ? &view.ThinnedFiles : nullptr);
+                                            ahead->ThinLeaves() ? &view.ThinnedFiles : nullptr,
+                                            ahead->ThinLeaves() ? &view.ThinnedRecords : nullptr);
         ahead.reset();
     }
     // Merged ahead, every sequence's backbone is in it: only the regional files are left.
@@ -430,9 +431,11 @@ void TBackboneMergeAhead::Drop()
     m_backbone = xml::Document();
     m_files.clear();
     m_merger.reset();
+    m_records.reset();
 }
 
-void TBackboneMergeAhead::Add(const TSubmissionInfo* s, std::unique_ptr<xml::Document> backbone)
+void TBackboneMergeAhead::Add(const TSubmissionInfo* s, std::unique_ptr<xml::Document> backbone,
+                              std::shared_ptr<const TReadLeafIndex> records)
 {
     if (m_dropped) return;
     if (!s || !backbone || backbone->isNull()
@@ -451,6 +454,14 @@ void TBackboneMergeAhead::Add(const TSubmissionInfo* s, std::unique_ptr<xml::Doc
             m_merger->MergeBackboneXml(m_backbone, backbone.get());
         }
         m_files.emplace_back(s, std::move(file));
+        if (!records) {
+            m_recordsWhole = false;
+            m_records.reset();
+        } else if (m_recordsWhole) {
+            // Each sequence's files are its own: their indexes join without a copy.
+            if (!m_records) m_records = std::make_shared<TReadLeafIndex>();
+            m_records->AddIndex(*records);
+        }
     } catch (const std::exception& e) {
         // The view merges on its own later; the open goes on.
         WriteLog(QStringLiteral("The backbones are not merged while reading: ") + QString::fromUtf8(e.what()));
@@ -460,7 +471,8 @@ void TBackboneMergeAhead::Add(const TSubmissionInfo* s, std::unique_ptr<xml::Doc
 
 xml::Document TBackboneMergeAhead::TakeBackbone(const std::vector<TSubmissionInfo*>& oldestFirst,
                                                 const TSequenceMerger& merger, bool thinLeavesAllowed,
-                                                std::vector<std::pair<const TSubmissionInfo*, QString>>* files)
+                                                std::vector<std::pair<const TSubmissionInfo*, QString>>* files,
+                                                std::shared_ptr<const TReadLeafIndex>* records)
 {
     xml::Document taken;
     const bool same = !m_dropped && m_merger && !m_files.empty() && (thinLeavesAllowed || !m_thinLeaves)
@@ -471,6 +483,7 @@ xml::Document TBackboneMergeAhead::TakeBackbone(const std::vector<TSubmissionInf
         if (m_files.size() == 1) m_merger->MergeBackboneXml(m_backbone, nullptr);
         taken = std::move(m_backbone);
         if (files) *files = std::move(m_files);
+        if (records && m_recordsWhole && m_records) *records = std::move(m_records);
     }
     Drop();
     return taken;

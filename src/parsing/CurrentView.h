@@ -103,7 +103,10 @@ public:
     // Folds in the backbone of `s`, just read (null: the sequence has none to give). A sequence
     // that does not follow the last one, a missing backbone or a failing merge ends the merge
     // ahead and frees what it held.
-    void Add(const TSubmissionInfo* s, std::unique_ptr<xml::Document> backbone);
+    // `records`: the index of the sequence's leaf records by file (see TReadLeafIndex), when the
+    // read made one.
+    void Add(const TSubmissionInfo* s, std::unique_ptr<xml::Document> backbone,
+             std::shared_ptr<const TReadLeafIndex> records = nullptr);
     // Ends it: the view merges as usual.
     void Drop();
     bool Dropped() const { return m_dropped; }
@@ -111,10 +114,12 @@ public:
     // The merged backbone when it was merged from exactly `oldestFirst`, the way `merger` merges,
     // and its leaves are whole or `thinLeavesAllowed`; else a null document (and the result is
     // dropped). Once. `files`, when given, receives the sequences merged, each with its
-    // backbone's file.
+    // backbone's file; `records`, when given, the index of all their leaf records when every
+    // sequence was added with its own.
     xml::Document TakeBackbone(const std::vector<TSubmissionInfo*>& oldestFirst, const TSequenceMerger& merger,
                                bool thinLeavesAllowed,
-                               std::vector<std::pair<const TSubmissionInfo*, QString>>* files = nullptr);
+                               std::vector<std::pair<const TSubmissionInfo*, QString>>* files = nullptr,
+                               std::shared_ptr<const TReadLeafIndex>* records = nullptr);
     bool ThinLeaves() const { return m_thinLeaves; }
 
 private:
@@ -124,6 +129,9 @@ private:
     xml::Document m_backbone;
     // The sequences merged, oldest first, each with its backbone's file.
     std::vector<std::pair<const TSubmissionInfo*, QString>> m_files;
+    // The indexes of the sequences' leaf records, gathered; null once a sequence came without one.
+    std::shared_ptr<TReadLeafIndex> m_records;
+    bool m_recordsWhole = true;
     bool m_dropped = false;
     bool m_thinLeaves = false;
 };

@@ -32,6 +32,7 @@
 struct _xmlDtd;
 class TApplicationReader;
 class TLeafInfo;
+class TReadLeafIndex;
 class TSubmissionInfo;
 
 // DTDs read during an open, shared by the reading threads. Each distinct DTD is parsed once: by
@@ -88,6 +89,9 @@ struct TSequenceRead {
     bool KeepBackbone = false;
     bool ThinBackbone = false; // its leaves thinned (ThinReadLeaves) once the records are made
     std::unique_ptr<xml::Document> Backbone;
+    // With a thinned backbone: the index of every leaf record of the sequence by its file, which
+    // the thinning looked the leaves up in and the view's rows look them up in again.
+    std::shared_ptr<const TReadLeafIndex> ReadLeaves;
 
     // The shared values the readers were shown, and whether they used them.
     QString ApplicationRegion;

@@ -713,6 +713,7 @@ TSubmissionInfo* TApplicationReader::CommitSequence(TSequenceRead& read)
     read.OwnerLookups.clear();
     m_document.Store().Adopt(std::move(read.Store));
     m_committedBackbone = read.Result ? std::move(read.Backbone) : nullptr;
+    m_committedReadLeaves = read.Result ? std::move(read.ReadLeaves) : nullptr;
     return read.Result;
 }
 
@@ -941,8 +942,14 @@ TSubmissionInfo* TApplicationReader::ReadSequence(TBackboneInfo* BackboneInfo)
             // The Japanese merge tells leaves apart by their references as well.
             const QString region = ApplicationRegionForReader(*this);
             const bool references = !region.isEmpty() && region != QLatin1String("jp") && subm->Region == region;
-            ThinReadLeaves(backbone->documentElement(), *subm, references,
-                           [this](const QString& name) { return UserSettings->LeafAttrList.indexOf(name) >= 0; });
+            // Every leaf of the sequence indexed here, on the reading thread: the view's rows find
+            // the records of its thinned leaves in it.
+            auto records = std::make_shared<TReadLeafIndex>();
+            records->AddEveryFile(*subm);
+            ThinReadLeaves(
+                backbone->documentElement(), *subm, references,
+                [this](const QString& name) { return UserSettings->LeafAttrList.indexOf(name) >= 0; }, records.get());
+            read->ReadLeaves = std::move(records);
         }
         read->Backbone = std::move(backbone);
     }
@@ -1098,6 +1105,7 @@ void TApplicationReader::BuildInternalAppInfo()
         {
             parse->m_keepReadBackbones = false;
             parse->m_committedBackbone.reset();
+            parse->m_committedReadLeaves.reset();
         }
     } stopKeeping{this};
 
@@ -1173,12 +1181,13 @@ void TApplicationReader::BuildInternalAppInfo()
             const bool added = addSequence(bb, s);
             if (mergeAhead) {
                 if (added)
-                    mergeAhead->Add(s, std::move(m_committedBackbone));
+                    mergeAhead->Add(s, std::move(m_committedBackbone), std::move(m_committedReadLeaves));
                 else
                     mergeAhead->Drop();
                 if (mergeAhead->Dropped()) mergeAhead.reset();
             }
             m_committedBackbone.reset();
+            m_committedReadLeaves.reset();
         }
         if (versions.size() >= 2) ApplicationInfo->IsMixedDtd = true;
 
