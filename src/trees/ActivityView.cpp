@@ -40,6 +40,7 @@
 #include <algorithm>
 #include <exception>
 #include <optional>
+#include <system_error>
 #include <utility>
 
 // ---- Membership ----------------------------------------------------------------------------
@@ -415,12 +416,41 @@ TActivityView::TActivityView(TTreeHost& Host, QWidget* Page, QLabel* Instruction
     ShowEmptyState();
 }
 
+struct TActivityView::FreedGroup {
+    std::vector<std::unique_ptr<TVirtualNode>> Rows;
+    std::unique_ptr<TApplicationInfo> Activity;
+    std::atomic<int>* Counter = nullptr;
+
+    FreedGroup(std::vector<std::unique_ptr<TVirtualNode>> rows, std::unique_ptr<TApplicationInfo> activity,
+               std::atomic<int>& counter)
+        : Rows(std::move(rows)), Activity(std::move(activity)), Counter(&counter)
+    {
+        ++counter;
+    }
+    FreedGroup(FreedGroup&& other) noexcept
+        : Rows(std::move(other.Rows)), Activity(std::move(other.Activity)),
+          Counter(std::exchange(other.Counter, nullptr))
+    { }
+    FreedGroup& operator=(FreedGroup&&) = delete;
+    ~FreedGroup()
+    {
+        if (!Counter) return;
+        // The rows point at the activity's records: they go first. The activity waits for its
+        // merged documents to be freed on its compressing thread.
+        Rows.clear();
+        Activity.reset();
+        ReleaseFreedMemory();
+        --*Counter;
+    }
+};
+
 TActivityView::~TActivityView()
 {
     // The trees go before the activities their records point at; nothing else of the page is
     // touched (it may be gone already).
     for (auto& g : m_groups) delete g->Box.data();
     m_groups.clear();
+    m_freeing.reset(); // frees what it still holds, and waits
 }
 
 TActivityView::Group* TActivityView::GroupOf(const TVirtualStringTree* Tree) const
@@ -596,11 +626,19 @@ void TActivityView::RemoveGroup(Group* G)
     m_groups.erase(it);
     // The tree (whose records point at the activity) goes before the activity record; its nodes
     // are let go through the tree first, so that tabs opened from them keep copies.
-    if (gone->Box && gone->Tree) gone->Tree->Clear();
+    std::vector<std::unique_ptr<TVirtualNode>> rows;
+    if (gone->Box && gone->Tree) rows = gone->Tree->TakeAll();
     delete gone->Box.data();
-    if (gone->Activity && !gone->Activity->StoredStreamsReady()) Retire(std::move(gone->Activity));
+    try {
+        if (!m_freeing) m_freeing = std::make_unique<TFreeingThread<FreedGroup>>(1);
+        m_freeing->Add(FreedGroup(std::move(rows), std::move(gone->Activity), m_groupsBeingFreed));
+    } catch (const std::system_error&) {
+        // No thread to spare: freed here, as they always were.
+        rows.clear();
+        if (gone->Activity && !gone->Activity->StoredStreamsReady()) Retire(std::move(gone->Activity));
+        if (!m_releasePending) ReleaseFreedMemory();
+    }
     gone.reset();
-    if (!m_releasePending) ReleaseFreedMemory(); // the group's rows (else with its documents)
     StretchOpenGroup();
     ShowEmptyState();
 }

@@ -15,6 +15,7 @@
 // Main thread only.
 
 #include "foundation/DefineUnit.h"
+#include "foundation/FreeingThread.h"
 #include "trees/ActivityPopup.h"
 
 #include <QList>
@@ -24,6 +25,7 @@
 #include <QStringList>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -109,7 +111,7 @@ public:
     void Clear();
     // True while merged documents of groups (built, or removed: neither waits for it) are still
     // being freed in the background, and their memory is not yet given back.
-    bool MemoryReleasePending() const { return m_releasePending; }
+    bool MemoryReleasePending() const { return m_releasePending || m_groupsBeingFreed.load() > 0; }
     // The popup command of a group's caption: removes the group last right-clicked.
     void RemovefromActivityView1Click();
     // The switch between the current and the cumulative view of the activity trees.
@@ -226,4 +228,10 @@ private:
     QTimer* m_releaseTimer = nullptr;
     void ReleaseWhenFreed();
     void ReleaseIfFreed();
+    // A removed group's rows and activity are freed on a thread of their own, as Expand All frees
+    // what its fills are done with, and the memory they held given back there: freeing a large
+    // group's rows held the window's thread.
+    struct FreedGroup;
+    std::atomic<int> m_groupsBeingFreed{0}; // handed to the thread, not yet freed
+    std::unique_ptr<TFreeingThread<FreedGroup>> m_freeing; // last: ends first
 };

@@ -367,17 +367,21 @@ bool TVirtualTreeModel::MoveNode(TVirtualNode* node, TVirtualNode* newParent, in
     return true;
 }
 
-void TVirtualTreeModel::DeleteChildren(TVirtualNode* node)
+void TVirtualTreeModel::DeleteChildren(TVirtualNode* node) { TakeChildren(node); }
+
+std::vector<std::unique_ptr<TVirtualNode>> TVirtualTreeModel::TakeChildren(TVirtualNode* node)
 {
+    std::vector<std::unique_ptr<TVirtualNode>> taken;
     if (!node) node = m_root.get();
-    if (node->Children.empty()) return;
+    if (node->Children.empty()) return taken;
     if (!m_visibilityChanged.empty()) m_visibilityNodesLost = true;
     for (auto& child : node->Children) emit nodesAboutToBeDeleted(child.get());
     const bool attached = IsAttached(node);
     if (attached) beginRemoveRows(IndexOf(node), 0, node->ChildCount() - 1);
-    std::vector<std::unique_ptr<TVirtualNode>> taken;
     taken.swap(node->Children);
     if (attached) endRemoveRows();
+    for (auto& child : taken) child->Parent = nullptr;
+    return taken;
 }
 
 void TVirtualTreeModel::Clear() { DeleteChildren(m_root.get()); }

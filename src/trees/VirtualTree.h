@@ -116,6 +116,9 @@ public:
     // the move is impossible (into the node's own subtree).
     bool MoveNode(TVirtualNode* node, TVirtualNode* newParent, int position);
     void DeleteChildren(TVirtualNode* node);
+    // DeleteChildren, but the children are handed over instead of freed: the view and the proxy
+    // have let them go, so that they may be freed on any thread.
+    std::vector<std::unique_ptr<TVirtualNode>> TakeChildren(TVirtualNode* node);
     void Clear();
     void SetVisible(TVirtualNode* node, bool visible);
     // While a batch is open (nested calls count), visibility changes only set the nodes' flags;
@@ -284,6 +287,8 @@ public:
     void DeleteNode(TVirtualNode* node) { m_model->DeleteNode(node); }
     void DeleteChildren(TVirtualNode* node) { m_model->DeleteChildren(node); }
     void Clear() { m_model->Clear(); }
+    // Clear, the nodes handed over (see TVirtualTreeModel::TakeChildren).
+    std::vector<std::unique_ptr<TVirtualNode>> TakeAll() { return m_model->TakeChildren(nullptr); }
     static PItemNodeInfo GetNodeData(TVirtualNode* node) { return node ? &node->Data : nullptr; }
     int TopLevelCount() const { return RootNode()->ChildCount(); }
     TVirtualNode* GetFirst() const { return RootNode()->FirstChild(); }
