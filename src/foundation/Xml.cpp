@@ -1704,11 +1704,20 @@ struct BoundedFileInput {
     int blockUsed = 0;
     int blockEnd = 0;
     MarkupFloodGuard markup;
+    // A read of the beginning only: asked between the blocks whether what was read is enough.
+    xmlParserCtxtPtr ctxt = nullptr;
+    const std::function<bool(const Node& root)>* enough = nullptr;
+    bool endedEarly = false;
 
     static int read(void* context, char* buffer, int len)
     {
         auto* in = static_cast<BoundedFileInput*>(context);
         if (in->blockUsed == in->blockEnd) {
+            if (in->enough && in->ctxt && in->ctxt->wellFormed && in->ctxt->myDoc
+                && (*in->enough)(Node(xmlDocGetRootElement(in->ctxt->myDoc)))) {
+                in->endedEarly = true;
+                return 0;
+            }
             ssize_t n;
             do n = ::read(in->fd, in->block, std::size_t(in->blockSize));
             while (n < 0 && errno == EINTR);
@@ -1829,7 +1838,14 @@ xmlParserCtxtPtr newParserContext()
 
 } // namespace
 
-bool Document::load(const QString& path, ParseError* error)
+bool Document::load(const QString& path, ParseError* error) { return loadFile(path, error, nullptr); }
+
+bool Document::loadHead(const QString& path, const std::function<bool(const Node& root)>& enough, ParseError* error)
+{
+    return loadFile(path, error, &enough);
+}
+
+bool Document::loadFile(const QString& path, ParseError* error, const std::function<bool(const Node& root)>* enough)
 {
     InitXmlLibrary();
     freeDoc(m_doc);
@@ -1845,8 +1861,9 @@ bool Document::load(const QString& path, ParseError* error)
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
-    constexpr int kBlock = 64 * 1024;
-    const std::unique_ptr<char[]> block(new char[kBlock]);
+    // A read of the beginning asks after every few kilobytes whether it has enough.
+    const int kBlock = enough ? 4 * 1024 : 64 * 1024;
+    const std::unique_ptr<char[]> block(new char[std::size_t(kBlock)]);
     BoundedFileInput in;
     in.fd = fd;
     in.left = kMaxXmlFileBytes;
@@ -1859,9 +1876,15 @@ bool Document::load(const QString& path, ParseError* error)
         if (error) *error = {QStringLiteral("Out of memory"), 0};
         return false;
     }
+    in.ctxt = ctxt;
+    in.enough = enough;
     ScopedDeclarationGuard declarations;
+    // Ended early, the document is cut short: the parser keeps what it read (recovering), and
+    // only a read that was well-formed up to its end is taken (below).
     xmlDocPtr doc = xmlCtxtReadIO(ctxt, &BoundedFileInput::read, &BoundedFileInput::close, &in,
-                                  url.isEmpty() ? nullptr : url.constData(), nullptr, kParseOptions);
+                                  url.isEmpty() ? nullptr : url.constData(), nullptr,
+                                  enough ? kParseOptions | XML_PARSE_RECOVER : kParseOptions);
+    if (in.endedEarly && doc) ctxt->wellFormed = 1; // it was when the read ended
     if (in.markup.exceeded() || !declarations.guard.refused.isEmpty()) {
         if (error) *error = {in.markup.exceeded() ? floodMessage(in.markup.flood()) : declarations.guard.refused, 0};
         if (doc) xmlFreeDoc(doc);

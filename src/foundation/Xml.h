@@ -22,6 +22,7 @@
 #include <QStringList>
 #include <QVarLengthArray>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -243,6 +244,13 @@ public:
     // `error` when the file is missing, not a regular file of at most kMaxXmlFileBytes, not
     // well-formed, or its entities would expand beyond kMaxEntityExpansion.
     bool load(const QString& path, ParseError* error = nullptr);
+    // The beginning of the file, for a reader that needs only what stands first in it: read as
+    // load reads it, a few kilobytes at a time, and ended as soon as `enough` (asked with the
+    // document element read so far, between the blocks) answers true while what was read is
+    // well-formed. The document then holds what was read (elements still open are cut where the
+    // read ended); without that, the whole file is loaded as load loads it.
+    bool loadHead(const QString& path, const std::function<bool(const Node& root)>& enough,
+                  ParseError* error = nullptr);
     bool loadFromBytes(const QByteArray& bytes, ParseError* error = nullptr, const QString& baseUrl = QString());
 
     bool isNull() const { return m_doc == nullptr; }
@@ -272,6 +280,7 @@ public:
 private:
     // Takes the parsed document (freeing the context), or fills `error` and frees both.
     bool adopt(_xmlParserCtxt* ctxt, _xmlDoc* doc, ParseError* error, const QString& baseUrl);
+    bool loadFile(const QString& path, ParseError* error, const std::function<bool(const Node& root)>* enough);
 
     _xmlDoc* m_doc = nullptr;
 };

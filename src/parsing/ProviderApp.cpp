@@ -159,8 +159,13 @@ std::unique_ptr<TProviderApp> IdentifySubmissionFolder(const QString& Folder, co
                 WriteLog(QStringLiteral("The index file is not read, %1: %2").arg(why, indexFile));
                 continue;
             }
+            // Only its first leaf is read: the beginning of the file, up to that leaf.
             xml::Document backbone;
-            if (!backbone.load(indexFile)) continue;
+            const auto firstLeafRead = [](const xml::Node& root) {
+                const xml::Node first = root.firstChildElement();
+                return first && first.firstChildElement();
+            };
+            if (!backbone.loadHead(indexFile, firstLeafRead)) continue;
             const xml::Node moduleOne = backbone.documentElement().firstChildElement();
             if (const xml::Node firstLeaf = moduleOne.firstChildElement())
                 if (firstLeaf.hasAttribute(QStringLiteral("xlink:href")))

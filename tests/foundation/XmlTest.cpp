@@ -330,6 +330,54 @@ TEST(Xml, MovingChildrenKeepsHandlesAndRefusesImpossibleMoves)
     EXPECT_FALSE(other.documentElement().moveChildToEndKnownApart(a));
 }
 
+// Reading the beginning of a file: it ends once the reader has what it needs, and only where what
+// was read is well-formed; a reader never satisfied gets the file as load gives it.
+TEST(Xml, LoadHeadReadsTheBeginningUntilItIsEnough)
+{
+    QTemporaryDir dir;
+    const QByteArray head = "<r><a><b id='1'/></a>";
+    const QByteArray body = QByteArray("<c/>").repeated(50000);
+    auto write = [&](const char* name, const QByteArray& text) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        EXPECT_TRUE(testsupport::WriteFile(path, text));
+        return path;
+    };
+    const auto firstLeaf = [](const xml::Node& root) {
+        return root.firstChildElement() && root.firstChildElement().firstChildElement();
+    };
+    struct Case {
+        const char* name;
+        QByteArray text;
+        bool enoughEver; // the reader is satisfied by the beginning
+        bool read; // loadHead answers true
+        bool whole; // every child read
+    };
+    const Case cases[] = {
+        {"WellFormed", head + body + "</r>", true, true, false},
+        {"BrokenAfterTheBeginning", head + body + "<<</r>", true, true, false},
+        {"BrokenAtTheBeginning", "<r><a><b id='1'></a>" + body + "</r>", true, false, false},
+        {"NeverEnoughReadsAll", head + body + "</r>", false, true, true},
+        {"NeverEnoughAndBroken", head + body + "<<</r>", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = write(c.name, c.text);
+        xml::Document d;
+        const bool read = d.loadHead(path, [&](const xml::Node& root) { return c.enoughEver && firstLeaf(root); });
+        ASSERT_EQ(read, c.read);
+        if (!read) continue;
+        const xml::Node b = d.documentElement().firstChildElement("a").firstChildElement("b");
+        EXPECT_EQ(b.attribute("id"), "1");
+        const int children = d.documentElement().childElementCount();
+        if (c.whole)
+            EXPECT_EQ(children, 50001);
+        else
+            EXPECT_LT(children, 5000) << "the read ended early";
+        xml::Document whole;
+        EXPECT_EQ(whole.load(path), !c.text.contains("<<")) << "load reads it whole or not at all";
+    }
+}
+
 TEST(Xml, PreparedNamesFindWhatTheTextNamesFind)
 {
     Document d = parse(R"(<r xmlns:xlink="http://www.w3c.org/1999/xlink" xmlns:eu="http://europa.eu.int">
