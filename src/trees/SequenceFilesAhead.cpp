@@ -217,16 +217,6 @@ std::unique_ptr<TSequenceFilesAhead> TSequenceFilesAhead::ForChildren(const TVir
         loads->thin = settings && loads->document->Options.ThinLeavesWhileReading;
         if (settings) loads->leafAttributes = settings->LeafAttrList;
         if (const TApplicationInfo* app = loads->document->ApplicationInfo) loads->appFolder = app->AppFolderName;
-        // The fills' states need it from the first sequence on; when no view made it yet, its
-        // build (a tenth of a second on a large application) is not the window's to wait for.
-        const TOpenedApplication* shown = loads->document.get();
-        try {
-            loads->lifecycle = std::async(std::launch::async, [shown] { return LifecycleIndexOf(*shown); }).share();
-        } catch (const std::system_error&) {
-            std::promise<std::shared_ptr<const TLifecycleIndex>> here;
-            here.set_value(LifecycleIndexOf(*shown));
-            loads->lifecycle = here.get_future().share();
-        }
         // The records too where the cores allow, unless the fills move the sections about first.
         loads->recordsAhead = QThread::idealThreadCount() >= 4 && !loads->document->Options.ShowSectionInLogical;
         loads->metadataAhead = QThread::idealThreadCount() >= 4;
@@ -242,6 +232,21 @@ std::unique_ptr<TSequenceFilesAhead> TSequenceFilesAhead::ForChildren(const TVir
             {s, s->BackboneInfo->BackboneUrl, app ? app->Region : s->Region, s->BackboneInfo->BackboneRootUrl});
     }
     if (ahead->m_sequences.size() < 2) return nullptr;
+    if (loads->document) {
+        // The fills' states need it from the first sequence on; when no view made it yet, its
+        // build (a tenth of a second on a large application) is not the window's to wait for.
+        // Started only here, once there are fills to load for: a walk over no sequences (the
+        // first level of the table of contents, which holds the current view) gave its future
+        // up at once, and giving it up waited for the build.
+        const TOpenedApplication* shown = loads->document.get();
+        try {
+            loads->lifecycle = std::async(std::launch::async, [shown] { return LifecycleIndexOf(*shown); }).share();
+        } catch (const std::system_error&) {
+            std::promise<std::shared_ptr<const TLifecycleIndex>> here;
+            here.set_value(LifecycleIndexOf(*shown));
+            loads->lifecycle = here.get_future().share();
+        }
+    }
     const Loads* shared = loads.get();
     try {
         loads->freeing = std::make_unique<TFreeingThread<Loads::Freed>>();

@@ -4,6 +4,7 @@
 // missing regional file), and a close in the middle of the walk stops it and its workers.
 
 #include "foundation/EventPump.h"
+#include "parsing/Lifecycle.h"
 #include "parsing/ParseModule.h"
 #include "support/SequenceTreeWindow.h"
 #include "support/TestSupport.h"
@@ -592,6 +593,39 @@ TEST(SequenceFilesAhead, StatesWorkedOutAheadAreThoseOfTheFills)
             EXPECT_TRUE(row->startsWith(prefix + QStringLiteral("%1 %1 ").arg(e.status))) << row->toStdString();
         }
     }
+}
+
+} // namespace sequence_files_ahead_test
+
+namespace sequence_files_ahead_test {
+
+// A walk over a node without sequences to fill (the first level of the table of contents, which
+// holds the current view) makes nothing ready: it neither loads files nor builds the lifecycle
+// index, which the window's thread would otherwise wait for as the walk gives it up. With
+// sequences to fill, the index is built for their states.
+TEST(SequenceFilesAhead, NothingIsMadeReadyForAWalkWithoutSequences)
+{
+    QTemporaryDir dir;
+    ASSERT_EQ(writeApplication(dir, 3), QString());
+    HostedWindow w(dir.path());
+    const std::shared_ptr<TOpenedApplication> document = w.parse.Shared();
+    InvalidateLifecycleIndex(*document);
+
+    TVirtualStringTree& toc = *w.pane.TocTree();
+    TVirtualNode* app = toc.AddChild(nullptr);
+    app->Data.NodeType = ntApplication;
+    app->Data.AppInfo = document->ApplicationInfo;
+    TVirtualNode* current = toc.AddChild(app);
+    current->Data.NodeType = ntCurrent;
+    AddLoadingNode(&toc, current);
+    EXPECT_EQ(TSequenceFilesAhead::ForChildren(app, document), nullptr);
+    EXPECT_EQ(document->LifecycleIndexCache, nullptr) << "no index built for a walk without sequences";
+
+    {
+        const std::unique_ptr<TSequenceFilesAhead> ahead = TSequenceFilesAhead::ForChildren(w.appNode, document);
+        EXPECT_NE(ahead, nullptr);
+    }
+    EXPECT_NE(document->LifecycleIndexCache, nullptr) << "built for the sequences' fills";
 }
 
 } // namespace sequence_files_ahead_test
