@@ -84,8 +84,8 @@ int MeasureReader(const QString& folder)
     double seconds = 0;
     const std::shared_ptr<TOpenedApplication> document = bench::TimedOpen(catalog, folder, &seconds);
     if (!document) return 1;
-    std::printf("%.3f %.3f %.3f %d %ld %d\n", seconds, bench::CpuSeconds() - cpuBefore, 0.0, 0,
-                PeakOfThisProgramKiB(), document->ApplicationInfo->GetSubmissionCount());
+    std::printf("%.3f %.3f %.3f %d %ld %d\n", seconds, bench::CpuSeconds() - cpuBefore, 0.0, 0, PeakOfThisProgramKiB(),
+                document->ApplicationInfo->GetSubmissionCount());
     return 0;
 }
 
@@ -180,19 +180,22 @@ struct Targets {
 // Measures `folder` `runs` times each way, alternating, and prints the figures under `label`.
 void MeasureFolder(const QString& label, const QString& folder, int runs, const Targets& targets, int timeout)
 {
-    QTemporaryDir user;
     const qint64 xmlBytes = bench::TotalSize(bench::XmlFiles(folder));
     std::printf("%-34s %s\n", "application", qPrintable(label));
     std::printf("%-34s %7.1f MB\n", "xml", double(xmlBytes) / 1e6);
     std::fflush(stdout);
     std::vector<Figures> reader, window;
     for (int r = 0; r < runs; ++r) {
+        // Each open the first of its folder for a user of its own: the application list
+        // identifies the folder, as it does at a user's first open.
+        QTemporaryDir user;
         reader.push_back(RunChild(QStringLiteral("reader"), folder, user.path(), timeout));
         window.push_back(RunChild(QStringLiteral("window"), folder, user.path(), timeout));
     }
     const Figures rd = Median(reader);
     const Figures wd = Median(window);
-    if (rd.seconds < 0) std::printf("%-34s failed or > %d s\n", "reader open", timeout);
+    if (rd.seconds < 0)
+        std::printf("%-34s failed or > %d s\n", "reader open", timeout);
     else {
         std::printf("%-34s %7.2f s\n", "reader open", rd.seconds);
         std::printf("%-34s %7.2f s\n", "reader open processor", rd.cpu);
@@ -251,8 +254,8 @@ int main(int argc, char** argv)
                    QStringLiteral("list"), QStringLiteral("300,1000")});
     cli.addOption({QStringLiteral("leaves-per-sequence"), QStringLiteral("Leaves of each generated sequence."),
                    QStringLiteral("n"), QStringLiteral("200")});
-    cli.addOption({QStringLiteral("runs"), QStringLiteral("Opens of each kind."), QStringLiteral("n"),
-                   QStringLiteral("1")});
+    cli.addOption(
+        {QStringLiteral("runs"), QStringLiteral("Opens of each kind."), QStringLiteral("n"), QStringLiteral("1")});
     cli.addOption({QStringLiteral("timeout"), QStringLiteral("Seconds an open may take."), QStringLiteral("s"),
                    QStringLiteral("600")});
     cli.addOption({QStringLiteral("keep"), QStringLiteral("Writes the applications into DIR and reuses them."),
