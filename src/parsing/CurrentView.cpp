@@ -157,6 +157,8 @@ static TMergedView buildMergedView(TOpenedApplication& parse, const TApplication
     TSequenceMerger merger(parse.Catalog(), app);
     merger.SetNewerDocumentsUsedUp(true); // each newer document is released right after its merge
     const bool japanese = app.Region == QLatin1String("jp");
+    // A Japanese regional merge walks every content block: the window is served within it.
+    if (japanese) merger.SetServing(serving);
     auto mergeRegional = [&](xml::Document* newer, bool newerPrepared) {
         if (japanese)
             merger.MergeJPRegionalXml(view.Regional, newer);

@@ -89,7 +89,11 @@ bool isNamespaceDeclaration(const QString& name)
 // blocks one by one into the nearest earlier block of their "param", from the last block down,
 // ends with the first block of each "param" holding the children of all of them in document
 // order: that is done directly, each child moved once.
-void combineContentBlocks(const xml::Node& block)
+// The window is served through `serving` every so many blocks (a regional file may hold tens of
+// thousands).
+constexpr int kBlocksBetweenServing = 1024;
+
+void combineContentBlocks(const xml::Node& block, TWindowServing* serving)
 {
     const QString name = QStringLiteral("content-block");
     const QString paramName = QStringLiteral("param");
@@ -97,6 +101,7 @@ void combineContentBlocks(const xml::Node& block)
     QHash<QString, int> firstOfParam;
     std::vector<std::pair<int, int>> folds; // (later block, first block of its "param"), in document order
     for (int i = 0; i < int(blocks.size()); ++i) {
+        if (i % kBlocksBetweenServing == kBlocksBetweenServing - 1) ServeWindow(serving);
         const QString param = blocks[i].attribute(paramName);
         if (param.isEmpty()) continue;
         const auto it = firstOfParam.constFind(param);
@@ -105,24 +110,32 @@ void combineContentBlocks(const xml::Node& block)
         else
             folds.emplace_back(i, it.value());
     }
-    for (const auto& [later, first] : folds) moveChildren(blocks[later], blocks[first]);
+    for (std::size_t k = 0; k < folds.size(); ++k) {
+        if (k % kBlocksBetweenServing == kBlocksBetweenServing - 1) ServeWindow(serving);
+        moveChildren(blocks[folds[k].first], blocks[folds[k].second]);
+    }
     for (const auto& fold : folds) {
         xml::Node later = blocks[fold.first];
         later.remove();
     }
+    ServeWindow(serving);
     const QList<xml::Node> remaining = block.childElements(name);
-    for (auto it = remaining.crbegin(); it != remaining.crend(); ++it) combineContentBlocks(*it);
+    for (auto it = remaining.crbegin(); it != remaining.crend(); ++it) combineContentBlocks(*it, serving);
 }
 
 // Keeps only the first "block-title" of `block` and of every "content-block" below it.
-void dropRepeatedTitles(const xml::Node& block)
+void dropRepeatedTitles(const xml::Node& block, TWindowServing* serving)
 {
     const QList<xml::Node> titles = block.childElements(QStringLiteral("block-title"));
     for (int i = 1; i < titles.size(); ++i) {
         xml::Node t = titles[i];
         t.remove();
     }
-    for (const xml::Node& child : block.childElements(QStringLiteral("content-block"))) dropRepeatedTitles(child);
+    int served = 0;
+    for (const xml::Node& child : block.childElements(QStringLiteral("content-block"))) {
+        if (++served % kBlocksBetweenServing == 0) ServeWindow(serving);
+        dropRepeatedTitles(child, serving);
+    }
 }
 
 } // namespace
@@ -401,10 +414,15 @@ xml::Document& TSequenceMerger::MergeJPRegionalXml(xml::Document& cumulative, xm
         xml::Node cumulativeBlock = cumulativeRoot.selectSingleNode(path);
         const xml::Node newerBlock = newerRoot.selectSingleNode(path);
         if (cumulativeBlock) {
-            if (newerBlock)
-                for (const xml::Node& child : newerBlock.children()) cumulativeBlock.appendCopyOf(child);
-            combineContentBlocks(cumulativeBlock);
-            dropRepeatedTitles(cumulativeBlock);
+            if (newerBlock) {
+                int copied = 0;
+                for (const xml::Node& child : newerBlock.children()) {
+                    if (++copied % kBlocksBetweenServing == 0) ServeWindow(m_serving);
+                    cumulativeBlock.appendCopyOf(child);
+                }
+            }
+            combineContentBlocks(cumulativeBlock, m_serving);
+            dropRepeatedTitles(cumulativeBlock, m_serving);
         }
     }
     AdoptNewerRoot(cumulative, newer);

@@ -17,6 +17,7 @@
 // alive between its calls (the leaves already in a cumulative document are walked once, when
 // it is first seen). Main thread only; files are never touched.
 
+#include "foundation/WindowServing.h"
 #include "foundation/Xml.h"
 
 #include <QHash>
@@ -40,6 +41,9 @@ public:
     // The newer documents handed to the merges are released after them, and elements may be
     // moved out of them instead of copied.
     void SetNewerDocumentsUsedUp(bool usedUp) { m_moveFromNewer = usedUp; }
+    // The window is served through `serving` within a merge that walks many elements (the
+    // Japanese regional files' content blocks); null: never.
+    void SetServing(TWindowServing* serving) { m_serving = serving; }
 
     // Merges a sequence's backbone into the cumulative backbone; `newer` may be null (a single
     // sequence is still prepared). Returns `cumulative`.
@@ -156,6 +160,7 @@ private:
 
     bool m_isJP = false;
     bool m_moveFromNewer = false;
+    TWindowServing* m_serving = nullptr;
     QString m_appFolderName;
     QString m_regionDtdVersion;
     bool m_isMixedDtd = false;
