@@ -220,7 +220,8 @@ TEST_F(HostileDocumentTest, AClickOnALinkIsOfferedAndFollowedAndBackGoesBack)
     ASSERT_TRUE(SpinUntil([&] { return shownFile() == next; }, 20000)) << "the click was not followed";
     ASSERT_EQ(offered.size(), 2);
     EXPECT_EQ(offered[1], QUrl::fromLocalFile(next));
-    ASSERT_TRUE(frame->CanGoBack());
+    // The engine records the step in its history once the new page is committed.
+    ASSERT_TRUE(SpinUntil([&] { return frame->CanGoBack(); }, 20000));
     frame->GoBack();
     ASSERT_TRUE(SpinUntil([&] { return shownFile() == page; }, 20000));
     ASSERT_EQ(offered.size(), 3);
