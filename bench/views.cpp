@@ -15,7 +15,13 @@
 //   BENCH_VIEWS_ONLY=sequence-tree bench_views ...
 //                                  only the open and Expand All of the sequence tree (to profile it)
 
+#include "documents/uPrintList.h"
+#include "foundation/DocumentHub.h"
 #include "foundation/EventPump.h"
+#include "foundation/widgets/uLoading.h"
+#include "parsing/DocumentLocation.h"
+#include "parsing/Lifecycle.h"
+#include "trees/TreeOperations.h"
 #include "foundation/MemoryRelease.h"
 #include "parsing/ApplicationReader.h"
 #include "parsing/CurrentView.h"
@@ -34,6 +40,12 @@
 #include "BenchTocTree.h"
 
 #include <QBoxLayout>
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QProgressBar>
+#include <QTimer>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -104,6 +116,94 @@ int shownRows(TVirtualStringTree& tree)
     return rows;
 }
 
+// "Add To Print Job" of a module, as the tree menu runs it: the shown documents below the node
+// collected from the tree, then looked at on a worker while the window waits, the loading window
+// showing the progress and Cancel after half a second. Prints when the progress first showed
+// (or the end, when it came first), the road's time against the open and its longest gap.
+void measurePrintJobOfModule(const char* road, double openSeconds, const std::shared_ptr<TOpenedApplication>& document,
+                             TVirtualStringTree& tree, TVirtualNode* module)
+{
+    if (!module) return;
+    TDocumentHub hub;
+    hub.Replace(document);
+    TFrmLoading loading;
+    TFrmPrintList printList(
+        hub, [] { return false; }, nullptr, [&loading] { return &loading; });
+    QElapsedTimer clock;
+    qint64 progressShownMs = -1;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (progressShownMs < 0 && loading.isVisible() && !loading.Progress->isHidden())
+            progressShownMs = clock.elapsed();
+    });
+    TPrintAddResult added;
+    measure(road, openSeconds, [&] {
+        clock.start();
+        watch.start();
+        std::vector<TPrintCandidate> candidates;
+        const TLocationContext locations = TLocationContext::Of(document.get());
+        AddSubtreeToPrintList(&tree, module, [&](PItemNodeInfo r) {
+            if (r && (r->NodeType == ntLeaf || r->NodeType == ntSTFLeaf))
+                if (TLeafInfo* leaf = GetLeafInfoOfNode(r))
+                    candidates.push_back(PrintCandidateOf(leaf, false, locations));
+        });
+        added = printList.AddDocuments(candidates, document);
+        watch.stop();
+    });
+    const double total = clock.elapsed() / 1000.0;
+    std::printf("%-34s %7.2f s   (target <= 0.50)\n", (QByteArray(road) + " progress shown").constData(),
+                progressShownMs >= 0 ? progressShownMs / 1000.0 : total);
+    std::printf("%-34s %7d\n", (QByteArray(road) + " rows").constData(), added.Added);
+    std::fflush(stdout);
+    hub.Replace(nullptr);
+}
+
+// The "*" key on the application node of a sequence tree whose sequences have not been filled:
+// every sequence fills as it expands, as the Sequences page does.
+void measureStarExpansion(const char* road, double openSeconds, const std::shared_ptr<TOpenedApplication>& document,
+                          bench::TocTree& toc)
+{
+    TOpenedApplication& parse = *document;
+    TVirtualStringTree sequenceTree(&toc);
+    sequenceTree.setObjectName(QStringLiteral("VSTeCTDSV"));
+    sequenceTree.SetDisplay(std::make_shared<TTocDisplay>(&toc, document));
+    sequenceTree.resize(600, 900);
+    sequenceTree.show();
+    TVirtualNode* appNode = sequenceTree.AddChild(nullptr);
+    appNode->Data.NodeType = ntApplication;
+    appNode->Data.AppInfo = parse.ApplicationInfo;
+    for (const QString& number : GetAllSequences(parse)) {
+        TVirtualNode* seq = sequenceTree.AddChild(appNode);
+        seq->Data.NodeType = ntSubmission;
+        seq->Data.SubmInfo = parse.ApplicationInfo->GetSubmissionBySequenceNum(number);
+        AddLoadingNode(&sequenceTree, seq);
+    }
+    QObject::connect(&sequenceTree, &TVirtualStringTree::nodeExpanded, [&](TVirtualNode* n) {
+        if (n->Data.NodeType != ntSubmission) return;
+        if (FillNodeOnFirstExpansion(
+                parse, &sequenceTree, n, static_cast<TTocDisplay*>(sequenceTree.Display()),
+                [&](TVirtualNode* rows) { JudgeRowsBeforeJoining(toc, &sequenceTree, rows, ftSequences); }))
+            DoAllFilters(toc, &sequenceTree, n, ftSequences);
+    });
+    sequenceTree.SetFocusedNode(appNode);
+    bool busySign = false;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (const QCursor* c = QGuiApplication::overrideCursor(); c && c->shape() == Qt::BusyCursor) busySign = true;
+    });
+    measure(road, openSeconds, [&] {
+        watch.start();
+        QKeyEvent star(QEvent::KeyPress, Qt::Key_Asterisk, Qt::NoModifier, QStringLiteral("*"));
+        QCoreApplication::sendEvent(&sequenceTree, &star);
+        watch.stop();
+    });
+    std::printf("%-34s %7s\n", (QByteArray(road) + " busy sign").constData(), busySign ? "shown" : "none");
+    std::printf("rows shown                         %7d\n", shownRows(sequenceTree));
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -169,6 +269,7 @@ int main(int argc, char** argv)
             display->RefreshLifecycleStates(&tree, nullptr);
             DoAllFilters(toc, &tree, ftTableOfContents, false);
         });
+        measurePrintJobOfModule("add to print job module 3", open, document, tree, m3);
         measure("module 2 button off", open, [&] {
             toc.GlobalFilter.Module2Filter = true;
             toc.GlobalFilter.Filtered = true;
@@ -207,6 +308,7 @@ int main(int argc, char** argv)
     });
     measure("expand all sequence tree", open, [&] { ExpandAllTocNode(&sequenceTree, appNode); });
     std::printf("rows shown                         %7d\n", shownRows(sequenceTree));
+    measureStarExpansion("star key sequence tree", open, document, toc);
     if (sequenceTreeOnly) {
         return 0;
     }

@@ -1,8 +1,15 @@
 # Fails, naming each file and line, when a source under DIR (its .cpp and .h files, subfolders
 # included) serves the event loop itself: a call of PumpEvents / PumpEventsNow, of processEvents,
-# or the EventPump header. The model layer is handed a TWindowServing by its caller instead.
-#   cmake -DDIR=<folder> -P CheckNoEventPump.cmake
+# a nested QEventLoop, or the EventPump header. The model layer is handed a TWindowServing by its
+# caller instead; the layers above it wait for their workers through TWorkerWait.
+#   cmake -DDIR=<folder> [-DPLACES=<file>] [-DCALLS_ONLY=ON] -P CheckNoEventPump.cmake
+# PLACES names the places that must serve the loop all the same, one a line, each with its reason:
+#   <file relative to DIR> | <the line as written, without its indentation> | <why it must>
+# (lines starting with "#" are comments). A listed place that is no longer found fails too, so
+# that the list stays true. CALLS_ONLY: the EventPump header is no fault by itself (its busy guard
+# is what the window's commands check).
 
+cmake_policy(SET CMP0057 NEW)
 if(NOT DIR OR NOT IS_DIRECTORY "${DIR}")
   message(FATAL_ERROR "CheckNoEventPump: DIR is not a folder: '${DIR}'")
 endif()
@@ -11,8 +18,42 @@ file(GLOB_RECURSE _sources "${DIR}/*.cpp" "${DIR}/*.h")
 if(NOT _sources)
   message(FATAL_ERROR "CheckNoEventPump: no sources under ${DIR}")
 endif()
+
+# The places allowed, as "<file>|<line>" keys; each with its reason.
+set(_allowed "")
+if(PLACES)
+  if(NOT EXISTS "${PLACES}")
+    message(FATAL_ERROR "CheckNoEventPump: no list of places: '${PLACES}'")
+  endif()
+  file(STRINGS "${PLACES}" _entries ENCODING UTF-8)
+  foreach(_entry IN LISTS _entries)
+    if(_entry MATCHES "^[ \t]*(#|$)")
+      continue()
+    endif()
+    if(NOT _entry MATCHES "^([^|]+)\\|(.+)\\|([^|]+)$")
+      message(FATAL_ERROR "CheckNoEventPump: a place needs file | line | why: '${_entry}'")
+    endif()
+    string(STRIP "${CMAKE_MATCH_1}" _file)
+    string(STRIP "${CMAKE_MATCH_2}" _text)
+    string(STRIP "${CMAKE_MATCH_3}" _why)
+    if(_why STREQUAL "")
+      message(FATAL_ERROR "CheckNoEventPump: the place '${_file}: ${_text}' gives no reason")
+    endif()
+    string(MD5 _key "${_file}|${_text}")
+    list(APPEND _allowed ${_key})
+    set(_place_${_key} "${_file}: ${_text}")
+    set(_seen_${_key} FALSE)
+  endforeach()
+endif()
+
+set(_pattern "(^|[^A-Za-z0-9_])(PumpEvents|PumpEventsNow|processEvents)[ \t]*\\(|(^|[^A-Za-z0-9_:])QEventLoop[ \t]+[A-Za-z_]")
+if(NOT CALLS_ONLY)
+  string(APPEND _pattern "|foundation/EventPump\\.h")
+endif()
+
 set(_faults "")
 foreach(_file ${_sources})
+  file(RELATIVE_PATH _shown "${DIR}" "${_file}")
   # One list item per line: the characters a CMake list treats specially are set aside first.
   file(READ "${_file}" _text)
   string(REPLACE ";" "<semicolon>" _text "${_text}")
@@ -23,20 +64,38 @@ foreach(_file ${_sources})
   set(_number 0)
   foreach(_line IN LISTS _lines)
     math(EXPR _number "${_number} + 1")
-    if(_line MATCHES "(^|[^A-Za-z0-9_])(PumpEvents|PumpEventsNow|processEvents)[ \t]*\\(|foundation/EventPump\\.h")
-      file(RELATIVE_PATH _shown "${DIR}" "${_file}")
+    if(_line MATCHES "${_pattern}")
       string(STRIP "${_line}" _line)
       string(REPLACE "<semicolon>" ";" _line "${_line}")
       string(REPLACE "<open>" "[" _line "${_line}")
       string(REPLACE "<close>" "]" _line "${_line}")
       string(REPLACE "<backslash>" "\\" _line "${_line}")
-      string(APPEND _faults "\n  ${_shown}:${_number}: ${_line}")
+      string(MD5 _key "${_shown}|${_line}")
+      if(_key IN_LIST _allowed)
+        set(_seen_${_key} TRUE)
+      else()
+        string(APPEND _faults "\n  ${_shown}:${_number}: ${_line}")
+      endif()
     endif()
   endforeach()
 endforeach()
+set(_stale "")
+foreach(_key IN LISTS _allowed)
+  if(NOT _seen_${_key})
+    string(APPEND _stale "\n  ${_place_${_key}}")
+  endif()
+endforeach()
+set(_message "")
 if(_faults)
-  message(FATAL_ERROR "The event loop is served from ${DIR}:${_faults}\n"
-    "Take a TWindowServing (foundation/WindowServing.h) from the caller instead.")
+  string(APPEND _message "The event loop is served from ${DIR}:${_faults}\n"
+    "Take a TWindowServing (foundation/WindowServing.h) from the caller, or wait for a worker through "
+    "TWorkerWait (foundation/widgets/WorkerWait.h), instead.\n")
+endif()
+if(_stale)
+  string(APPEND _message "Places listed in ${PLACES} that are no longer found under ${DIR}:${_stale}\n")
+endif()
+if(_message)
+  message(FATAL_ERROR "${_message}")
 endif()
 list(LENGTH _sources _count)
 message(STATUS "No event pump under ${DIR} (${_count} files)")

@@ -3,6 +3,8 @@
 // menu, the tab menu and hint, and PDF links followed within the tab.
 
 #include "documents/DocumentTabs.h"
+#include "documents/DocumentDownload.h"
+#include "documents/DocumentSteps.h"
 #include "documents/UFrameStudyInfo.h"
 
 #include "foundation/ConfigItem.h"
@@ -637,8 +639,14 @@ bool TDocumentTabs::OpenPimPackage(QString& Location, const QString& RelativePat
             return false;
         }
     }
-    TDmParse::UnzipFileToLocalDir(paths::ToDiskPath(Location), folder);
+    // Unpacked on a worker while the window waits; a cancelled unpacking shows nothing.
+    bool cancelled = false;
+    UnzipPackage(paths::ToDiskPath(Location), folder, &cancelled);
     if (handoff) QFile::remove(Location);
+    if (cancelled) {
+        QDir(folder).removeRecursively();
+        return false;
+    }
     if (!QFileInfo(folder + QStringLiteral("Pim.xml")).isFile()) {
         // No package to show: what was unpacked goes with the program's own package folder.
         QDir(folder).removeRecursively();
@@ -1617,10 +1625,19 @@ void TDocumentTabs::onFoxitHyperLink(TFramePDF* Sender, const PdfLink& Link, boo
         Cancel = true;
         return;
     }
+    // Read on a worker while the window waits; kept for this tab when the document opens here.
+    std::shared_ptr<PdfViewDocument> linked;
     if (page < 0 && !destination.isEmpty() && QFileInfo(target).isFile()) {
         QString error;
-        if (const auto document = PdfViewDocument::load(target, &error)) {
-            page = document->destinationPageIndex(destination);
+        bool readCancelled = false;
+        linked = LoadPdfDocument(target, &error, &readCancelled);
+        if (readCancelled) {
+            jumpToPDFPageIndex = -1;
+            Cancel = true;
+            return;
+        }
+        if (linked) {
+            page = linked->destinationPageIndex(destination);
             jumpToPDFPageIndex = page;
         }
     }
@@ -1677,11 +1694,18 @@ void TDocumentTabs::onFoxitHyperLink(TFramePDF* Sender, const PdfLink& Link, boo
         view->setPendingDestination(destination);
     else
         view->setPendingPage(page);
+    // The file is read on a worker while the window waits; a cancelled read leaves the tab as it was.
     QString error;
-    if (!view->open(target, &error)) {
-        WriteLog(QStringLiteral("Error occurred when opening a PDF file: code=-1; msg= ") + error);
+    bool readCancelled = false;
+    if (!linked) linked = LoadPdfDocument(target, &error, &readCancelled);
+    if (!linked || !view->openDocument(std::move(linked))) {
+        view->setPendingDestination(QString());
+        view->setPendingPage(-1);
         jumpToPDFPageIndex = -1;
-        ShowCannotOpenWarning(target);
+        if (!readCancelled) {
+            WriteLog(QStringLiteral("Error occurred when opening a PDF file: code=-1; msg= ") + error);
+            ShowCannotOpenWarning(target);
+        }
         if (pushed) Sender->PopSaveBackPDF();
         Cancel = true;
         return;

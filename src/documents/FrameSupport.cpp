@@ -1,4 +1,5 @@
 #include "documents/FrameSupport.h"
+#include "documents/DocumentDownload.h"
 
 #include "common/FileKinds.h"
 #include "foundation/LangModule.h"

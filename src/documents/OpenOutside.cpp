@@ -3,6 +3,7 @@
 // file manager; and links followed in a document's web browser.
 
 #include "documents/DocumentTabs.h"
+#include "documents/DocumentDownload.h"
 
 #include "documents/FrameSupport.h"
 #include "documents/OpenFile.h"

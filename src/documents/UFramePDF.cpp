@@ -1,4 +1,6 @@
 #include "documents/UFramePDF.h"
+#include "documents/DocumentDownload.h"
+#include "documents/DocumentSteps.h"
 
 #include "foundation/OpenedApplication.h"
 
@@ -187,8 +189,10 @@ int TFramePDF::CurrentPage() const { return FoxitPDFSDK1->currentPage(); }
 bool TFramePDF::ShowHistoryDocument(const TOpenedPDF& entry)
 {
     if (FoxitPDFSDK1->fileName() != entry.FileName) {
+        // Read on a worker while the window waits.
         QString error;
-        if (!FoxitPDFSDK1->open(entry.FileName, &error)) {
+        std::shared_ptr<PdfViewDocument> document = LoadPdfDocument(entry.FileName, &error);
+        if (!document || !FoxitPDFSDK1->openDocument(std::move(document))) {
             FoxitPDFSDK1ErrorOccured(-1, error);
             return false;
         }

@@ -1,4 +1,5 @@
 #include "documents/uPrintList.h"
+#include "documents/DocumentDownload.h"
 
 #include "foundation/DefineUnit.h"
 #include "foundation/DocumentHub.h"
@@ -8,9 +9,13 @@
 #include "common/ProgramLog.h"
 #include "foundation/Zip.h"
 #include "foundation/widgets/ControlPositions.h"
+#include "foundation/widgets/WorkerWait.h"
+#include "common/Folders.h"
+#include "common/Worker.h"
 #include "common/widgets/UTalveraMessageBox.h"
 #include "parsing/DocumentLocation.h"
 #include "parsing/ParseModule.h"
+#include "common/Http.h"
 #include "common/DesktopServices.h"
 #include "trees/TreeImages.h"
 
@@ -18,6 +23,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -28,12 +34,14 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <poppler-qt6.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 TFrmPrintList* FrmPrintList = nullptr;
@@ -103,15 +111,74 @@ int DocxPageCount(const QString& fileName)
 
 QString Files(const char* key, const char* fallback) { return LangText(key, fallback); }
 
+// Hands what a job finds to the window a batch at a time (every 500 items or 50 ms): at most two
+// batches wait for the window, so that the queue stays short and a Cancel meets the job early.
+template <class Item> class BatchPoster {
+public:
+    BatchPoster(TWorker& worker, std::function<void(const std::vector<Item>&)> take)
+        : m_worker(worker), m_take(std::move(take))
+    {
+        m_clock.start();
+    }
+    ~BatchPoster() { Flush(); }
+    void Add(Item item)
+    {
+        m_batch.push_back(std::move(item));
+        if (m_batch.size() >= 500 || m_clock.elapsed() >= 50) Flush();
+    }
+    void Flush()
+    {
+        if (m_batch.empty()) return;
+        while (m_waiting->load() >= 2 && !m_worker.StopRequested()) QThread::msleep(1);
+        ++*m_waiting;
+        m_worker.Post([take = m_take, waiting = m_waiting, batch = std::move(m_batch)] {
+            take(batch);
+            --*waiting;
+        });
+        m_batch = {};
+        m_clock.restart();
+    }
+
+private:
+    TWorker& m_worker;
+    std::function<void(const std::vector<Item>&)> m_take;
+    std::shared_ptr<std::atomic<int>> m_waiting = std::make_shared<std::atomic<int>>(0);
+    std::vector<Item> m_batch;
+    QElapsedTimer m_clock;
+};
+
 } // namespace
 
 void SetPrintPagesPending(bool pending) { g_pending = pending; }
 
-TFrmPrintList::TFrmPrintList(TDocumentHub& Hub, std::function<bool()> HandShakeProtocol, QWidget* parent)
-    : QDialog(parent), m_hub(Hub), m_handShakeProtocol(std::move(HandShakeProtocol))
+TPrintCandidate PrintCandidateOf(TLeafInfo* Leaf, bool HandShakeProtocol, const TLocationContext& Ctx)
 {
-    // The rows stand for leaves of the application shown: they go before it does.
-    connect(&m_hub, &TDocumentHub::aboutToReplace, this, [this] { btnDelAllClick(); });
+    TPrintCandidate c;
+    if (!Leaf) return c;
+    c.Leaf = Leaf;
+    c.Sequence = Leaf->SubmInfo ? Leaf->SubmInfo->SequenceNumber : QString();
+    c.Title = Leaf->title;
+    // The location as the user reads it on this system ("/" between folders).
+    c.Key = HandShakeProtocol ? Leaf->OriginalURL : Leaf->url;
+    c.Location = HandShakeProtocol ? GetLeafURL(Leaf, Ctx) : Leaf->url;
+    c.OriginalURL = Leaf->OriginalURL;
+    c.ImageIndex = TDmParse::GetImageIndex(Leaf->url);
+    return c;
+}
+
+TFrmPrintList::TFrmPrintList(TDocumentHub& Hub, std::function<bool()> HandShakeProtocol, QWidget* parent,
+                             std::function<TFrmLoading*()> LoadingWindow)
+    : QDialog(parent), m_hub(Hub), m_loadingWindow(std::move(LoadingWindow)),
+      m_handShakeProtocol(std::move(HandShakeProtocol))
+{
+    m_worker = new TWorker(this);
+    // The rows stand for leaves of the application shown: they go before it does, and a step
+    // still adding or counting them stops.
+    connect(&m_hub, &TDocumentHub::aboutToReplace, this, [this] {
+        ++m_generation;
+        m_worker->RequestStop();
+        btnDelAllClick();
+    });
     setObjectName(QStringLiteral("FrmPrintList"));
     setWindowTitle(QStringLiteral("Print Job"));
     resize(760, 420);
@@ -187,6 +254,12 @@ TFrmPrintList::TFrmPrintList(TDocumentHub& Hub, std::function<bool()> HandShakeP
             [this](int column) { lvPrintListColumnClick(column); });
 }
 
+TFrmPrintList::~TFrmPrintList()
+{
+    // A step under way ends with the window; nothing it posted is delivered any more.
+    m_worker->Abandon();
+}
+
 TLeafInfo* TFrmPrintList::LeafOfRow(const QTreeWidgetItem* row)
 {
     return row ? reinterpret_cast<TLeafInfo*>(row->data(colImage, Qt::UserRole).value<quintptr>()) : nullptr;
@@ -250,47 +323,186 @@ QString TFrmPrintList::GetWordPageCount(const QString& FileName)
     return QString::number(pages > 0 ? pages : 1);
 }
 
+bool TFrmPrintList::RunWaited(TWorker& worker,
+                              const std::function<void(TWorker&, const std::function<void(qint64, qint64)>&)>& job,
+                              const QString& what)
+{
+    TWorkerWait wait(m_loadingWindow ? m_loadingWindow() : nullptr, what);
+    return wait.Run(worker, [&job](TWorker& w, const TWorkerWait::Progress& progress) { job(w, progress); });
+}
+
 void TFrmPrintList::ComputePageInfo()
 {
-    if (g_pending) {
+    if (g_pending && !m_worker->IsRunning()) {
+        // The files are read on a worker; the counts join the rows as they come.
+        struct Counted {
+            int Row;
+            QString Pages;
+        };
+        std::vector<std::pair<int, QString>> files;
+        // Rows counted before keep their count.
+        for (int row = 0; row < lvPrintList->topLevelItemCount(); ++row) {
+            const QTreeWidgetItem* item = lvPrintList->topLevelItem(row);
+            const TLeafInfo* leaf = LeafOfRow(item);
+            if (leaf && item->text(colPages).isEmpty()) files.emplace_back(row, leaf->url);
+        }
         const int count = lvPrintList->topLevelItemCount();
         LblWaiting->show();
         ProgressBar1->setRange(0, std::max(1, count));
         ProgressBar1->setValue(0);
         ProgressBar1->show();
-        for (int row = 0; row < count; ++row) {
-            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            ProgressBar1->setValue(row + 1);
-            QTreeWidgetItem* item = lvPrintList->topLevelItem(row);
-            const TLeafInfo* leaf = item ? LeafOfRow(item) : nullptr;
-            if (!leaf || !QFileInfo(leaf->url).isFile()) continue;
-            const QString ext = QFileInfo(leaf->url).suffix().toLower();
-            QString pages;
-            if (ext == QLatin1String("pdf"))
-                pages = QString::number(GetPDFPageCount(leaf->url));
-            else if (ext == QLatin1String("doc") || ext == QLatin1String("docx"))
-                pages = GetWordPageCount(leaf->url);
-            item->setText(colPages, pages);
-        }
+        const quint64 generation = m_generation;
+        const bool ended = RunWaited(
+            *m_worker,
+            [this, &files, generation](TWorker& w, const std::function<void(qint64, qint64)>& progress) {
+                BatchPoster<Counted> poster(w, [this, generation](const std::vector<Counted>& batch) {
+                    if (generation != m_generation) return;
+                    for (const Counted& c : batch)
+                        if (QTreeWidgetItem* item = lvPrintList->topLevelItem(c.Row)) item->setText(colPages, c.Pages);
+                    ProgressBar1->setValue(batch.back().Row + 1);
+                    lblTotalInfo->setText(UpdatePrintTotals());
+                });
+                for (std::size_t i = 0; i < files.size() && !w.StopRequested(); ++i) {
+                    const auto& [row, url] = files[i];
+                    QString pages;
+                    if (QFileInfo(url).isFile()) {
+                        const QString ext = QFileInfo(url).suffix().toLower();
+                        if (ext == QLatin1String("pdf"))
+                            pages = QString::number(GetPDFPageCount(url));
+                        else if (ext == QLatin1String("doc") || ext == QLatin1String("docx"))
+                            pages = GetWordPageCount(url);
+                    }
+                    poster.Add({row, pages});
+                    progress(qint64(i + 1), qint64(files.size()));
+                }
+            },
+            QStringLiteral("page count"));
         LblWaiting->hide();
         ProgressBar1->hide();
-        g_pending = false;
+        // Counted to the end, or to be counted again when the window shows next.
+        if (ended) g_pending = false;
     }
     lblTotalInfo->setText(UpdatePrintTotals());
 }
 
 QString TFrmPrintList::UpdatePrintTotals()
 {
-    int files = 0;
+    // Every listed document counts as a file (a server's documents have no page count); the
+    // pages are those counted so far.
+    const int files = lvPrintList->topLevelItemCount();
     qint64 pages = 0;
-    for (int row = 0; row < lvPrintList->topLevelItemCount(); ++row) {
-        const QString text = lvPrintList->topLevelItem(row)->text(colPages).trimmed();
-        if (text.isEmpty()) continue;
-        ++files;
-        pages += text.toLongLong();
-    }
+    for (int row = 0; row < files; ++row)
+        pages += lvPrintList->topLevelItem(row)->text(colPages).trimmed().toLongLong();
     return Files("str.files", "Files:") + QLatin1Char(' ') + QString::number(files) + QString(12, QLatin1Char(' '))
         + Files("str.pages", "Pages:") + QLatin1Char(' ') + QString::number(pages);
+}
+
+void TFrmPrintList::ShowTotals() { lblTotalInfo->setText(UpdatePrintTotals()); }
+
+// ---- Adding documents ----
+
+QStringList TFrmPrintList::KeysOfRow(const QTreeWidgetItem* row)
+{
+    QStringList keys;
+    if (!row) return keys;
+    if (const TLeafInfo* leaf = LeafOfRow(row)) keys << leaf->OriginalURL.trimmed();
+    keys << row->text(colLocation).trimmed();
+    return keys;
+}
+
+void TFrmPrintList::IndexRow(const QTreeWidgetItem* row)
+{
+    for (const QString& key : KeysOfRow(row)) m_listed.insert(key);
+}
+
+void TFrmPrintList::RebuildIndex()
+{
+    m_listed.clear();
+    for (int row = 0; row < lvPrintList->topLevelItemCount(); ++row) IndexRow(lvPrintList->topLevelItem(row));
+}
+
+bool TFrmPrintList::IsListed(const QString& Key) const { return m_listed.contains(Key.trimmed()); }
+
+TPrintAddResult TFrmPrintList::AddDocuments(const std::vector<TPrintCandidate>& Candidates,
+                                            std::shared_ptr<const TOpenedApplication> Document)
+{
+    TPrintAddResult result;
+    if (m_worker->IsRunning()) {
+        result.Cancelled = true;
+        return result;
+    }
+    // The same document twice, listed or among these, joins once: found through the index, so
+    // that the worker looks only at new documents.
+    auto fresh = std::make_shared<std::vector<TPrintCandidate>>();
+    QSet<QString> adding;
+    for (const TPrintCandidate& c : Candidates) {
+        const QString key = c.Key.trimmed();
+        if (!c.Leaf) continue;
+        if (m_listed.contains(key) || adding.contains(key)) {
+            ++result.AlreadyListed;
+            continue;
+        }
+        adding.insert(c.OriginalURL.trimmed());
+        adding.insert(c.Location.trimmed());
+        fresh->push_back(c);
+    }
+    if (fresh->empty()) return result;
+
+    const bool handoff = m_handShakeProtocol();
+    const quint64 generation = m_generation;
+    // The rows of one batch: the candidate and the size of its file.
+    using Batch = std::vector<std::pair<int, QString>>;
+    auto append = [this, fresh, generation, Document, handoff, &result](const Batch& batch) {
+        // Another application is shown: its leaves no longer belong in the job.
+        if (generation != m_generation || m_hub.Current() != Document) return;
+        QList<QTreeWidgetItem*> rows;
+        rows.reserve(qsizetype(batch.size()));
+        for (const auto& [index, size] : batch) {
+            const TPrintCandidate& c = (*fresh)[std::size_t(index)];
+            auto* row = new QTreeWidgetItem;
+            row->setText(colSequence, c.Sequence);
+            row->setText(colTitle, c.Title);
+            row->setText(colLocation, c.Location);
+            if (!handoff) row->setText(colSize, size);
+            row->setData(colImage, Qt::UserRole, QVariant::fromValue(quintptr(c.Leaf)));
+            row->setData(colImage, Qt::UserRole + 1, c.ImageIndex);
+            if (isVisible() && c.ImageIndex >= 0) row->setIcon(colImage, TreeImage(c.ImageIndex));
+            rows << row;
+        }
+        lvPrintList->addTopLevelItems(rows);
+        for (const QTreeWidgetItem* row : std::as_const(rows)) IndexRow(row);
+        result.Added += int(rows.size());
+        ShowTotals();
+    };
+    int missing = 0;
+    const bool ended = RunWaited(
+        *m_worker,
+        [fresh, handoff, append, &missing](TWorker& w, const std::function<void(qint64, qint64)>& progress) {
+            int notThere = 0;
+            {
+                BatchPoster<std::pair<int, QString>> poster(w, append);
+                const std::size_t total = fresh->size();
+                for (std::size_t i = 0; i < total && !w.StopRequested(); ++i) {
+                    const TPrintCandidate& c = (*fresh)[i];
+                    if (handoff) {
+                        // A server's document is not on disk.
+                        poster.Add({int(i), QString()});
+                    } else if (QFileInfo(c.Location).isFile()) {
+                        poster.Add({int(i), GetFileSizeText(c.Location, false, QString())});
+                    } else {
+                        ++notThere;
+                    }
+                    progress(qint64(i + 1), qint64(total));
+                }
+            }
+            w.Post([&missing, notThere] { missing = notThere; });
+        },
+        QStringLiteral("print job"));
+    result.Missing = missing;
+    result.Cancelled = !ended || generation != m_generation;
+    // Local documents are counted when the window shows next.
+    if (result.Added > 0 && !handoff) g_pending = true;
+    return result;
 }
 
 void TFrmPrintList::PrintSelected()
@@ -327,27 +539,26 @@ void TFrmPrintList::PrintSelected()
     }
 
     const bool handoff = m_handShakeProtocol();
+    // A server's documents are fetched first, all in one step the user can cancel.
+    QStringList files;
+    if (handoff) {
+        bool cancelled = false;
+        files = DownloadForPrinting(selected, document, &cancelled);
+        if (cancelled) return;
+    } else {
+        for (const TLeafInfo* leaf : std::as_const(selected)) files << (leaf ? leaf->url : QString());
+    }
     QStringList failed;
     {
         TFrmPrintWaiting waiting(this, int(selected.size()));
         waiting.show();
-        for (const TLeafInfo* leaf : std::as_const(selected)) {
+        for (int i = 0; i < selected.size(); ++i) {
+            const TLeafInfo* leaf = selected[i];
             waiting.bar->setValue(waiting.bar->value() + 1);
             waiting.repaint();
             QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            if (!leaf) continue;
-            QString file = leaf->url;
-            if (handoff) {
-                const QString name =
-                    QFileInfo(QString(leaf->OriginalURL).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
-                const std::optional<QString> copy =
-                    CachedDocumentFilePath(document ? document->CachedDocsPath : QString(), name);
-                if (!copy || !DownloadURLToFile(GetLeafURL(leaf, TLocationContext::Of(document.get())), *copy))
-                    continue;
-                file = *copy;
-            } else if (!QFileInfo(file).isFile()) {
-                continue;
-            }
+            const QString file = files.value(i);
+            if (!leaf || file.isEmpty() || !QFileInfo(file).isFile()) continue;
             if (!desktop->printFile(file, printer)) failed << (leaf->title.isEmpty() ? file : leaf->title);
         }
     }
@@ -358,12 +569,52 @@ void TFrmPrintList::PrintSelected()
     if (isVisible()) reject();
 }
 
+QStringList TFrmPrintList::DownloadForPrinting(const QList<const TLeafInfo*>& leaves,
+                                               const std::shared_ptr<const TOpenedApplication>& document,
+                                               bool* cancelled)
+{
+    // The addresses and cache files are worked out here; the worker only downloads.
+    QList<std::pair<QString, QString>> downloads;
+    for (const TLeafInfo* leaf : leaves) {
+        if (!leaf) {
+            downloads.append({QString(), QString()});
+            continue;
+        }
+        const QString name =
+            QFileInfo(QString(leaf->OriginalURL).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
+        const std::optional<QString> copy =
+            CachedDocumentFilePath(document ? document->CachedDocsPath : QString(), name);
+        if (copy)
+            downloads.append({GetLeafURL(leaf, TLocationContext::Of(document.get())), *copy});
+        else
+            downloads.append({QString(), QString()});
+    }
+    QStringList files;
+    for (qsizetype i = 0; i < downloads.size(); ++i) files << QString();
+    const bool ended = RunWaited(
+        *m_worker,
+        [&downloads, &files](TWorker& w, const std::function<void(qint64, qint64)>& progress) {
+            // The job ends before the wait returns: the lists are its own meanwhile.
+            for (qsizetype i = 0; i < downloads.size() && !w.StopRequested(); ++i) {
+                const auto& [url, file] = downloads[i];
+                THttpTransfer transfer;
+                transfer.Stop = &w.StopFlag();
+                if (!url.isEmpty() && DownloadURLToFileHere(url, file, transfer)) files[i] = file;
+                progress(i + 1, downloads.size());
+            }
+        },
+        QStringLiteral("print downloads"));
+    *cancelled = !ended;
+    return ended ? files : QStringList();
+}
+
 void TFrmPrintList::btnSelectAllClick() { lvPrintList->selectAll(); }
 
 void TFrmPrintList::btnDelClick()
 {
     for (int row = lvPrintList->topLevelItemCount() - 1; row >= 0; --row)
         if (lvPrintList->topLevelItem(row)->isSelected()) delete lvPrintList->takeTopLevelItem(row);
+    RebuildIndex();
     lvPrintList->viewport()->update();
     lblTotalInfo->setText(UpdatePrintTotals());
 }
@@ -371,6 +622,7 @@ void TFrmPrintList::btnDelClick()
 void TFrmPrintList::btnDelAllClick()
 {
     lvPrintList->clear();
+    m_listed.clear();
     lvPrintList->viewport()->update();
     lblTotalInfo->setText(UpdatePrintTotals());
 }

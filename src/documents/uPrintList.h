@@ -3,13 +3,18 @@
 // count, sent to a printer with CUPS "lp" (through the desktop layer).
 
 #include <QDialog>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QLabel;
+class TFrmLoading;
+class TWorker;
+struct TLocationContext;
 class QMenu;
 class QAction;
 class QProgressBar;
@@ -20,13 +25,42 @@ class TDocumentHub;
 class TLeafInfo;
 class TOpenedApplication;
 
+// A document about to join the print job: what its row shows and the leaf it prints. Read from
+// the leaf on the main thread; the job's worker sees only the texts.
+struct TPrintCandidate {
+    TLeafInfo* Leaf = nullptr;
+    QString Sequence;
+    QString Title;
+    // The row's "File Location": the server address in hand-off mode, else the file (which
+    // must exist for the document to join).
+    QString Location;
+    // How the job tells documents apart: the server address in hand-off mode, else the file.
+    QString Key;
+    QString OriginalURL;
+    int ImageIndex = -1;
+};
+// The candidate for a leaf of the application `Ctx` names.
+TPrintCandidate PrintCandidateOf(TLeafInfo* Leaf, bool HandShakeProtocol, const TLocationContext& Ctx);
+
+// What one "Add To Print Job" did.
+struct TPrintAddResult {
+    int Added = 0;
+    int AlreadyListed = 0; // listed before, or twice among the documents added
+    int Missing = 0; // local documents whose file is not there
+    bool Cancelled = false; // stopped before its end; the rows added so far stay
+};
+
 class TFrmPrintList : public QDialog {
     Q_OBJECT
 public:
     // The rows are leaves of the application `Hub` shows, emptied when it is about to be
     // replaced. `HandShakeProtocol` answers whether the program runs in hand-off mode (documents
     // are downloaded before printing), asked each time the window shows or prints.
-    TFrmPrintList(TDocumentHub& Hub, std::function<bool()> HandShakeProtocol, QWidget* parent = nullptr);
+    // `LoadingWindow` gives the window long steps show their progress and Cancel in (none: no
+    // window shows).
+    TFrmPrintList(TDocumentHub& Hub, std::function<bool()> HandShakeProtocol, QWidget* parent = nullptr,
+                  std::function<TFrmLoading*()> LoadingWindow = {});
+    ~TFrmPrintList() override;
 
     // Column 0 holds the document's picture (Qt::UserRole + 1) and its leaf (Qt::UserRole, not
     // owned); columns 1 to 5: sequence, title, location, size, pages.
@@ -42,6 +76,16 @@ public:
     QMenu* pmPrintJob = nullptr;
     QAction* Print1 = nullptr;
     QAction* Remove1 = nullptr;
+
+    // Adds the documents not listed yet, in their order. Their files are looked at on a worker
+    // while the window is served (user input reaches only the loading window, which shows after
+    // half a second with the progress and Cancel); the rows join in batches and the totals follow
+    // them. Duplicates are found through an index of what is listed. `Document`, the application
+    // the leaves belong to, is kept meanwhile; once the hub replaces it no row joins any more.
+    TPrintAddResult AddDocuments(const std::vector<TPrintCandidate>& Candidates,
+                                 std::shared_ptr<const TOpenedApplication> Document);
+    // Whether a document of that address or file is listed (trimmed, compared exactly).
+    bool IsListed(const QString& Key) const;
 
     // What happens when the window is shown: texts, the columns of the mode, page counts.
     void FormShow();
@@ -74,9 +118,29 @@ public:
     static void SetPrinterChooser(TPrinterChooser chooser);
 
 private:
+    // The keys a row answers to: its leaf's server address and the location it shows.
+    static QStringList KeysOfRow(const QTreeWidgetItem* row);
+    void IndexRow(const QTreeWidgetItem* row);
+    void RebuildIndex();
+    void ShowTotals();
+    // Runs `job` on `worker` through the loading window's wait; false when it was stopped.
+    bool RunWaited(TWorker& worker,
+                   const std::function<void(TWorker&, const std::function<void(qint64, qint64)>&)>& job,
+                   const QString& what);
+    // Downloads the server copies of `leaves` (hand-off mode) on a worker; the local file of each
+    // (empty when its download failed); empty list when cancelled.
+    QStringList DownloadForPrinting(const QList<const TLeafInfo*>& leaves,
+                                    const std::shared_ptr<const TOpenedApplication>& document, bool* cancelled);
+
     TDocumentHub& m_hub;
+    std::function<TFrmLoading*()> m_loadingWindow;
+    // Every key of every row (KeysOfRow), for the duplicates of an add.
+    QSet<QString> m_listed;
+    TWorker* m_worker = nullptr;
     // The direction of the list's next sort.
     bool m_sortAscending = true;
+    // Counts the replacements of the application shown: what a step read of an earlier one is dropped.
+    quint64 m_generation = 0;
     std::function<bool()> m_handShakeProtocol;
 };
 

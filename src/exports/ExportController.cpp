@@ -13,16 +13,17 @@
 #include "exports/ListExport.h"
 #include "exports/TocExport.h"
 #include "common/Worker.h"
+#include "foundation/EventPump.h"
+#include "foundation/widgets/WorkerWait.h"
+#include "trees/TreeExpansion.h"
 #include "trees/VirtualTree.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
-#include <QProgressDialog>
 
 namespace {
 
@@ -69,6 +70,13 @@ void TExportController::updateMenu()
     mniSaveSection->setEnabled(!m_running && tocFocused);
 }
 
+bool TExportController::anotherStepRuns()
+{
+    // A step that lets the window be served (a tree's fill, a command waiting for its worker):
+    // an export started inside it would walk rows still being built.
+    return BusyGuard::IsBusy() || IsAnyTreeFilling();
+}
+
 QString TExportController::askFolder(const QString& title)
 {
     if (AskFolder) return AskFolder(title);
@@ -90,30 +98,16 @@ TExportOutcome TExportController::RunCopies(const TExportPlan& Plan, const QStri
 {
     TExportOutcome outcome;
     if (Plan.Copies.isEmpty()) return outcome;
-    QProgressDialog progress(Title, LangText("str.cancel", "Cancel"), 0, int(Plan.Copies.size()), m_parent);
-    progress.setObjectName(QStringLiteral("dlgExportProgress"));
-    progress.setWindowTitle(TalveraCaption());
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(0);
-    progress.setAutoReset(false);
-    progress.setAutoClose(false);
-    progress.setValue(0);
-    progress.show();
-
+    // The copies run on a worker while the window waits: served, with the loading window's
+    // progress and Cancel after half a second, and no other command meanwhile.
     TWorker worker;
-    bool ended = false;
+    TWorkerWait wait(m_services.LoadingWindow(), Title);
     const QList<TExportCopy> copies = Plan.Copies;
-    connect(&progress, &QProgressDialog::canceled, &worker, [&worker] { worker.RequestStop(); });
-    connect(&worker, &TWorker::finished, &progress, [&ended](bool) { ended = true; });
-    const int step = std::max(1, int(copies.size()) / 200);
-    worker.Start([&copies, &outcome, &progress, step](TWorker& w) {
-        TExportOutcome o = RunExportCopies(copies, &w.StopFlag(), [&w, &progress, step](int done, int total) {
-            if (done % step == 0 || done == total) w.Post([&progress, done] { progress.setValue(done); });
-        });
-        w.Post([&outcome, o] { outcome = o; });
+    wait.Run(worker, [&copies, &outcome](TWorker& w, const TWorkerWait::Progress& progress) {
+        // The job has ended when the wait returns: the outcome is its own meanwhile.
+        outcome = RunExportCopies(copies, &w.StopFlag(), [&progress](int done, int total) { progress(done, total); });
     });
-    while (!ended) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    progress.close();
+    if (wait.Cancelled()) outcome.Canceled = true;
     return outcome;
 }
 
@@ -147,7 +141,8 @@ void TExportController::mniExportCurrentViewClick()
 {
     // Held until the copies and the backbone files are written.
     const std::shared_ptr<TOpenedApplication> document = m_services.ShownDocument();
-    if (m_running || !m_toc || !m_toc->FocusedNode() || !document || !document->ApplicationInfo) return;
+    if (m_running || anotherStepRuns() || !m_toc || !m_toc->FocusedNode() || !document || !document->ApplicationInfo)
+        return;
     const QString chosen = askFolder(mniExportCurrentView->text());
     if (chosen.isEmpty()) return;
     const bool handOff = m_services.IsHandShakeProtocol();
@@ -167,7 +162,7 @@ void TExportController::mniExportCurrentViewClick()
 void TExportController::mniSaveSectionClick()
 {
     const std::shared_ptr<TOpenedApplication> document = m_services.ShownDocument();
-    if (m_running || !m_toc || !m_toc->FocusedNode() || !document) return;
+    if (m_running || anotherStepRuns() || !m_toc || !m_toc->FocusedNode() || !document) return;
     const QString chosen = askFolder(QStringLiteral("Export the Section To a Folder"));
     if (chosen.isEmpty()) return;
     TVirtualNode* node = m_toc->FocusedNode();
@@ -186,7 +181,7 @@ void TExportController::mniSaveSectionClick()
 
 void TExportController::ExporttoWordDocument1Click()
 {
-    if (m_running) return;
+    if (m_running || anotherStepRuns()) return;
     TVirtualStringTree* tree = m_host.CurrentTocTree();
     if (!tree || tree->TopLevelCount() == 0 || !tree->FocusedNode()) return;
     const bool withDocuments =

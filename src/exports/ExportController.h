@@ -59,10 +59,13 @@ public:
     // The outcome of the last command (tests and the status line).
     const TExportOutcome& LastOutcome() const { return m_last; }
 
-    // Runs the copies on a worker thread while a progress window (with Cancel) is shown.
+    // Runs the copies on a worker while the window waits (TWorkerWait: the loading window with the
+    // progress and Cancel after half a second); a Cancel keeps what was written.
     TExportOutcome RunCopies(const TExportPlan& Plan, const QString& Title);
 
 private:
+    // Whether a step that serves the window meanwhile is under way (no export starts inside it).
+    static bool anotherStepRuns();
     QString askFolder(const QString& title);
     // Asks before writing into `folder` when it exists and is not empty; false: the user said no.
     bool mayWriteInto(const QString& folder);

@@ -2,6 +2,7 @@
 
 #include "foundation/DefineUnit.h"
 #include "foundation/FileHelpers.h"
+#include "common/Http.h"
 #include "common/Paths.h"
 #include "common/ProgramLog.h"
 #include "foundation/Xml.h"
@@ -11,11 +12,9 @@
 #include "parsing/ParseModule.h"
 #include "foundation/md5.h"
 #include "trees/TreeBuilding.h"
-#include "trees/TreeExpansion.h"
 #include "trees/TreeOperations.h"
 #include "trees/VirtualTree.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -315,10 +314,19 @@ TExportOutcome RunExportCopies(const QList<TExportCopy>& Copies, const std::atom
             continue;
         }
         if (c.Download) {
-            if (DownloadURLToFile(c.Source, c.Target))
-                ++outcome.Written;
-            else
-                RecordFailure(outcome, c.Target, QStringLiteral("the download failed"));
+            // The export's stop ends a download under way too.
+            try {
+                if (HttpPostToFile(c.Source, c.Target, Stop))
+                    ++outcome.Written;
+                else
+                    RecordFailure(outcome, c.Target, QStringLiteral("the download failed: the reply is empty"));
+            } catch (const EHttpError& e) {
+                if (e.ErrorKind() == EHttpError::Stopped) {
+                    outcome.Canceled = true;
+                    break;
+                }
+                RecordFailure(outcome, c.Target, QStringLiteral("the download failed: ") + e.Message());
+            }
             continue;
         }
         try {
@@ -584,8 +592,8 @@ TExportPlan PlanSectionExport(TOpenedApplication& Parse, TVirtualStringTree* Tre
     if (!Tree || !Node || !Parse.ApplicationInfo) return plan;
     plan.Folder =
         paths::CleanPath(Folder) + QLatin1Char('/') + ExportSubfolderName(Parse.ApplicationInfo->AppFolderName);
+    // The fills end with their rows in place (the export refuses to start inside another fill).
     LoadSubtree(Tree, Node);
-    while (IsTreeFilling(Tree)) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QSet<QString> planned;
     const std::function<void(TVirtualNode*)> walk = [&](TVirtualNode* n) {
         for (TVirtualNode* c = n->FirstChild(); c; c = c->NextSibling()) {

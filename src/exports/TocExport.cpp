@@ -9,10 +9,8 @@
 #include "parsing/ParseModule.h"
 #include "exports/ListExport.h"
 #include "trees/FillLazyNode.h"
-#include "trees/TreeExpansion.h"
 #include "trees/VirtualTree.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
@@ -33,9 +31,8 @@ void FillNode(TVirtualStringTree* tree, TVirtualNode* node)
 {
     if (node->Data.NodeType == ntSTFCompositeSection) return;
     const TVirtualNode* first = node->FirstChild();
+    // The fill ends with its rows in place (the export refuses to start inside another fill).
     if (first && first->Data.NodeType == ntTempLoading) FillLazyNode(tree, node);
-    // A large view is built in parts while the window is served: wait for its rows.
-    while (IsTreeFilling(tree)) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 // The nodes from the top (below the application node) down to `node`'s parent.

@@ -51,6 +51,11 @@ QString GetOfflineInfoFileName(const QString& AppFolderName, const QString& Sequ
 
 void SaveOfflineNodeInfo(const QString& File, const TOfflineNodeInfo& NodeInfo)
 {
+    SaveOfflineNodeInfos(File, {&NodeInfo});
+}
+
+void SaveOfflineNodeInfos(const QString& File, const std::vector<const TOfflineNodeInfo*>& NodeInfos)
+{
     xml::Document doc;
     if (QFileInfo::exists(File)) {
         xml::ParseError error;
@@ -60,17 +65,21 @@ void SaveOfflineNodeInfo(const QString& File, const TOfflineNodeInfo& NodeInfo)
     }
     xml::Node root = doc.documentElement();
     if (!root) root = doc.createRoot(QStringLiteral("workspace"));
-    xml::Node item = root.appendElement(QStringLiteral("workspace-item"));
-    const QString values[] = {NodeInfo.SectionName,
-                              NodeInfo.SequenceNumber,
-                              NodeInfo.DocumentTitle,
-                              NodeInfo.LocalFileName,
-                              NodeInfo.FileSize,
-                              NodeInfo.LifecycleStatus,
-                              QString::number(NodeInfo.DocImageIndex),
-                              NodeInfo.Location,
-                              NodeInfo.OriginalURL};
-    for (int i = 0; i < 9; ++i) item.appendElement(QString::fromLatin1(kFields[i])).setText(values[i]);
+    for (const TOfflineNodeInfo* info : NodeInfos) {
+        if (!info) continue;
+        const TOfflineNodeInfo& NodeInfo = *info;
+        xml::Node item = root.appendElement(QStringLiteral("workspace-item"));
+        const QString values[] = {NodeInfo.SectionName,
+                                  NodeInfo.SequenceNumber,
+                                  NodeInfo.DocumentTitle,
+                                  NodeInfo.LocalFileName,
+                                  NodeInfo.FileSize,
+                                  NodeInfo.LifecycleStatus,
+                                  QString::number(NodeInfo.DocImageIndex),
+                                  NodeInfo.Location,
+                                  NodeInfo.OriginalURL};
+        for (int i = 0; i < 9; ++i) item.appendElement(QString::fromLatin1(kFields[i])).setText(values[i]);
+    }
     if (!WriteFileAtomically(File, doc.toBytes(false)))
         throw std::runtime_error(QStringLiteral("The bookmarks file %1 cannot be written").arg(File).toStdString());
 }

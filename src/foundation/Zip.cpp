@@ -82,8 +82,10 @@ void SetZipLimits(const TZipLimits& limits)
     g_limits = limits;
 }
 
-bool ExtractZipArchive(const QString& zipFileName, const QString& localDir, QString* error, QStringList* refused)
+bool ExtractZipArchive(const QString& zipFileName, const QString& localDir, QString* error, QStringList* refused,
+                       const std::atomic<bool>* stop)
 {
+    auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
     auto fail = [&](const QString& message) {
         if (error) *error = message;
         return false;
@@ -137,6 +139,7 @@ bool ExtractZipArchive(const QString& zipFileName, const QString& localDir, QStr
     qint64 written = 0;
     QSet<QString> seen;
     for (zip_int64_t i = 0; i < count; ++i) {
+        if (stopped()) return fail(QStringLiteral("The unpacking was cancelled"));
         const char* rawName = zip_get_name(archive.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS);
         if (!rawName) continue;
         const QString name = QString::fromUtf8(rawName);
@@ -189,6 +192,7 @@ bool ExtractZipArchive(const QString& zipFileName, const QString& localDir, QStr
         }
         char buffer[64 * 1024];
         for (;;) {
+            if (stopped()) return fail(QStringLiteral("The unpacking was cancelled"));
             const zip_int64_t n = zip_fread(entry.get(), buffer, sizeof buffer);
             if (n < 0)
                 return fail(QStringLiteral("Cannot read entry %1: %2")

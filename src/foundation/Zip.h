@@ -2,6 +2,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+
 // What one package may unpack: at most MaxUnpackedBytes in all, and, once more than
 // RatioFreeBytes are unpacked, at most MaxRatio times the archive's size. The defaults lie far
 // above any real submission package; the program settings may change them.
@@ -24,6 +26,7 @@ void SetZipLimits(const TZipLimits& limits);
 // - An archive that would unpack beyond ZipLimits(), or more than the free space of the target,
 //   is refused before anything is written.
 // Returns false (with `error`) when the archive cannot be read, is refused, or an entry cannot be
-// written.
+// written; also when *stop is set meanwhile (from another thread: the extraction ends at the next
+// entry or block, what was written stays).
 bool ExtractZipArchive(const QString& zipFileName, const QString& localDir, QString* error = nullptr,
-                       QStringList* refused = nullptr);
+                       QStringList* refused = nullptr, const std::atomic<bool>* stop = nullptr);

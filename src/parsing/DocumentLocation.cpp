@@ -401,38 +401,6 @@ int CompareFileNameParts(const QString& A, const QString& B, const QString& Sepa
     return CompareStrParts(A, B, Separator);
 }
 
-bool DownloadURLToFile(const QString& URL, const QString& FileName)
-{
-    if (!QDir().mkpath(QFileInfo(FileName).absolutePath())) return false;
-    try {
-        return HttpPostToFile(URL, FileName);
-    } catch (const EHttpError& e) {
-        QString text = LangText("msg.mainunit.dl.file.error");
-        if (text.isEmpty()) text = QStringLiteral("Error occurred while downloading %s: %s");
-        text.replace(text.indexOf(QLatin1String("%s")), 2, EncodeRequestURL(URL));
-        const int second = text.indexOf(QLatin1String("%s"));
-        if (second >= 0) text.replace(second, 2, e.Message());
-        WriteLog(text);
-        return false;
-    }
-}
-
-QString GetCachedDocumentPath(const TOpenedApplication* Document, const QString& URL, const QString& RelativePath)
-{
-    if (!Document) return QString();
-    QString relative = RelativePath;
-    const TBackboneType type = Document->BackboneInfoManager->BackboneType;
-    if (type == btSubmission || type == btNeeSSubm) {
-        const int slash = relative.indexOf(QLatin1Char('\\'));
-        relative = slash >= 0 ? relative.mid(slash + 1) : QString();
-    }
-    const std::optional<QString> local = CachedDocumentFilePath(Document->CachedDocsPath, relative);
-    if (!local) return QString();
-    const QFileInfo info(*local);
-    if (!info.exists() || info.size() == 0) DownloadURLToFile(URL, *local);
-    return *local;
-}
-
 QStringList OpenApplicationFolders(const TLocationContext& Ctx)
 {
     QStringList roots;

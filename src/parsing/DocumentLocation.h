@@ -91,15 +91,6 @@ QString ResolveLinkURL(const QString& Target, const TLeafInfo* ActiveLeaf, const
 // A path that is empty, absolute or climbs out of the folder is refused (logged, nullopt).
 std::optional<QString> CachedDocumentFilePath(const QString& CachedDocsPath, const QString& RelativePath);
 
-// Downloads `URL` (POST) into `FileName`, creating its folder; false on any failure (logged with
-// "msg.mainunit.dl.file.error").
-bool DownloadURLToFile(const QString& URL, const QString& FileName);
-// The local copy of a server document below the package folder of `Document` (its
-// CachedDocsPath), downloaded first when it is missing or empty. For a single-sequence package
-// the relative path loses its first folder. "" when the path would leave the package folder (or
-// without a document).
-QString GetCachedDocumentPath(const TOpenedApplication* Document, const QString& URL, const QString& RelativePath);
-
 // Natural comparisons; negative, zero or positive.
 // Parts between separators (trimmed, empty parts skipped) compared in turn: two integers by
 // value, otherwise ignoring case; all equal: fewer parts first.

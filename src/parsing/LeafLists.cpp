@@ -313,11 +313,15 @@ void TDmParse::SetUnzipErrorReporter(std::function<void(const QString& message)>
     g_unzipReporter = std::move(reporter);
 }
 
-bool TDmParse::UnzipFileToLocalDir(const QString& ZipFileName, const QString& LocalDir)
+bool TDmParse::UnzipFileToLocalDir(const QString& ZipFileName, const QString& LocalDir, const std::atomic<bool>* Stop)
 {
     QString error;
     QStringList refused;
-    bool ok = ExtractZipArchive(ZipFileName, LocalDir, &error, &refused);
+    bool ok = ExtractZipArchive(ZipFileName, LocalDir, &error, &refused, Stop);
+    if (!ok && Stop && Stop->load()) {
+        WriteLog(QStringLiteral("The unpacking of %1 was cancelled.").arg(ZipFileName));
+        return false;
+    }
     if (ok && !refused.isEmpty()) {
         ok = false;
         error = QStringLiteral("The archive holds entries outside the target folder: ")

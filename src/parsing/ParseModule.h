@@ -122,7 +122,9 @@ public:
     // Extracts every entry of a zip below `LocalDir` with its relative path, replacing existing
     // files. Entries that would leave `LocalDir` are refused and make the result false. Errors
     // are logged and handed to the unzip error reporter.
-    static bool UnzipFileToLocalDir(const QString& ZipFileName, const QString& LocalDir);
+    // `Stop`, set from another thread, ends the unpacking early (false, not reported).
+    static bool UnzipFileToLocalDir(const QString& ZipFileName, const QString& LocalDir,
+                                    const std::atomic<bool>* Stop = nullptr);
     // Shows the error of a failed extraction; called on the extracting thread, it must take care
     // of reaching the main thread itself. Without one, errors are only logged.
     static void SetUnzipErrorReporter(std::function<void(const QString& message)> reporter);

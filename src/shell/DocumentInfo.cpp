@@ -7,6 +7,8 @@
 #include "common/Paths.h"
 #include "common/ProgramLog.h"
 #include "foundation/widgets/MainWindowServices.h"
+#include "foundation/widgets/WorkerWait.h"
+#include "common/Worker.h"
 #include "common/widgets/UTalveraMessageBox.h"
 #include "parsing/DocumentLocation.h"
 #include "shell/ItemDisplayText.h"
@@ -20,6 +22,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
+#include <QSet>
 #include <QTreeWidget>
 
 #include <memory>
@@ -32,16 +35,10 @@ TOfflineNodeInfo* RecordOfRow(QTreeWidgetItem* row)
     return row ? reinterpret_cast<TOfflineNodeInfo*>(row->data(0, Qt::UserRole).value<quintptr>()) : nullptr;
 }
 
-TLeafInfo* LeafOfRow(QTreeWidgetItem* row)
-{
-    return row ? reinterpret_cast<TLeafInfo*>(row->data(0, Qt::UserRole).value<quintptr>()) : nullptr;
-}
-
 } // namespace
 
-TDocumentInfo::TDocumentInfo(TMainWindowServices& services, QTreeWidget* lvOfflineList, QTreeWidget* lvPrintList,
-                             QObject* parent)
-    : QObject(parent), m_services(services), m_offline(lvOfflineList), m_print(lvPrintList)
+TDocumentInfo::TDocumentInfo(TMainWindowServices& services, QTreeWidget* lvOfflineList, QObject* parent)
+    : QObject(parent), m_services(services), m_offline(lvOfflineList)
 {
     // The bookmarks listed are the application shown's: they are read again for the next one.
     connect(&m_services.Hub(), &TDocumentHub::aboutToReplace, this, [this] {
@@ -63,50 +60,101 @@ QString TDocumentInfo::OfflineInfoFileName(const TOpenedApplication* Document)
 
 QString TDocumentInfo::OfflineInfoFileName() const { return OfflineInfoFileName(m_services.ShownDocument().get()); }
 
-void TDocumentInfo::AddToOfflineList(PItemNodeInfo Item, QTreeView* Tree)
+void TDocumentInfo::AddToOfflineList(PItemNodeInfo Item, QTreeView* Tree) { AddToOfflineList(QList{Item}, Tree); }
+
+namespace {
+
+// What tells two bookmarks apart.
+QString bookmarkKey(const TOfflineNodeInfo& r)
 {
-    if (!Item || (Item->NodeType != ntLeaf && Item->NodeType != ntSTFLeaf)) return;
-    TLeafInfo* leaf = GetLeafInfoOfNode(Item);
-    if (!leaf || leaf->operation == QLatin1String("delete")) return;
+    return r.SequenceNumber + QChar(0x1f) + r.SectionName + QChar(0x1f) + r.DocumentTitle + QChar(0x1f) + r.OriginalURL;
+}
+
+} // namespace
+
+void TDocumentInfo::AddToOfflineList(const QList<PItemNodeInfo>& Items, QTreeView* Tree)
+{
     const bool handoff = m_services.IsHandShakeProtocol();
     const std::shared_ptr<TOpenedApplication> shown = m_services.ShownDocument();
-    const QString location =
-        handoff ? GetLeafLocation(leaf, {leaf->relativePath}, TLocationContext::Of(shown.get())) : leaf->url;
+    const TLocationContext locations = TLocationContext::Of(shown.get());
+    // The bookmarks listed, for the duplicates (found through this index, not row by row).
+    QSet<QString> listed;
+    for (int i = 0; i < m_offline->topLevelItemCount(); ++i)
+        if (const TOfflineNodeInfo* r = RecordOfRow(m_offline->topLevelItem(i))) listed.insert(bookmarkKey(*r));
 
-    auto record = std::make_unique<TOfflineNodeInfo>();
-    record->SectionName = leaf->SectionValue;
-    record->SequenceNumber = leaf->SubmInfo ? leaf->SubmInfo->SequenceNumber : QString();
-    record->DocumentTitle = leaf->title;
-    record->LocalFileName = location;
-    record->FileSize = GetFileSizeText(leaf->OriginalURL, handoff, QStringLiteral("-1 Bytes"));
-    record->DocImageIndex = TDmParse::GetImageIndex(location);
-    record->LifecycleStatus = GetLifecycleStatusText(shown ? GetLeafLifecycleStatus(*shown, leaf) : lsCurrent);
-    record->OriginalURL = leaf->OriginalURL;
-
-    for (int i = 0; i < m_offline->topLevelItemCount(); ++i) {
-        const TOfflineNodeInfo* r = RecordOfRow(m_offline->topLevelItem(i));
-        if (r && r->SequenceNumber == record->SequenceNumber && r->SectionName == record->SectionName
-            && r->DocumentTitle == record->DocumentTitle && r->OriginalURL == record->OriginalURL) {
-            TalveraMessageDlg(
-                LangText("msg.bookmark.exists") + QStringLiteral("\r\n[")
-                    + PathAsShown(GetRelativePathFromURL(record->LocalFileName, TLocationContext::Of(shown.get())))
-                    + QLatin1Char(']'),
-                TalveraCaption(), mtInformation, {mbOK});
-            return;
+    std::vector<std::unique_ptr<TOfflineNodeInfo>> records;
+    QStringList already;
+    for (PItemNodeInfo item : Items) {
+        if (!item || (item->NodeType != ntLeaf && item->NodeType != ntSTFLeaf)) continue;
+        TLeafInfo* leaf = GetLeafInfoOfNode(item);
+        if (!leaf || leaf->operation == QLatin1String("delete")) continue;
+        auto record = std::make_unique<TOfflineNodeInfo>();
+        record->SectionName = leaf->SectionValue;
+        record->SequenceNumber = leaf->SubmInfo ? leaf->SubmInfo->SequenceNumber : QString();
+        record->DocumentTitle = leaf->title;
+        record->LocalFileName = handoff ? GetLeafLocation(leaf, {leaf->relativePath}, locations) : leaf->url;
+        record->DocImageIndex = TDmParse::GetImageIndex(record->LocalFileName);
+        record->LifecycleStatus = GetLifecycleStatusText(shown ? GetLeafLifecycleStatus(*shown, leaf) : lsCurrent);
+        record->OriginalURL = leaf->OriginalURL;
+        const QString key = bookmarkKey(*record);
+        if (listed.contains(key)) {
+            already << PathAsShown(GetRelativePathFromURL(record->LocalFileName, locations));
+            continue;
         }
+        listed.insert(key);
+        records.push_back(std::move(record));
+    }
+    if (!already.isEmpty()) {
+        // One notice for the command, naming the first of them.
+        QString names = QStringLiteral("[") + already.mid(0, 10).join(QStringLiteral("]\r\n[")) + QLatin1Char(']');
+        if (already.size() > 10) names += QStringLiteral("\r\n... (%1)").arg(already.size());
+        TalveraMessageDlg(LangText("msg.bookmark.exists") + QStringLiteral("\r\n") + names, TalveraCaption(),
+                          mtInformation, {mbOK});
     }
     const QString file = OfflineInfoFileName();
-    if (file.isEmpty()) return;
-    try {
-        SaveOfflineNodeInfo(file, *record);
-    } catch (const std::exception& e) {
-        // The pane and the file stay in step: a bookmark that cannot be stored is not shown.
-        const QString message = QString::fromUtf8(e.what());
-        WriteLog(message);
-        TalveraMessageDlg(message, TalveraCaption(), mtWarning, {mbOK});
+    if (records.empty() || file.isEmpty()) return;
+
+    // The sizes are read and the file written on a worker while the window waits; a Cancel
+    // before the file is written adds nothing, so the pane and the file stay in step.
+    std::vector<QString> sources;
+    sources.reserve(records.size());
+    for (const auto& r : records) sources.push_back(r->OriginalURL);
+    std::vector<QString> sizes(records.size());
+    QString error;
+    TWorker worker;
+    TWorkerWait wait(m_services.LoadingWindow(), QStringLiteral("bookmarks"));
+    const bool saved = wait.Run(worker, [&](TWorker& w, const TWorkerWait::Progress& progress) {
+        const std::size_t total = records.size();
+        for (std::size_t i = 0; i < total; ++i) {
+            if (w.StopRequested()) return;
+            sizes[i] = GetFileSizeText(sources[i], handoff, QStringLiteral("-1 Bytes"));
+            progress(qint64(i + 1), qint64(total) + 1);
+        }
+        if (w.StopRequested()) return;
+        std::vector<const TOfflineNodeInfo*> infos;
+        for (std::size_t i = 0; i < total; ++i) {
+            records[i]->FileSize = sizes[i];
+            infos.push_back(records[i].get());
+        }
+        try {
+            SaveOfflineNodeInfos(file, infos);
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+    });
+    if (!saved) {
+        WriteLog(QStringLiteral("Adding %1 bookmarks was cancelled; none was added.").arg(records.size()));
         return;
     }
-    AddOfflineListItem(record.release(), Tree);
+    if (!error.isEmpty()) {
+        // The pane and the file stay in step: bookmarks that cannot be stored are not shown.
+        WriteLog(error);
+        TalveraMessageDlg(error, TalveraCaption(), mtWarning, {mbOK});
+        return;
+    }
+    m_offline->setUpdatesEnabled(false);
+    for (auto& record : records) AddOfflineListItem(record.release(), Tree);
+    m_offline->setUpdatesEnabled(true);
 }
 
 namespace {
@@ -185,41 +233,26 @@ void TDocumentInfo::LoadOfflineList()
     }
 }
 
-void TDocumentInfo::AddToPrintList(PItemNodeInfo Item)
+void TDocumentInfo::AddToPrintList(const QList<PItemNodeInfo>& Items)
 {
     // The program's print list window is made after the main window.
-    if (!m_print && FrmPrintList) m_print = FrmPrintList->lvPrintList;
-    if (!m_print || !Item || (Item->NodeType != ntLeaf && Item->NodeType != ntSTFLeaf)) return;
-    TLeafInfo* leaf = GetLeafInfoOfNode(Item);
-    if (!leaf) return;
+    if (!FrmPrintList || Items.isEmpty()) return;
+    const std::shared_ptr<TOpenedApplication> shown = m_services.ShownDocument();
     const bool handoff = m_services.IsHandShakeProtocol();
-    // The location as the user reads it on this system ("/" between folders).
-    const QString path = handoff ? leaf->OriginalURL : leaf->url;
-    for (int i = 0; i < m_print->topLevelItemCount(); ++i) {
-        // The same document, by its address or by the path the row shows.
-        QTreeWidgetItem* row = m_print->topLevelItem(i);
-        const TLeafInfo* listed = LeafOfRow(row);
-        if (listed && (listed->OriginalURL.trimmed() == path.trimmed() || row->text(3).trimmed() == path.trimmed()))
-            return;
+    const TLocationContext locations = TLocationContext::Of(shown.get());
+    std::vector<TPrintCandidate> candidates;
+    candidates.reserve(std::size_t(Items.size()));
+    for (PItemNodeInfo item : Items) {
+        if (!item || (item->NodeType != ntLeaf && item->NodeType != ntSTFLeaf)) continue;
+        if (TLeafInfo* leaf = GetLeafInfoOfNode(item)) candidates.push_back(PrintCandidateOf(leaf, handoff, locations));
     }
-    auto* row = new QTreeWidgetItem;
-    row->setText(1, leaf->SubmInfo ? leaf->SubmInfo->SequenceNumber : QString());
-    row->setText(2, leaf->title);
-    if (handoff) {
-        row->setText(3, GetLeafURL(leaf, TLocationContext::Of(m_services.ShownDocument().get())));
-    } else {
-        if (!QFileInfo(leaf->url).isFile()) {
-            delete row;
-            return;
-        }
-        row->setText(3, path);
-        row->setText(4, GetFileSizeText(leaf->url, false, QString()));
-    }
-    row->setData(0, Qt::UserRole, QVariant::fromValue(quintptr(leaf)));
-    row->setData(0, Qt::UserRole + 1, TDmParse::GetImageIndex(leaf->url));
-    m_print->addTopLevelItem(row);
-    // Local documents are counted when the print job is shown next.
-    SetPrintPagesPending(!handoff);
+    if (candidates.empty()) return;
+    const TPrintAddResult added = FrmPrintList->AddDocuments(candidates, shown);
+    WriteLog(QStringLiteral("Add To Print Job: %1 added, %2 listed already, %3 missing on disk%4")
+                 .arg(added.Added)
+                 .arg(added.AlreadyListed)
+                 .arg(added.Missing)
+                 .arg(added.Cancelled ? QStringLiteral(", cancelled") : QString()));
 }
 
 // ---- Top information bar ----

@@ -23,8 +23,8 @@ class TDocumentInfo : public QObject {
     Q_OBJECT
 public:
     // `lvOfflineList`: the bookmarks pane; its rows own their TOfflineNodeInfo (Qt::UserRole of
-    // column 0). `lvPrintList`: the print list (null: the program's print list window).
-    TDocumentInfo(TMainWindowServices& services, QTreeWidget* lvOfflineList, QTreeWidget* lvPrintList, QObject* parent);
+    // column 0).
+    TDocumentInfo(TMainWindowServices& services, QTreeWidget* lvOfflineList, QObject* parent);
 
     // The bookmarks file of an application, or of the sequence for a single sequence; "" for
     // none (null) and for other folders.
@@ -36,6 +36,11 @@ public:
     // ignored. A bookmark already listed gives the "msg.bookmark.exists" notice instead.
     // `Tree`: the tree the item is shown in, which a plain-file tab opened from the entry steps through.
     void AddToOfflineList(PItemNodeInfo Item, QTreeView* Tree = nullptr);
+    // Bookmarks the documents of the items (one command, e.g. "Add To Bookmarks" of a section):
+    // duplicates are found through an index and told in one notice; the sizes are read and the
+    // file is written on a worker while the window waits (TWorkerWait), and a Cancel before the
+    // file is written adds nothing.
+    void AddToOfflineList(const QList<PItemNodeInfo>& Items, QTreeView* Tree);
     // One row for a record; the row takes it over. `Tree`: the tree the bookmarked item was shown
     // in, kept with the row (null: none known, as for bookmarks read from the file).
     void AddOfflineListItem(TOfflineNodeInfo* Node, QTreeView* Tree = nullptr);
@@ -52,9 +57,10 @@ public:
     // Frees the rows' records and removes the rows.
     void ClearRows();
 
-    // Adds the document of a leaf or study leaf item to the print list, once; a local document
-    // missing on disk is not added.
-    void AddToPrintList(PItemNodeInfo Item);
+    // Adds the documents of the leaf and study leaf items to the program's print list window, each
+    // once; a local document missing on disk is not added. Their files are looked at on a worker
+    // while the window waits, with the loading window's progress and Cancel (TFrmPrintList::AddDocuments).
+    void AddToPrintList(const QList<PItemNodeInfo>& Items);
 
     // ---- The top information bar above the document tabs ----
     struct TopBar {
@@ -90,7 +96,6 @@ private:
     bool m_fillingCountries = false;
     TMainWindowServices& m_services;
     QTreeWidget* m_offline;
-    QTreeWidget* m_print;
     TopBar m_bar;
     int m_otherBookmarks = 0; // entries of the bookmarks file that belong to another folder
 };

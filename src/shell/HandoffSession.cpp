@@ -5,7 +5,6 @@
 
 #include "shell/DownloadSTF.h"
 
-#include "foundation/EventPump.h"
 #include "common/FileKinds.h"
 #include "common/Folders.h"
 #include "foundation/HandshakeMsg.h"
@@ -309,22 +308,6 @@ void THandoffSession::TimerKeepAliveTimer()
         if (started) return;
     }
     TimerKeepAlive->SetEnabled(TimerKeepAlive->Interval() > 0);
-}
-
-// ---- Downloads ----
-
-bool THandoffSession::DownloadFileFromServer(const QString& Url, const QString& FileName)
-{
-    const QString folder = QFileInfo(FileName).absolutePath();
-    if (!QDir().mkpath(folder)) return false;
-    PumpEventsNow();
-    try {
-        return HttpPostToFile(Url, FileName);
-    } catch (const std::exception& e) {
-        WriteLog(FormatLangText(LangText("msg.mainunit.dl.file.error"),
-                                {EncodeRequestURL(Url), QString::fromUtf8(e.what())}));
-        return false;
-    }
 }
 
 void THandoffSession::TimerOpenAppTimer()

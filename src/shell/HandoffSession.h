@@ -45,10 +45,6 @@ public:
     // the session keep-alive. `openStarted` is when the window began loading (for the log).
     void Start(qint64 openStarted);
 
-    // POSTs `Url` into `FileName` (its folder created when missing); false on an empty reply or
-    // any error, which is logged.
-    bool DownloadFileFromServer(const QString& Url, const QString& FileName);
-
     // The cache configuration while the package is being made ready; null otherwise.
     const TCacheConfig* CachedConfig() const { return m_cachedConfig; }
     // The hand-off message read at start; null in local mode.

@@ -2,6 +2,7 @@
 
 #include "documents/DocumentTabs.h"
 #include "documents/uPrintList.h"
+#include "foundation/EventPump.h"
 #include "foundation/OpenedApplication.h"
 #include "foundation/widgets/MainWindowServices.h"
 #include "reports/uSubmissionInfoList.h"
@@ -25,7 +26,9 @@ TItemCommands::TItemCommands(TMainWindowServices& Services, TItemCommandsHost& H
     setObjectName(QStringLiteral("ItemCommands"));
     // The print job window lists leaves of the application the window shows.
     if (!FrmPrintList) {
-        m_ownPrintList = new TFrmPrintList(m_services.Hub(), [this] { return m_services.IsHandShakeProtocol(); });
+        m_ownPrintList = new TFrmPrintList(
+            m_services.Hub(), [this] { return m_services.IsHandShakeProtocol(); }, nullptr,
+            [this] { return m_services.LoadingWindow(); });
         FrmPrintList = m_ownPrintList;
     }
 
@@ -54,7 +57,7 @@ TItemCommands::TItemCommands(TMainWindowServices& Services, TItemCommandsHost& H
     connect(OpenCoverLetter1, &QAction::triggered, this, [this] { OpenCoverLetter1Click(); });
     connect(OpenApplicationForm1, &QAction::triggered, this, [this] { OpenApplicationForm1Click(); });
     connect(&m_tabs, &TDocumentTabs::addToPrintJobRequested, this,
-            [this](PItemNodeInfo record) { m_host.AddToPrintList(record); });
+            [this](PItemNodeInfo record) { m_host.AddToPrintList({record}); });
     if (Widgets.PrintJob) connect(Widgets.PrintJob, &QAction::triggered, this, [this] { miPrintClick(); });
     if (Widgets.PrintJobButton)
         connect(Widgets.PrintJobButton, &QToolButton::clicked, this, [this] { miPrintClick(); });
@@ -83,8 +86,11 @@ void TItemCommands::miAddToPrintClick() { AddSubtreeToPrintJob(m_host.MenuTree()
 
 void TItemCommands::AddSubtreeToPrintJob(TVirtualStringTree* Tree)
 {
-    if (!Tree || !Tree->FocusedNode()) return;
-    AddSubtreeToPrintList(Tree, Tree->FocusedNode(), [this](PItemNodeInfo r) { m_host.AddToPrintList(r); });
+    // A command that waits for its worker lets no second one start.
+    if (!Tree || !Tree->FocusedNode() || BusyGuard::IsBusy()) return;
+    QList<PItemNodeInfo> records;
+    AddSubtreeToPrintList(Tree, Tree->FocusedNode(), [&records](PItemNodeInfo r) { records << r; });
+    m_host.AddToPrintList(records);
 }
 
 void TItemCommands::miPrintClick()
@@ -204,11 +210,10 @@ void TItemCommands::OpenApplicationForm1Click()
                 openBelow(child);
                 TItemNodeInfo& c = child->Data;
                 if (c.NodeType == ntLeaf && c.LeafInfo && c.LeafInfo->operation != QLatin1String("delete")) {
+                    // A document that cannot open does not keep the others from opening.
                     try {
                         OpenOrActivate(&c);
-                    } catch (const std::exception&) {
-                        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-                    }
+                    } catch (const std::exception&) { }
                 }
             }
         };

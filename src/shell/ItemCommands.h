@@ -5,6 +5,7 @@
 
 #include "foundation/DefineUnit.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 
@@ -26,8 +27,8 @@ public:
     virtual TVirtualStringTree* MenuTree() const = 0;
     // Whether the table of contents holds an application (the chronology report needs one).
     virtual bool HasTableOfContents() const = 0;
-    // The record joins the print job's list.
-    virtual void AddToPrintList(PItemNodeInfo Record) = 0;
+    // The records join the print job's list (one command: one step the user can cancel).
+    virtual void AddToPrintList(const QList<PItemNodeInfo>& Records) = 0;
     // The application's line of the top bar (the chronology report's heading).
     virtual QString ApplicationDisplayText() const = 0;
 };

@@ -14,6 +14,7 @@
 #include "foundation/widgets/MainWindowServices.h"
 #include "common/widgets/UTalveraMessageBox.h"
 #include "foundation/widgets/uLoading.h"
+#include "foundation/widgets/WorkerWait.h"
 #include "parsing/ApplicationReader.h"
 #include "parsing/DisplayFormatting.h"
 #include "parsing/ParseModule.h"
@@ -27,10 +28,8 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
-#include <QWindow>
 
 #include <functional>
 #include <memory>
@@ -57,73 +56,6 @@ class OverrideCursor {
 public:
     OverrideCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
     ~OverrideCursor() { QGuiApplication::restoreOverrideCursor(); }
-};
-
-bool isUserInput(QEvent::Type t)
-{
-    switch (t) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::NonClientAreaMouseButtonPress:
-    case QEvent::NonClientAreaMouseButtonRelease:
-    case QEvent::NonClientAreaMouseButtonDblClick:
-    case QEvent::Wheel:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::Shortcut:
-    case QEvent::ContextMenu:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::TouchCancel:
-    case QEvent::TabletPress:
-    case QEvent::TabletMove:
-    case QEvent::TabletRelease:
-    case QEvent::DragEnter:
-    case QEvent::DragMove:
-    case QEvent::Drop:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Whether `object` is `top` or one of its widgets (or its native window).
-bool belongsTo(QObject* object, QWidget* top)
-{
-    if (!object || !top) return false;
-    if (auto* widget = qobject_cast<QWidget*>(object)) return widget->window() == top;
-    if (auto* window = qobject_cast<QWindow*>(object)) return window == top->windowHandle();
-    return false;
-}
-
-// While an open reads and builds, user input reaches only its loading window (and a message box
-// shown meanwhile); Esc anywhere else is the loading window's Cancel. Everything else is
-// swallowed: nothing of the window being filled may start in the middle of the open.
-class OpenInputGate : public QObject {
-public:
-    OpenInputGate(TFrmLoading* loading, std::function<void()> cancel)
-        : m_loading(loading), m_cancel(std::move(cancel)), m_input(this)
-    { }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (!isUserInput(event->type())) return false;
-        if (belongsTo(watched, m_loading)) return false;
-        if (QWidget* modal = QApplication::activeModalWidget(); modal && belongsTo(watched, modal)) return false;
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && m_cancel)
-            m_cancel();
-        return true;
-    }
-
-private:
-    QPointer<TFrmLoading> m_loading;
-    std::function<void()> m_cancel;
-    PumpUserInput m_input; // last: the filter is ready when it is installed
 };
 
 } // namespace
@@ -295,8 +227,8 @@ void TOpenFolder::OpenOnce(const QString& FolderIn)
             std::shared_ptr<TOpenedApplication> document;
             {
                 // While the folder is read, the loading window's Cancel can stop the open.
-                std::unique_ptr<OpenInputGate> gate;
-                if (loading) gate = std::make_unique<OpenInputGate>(loading, [this] { StopOpen(); });
+                std::unique_ptr<TLoadingInputGate> gate;
+                if (loading) gate = std::make_unique<TLoadingInputGate>(loading, [this] { StopOpen(); });
                 document = ReadOnWorker(Folder, kind);
             }
             if (!document) {
@@ -383,9 +315,9 @@ void TOpenFolder::ShowDocument(const QString& Folder, std::shared_ptr<TOpenedApp
     bool stopped = false;
     {
         // Until the table of contents stands, the loading window's Cancel can stop the open.
-        std::unique_ptr<OpenInputGate> gate;
+        std::unique_ptr<TLoadingInputGate> gate;
         if (TFrmLoading* loading = m_host.LoadingWindow())
-            gate = std::make_unique<OpenInputGate>(loading, [this] { StopOpen(); });
+            gate = std::make_unique<TLoadingInputGate>(loading, [this] { StopOpen(); });
         if (!m_stopAsked) m_host.BuildTableOfContents(region, m_readStart);
         stopped = m_stopAsked;
     }

@@ -633,8 +633,10 @@ void TTreeCommands::AddToOfflineWorkspace1Click()
 {
     TVirtualStringTree* tree = TocOrSequenceTreeShown();
     TVirtualNode* node = tree ? tree->FocusedNode() : nullptr;
-    if (!node) return;
-    AddSubtreeToOfflineList(tree, node, [this, tree](PItemNodeInfo r) { m_info.AddToOfflineList(r, tree); });
+    if (!node || BusyGuard::IsBusy()) return;
+    QList<PItemNodeInfo> records;
+    AddSubtreeToOfflineList(tree, node, [&records](PItemNodeInfo r) { records << r; });
+    m_info.AddToOfflineList(records, tree);
     m_bookmarks->ShowBookmarksPage();
 }
 

@@ -17,6 +17,9 @@
 #include "foundation/widgets/ControlPositions.h"
 
 #include "foundation/EventPump.h"
+#include "foundation/widgets/WorkerWait.h"
+#include "documents/DocumentDownload.h"
+#include "documents/DocumentSteps.h"
 #include "common/Folders.h"
 #include "foundation/LangModule.h"
 #include "common/Paths.h"
@@ -214,6 +217,10 @@ void TFrmMain::FormCreate()
     // Companion windows.
     FrmReviewStatusReport = companionWindow("FrmReviewStatusReport", QStringLiteral("Review Status Report"));
     frmLoading = new TFrmLoading(nullptr);
+    // A close asked for while a command waited for its worker happens once the wait is over.
+    connect(&TWorkerWait::Signals(), &TWorkerWaitSignals::waitEnded, this, [this] { ServeCloseRequestedWhileBusy(); });
+    // Documents fetched from the server show their progress and Cancel there.
+    SetDocumentStepsLoadingWindow([this] { return frmLoading; });
     FrmPDFLinks = companionWindow("FrmPDFLinks", QStringLiteral("PDF Links"));
     auto* shared = new TFrmReferrencedSF(this);
     auto* history = new TFrmSubmissionHistory(&m_hub, this);
@@ -607,6 +614,7 @@ void TFrmMain::closeEvent(QCloseEvent* event)
         // A long step is running: the window closes as soon as it ends; an open ends early.
         m_closeRequestedWhileBusy = true;
         if (m_openFolder) m_openFolder->StopOpen();
+        TWorkerWait::StopAll();
         event->ignore();
         return;
     }
@@ -651,6 +659,7 @@ void TFrmMain::FormDestroy()
     FrmPDFLinks = nullptr;
     delete FrmReviewStatusReport;
     FrmReviewStatusReport = nullptr;
+    SetDocumentStepsLoadingWindow({});
     delete frmLoading;
     frmLoading = nullptr;
     delete FrmSubmissionHistory;
@@ -731,7 +740,8 @@ void TFrmMain::ApplyHandoffLook(const QString& Title)
 
 bool TFrmMain::DownloadFileFromServer(const QString& Url, const QString& FileName)
 {
-    return m_handoff->DownloadFileFromServer(Url, FileName);
+    // On a worker, the window served and the loading window's Cancel offered meanwhile.
+    return DownloadURLToFile(Url, FileName);
 }
 
 // ---- Status line and loading window ----

@@ -47,7 +47,7 @@ void TFrmMain::CreateAppListControl()
     auto* addSequenceHost = new TMainAddSequenceHost(*this);
     AddSequenceControl = new TAddSequence(*this, *addSequenceHost, AddInprogressSequence1, this);
     addSequenceHost->setParent(AddSequenceControl);
-    DocumentInfoControl = new TDocumentInfo(*this, lvOfflineList, nullptr, this);
+    DocumentInfoControl = new TDocumentInfo(*this, lvOfflineList, this);
     connect(&Documents(), &TDocumentTabs::addToBookmarksRequested, DocumentInfoControl,
             [this](PItemNodeInfo item) { DocumentInfoControl->AddToOfflineList(item, Documents().RowOf(item).Tree); });
     TDocumentInfo::TopBar bar;

@@ -31,9 +31,9 @@ bool TMainItemHost::HasTableOfContents() const
     return toc && toc->GetFirst();
 }
 
-void TMainItemHost::AddToPrintList(PItemNodeInfo Record)
+void TMainItemHost::AddToPrintList(const QList<PItemNodeInfo>& Records)
 {
-    if (m_window.DocumentInfoControl) m_window.DocumentInfoControl->AddToPrintList(Record);
+    if (m_window.DocumentInfoControl) m_window.DocumentInfoControl->AddToPrintList(Records);
 }
 
 QString TMainItemHost::ApplicationDisplayText() const { return m_window.m_treeState.AppDisplayInfo; }

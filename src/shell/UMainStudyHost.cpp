@@ -84,7 +84,7 @@ public:
     }
     void AddToPrintJob(PItemNodeInfo Record) override
     {
-        if (m_window.DocumentInfoControl) m_window.DocumentInfoControl->AddToPrintList(Record);
+        if (m_window.DocumentInfoControl) m_window.DocumentInfoControl->AddToPrintList({Record});
     }
     void AddToBookmarks(PItemNodeInfo Record, QTreeView* Tree) override
     {

@@ -45,7 +45,7 @@ public:
 
     TVirtualStringTree* MenuTree() const override;
     bool HasTableOfContents() const override;
-    void AddToPrintList(PItemNodeInfo Record) override;
+    void AddToPrintList(const QList<PItemNodeInfo>& Records) override;
     QString ApplicationDisplayText() const override;
 
 private:

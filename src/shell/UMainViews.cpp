@@ -167,15 +167,17 @@ void TFrmMain::SetupActivityPopup()
     });
     connect(av->PopupItem(apAddToPrintJob), &QAction::triggered, this, [this, av] {
         TVirtualStringTree* tree = av->PopupTree();
-        if (!tree || !tree->FocusedNode() || !DocumentInfoControl) return;
-        AddSubtreeToPrintList(tree, tree->FocusedNode(),
-                              [this](PItemNodeInfo r) { DocumentInfoControl->AddToPrintList(r); });
+        if (!tree || !tree->FocusedNode() || !DocumentInfoControl || BusyGuard::IsBusy()) return;
+        QList<PItemNodeInfo> records;
+        AddSubtreeToPrintList(tree, tree->FocusedNode(), [&records](PItemNodeInfo r) { records << r; });
+        DocumentInfoControl->AddToPrintList(records);
     });
     connect(av->PopupItem(apAddToBookmarks), &QAction::triggered, this, [this, av] {
         TVirtualStringTree* tree = av->PopupTree();
-        if (!tree || !tree->FocusedNode() || !DocumentInfoControl) return;
-        AddSubtreeToOfflineList(tree, tree->FocusedNode(),
-                                [this, tree](PItemNodeInfo r) { DocumentInfoControl->AddToOfflineList(r, tree); });
+        if (!tree || !tree->FocusedNode() || !DocumentInfoControl || BusyGuard::IsBusy()) return;
+        QList<PItemNodeInfo> records;
+        AddSubtreeToOfflineList(tree, tree->FocusedNode(), [&records](PItemNodeInfo r) { records << r; });
+        DocumentInfoControl->AddToOfflineList(records, tree);
         if (TreeControl) TreeControl->Bookmarks()->ShowBookmarksPage();
     });
     connect(av->PopupItem(apVerifyChecksum), &QAction::triggered, this, [this, av] {

@@ -247,12 +247,12 @@ void TFrmSubmissionHistory::btnOpenClick()
         PItemNodeInfo record = RecordToOpen(lvHistory->topLevelItem(i));
         if (!record) continue;
         record->NeedFreeManually = false;
+        // The tabs read their files in the background: nothing here waits for them.
         try {
             emit openInNewTabRequested(record, myVSTTree);
         } catch (...) {
             // One document that cannot open does not keep the others from opening.
         }
-        QApplication::processEvents();
     }
     hide();
 }

@@ -1,5 +1,7 @@
 #include "trees/VirtualTree.h"
 
+#include "foundation/EventPump.h"
+#include "trees/ExpandCollapse.h"
 #include "trees/TreeImages.h"
 
 #include <QApplication>
@@ -1273,6 +1275,19 @@ void TVirtualStringTree::keyPressEvent(QKeyEvent* event)
             event->accept();
             return;
         }
+    }
+    if (event->key() == Qt::Key_Asterisk) {
+        // "*" expands the focused node's subtree as "Expand All" does: the lazily filled nodes
+        // fill one after the other with their files loaded ahead, the rows are laid out once and
+        // the window is served on the way, under the busy cursor. Nothing while another long step
+        // runs.
+        event->accept();
+        TVirtualNode* n = FocusedNode();
+        if (!n || BusyGuard::IsBusy()) return;
+        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+        ExpandAllTocNode(this, n);
+        QGuiApplication::restoreOverrideCursor();
+        return;
     }
     QTreeView::keyPressEvent(event);
 }

@@ -103,6 +103,16 @@ bool PdfView::open(const QString& fileName, QString* errorText)
     return true;
 }
 
+bool PdfView::openDocument(std::shared_ptr<PdfViewDocument> document)
+{
+    if (!document) return false;
+    dropLoad();
+    m_errorText.clear();
+    m_loadFailure = PdfLoadFailure::None;
+    showOpened(std::move(document));
+    return true;
+}
+
 void PdfView::showOpened(std::shared_ptr<PdfViewDocument> document)
 {
     const QString destination = m_pendingDestination;

@@ -41,6 +41,9 @@ public:
     // false with a text in `errorText` (also errorText()) and keeps the document shown before.
     // A pending destination (setPendingDestination) is applied once the file is open.
     bool open(const QString& fileName, QString* errorText = nullptr);
+    // Shows a document read already (PdfViewDocument::load, on any thread), as open() does once
+    // it has read the file: a pending destination or page is applied. False for none.
+    bool openDocument(std::shared_ptr<PdfViewDocument> document);
     // open() showing the named destination `destination` of the file (first page when unknown).
     bool openAt(const QString& fileName, const QString& destination, QString* errorText = nullptr);
     // The named destination, or else the page, that the next successful open() shows; used for a

@@ -10,6 +10,7 @@
 #include "foundation/DefineUnit.h"
 #include "common/Paths.h"
 #include "foundation/widgets/MainWindowServices.h"
+#include "foundation/widgets/uLoading.h"
 #include "common/widgets/UTalveraMessageBox.h"
 #include "parsing/ParseModule.h"
 #include "exports/ExportFile.h"
@@ -28,6 +29,7 @@
 #include "trees/VirtualTree.h"
 
 #include "EctdGenerator.h"
+#include "support/HandoffServer.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -36,8 +38,8 @@
 #include <QMenu>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QProgressDialog>
 #include <QPushButton>
+#include <QTest>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QTemporaryDir>
@@ -67,6 +69,13 @@ public:
 class ExportServices : public testsupport::StubServices {
 public:
     explicit ExportServices(TDocumentHub* shown = nullptr) : StubServices(nullptr, shown) { }
+};
+
+// With the loading window that long steps show their progress and Cancel in.
+class LoadingServices : public ExportServices {
+public:
+    TFrmLoading loading;
+    TFrmLoading* LoadingWindow() override { return &loading; }
 };
 
 // The window as the export commands see it.
@@ -497,33 +506,50 @@ TEST(TocExport, TheCommandAsksTheHostForItsTreeItsHeadingAndTheView)
     }
 }
 
-TEST(ExportProgress, CancelInTheProgressWindowStopsTheCopiesAndKeepsWhatWasWritten)
+// The copies run on a worker while the window waits: the window is served (a posted call runs),
+// a click elsewhere is swallowed, the loading window shows with Cancel, and Cancel ends a copy
+// stuck on a silent server, keeping what was written.
+TEST(ExportProgress, CancelInTheLoadingWindowStopsTheCopiesAndKeepsWhatWasWritten)
 {
     QTemporaryDir dir;
     const QString source = dir.filePath("doc.pdf");
     ASSERT_TRUE(testsupport::WriteFile(source, QByteArray(4 * 1024, 'x')));
+    testsupport::HandoffServer server;
+    ASSERT_TRUE(server.isListening());
+    server.setReply("get-document", testsupport::HandoffReply::Delay, 60000);
     TExportPlan plan;
     plan.Folder = dir.filePath("out");
-    for (int i = 0; i < 4000; ++i)
+    for (int i = 0; i < 3; ++i)
         plan.Copies << TExportCopy{source, dir.filePath(QStringLiteral("out/%1.pdf").arg(i)), false};
+    plan.Copies << TExportCopy{server.callbackUrl("get-document"), dir.filePath("out/server.pdf"), true};
     QWidget window;
-    ExportServices services;
+    auto* other = new QPushButton("another command", &window);
+    int otherClicks = 0;
+    QObject::connect(other, &QPushButton::clicked, [&otherClicks] { ++otherClicks; });
+    window.show();
+    LoadingServices services;
     StubExportHost host;
     TExportController c(services, host, nullptr, nullptr, &window);
-    // The user presses Cancel as soon as the progress window is there.
-    QTimer::singleShot(0, &window, [&window] {
-        auto* progress = window.findChild<QProgressDialog*>("dlgExportProgress");
-        ASSERT_NE(progress, nullptr);
-        EXPECT_TRUE(progress->isVisible());
-        auto* cancel = progress->findChild<QPushButton*>();
-        ASSERT_NE(cancel, nullptr);
-        cancel->click();
+    bool served = false;
+    QTimer::singleShot(0, &window, [&] {
+        served = true;
+        QTest::mouseClick(other, Qt::LeftButton);
     });
+    // The user presses Cancel once the loading window is there.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!services.loading.isVisible() || !services.loading.IsCancelShown()) return;
+        watch.stop();
+        services.loading.btnCancel->click();
+    });
+    watch.start(10);
     const TExportOutcome o = c.RunCopies(plan, "Export");
+    EXPECT_TRUE(served) << "the window was served while the copies ran";
+    EXPECT_EQ(otherClicks, 0) << "no other command ran inside the export";
     EXPECT_TRUE(o.Canceled);
-    EXPECT_LT(o.Written, 4000);
-    EXPECT_EQ(AllFiles(plan.Folder).size(), o.Written);
-    EXPECT_EQ(window.findChild<QProgressDialog*>("dlgExportProgress"), nullptr);
+    EXPECT_EQ(o.Written, 3);
+    EXPECT_EQ(AllFiles(plan.Folder).size(), 3) << "the copies written stay, the cut download leaves nothing";
+    EXPECT_FALSE(services.loading.isVisible());
 }
 
 } // namespace toc_export_test

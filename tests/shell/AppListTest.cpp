@@ -17,6 +17,7 @@
 #include "shell/DocumentInfo.h"
 #include "documents/DocumentTabs.h"
 #include "foundation/OfflineWorkspace.h"
+#include "documents/uPrintList.h"
 #include "shell/UMain.h"
 #include "trees/NavigationPane.h"
 #include "trees/VirtualTree.h"
@@ -814,17 +815,16 @@ TEST_F(AppListTest, PrintListTakesEachPresentDocumentOnce)
 {
     ASSERT_TRUE(ectdgen::WriteApplication(ThreeSequences(), data.filePath("app")).ok);
     auto w = window();
-    QTreeWidget print;
-    print.setColumnCount(6);
-    TDocumentInfo info(*w, w->BookmarksView(), &print, nullptr);
     w->OpenApplicationOrSequence(data.filePath("app"));
+    TDocumentInfo& info = *w->DocumentInformation();
+    ASSERT_NE(FrmPrintList, nullptr);
+    QTreeWidget& print = *FrmPrintList->lvPrintList;
     TItemNodeInfo* qos = RecordById("a-qos");
     TItemNodeInfo* replacement = RecordById("c-qos");
     ASSERT_NE(qos, nullptr);
     ASSERT_NE(replacement, nullptr);
-    info.AddToPrintList(qos);
-    info.AddToPrintList(qos);
-    info.AddToPrintList(nullptr);
+    info.AddToPrintList({qos});
+    info.AddToPrintList({qos, nullptr, qos});
     ASSERT_EQ(print.topLevelItemCount(), 1);
     EXPECT_EQ(print.topLevelItem(0)->text(1), "0000");
     EXPECT_EQ(print.topLevelItem(0)->text(3), qos->LeafInfo->url);
@@ -832,7 +832,7 @@ TEST_F(AppListTest, PrintListTakesEachPresentDocumentOnce)
     EXPECT_FALSE(print.topLevelItem(0)->text(4).isEmpty());
     // A document missing on disk is not added.
     ASSERT_TRUE(QFile::remove(replacement->LeafInfo->url));
-    info.AddToPrintList(replacement);
+    info.AddToPrintList({replacement});
     EXPECT_EQ(print.topLevelItemCount(), 1);
 }
 

@@ -55,7 +55,7 @@ protected:
         // The bookmarks reach the application through the services alone.
         services.hub.Replace(parse.Shared());
         services.ShownDocument()->ApplicationInfo->AppFolderName = QStringLiteral("app-one");
-        info = std::make_unique<TDocumentInfo>(services, &offline, nullptr, nullptr);
+        info = std::make_unique<TDocumentInfo>(services, &offline, nullptr);
     }
     void TearDown() override
     {

@@ -37,7 +37,7 @@ public:
 
     TVirtualStringTree* MenuTree() const override { return menuTree; }
     bool HasTableOfContents() const override { return menuTree && menuTree->GetFirst(); }
-    void AddToPrintList(PItemNodeInfo Record) override { printed << Record; }
+    void AddToPrintList(const QList<PItemNodeInfo>& Records) override { printed << Records; }
     QString ApplicationDisplayText() const override { return QStringLiteral("the application"); }
 };
 

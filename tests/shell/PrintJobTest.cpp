@@ -9,6 +9,8 @@
 
 #include "documents/DocumentTabs.h"
 #include "documents/uPrintList.h"
+#include "foundation/EventPump.h"
+#include "foundation/widgets/WorkerWait.h"
 #include "foundation/LangModule.h"
 #include "common/widgets/UTalveraMessageBox.h"
 #include "parsing/ParseModule.h"
@@ -27,6 +29,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QSet>
+#include <QTest>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -225,6 +230,71 @@ TEST_F(PrintJobTest, TreeAndTabMenusAddEachDocumentOnceWithItsPageCount)
         EXPECT_TRUE(list.lblTotalInfo->text().endsWith(" 0"));
     });
     w->PrintJobButton()->click();
+}
+
+// "Add To Print Job" of the current view of an application of thousands of documents, as the user
+// takes it from the tree menu: the documents are looked at on a worker while the window is
+// served (a posted call runs, with the command still under way), a click on the tool button of
+// the print job starts nothing inside it, the rows join in batches with the totals in step, and Esc
+// stops it with the rows added so far kept and counted. Added again, the documents listed already
+// are skipped and the others join; a third time adds nothing.
+TEST_F(PrintJobTest, AddingThousandsOfDocumentsRunsOffTheWindowsThreadAndCancelKeepsACountedList)
+{
+    QTemporaryDir large;
+    ectdgen::WriteOptions options;
+    options.dtdDir = testsupport::DtdDir();
+    ASSERT_TRUE(ectdgen::WriteApplication(ectdgen::LargeApplication(3, 4500), large.path(), options).ok);
+    auto w = openWindow(large.path());
+    int presented = 0;
+    TFrmPrintList::SetPresenter([&presented](TFrmPrintList&) { ++presented; });
+    QTreeWidget* list = FrmPrintList->lvPrintList;
+    auto filesShown = [] {
+        const QString text = FrmPrintList->lblTotalInfo->text();
+        return text.mid(text.indexOf(' ') + 1).section(' ', 0, 0).toInt();
+    };
+
+    // At the first batch of rows (handed over by the worker while the command waits): the totals
+    // count them, a click on the print job's tool button starts nothing, and Esc stops the command.
+    int firstBatch = 0;
+    int filesShownMeanwhile = -1;
+    int rowsMeanwhile = -2;
+    bool servedWhileWaiting = false;
+    const QMetaObject::Connection watch =
+        QObject::connect(list->model(), &QAbstractItemModel::rowsInserted, w.get(), [&] {
+            if (firstBatch > 0) return;
+            firstBatch = list->topLevelItemCount();
+            servedWhileWaiting = TWorkerWait::IsWaiting() && BusyGuard::IsBusy();
+            QMetaObject::invokeMethod(
+                w.get(),
+                [&] {
+                    filesShownMeanwhile = filesShown();
+                    rowsMeanwhile = list->topLevelItemCount();
+                    QTest::mouseClick(w->PrintJobButton(), Qt::LeftButton);
+                    QTest::keyClick(w.get(), Qt::Key_Escape);
+                },
+                Qt::QueuedConnection);
+        });
+    AddCurrentViewToPrintJob(*w);
+    QObject::disconnect(watch);
+    EXPECT_TRUE(servedWhileWaiting) << "the rows came while the command waited for its worker";
+    EXPECT_EQ(presented, 0) << "the print job window did not open inside the command";
+    ASSERT_GT(firstBatch, 0);
+    EXPECT_EQ(filesShownMeanwhile, rowsMeanwhile) << "the totals follow the rows while they join";
+    const int kept = list->topLevelItemCount();
+    EXPECT_LT(kept, 2500) << "Esc stopped the command";
+    EXPECT_EQ(filesShown(), kept);
+
+    // Again, to its end: every document of the view once.
+    AddCurrentViewToPrintJob(*w);
+    const int all = list->topLevelItemCount();
+    EXPECT_GT(all, kept);
+    QSet<QString> locations;
+    for (int i = 0; i < all; ++i) locations.insert(list->topLevelItem(i)->text(3));
+    EXPECT_EQ(locations.size(), all) << "no document is listed twice";
+    EXPECT_EQ(filesShown(), all);
+    AddCurrentViewToPrintJob(*w);
+    EXPECT_EQ(list->topLevelItemCount(), all);
+    EXPECT_FALSE(BusyGuard::IsBusy());
 }
 
 namespace {

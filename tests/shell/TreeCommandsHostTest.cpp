@@ -105,7 +105,7 @@ protected:
     QWidget* strip = new QWidget;
     QToolButton* exportButton = new QToolButton(strip);
     QToolButton* minimise = new QToolButton(strip);
-    TDocumentInfo info{window, &bookmarks, nullptr, nullptr};
+    TDocumentInfo info{window, &bookmarks, nullptr};
     QMenu treeMenu;
     QAction madeElsewhere{QStringLiteral("Add To Print Job (made elsewhere)"), nullptr};
     std::unique_ptr<TTreeCommands> commands;

@@ -16,6 +16,7 @@ class TWorker;
 class QWidget;
 class TConfigItem;
 class TDmParse;
+class TFrmLoading;
 class TOpenedApplication;
 class QObject;
 
@@ -28,6 +29,9 @@ public:
     // The loading window: shown while an open runs, closed when it ends.
     virtual void ShowLoading() = 0;
     virtual void SetLoadingClose(QObject* Sender = nullptr) = 0;
+    // The loading window itself, for a step that shows its progress and Cancel in it (a
+    // TWorkerWait); null when there is none.
+    virtual TFrmLoading* LoadingWindow() { return nullptr; }
     // The window that owns message boxes and dialogs.
     virtual QWidget* MessageOwner() = 0;
     // The user's configuration (read at start, written at close).

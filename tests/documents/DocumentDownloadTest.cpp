@@ -1,6 +1,9 @@
 #include "support/TestParse.h"
 #include "common/Http.h"
 #include "common/Paths.h"
+#include "documents/DocumentDownload.h"
+#include "documents/DocumentSteps.h"
+#include "foundation/widgets/uLoading.h"
 #include "parsing/DocumentLocation.h"
 #include "parsing/ParseModule.h"
 #include "support/HandoffServer.h"
@@ -8,7 +11,9 @@
 
 #include "EctdGenerator.h"
 
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using testsupport::HandoffReply;
@@ -49,4 +54,45 @@ TEST(CachedDocument, DownloadedOnceIntoThePackageFolderAndNeverOutsideIt)
     server.setReply("get-document", HandoffReply::Http500);
     EXPECT_FALSE(DownloadURLToFile(url, cache.path() + "/pkg/other.pdf"));
     EXPECT_FALSE(QFileInfo::exists(cache.path() + "/pkg/other.pdf"));
+}
+
+// A document asked for on the window's thread from a server that does not answer: the window is
+// served meanwhile (a posted call runs), the loading window shows with Cancel, and Cancel ends
+// the wait with no file left behind.
+TEST(DocumentDownloadWait, ASilentServerLeavesTheWindowServedAndCancelEndsTheWait)
+{
+    QTemporaryDir empty;
+    testsupport::ScopedEnv app("CORVANE_APP_DIR", empty.path());
+    HandoffServer server;
+    ASSERT_TRUE(server.isListening());
+    const auto written = server.addApplication(ectdgen::SampleUsApplication());
+    ASSERT_TRUE(written.ok);
+    // Far beyond the time the test takes to cancel: the test never waits for it.
+    server.setReply("get-document", HandoffReply::Delay, 60000);
+    QString url = server.callbackUrl("get-document");
+    url.replace("relativepath={1}", "relativepath=" + paths::ToDocumentPath(written.leaves.first().file));
+
+    TFrmLoading loading;
+    SetDocumentStepsLoadingWindow([&loading] { return &loading; });
+    bool served = false;
+    QTimer::singleShot(0, &loading, [&served] { served = true; });
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!loading.isVisible() || !loading.IsCancelShown()) return;
+        watch.stop();
+        loading.btnCancel->click();
+    });
+    watch.start(10);
+    QTemporaryDir cache;
+    const QString target = cache.path() + "/pkg/doc.pdf";
+    bool cancelled = false;
+    const bool downloaded = DownloadURLToFile(url, target, &cancelled);
+    SetDocumentStepsLoadingWindow({});
+
+    EXPECT_FALSE(downloaded);
+    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(served) << "a posted call ran while the download waited";
+    EXPECT_FALSE(loading.isVisible());
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_EQ(server.requestsTo("get-document").size(), 1);
 }
