@@ -148,7 +148,7 @@ void measurePrintJobOfModule(const char* road, double openSeconds, const std::sh
                 if (TLeafInfo* leaf = GetLeafInfoOfNode(r))
                     candidates.push_back(PrintCandidateOf(leaf, false, locations));
         });
-        added = printList.AddDocuments(candidates, document);
+        added = printList.AddDocuments(std::move(candidates), document);
         watch.stop();
     });
     const double total = clock.elapsed() / 1000.0;

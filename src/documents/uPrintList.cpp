@@ -423,7 +423,7 @@ void TFrmPrintList::RebuildIndex()
 
 bool TFrmPrintList::IsListed(const QString& Key) const { return m_listed.contains(Key.trimmed()); }
 
-TPrintAddResult TFrmPrintList::AddDocuments(const std::vector<TPrintCandidate>& Candidates,
+TPrintAddResult TFrmPrintList::AddDocuments(std::vector<TPrintCandidate> Candidates,
                                             std::shared_ptr<const TOpenedApplication> Document)
 {
     TPrintAddResult result;
@@ -431,22 +431,11 @@ TPrintAddResult TFrmPrintList::AddDocuments(const std::vector<TPrintCandidate>& 
         result.Cancelled = true;
         return result;
     }
-    // The same document twice, listed or among these, joins once: found through the index, so
-    // that the worker looks only at new documents.
-    auto fresh = std::make_shared<std::vector<TPrintCandidate>>();
-    QSet<QString> adding;
-    for (const TPrintCandidate& c : Candidates) {
-        const QString key = c.Key.trimmed();
-        if (!c.Leaf) continue;
-        if (m_listed.contains(key) || adding.contains(key)) {
-            ++result.AlreadyListed;
-            continue;
-        }
-        adding.insert(c.OriginalURL.trimmed());
-        adding.insert(c.Location.trimmed());
-        fresh->push_back(c);
-    }
-    if (fresh->empty()) return result;
+    if (Candidates.empty()) return result;
+    const auto fresh = std::make_shared<const std::vector<TPrintCandidate>>(std::move(Candidates));
+    // The worker finds the duplicates in its own copy of the index (shared until the window's
+    // changes), so that nothing here walks the documents.
+    const QSet<QString> listed = m_listed;
 
     const bool handoff = m_handShakeProtocol();
     const quint64 generation = m_generation;
@@ -475,15 +464,29 @@ TPrintAddResult TFrmPrintList::AddDocuments(const std::vector<TPrintCandidate>& 
         ShowTotals();
     };
     int missing = 0;
+    int already = 0;
     const bool ended = RunWaited(
         *m_worker,
-        [fresh, handoff, append, &missing](TWorker& w, const std::function<void(qint64, qint64)>& progress) {
+        [fresh, listed, handoff, append, &missing, &already](TWorker& w,
+                                                             const std::function<void(qint64, qint64)>& progress) {
             int notThere = 0;
+            int twice = 0;
             {
+                // The same document twice, listed or among these, joins once.
+                QSet<QString> adding;
                 BatchPoster<std::pair<int, QString>> poster(w, append);
                 const std::size_t total = fresh->size();
                 for (std::size_t i = 0; i < total && !w.StopRequested(); ++i) {
                     const TPrintCandidate& c = (*fresh)[i];
+                    progress(qint64(i + 1), qint64(total));
+                    if (!c.Leaf) continue;
+                    const QString key = c.Key.trimmed();
+                    if (listed.contains(key) || adding.contains(key)) {
+                        ++twice;
+                        continue;
+                    }
+                    adding.insert(c.OriginalURL.trimmed());
+                    adding.insert(c.Location.trimmed());
                     if (handoff) {
                         // A server's document is not on disk.
                         poster.Add({int(i), QString()});
@@ -492,12 +495,15 @@ TPrintAddResult TFrmPrintList::AddDocuments(const std::vector<TPrintCandidate>& 
                     } else {
                         ++notThere;
                     }
-                    progress(qint64(i + 1), qint64(total));
                 }
             }
-            w.Post([&missing, notThere] { missing = notThere; });
+            w.Post([&missing, &already, notThere, twice] {
+                missing = notThere;
+                already = twice;
+            });
         },
         QStringLiteral("print job"));
+    result.AlreadyListed = already;
     result.Missing = missing;
     result.Cancelled = !ended || generation != m_generation;
     // Local documents are counted when the window shows next.

@@ -80,9 +80,9 @@ public:
     // Adds the documents not listed yet, in their order. Their files are looked at on a worker
     // while the window is served (user input reaches only the loading window, which shows after
     // half a second with the progress and Cancel); the rows join in batches and the totals follow
-    // them. Duplicates are found through an index of what is listed. `Document`, the application
+    // them. Duplicates are found through an index of what is listed, on the worker. `Document`, the application
     // the leaves belong to, is kept meanwhile; once the hub replaces it no row joins any more.
-    TPrintAddResult AddDocuments(const std::vector<TPrintCandidate>& Candidates,
+    TPrintAddResult AddDocuments(std::vector<TPrintCandidate> Candidates,
                                  std::shared_ptr<const TOpenedApplication> Document);
     // Whether a document of that address or file is listed (trimmed, compared exactly).
     bool IsListed(const QString& Key) const;

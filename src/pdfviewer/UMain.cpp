@@ -279,6 +279,10 @@ void TPPDFViewer::openLocal(const QString& fileName, const QString& shellTarget,
 
 void TPPDFViewer::ViewOpenFinished(bool opened)
 {
+    if (!m_fileStep.Target.File.isEmpty()) {
+        FileStepFinished(opened);
+        return;
+    }
     if (m_opening.File.isEmpty()) return;
     const Opening opening = m_opening;
     if (!opened) {
@@ -472,19 +476,30 @@ void TPPDFViewer::UpdateHistoryActions()
 void TPPDFViewer::StepFiles(bool Back)
 {
     QList<ShownFile>& from = Back ? m_fileBack : m_fileForward;
-    if (from.isEmpty()) return;
+    // One step at a time; an opening under way ends first.
+    if (from.isEmpty() || !m_fileStep.Target.File.isEmpty() || !m_opening.File.isEmpty()) return;
     const ShownFile target = from.takeLast();
-    const ShownFile here{FoxitPDFSDK1->fileName(), FoxitPDFSDK1->currentPage()};
+    m_fileStep = {Back, target, ShownFile{FoxitPDFSDK1->fileName(), FoxitPDFSDK1->currentPage()}};
     m_steppingFiles = true;
     FoxitPDFSDK1->setPendingPage(target.Page);
-    QString error;
-    const bool opened = FoxitPDFSDK1->open(target.File, &error);
+    // Read on a worker: the window stays served and shows that it is loading; the document shown
+    // stays until the other one is there.
+    FoxitPDFSDK1->openInBackground(target.File);
+    UpdateHistoryActions();
+}
+
+void TPPDFViewer::FileStepFinished(bool opened)
+{
+    const FileStep step = m_fileStep;
+    m_fileStep = FileStep();
     m_steppingFiles = false;
     if (!opened) {
-        warn(CannotOpenText(target.File));
+        FoxitPDFSDK1->setPendingPage(-1);
+        warn(CannotOpenText(step.Target.File));
+        UpdateHistoryActions();
         return;
     }
-    (Back ? m_fileForward : m_fileBack).append(here);
+    (step.Back ? m_fileForward : m_fileBack).append(step.Here);
     UpdateHistoryActions();
 }
 

@@ -125,6 +125,14 @@ private:
     QList<ShownFile> m_fileBack, m_fileForward;
     ShownFile m_shownFile;
     bool m_steppingFiles = false;
+    // A step back or forward to another file, read on a worker: where it goes and where it came
+    // from (File empty: none under way).
+    struct FileStep {
+        bool Back = false;
+        ShownFile Target;
+        ShownFile Here;
+    } m_fileStep;
+    void FileStepFinished(bool opened);
     void DocumentShown();
     void UpdateHistoryActions();
     void StepFiles(bool Back);

@@ -247,7 +247,7 @@ void TDocumentInfo::AddToPrintList(const QList<PItemNodeInfo>& Items)
         if (TLeafInfo* leaf = GetLeafInfoOfNode(item)) candidates.push_back(PrintCandidateOf(leaf, handoff, locations));
     }
     if (candidates.empty()) return;
-    const TPrintAddResult added = FrmPrintList->AddDocuments(candidates, shown);
+    const TPrintAddResult added = FrmPrintList->AddDocuments(std::move(candidates), shown);
     WriteLog(QStringLiteral("Add To Print Job: %1 added, %2 listed already, %3 missing on disk%4")
                  .arg(added.Added)
                  .arg(added.AlreadyListed)

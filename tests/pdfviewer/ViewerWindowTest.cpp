@@ -751,13 +751,14 @@ TEST_F(ViewerFixture, AnotherFileInTheSameWindowIsNamedInTheCaptionAndBackReturn
     ASSERT_TRUE(viewer.actBack->isEnabled());
     EXPECT_FALSE(viewer.actForward->isEnabled());
 
-    // Back (its key), then Forward (its button).
+    // Back (its key), then Forward (its button): the other file is read on a worker, the window
+    // served meanwhile.
     QTest::keyClick(viewer.FoxitPDFSDK1, Qt::Key_Left, Qt::AltModifier);
-    EXPECT_EQ(viewer.FoxitPDFSDK1->fileName(), source);
+    ASSERT_TRUE(testsupport::SpinUntil([&] { return viewer.FoxitPDFSDK1->fileName() == source; }, 30000));
     EXPECT_EQ(viewer.windowTitle(), ViewerWindowCaptionFor(source));
     EXPECT_TRUE(viewer.actForward->isEnabled());
     viewer.actForward->trigger();
-    EXPECT_EQ(viewer.FoxitPDFSDK1->fileName(), target);
+    ASSERT_TRUE(testsupport::SpinUntil([&] { return viewer.FoxitPDFSDK1->fileName() == target; }, 30000));
     EXPECT_EQ(viewer.windowTitle(), ViewerWindowCaptionFor(target));
     EXPECT_FALSE(viewer.actForward->isEnabled());
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();

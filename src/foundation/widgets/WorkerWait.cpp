@@ -102,7 +102,8 @@ TWorkerWait::TWorkerWait(TFrmLoading* loading, const QString& what) : m_loading(
 
 TWorkerWait::~TWorkerWait() { std::erase(waitsUnderWay(), this); }
 
-int TWorkerWait::ShowDelayMs() { return 500; }
+// Within half a second of the user's command, counting what the command did before it waited.
+int TWorkerWait::ShowDelayMs() { return 400; }
 
 TWorkerWaitSignals& TWorkerWait::Signals()
 {

@@ -3,7 +3,7 @@
 // documents) to a TWorker and waits for its end. Meanwhile the window goes on being served
 // (painting, timers, what the worker posts) while user input reaches only the loading window (its
 // Cancel; Esc anywhere is Cancel too) and message boxes: no second command can start inside the
-// first. Half a second in, the loading window shows with the step's progress and Cancel. A busy
+// first. Within half a second, the loading window shows with the step's progress and Cancel. A busy
 // guard is held for the time of the wait, so that commands which check it refuse, and a close of
 // the main window waits for the step's end (StopAll asks it to stop).
 //
@@ -74,7 +74,8 @@ public:
     static void StopAll();
     // Whether a wait is under way.
     static bool IsWaiting();
-    // How long a step runs before the loading window shows (500 ms).
+    // How long a step runs before the loading window shows (400 ms: within half a second of the
+    // command, with what the command did before it waited).
     static int ShowDelayMs();
     static TWorkerWaitSignals& Signals();
 
