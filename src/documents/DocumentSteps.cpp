@@ -39,7 +39,9 @@ std::shared_ptr<PdfViewDocument> LoadPdfDocument(const QString& FileName, QStrin
     // The read itself cannot be interrupted: a Cancel drops what it brings.
     const bool ended = RunDocumentStep(
         QStringLiteral("PDF read"),
-        [&](TWorker&, const std::function<void(qint64, qint64)>&) { document = PdfViewDocument::load(FileName, &error); },
+        [&](TWorker&, const std::function<void(qint64, qint64)>&) {
+            document = PdfViewDocument::load(FileName, &error);
+        },
         Cancelled);
     if (!ended) {
         if (ErrorText) ErrorText->clear();

@@ -25,7 +25,8 @@ bool RunDocumentStep(const QString& What, const TDocumentStepJob& Job, bool* Can
 
 // Reads a PDF for a view (PdfView::openDocument) as such a step: the document, or null with
 // `ErrorText` set (or `Cancelled` when the user cancelled).
-std::shared_ptr<PdfViewDocument> LoadPdfDocument(const QString& FileName, QString* ErrorText, bool* Cancelled = nullptr);
+std::shared_ptr<PdfViewDocument> LoadPdfDocument(const QString& FileName, QString* ErrorText,
+                                                 bool* Cancelled = nullptr);
 
 // Unpacks a zip archive into `Folder` as such a step (TDmParse::UnzipFileToLocalDir); false when
 // cancelled.

@@ -64,6 +64,8 @@ TAppListPane::TAppListPane(TMainWindowServices& services, const Widgets& widgets
     : QObject(parent), m_services(services), m_w(widgets), m_list(list)
 {
     m_discovery = new TWorker(this);
+    m_recorder = new TWorker(this);
+    connect(m_recorder, &TWorker::finished, this, [this] { RecordNextOpening(); });
     connect(m_discovery, &TWorker::finished, this, [this](bool stopped) {
         if (tbtnStopDiscovery) tbtnStopDiscovery->hide();
         if (tbtnRefresh) tbtnRefresh->setEnabled(true);
@@ -335,17 +337,50 @@ void TAppListPane::ShowPage(QWidget* Page)
 void TAppListPane::RecordApplicationOpened(const QString& PathIn)
 {
     const QString Path = paths::WithTrailingSlash(paths::ToDiskPath(PathIn));
-    WaitCursor cursor;
     const QString now = FormatOpenedTime(QDateTime::currentDateTime());
+    if (!FirstEntryWithPath(Path) || IsRecordingOpenings()) {
+        // Identifying a folder reads its sequences' regional files (all of them for a US 3.3
+        // application): on a worker, so that the end of the open does not hold the window. The
+        // openings are recorded in their order.
+        m_openingsToRecord.append({Path, now});
+        RecordNextOpening();
+        return;
+    }
+    WaitCursor cursor;
     bool ok = true;
     std::unique_ptr<TProviderApp> added = RecordOpenedInAppListFile(GetAppListFileName(), Path, now, &ok);
     if (!ok) WriteLog(QStringLiteral("The opening of %1 is not recorded in the application list").arg(Path));
-    if (added) {
-        added->OpenedDatetime = now;
-        m_list.insert(m_list.begin(), std::move(added));
+    ShowOpened(Path, now, std::move(added));
+}
+
+bool TAppListPane::IsRecordingOpenings() const { return m_recorder->IsRunning() || !m_openingsToRecord.isEmpty(); }
+
+void TAppListPane::RecordNextOpening()
+{
+    if (m_recorder->IsRunning() || m_openingsToRecord.isEmpty()) return;
+    const std::pair<QString, QString> next = m_openingsToRecord.takeFirst();
+    const QString path = next.first;
+    const QString now = next.second;
+    m_recorder->Start([this, path, now, file = GetAppListFileName()](TWorker& w) {
+        bool ok = true;
+        // The file has a lock of its own; the list in memory changes on the main thread only.
+        auto added = std::make_shared<std::unique_ptr<TProviderApp>>(RecordOpenedInAppListFile(file, path, now, &ok));
+        w.Post([this, path, now, ok, added] {
+            if (!ok) WriteLog(QStringLiteral("The opening of %1 is not recorded in the application list").arg(path));
+            ShowOpened(path, now, std::move(*added));
+        });
+    });
+}
+
+void TAppListPane::ShowOpened(const QString& Path, const QString& Now, std::unique_ptr<TProviderApp> Added)
+{
+    // The list may have learnt of the folder meanwhile (a discovery read the file again).
+    if (Added && !FirstEntryWithPath(Path)) {
+        Added->OpenedDatetime = Now;
+        m_list.insert(m_list.begin(), std::move(Added));
         SyncKnownApplications();
     } else if (TProviderApp* app = FirstEntryWithPath(Path)) {
-        app->OpenedDatetime = now;
+        app->OpenedDatetime = Now;
     }
     FillViewingHistoryList(m_w.lvViewinghistory);
     // The history shows the most recent opening first, also for an entry it showed already.
@@ -559,6 +594,8 @@ void TAppListPane::StopDiscovery() { m_discovery->RequestStop(); }
 void TAppListPane::ShutdownDiscovery()
 {
     if (m_discovery) m_discovery->Shutdown();
+    m_openingsToRecord.clear();
+    if (m_recorder) m_recorder->Shutdown();
 }
 
 void TAppListPane::ShowDiscoveryStatus(const QString& Status)

@@ -53,8 +53,13 @@ public:
     void FillFavoritesList(QTreeWidget* View);
     void FillViewingHistoryList(QTreeWidget* View);
     bool IsAppInListView(const TProviderApp* App, QTreeWidget* View) const;
-    // The opening of an application or NeeS folder (local mode), with its trailing "/".
+    // The opening of an application or NeeS folder (local mode), with its trailing "/". A folder
+    // the list does not know yet is identified (its regional files read) on a worker, and joins
+    // the list and the history when that is done; one the list knows is stamped at once (after
+    // the openings still being recorded).
     void RecordApplicationOpened(const QString& Path);
+    // Whether openings are still being recorded on the worker.
+    bool IsRecordingOpenings() const;
     void AddAppToFavorites(QTreeWidget* View);
     void RemoveApplicationFromList(QTreeWidget* aListView, TProviderApp* aProviderApp, TOperationType aOperationType);
     void RemoveAllFromList(QTreeWidget* aListView, TOperationType aOperationType);
@@ -121,9 +126,15 @@ private:
     void SetupView(QTreeWidget* view);
     QWidget* NewToolRow(QWidget* page, QLineEdit*& search, const char* searchName);
     void FilterRows(QTreeWidget* view, const QString& text);
+    // The history shows `Path` (stamped `Now`) first; `Added`, a folder identified for the list.
+    void ShowOpened(const QString& Path, const QString& Now, std::unique_ptr<TProviderApp> Added);
+    void RecordNextOpening();
 
     TMainWindowServices& m_services;
     Widgets m_w;
     TAppList& m_list;
     TWorker* m_discovery = nullptr;
+    // Records the openings of folders the list does not know yet, one after the other.
+    TWorker* m_recorder = nullptr;
+    QList<std::pair<QString, QString>> m_openingsToRecord; // path, time
 };

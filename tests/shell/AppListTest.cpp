@@ -380,12 +380,16 @@ TEST_F(AppListTest, OpeningFromTheListRecordsTheHistoryAndAGoneFolderIsDropped)
     EXPECT_EQ(Paths(w->AppListView()), QStringList{app1});
     EXPECT_EQ(w->FavoritesView()->topLevelItemCount(), 0);
 
-    // Opening a folder by the Open road records it too; a single sequence is not recorded.
+    // Opening a folder by the Open road records it too, once the worker has identified it (the
+    // window is not held meanwhile); a single sequence is not recorded.
     written = ectdgen::WriteApplication(ectdgen::SmallApplication("eu", "3.0.1"), data.filePath("apps/app2"));
     ASSERT_TRUE(written.ok);
     w->OpenApplicationOrSequence(data.filePath("apps/app2"));
     w->OpenApplicationOrSequence(data.filePath("apps/app2/0000"));
+    ASSERT_TRUE(testsupport::SpinUntil([&] { return !w->AppListPane()->IsRecordingOpenings(); }, 30000));
     EXPECT_EQ(Paths(ReadAppListFile(GetAppListFileName())), (QStringList{app1, data.filePath("apps/app2") + "/"}));
+    EXPECT_EQ(Paths(w->ViewingHistoryView()).value(0), data.filePath("apps/app2") + "/")
+        << "the history shows it first";
 }
 
 TEST_F(AppListTest, RefreshWithoutADiscoveryFolderDropsOnlyTheRowsOfGoneFolders)
@@ -889,7 +893,8 @@ TEST_F(AppListTest, TopLineShowsTheLeafOfTheActiveTabWithItsLifecycleAndFilesByT
     EXPECT_FALSE(w->TopLabel3()->isVisible());
 }
 
-// Each opening puts its application at the top of the Viewing History at once.
+// Each opening puts its application at the top of the Viewing History: at once for a folder the
+// list knows, once the worker has identified it for a new one, in the order of the openings.
 TEST_F(AppListTest, TheViewingHistoryReordersWithEachOpening)
 {
     QStringList folders;
@@ -914,7 +919,19 @@ TEST_F(AppListTest, TheViewingHistoryReordersWithEachOpening)
     for (const Step& s : steps) {
         SCOPED_TRACE(s.open.toStdString());
         w->OpenApplicationOrSequence(s.open);
+        ASSERT_TRUE(testsupport::SpinUntil([&] { return !w->AppListPane()->IsRecordingOpenings(); }, 30000));
         w->ViewingHistoryAction()->trigger();
         EXPECT_EQ(Paths(w->ViewingHistoryView()), s.history);
     }
+    // Openings recorded while an earlier one is still being identified keep their order.
+    QStringList more;
+    for (const char* name : {"apps/fourth", "apps/fifth"}) {
+        ASSERT_TRUE(ectdgen::WriteApplication(ectdgen::SmallApplication("us", "3.3"), data.filePath(name)).ok);
+        more << data.filePath(name) + "/";
+    }
+    w->AppListPane()->RecordApplicationOpened(more[0]);
+    w->AppListPane()->RecordApplicationOpened(first);
+    w->AppListPane()->RecordApplicationOpened(more[1]);
+    ASSERT_TRUE(testsupport::SpinUntil([&] { return !w->AppListPane()->IsRecordingOpenings(); }, 30000));
+    EXPECT_EQ(Paths(w->ViewingHistoryView()), (QStringList{more[1], first, more[0], second, third}));
 }
