@@ -46,7 +46,7 @@ bool ObtainDocumentCopy(const TOpenedApplication* document, const QString& fileN
     copy = GetDocumentCopy(document, fileName, relativePath);
     downloaded = copy.Downloaded;
     if (copy.Path.isEmpty() || !QFileInfo(copy.Path).isFile()) {
-        ShowCannotOpenWarning(fileName);
+        if (!copy.Cancelled) ShowCannotOpenWarning(fileName);
         return false;
     }
     return true;
@@ -74,7 +74,7 @@ TDocumentCopy GetDocumentCopy(const TOpenedApplication* document, const QString&
     copy.Path = *local;
     const QFileInfo info(copy.Path);
     if (!info.exists() || info.size() == 0) {
-        DownloadURLToFile(fileName, copy.Path);
+        DownloadURLToFile(fileName, copy.Path, &copy.Cancelled);
         copy.Downloaded = QFileInfo::exists(copy.Path);
     }
     return copy;

@@ -27,13 +27,15 @@ struct TDocumentCopy {
     QString Path; // the copy; empty when a server address could not be placed
     bool FromServer = false; // the name was a server address (the copy lies in the cache)
     bool Downloaded = false; // the copy was downloaded by this call
+    bool Cancelled = false; // the user cancelled its download
 };
 // A local name is its own copy (matched ignoring case on disk when the exact name is missing).
 // A server address is kept below the CachedDocsPath of `document` by its relative path (without
 // the sequence folder for a single-sequence package) and downloaded when missing or empty.
 TDocumentCopy GetDocumentCopy(const TOpenedApplication* document, const QString& fileName, const QString& relativePath);
 // GetDocumentCopy for a frame about to show the document: `downloaded` tells whether the copy was
-// fetched for it; false (after the "cannot open" warning) when there is no file to show.
+// fetched for it; false (after the "cannot open" warning, none when the user cancelled the
+// download) when there is no file to show.
 bool ObtainDocumentCopy(const TOpenedApplication* document, const QString& fileName, const QString& relativePath,
                         TDocumentCopy& copy, bool& downloaded);
 // A server copy that is the server's error page instead of the document is refused: the "cannot

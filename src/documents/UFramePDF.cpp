@@ -45,7 +45,8 @@ TFramePDF::TFramePDF(QWidget* AOwner, std::shared_ptr<const TOpenedApplication> 
 
 TFramePDF::~TFramePDF() = default;
 
-QString TFramePDF::LocalFileOf(const QString& aFileName, const QString& aRelativePath, bool* fromServer)
+QString TFramePDF::LocalFileOf(const QString& aFileName, const QString& aRelativePath, bool* fromServer,
+                               bool* cancelled)
 {
     *fromServer = IsServerDocumentAddress(aFileName);
     if (!*fromServer) return paths::ResolveCaseInsensitive(paths::ToDiskPath(aFileName));
@@ -67,7 +68,7 @@ QString TFramePDF::LocalFileOf(const QString& aFileName, const QString& aRelativ
     if (!local) return QString();
     const QFileInfo info(*local);
     if (!info.exists() || info.size() == 0) {
-        DownloadURLToFile(aFileName, *local);
+        DownloadURLToFile(aFileName, *local, cancelled);
         if (QFileInfo::exists(*local)) AddDownloadedCopy(*local);
     }
     return *local;
@@ -79,9 +80,11 @@ QString TFramePDF::PrepareOpen(const QString& aFileName, const QString& aRelativ
     strCachedLocalFileName.clear();
 
     // The local file: the file itself, or the cache copy of a server document.
-    const QString local = LocalFileOf(aFileName, aRelativePath, fromServer);
+    bool cancelled = false;
+    const QString local = LocalFileOf(aFileName, aRelativePath, fromServer, &cancelled);
     if (local.isEmpty() || !QFileInfo(local).isFile()) {
-        ShowCannotOpenWarning(aFileName);
+        // A download the user cancelled needs no warning.
+        if (!cancelled) ShowCannotOpenWarning(aFileName);
         return QString();
     }
 

@@ -107,7 +107,8 @@ private:
     void FoxitPDFSDK1PageChange(int pageIndex);
     void FoxitPDFSDK1LinkActivated(const PdfLink& link, bool* handled);
     void FoxitPDFSDK1ErrorOccured(int code, const QString& message);
-    QString LocalFileOf(const QString& aFileName, const QString& aRelativePath, bool* fromServer);
+    // `cancelled`: set when the user cancelled the download of a server document.
+    QString LocalFileOf(const QString& aFileName, const QString& aRelativePath, bool* fromServer, bool* cancelled);
     // The checks before the view reads the file; the local file, or empty after a warning.
     QString PrepareOpen(const QString& aFileName, const QString& aRelativePath, bool* fromServer);
     // The steps after the view has the document: 1, or -1 when it went to the desktop.

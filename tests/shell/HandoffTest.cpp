@@ -16,6 +16,9 @@
 #include "foundation/HandshakeMsg.h"
 #include "trees/VirtualTree.h"
 #include "shell/WindowLookup.h"
+#include "documents/uPrintList.h"
+#include "foundation/widgets/WorkerWait.h"
+#include "foundation/widgets/uLoading.h"
 #include "support/HandoffServer.h"
 #include "support/MainWindowFixture.h"
 #include "support/TestSupport.h"
@@ -573,4 +576,59 @@ TEST_F(HandoffTest, TheFullTextSearchAsksTheServerAndListsTheDocumentsItNames)
     EXPECT_EQ(titles,
               (QStringList{"Cover letter", "Cover letter", "Cover letter", "Cover letter",
                            "Drug substance tests and limits"}));
+}
+
+// A PDF of a server that does not answer, opened from the table of contents with Enter: the window
+// is served meanwhile (a posted call runs while the command waits), a click elsewhere starts
+// nothing, the loading window shows with Cancel, and Cancel ends the wait with neither a tab nor a
+// warning. The server answering again, the same road opens the document.
+TEST_F(HandoffTest, ADocumentOfASilentServerLeavesTheWindowServedAndCancelEndsTheWait)
+{
+    auto w = startFromServer();
+    ASSERT_EQ(sequenceCount(), 4);
+    SetHttpTimeouts({500, 120000, 120000});
+    server.setReply("get-document", HandoffReply::Delay, 60000);
+    TVirtualStringTree* toc = Named<TVirtualStringTree>(*w, "VSTeCTDTOC");
+    TVirtualNode* leafNode = nullptr;
+    for (TVirtualNode* n = toc->GetFirst(); n && !leafNode; n = TVirtualStringTree::GetNext(n))
+        if (n->Data.NodeType == ntLeaf && n->Data.LeafInfo && n->Data.LeafInfo->url.endsWith(".pdf")
+            && n->Data.LeafInfo->operation == "new")
+            leafNode = n;
+    ASSERT_NE(leafNode, nullptr);
+    for (TVirtualNode* p = leafNode->Parent; p; p = p->Parent) toc->SetExpanded(p, true);
+    toc->setFocus();
+    toc->SetFocusedNode(leafNode);
+
+    bool servedWhileWaiting = false;
+    QTimer::singleShot(0, w.get(), [&] {
+        servedWhileWaiting = TWorkerWait::IsWaiting();
+        // The print job's tool button: nothing may start inside the wait.
+        QTest::mouseClick(w->PrintJobButton(), Qt::LeftButton);
+    });
+    int printJobShown = 0;
+    TFrmPrintList::SetPresenter([&printJobShown](TFrmPrintList&) { ++printJobShown; });
+    TFrmLoading* loading = w->LoadingWindow();
+    ASSERT_NE(loading, nullptr);
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!loading->isVisible() || !loading->IsCancelShown()) return;
+        watch.stop();
+        loading->btnCancel->click();
+    });
+    watch.start(10);
+    QTest::keyClick(toc, Qt::Key_Return);
+    watch.stop();
+    TFrmPrintList::SetPresenter({});
+    EXPECT_TRUE(servedWhileWaiting);
+    EXPECT_EQ(printJobShown, 0);
+    EXPECT_FALSE(loading->isVisible());
+    EXPECT_EQ(Tabs(*w)->count(), 0);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
+    EXPECT_EQ(server.requestsTo("get-document").size(), 1);
+
+    server.setReply("get-document", HandoffReply::Normal);
+    QTest::keyClick(toc, Qt::Key_Return);
+    ASSERT_TRUE(SpinUntil([&] { return Tabs(*w)->count() == 1; }, 30000));
+    EXPECT_EQ(Tabs(*w)->tabText(0), leafNode->Data.LeafInfo->title);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
 }

@@ -23,6 +23,8 @@
 
 #include "EctdGenerator.h"
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QTemporaryDir>
@@ -441,6 +443,57 @@ TEST(ExpandAllFill, RowsJudgedBeforeTheyJoinAreTheRowsThePassAfterTheFillLeaves)
         else
             EXPECT_GT(changedOnTheRoad, 0);
     }
+}
+
+// "*" on the Sequences page, as the user presses it on the application node: every sequence
+// fills and every row below it is expanded, as Expand All does, under the busy cursor and the busy
+// guard; the rows are those of a whole-tree pass. Pressed while another long step runs, it does
+// nothing.
+TEST(ExpandAllFill, TheStarKeyExpandsTheSubtreeAsExpandAllDoesUnderTheBusySign)
+{
+    QTemporaryDir dir;
+    ectdgen::WriteOptions options;
+    options.dtdDir = testsupport::DtdDir();
+    ASSERT_TRUE(ectdgen::WriteApplication(application(), dir.path(), options).ok);
+    QStringList reference;
+    {
+        Window w(dir.path());
+        w.SetFilter({}, false);
+        auto* display = dynamic_cast<TTocDisplay*>(w.tree->Display());
+        for (TVirtualNode* s : w.sequences)
+            ASSERT_TRUE(FillNodeOnFirstExpansion(w.parse.Document(), w.tree, s, display));
+        w.tree->SetExpanded(w.appNode, true);
+        ASSERT_TRUE(DoAllFilters(w.host, w.tree, ftSequences, false));
+        reference = w.ShownRows();
+    }
+
+    Window w(dir.path());
+    w.SetFilter({}, false);
+    w.tree->setFocus();
+    w.tree->SetFocusedNode(w.appNode);
+    {
+        // Another long step under way: nothing starts.
+        const BusyGuard other(QStringLiteral("another step"));
+        QTest::keyClick(w.tree, Qt::Key_Asterisk);
+        EXPECT_FALSE(w.tree->IsExpanded(w.appNode));
+        EXPECT_TRUE(HasLoadingChild(w.sequences.front()));
+    }
+    int fills = 0;
+    int fillsUnderTheBusySign = 0;
+    QObject::connect(w.tree, &TVirtualStringTree::nodeExpanded, [&](TVirtualNode* n) {
+        if (n->Data.NodeType != ntSubmission) return;
+        ++fills;
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        if (BusyGuard::IsBusy() && cursor && cursor->shape() == Qt::BusyCursor) ++fillsUnderTheBusySign;
+    });
+    QTest::keyClick(w.tree, Qt::Key_Asterisk);
+    EXPECT_EQ(fills, w.sequences.size());
+    EXPECT_EQ(fillsUnderTheBusySign, fills);
+    for (TVirtualNode* s : w.sequences) EXPECT_FALSE(HasLoadingChild(s));
+    EXPECT_TRUE(w.AllExpandedBelow(w.appNode));
+    EXPECT_EQ(w.ShownRows(), reference);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_FALSE(BusyGuard::IsBusy());
 }
 
 } // namespace expand_all_fill_test
