@@ -421,8 +421,6 @@ void TFrmPrintList::RebuildIndex()
     for (int row = 0; row < lvPrintList->topLevelItemCount(); ++row) IndexRow(lvPrintList->topLevelItem(row));
 }
 
-bool TFrmPrintList::IsListed(const QString& Key) const { return m_listed.contains(Key.trimmed()); }
-
 TPrintAddResult TFrmPrintList::AddDocuments(std::vector<TPrintCandidate> Candidates,
                                             std::shared_ptr<const TOpenedApplication> Document)
 {

@@ -84,8 +84,6 @@ public:
     // the leaves belong to, is kept meanwhile; once the hub replaces it no row joins any more.
     TPrintAddResult AddDocuments(std::vector<TPrintCandidate> Candidates,
                                  std::shared_ptr<const TOpenedApplication> Document);
-    // Whether a document of that address or file is listed (trimmed, compared exactly).
-    bool IsListed(const QString& Key) const;
 
     // What happens when the window is shown: texts, the columns of the mode, page counts.
     void FormShow();

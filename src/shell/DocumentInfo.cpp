@@ -152,6 +152,8 @@ void TDocumentInfo::AddToOfflineList(const QList<PItemNodeInfo>& Items, QTreeVie
         TalveraMessageDlg(error, TalveraCaption(), mtWarning, {mbOK});
         return;
     }
+    // Another application shown meanwhile: the bookmarks are in its predecessor's file only.
+    if (m_services.ShownDocument() != shown) return;
     m_offline->setUpdatesEnabled(false);
     for (auto& record : records) AddOfflineListItem(record.release(), Tree);
     m_offline->setUpdatesEnabled(true);

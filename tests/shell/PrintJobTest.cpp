@@ -12,6 +12,8 @@
 #include "foundation/EventPump.h"
 #include "foundation/widgets/WorkerWait.h"
 #include "foundation/LangModule.h"
+#include "foundation/OfflineWorkspace.h"
+#include "shell/DocumentInfo.h"
 #include "common/widgets/UTalveraMessageBox.h"
 #include "parsing/ParseModule.h"
 #include "reports/uSubmissionInfoList.h"
@@ -295,6 +297,46 @@ TEST_F(PrintJobTest, AddingThousandsOfDocumentsRunsOffTheWindowsThreadAndCancelK
     AddCurrentViewToPrintJob(*w);
     EXPECT_EQ(list->topLevelItemCount(), all);
     EXPECT_FALSE(BusyGuard::IsBusy());
+}
+
+// "Add To Bookmarks" of the current view of an application of thousands of documents, from the
+// tree menu: the command waits for its worker (a call posted before it runs inside the wait), every
+// document becomes one bookmark, in the pane and in the file alike; taken again, nothing is added
+// and one notice tells of the bookmarks there already.
+TEST_F(PrintJobTest, BookmarkingThousandsOfDocumentsWritesTheFileOnceAndTellsDuplicatesOnce)
+{
+    QTemporaryDir large;
+    ectdgen::WriteOptions options;
+    options.dtdDir = testsupport::DtdDir();
+    ASSERT_TRUE(ectdgen::WriteApplication(ectdgen::LargeApplication(3, 3000), large.path(), options).ok);
+    auto w = openWindow(large.path());
+    TVirtualStringTree* toc = w->Navigation().TocTree();
+    TVirtualNode* current = FindCurrentViewNode(toc);
+    ASSERT_NE(current, nullptr);
+    auto bookmark = [&] {
+        toc->SetFocusedNode(current);
+        emit w->TreeMenu()->aboutToShow();
+        auto* add = w->findChild<QAction*>("AddToOfflineWorkspace1");
+        ASSERT_NE(add, nullptr);
+        ASSERT_TRUE(add->isVisible() && add->isEnabled());
+        add->trigger();
+    };
+    bool waited = false;
+    QMetaObject::invokeMethod(
+        w.get(), [&waited] { waited = TWorkerWait::IsWaiting(); }, Qt::QueuedConnection);
+    bookmark();
+    EXPECT_TRUE(waited) << "the command waited for its worker, the window served";
+    const int rows = w->BookmarksView()->topLevelItemCount();
+    EXPECT_GT(rows, 1000);
+    const QString file = w->DocumentInformation()->OfflineInfoFileName();
+    EXPECT_EQ(int(LoadOfflineNodeInfos(file).size()), rows) << "the pane and the file stay in step";
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+
+    bookmark();
+    EXPECT_EQ(w->BookmarksView()->topLevelItemCount(), rows);
+    EXPECT_EQ(int(LoadOfflineNodeInfos(file).size()), rows);
+    ASSERT_EQ(messages.size(), 1) << "one notice for the command";
+    EXPECT_TRUE(messages[0].startsWith(LangText("msg.bookmark.exists"))) << messages[0].toStdString();
 }
 
 namespace {
