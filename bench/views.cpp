@@ -4,8 +4,9 @@
 // and Collapse All on a module, the switch to the cumulative view and back, a module filter on
 // and off, Expand All in the cumulative view; then Report > Regulatory Activities, the
 // activity of the last sequence, the merge of its sequences alone and its group in the
-// Regulatory Activity View. One figure per line; the targets: each road within the open's
-// time, each gap at most 100 ms.
+// Regulatory Activity View; Add To Print Job of module 3 (with the time its progress showed)
+// and the "*" key on a sequence tree not filled yet. One figure per line; the targets: each road
+// within the open's time, each gap at most 100 ms, the print job's progress within 0.5 s.
 //
 //   bench_views                    generate 300 sequences / 60,000 leaves, then measure
 //   bench_views --sequences N --leaves M [--region us --version 3.3]
