@@ -488,8 +488,8 @@ TPrintAddResult TFrmPrintList::AddDocuments(std::vector<TPrintCandidate> Candida
                     if (handoff) {
                         // A server's document is not on disk.
                         poster.Add({int(i), QString()});
-                    } else if (QFileInfo(c.Location).isFile()) {
-                        poster.Add({int(i), GetFileSizeText(c.Location, false, QString())});
+                    } else if (const QFileInfo info(c.Location); info.isFile()) {
+                        poster.Add({int(i), FormatFileSize(info.size())});
                     } else {
                         ++notThere;
                     }
