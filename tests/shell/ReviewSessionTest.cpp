@@ -573,9 +573,16 @@ TEST_F(ReviewHandoffTest, APackageArrivingWhileAFolderIsReadStartsTheSessionForT
     review.clearRequests();
     auto w = startWindow({"rurev://" + server.messageUrl()});
     TFrmMain* p = w.get();
-    // The package step waits until the large folder is being read.
+    // The package step waits until the large folder is being read: its timer, armed once the
+    // message is read (on a worker, maybe while the window started), is held back at once.
     TTimer* openApp = Named<TTimer>(*w, "TimerOpenApp");
-    ASSERT_TRUE(openApp->Enabled());
+    bool armed = openApp->Enabled();
+    if (!armed)
+        QObject::connect(&w->Handoff(), &THandoffSession::handshakeMessageRead, p, [&](bool ok, bool, const QString&) {
+            armed = ok && openApp->Enabled();
+            if (armed) openApp->SetEnabled(false);
+        });
+    ASSERT_TRUE(SpinUntil([&] { return armed; }, 30000)) << "the message arms the package step";
     openApp->SetEnabled(false);
 
     bool readingWhenThePackageCame = false;
