@@ -160,6 +160,12 @@ void StartDocumentWebEngine()
     TEngineStart& state = engineStart();
     if (state.started) return;
     state.started = true;
+    // Chromium refuses to start its sandboxed helpers for the administrator and ends the whole
+    // program instead; run as root, the pages go without the sandbox (the network stays closed).
+    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        WriteLog(QStringLiteral("Run as root: web pages are shown without the web engine's sandbox."));
+    }
     const char* const name = "QTWEBENGINE_CHROMIUM_FLAGS";
     const bool had = qEnvironmentVariableIsSet(name);
     const QByteArray previous = qgetenv(name);
