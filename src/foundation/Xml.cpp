@@ -39,6 +39,10 @@
 
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace xml {
 
 namespace {
@@ -396,6 +400,27 @@ xmlNsPtr* namespacesInScope(xmlNodePtr node)
     return list;
 }
 
+// The first of `p`..`end` that is a quote, ">" or "x"; `end` when there is none. Sixteen bytes at
+// a time where the processor allows.
+const char* skipToTagStop(const char* p, const char* end)
+{
+#if defined(__SSE2__)
+    const __m128i doubleQuote = _mm_set1_epi8('"');
+    const __m128i singleQuote = _mm_set1_epi8('\'');
+    const __m128i greater = _mm_set1_epi8('>');
+    const __m128i x = _mm_set1_epi8('x');
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, doubleQuote), _mm_cmpeq_epi8(v, singleQuote)),
+                                          _mm_or_si128(_mm_cmpeq_epi8(v, greater), _mm_cmpeq_epi8(v, x)));
+        if (const int bits = _mm_movemask_epi8(hits)) return p + std::countr_zero(unsigned(bits));
+        p += 16;
+    }
+#endif
+    while (p < end && *p != '"' && *p != '\'' && *p != '>' && *p != 'x') ++p;
+    return p;
+}
+
 // Counts, while a document's text streams by and before the parser sees it, what the parser would
 // compare pairwise: the namespace declarations in scope (an element's "xmlns" attributes count
 // until its end tag or "/>") and the other attributes of each start tag (one per quoted value).
@@ -412,28 +437,54 @@ public:
         const char* p = data;
         const char* const end = data + size;
         while (p < end && m_flood == Flood::None) {
-            // Text and quoted values, nearly all of a document, matter only where they end.
-            const bool inText = m_state == State::Text;
-            const bool inValue = m_quote && (m_state == State::StartTag || m_state == State::Declaration);
-            if (inText || inValue) {
-                const void* next = std::memchr(p, inText ? '<' : m_quote, std::size_t(end - p));
+            if (m_state == State::Text) {
+                // Text, nearly all of a document but its tags, matters only where it ends.
+                const void* next = std::memchr(p, '<', std::size_t(end - p));
+                if (!next) break;
+                p = static_cast<const char*>(next) + 1;
+                m_state = State::Open;
+            } else if (m_state == State::StartTag) {
+                if (m_quote) {
+                    // A quoted value matters only where it ends.
+                    const void* next = std::memchr(p, m_quote, std::size_t(end - p));
+                    if (!next) {
+                        m_last = end[-1];
+                        break;
+                    }
+                    m_last = m_quote;
+                    m_quote = 0;
+                    p = static_cast<const char*>(next) + 1;
+                    continue;
+                }
+                if (m_matched == 0) {
+                    // Names and blanks between a tag's values: only a quote, the tag's end or an
+                    // "x" (that may start "xmlns") change anything; what comes before is passed
+                    // over.
+                    const char* q = skipToTagStop(p, end);
+                    if (q != p) {
+                        m_last = q[-1];
+                        p = q;
+                        if (p == end) break;
+                    }
+                }
+                startTag(*p++);
+            } else if (m_state == State::EndTag) {
+                const void* next = std::memchr(p, '>', std::size_t(end - p));
+                if (!next) break;
+                p = static_cast<const char*>(next) + 1;
+                closeElement();
+                m_state = State::Text;
+            } else if (m_state == State::Declaration && m_quote) {
+                const void* next = std::memchr(p, m_quote, std::size_t(end - p));
                 if (!next) {
-                    if (inValue) m_last = end[-1];
+                    m_last = end[-1];
                     break;
                 }
                 p = static_cast<const char*>(next);
-            } else if (m_state == State::StartTag && m_matched == 0) {
-                // Names and blanks between a tag's values: only a quote, the tag's end or an "x"
-                // (that may start "xmlns") change anything; what comes before is passed over.
-                const char* q = p;
-                while (q < end && *q != '"' && *q != '\'' && *q != '>' && *q != 'x') ++q;
-                if (q != p) {
-                    m_last = q[-1];
-                    p = q;
-                    if (p == end) break;
-                }
+                step(*p++);
+            } else {
+                step(*p++);
             }
-            step(*p++);
         }
         return m_flood == Flood::None;
     }
