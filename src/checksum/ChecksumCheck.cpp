@@ -57,7 +57,7 @@ TChecksumJob ChecksumJobOf(const TLeafInfo& leaf)
     TChecksumJob job;
     job.url = leaf.url;
     job.checksum = leaf.checksum;
-    job.checksumType = leaf.checksum_type;
+    job.checksumType = leaf.checksum_type();
     job.presetOutcome = leaf.ChecksumVerifyItem == cviBackboneFile
         && (leaf.ChecksumVerifyStatus == cvsEmptyUrl || leaf.ChecksumVerifyStatus == cvsFileNotFound);
     job.status = leaf.ChecksumVerifyStatus;

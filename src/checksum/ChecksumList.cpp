@@ -37,7 +37,7 @@ void TChecksumWorkList::AddBackboneChecksumItems(TSubmissionInfo* SubmInfo)
     auto make = [this, SubmInfo](const QString& title, const QString& url) {
         auto item = std::make_unique<TLeafInfo>();
         item->ChecksumVerifyItem = cviBackboneFile;
-        item->checksum_type = QStringLiteral("md5");
+        item->SetChecksumType(QStringLiteral("md5"));
         item->SubmInfo = SubmInfo;
         item->title = title;
         item->url = url;

@@ -375,10 +375,85 @@ bool TLeafRareAttributes::IsEmpty() const
         && keywords.isEmpty() && xmlns_xlink.isEmpty() && xml_lang.isEmpty();
 }
 
-const TLeafRareAttributes& TLeafInfo::rare() const
+bool TLeafSharedTexts::operator==(const TLeafSharedTexts& other) const
 {
-    static const TLeafRareAttributes none;
-    return m_rare ? *m_rare : none;
+    const auto same = [](const QString& a, const QString& b) {
+        // Mostly texts handed out shared: compared by address before by content.
+        return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+    };
+    return same(checksum_type, other.checksum_type) && same(xlink_type, other.xlink_type)
+        && same(application_version, other.application_version) && same(elementName, other.elementName)
+        && same(parentSecProperties, other.parentSecProperties) && same(rare.xlink_role, other.rare.xlink_role)
+        && same(rare.xlink_show, other.rare.xlink_show) && same(rare.xlink_actuate, other.rare.xlink_actuate)
+        && same(rare.font_library, other.rare.font_library) && same(rare.keywords, other.rare.keywords)
+        && same(rare.xmlns_xlink, other.rare.xmlns_xlink) && same(rare.xml_lang, other.rare.xml_lang);
+}
+
+namespace {
+
+const TLeafSharedTexts& noSharedTexts()
+{
+    static const TLeafSharedTexts none;
+    return none;
+}
+
+// The texts last set on this thread, handed to the next leaf that has the same: the leaves of
+// one section follow each other.
+thread_local std::shared_ptr<const TLeafSharedTexts> t_lastSharedTexts;
+
+} // namespace
+
+const TLeafSharedTexts& TLeafInfo::shared() const { return m_shared ? *m_shared : noSharedTexts(); }
+
+template <class F> void TLeafInfo::editShared(F&& edit)
+{
+    TLeafSharedTexts texts = shared();
+    edit(texts);
+    SetSharedTexts(std::move(texts));
+}
+
+void TLeafInfo::SetSharedTexts(TLeafSharedTexts texts, const TLeafInfo* like)
+{
+    // Nearly every leaf has the texts of the leaf before it, or of the record it is like.
+    if (like && like->m_shared && *like->m_shared == texts) {
+        m_shared = like->m_shared;
+        return;
+    }
+    if (t_lastSharedTexts && *t_lastSharedTexts == texts) {
+        m_shared = t_lastSharedTexts;
+        return;
+    }
+    if (texts == noSharedTexts()) {
+        m_shared.reset();
+        return;
+    }
+    t_lastSharedTexts = std::make_shared<const TLeafSharedTexts>(std::move(texts));
+    m_shared = t_lastSharedTexts;
+}
+
+void TLeafInfo::SetChecksumType(const QString& text)
+{
+    editShared([&text](TLeafSharedTexts& t) { t.checksum_type = text; });
+}
+
+void TLeafInfo::SetXlinkType(const QString& text)
+{
+    editShared([&text](TLeafSharedTexts& t) { t.xlink_type = text; });
+}
+
+void TLeafInfo::SetApplicationVersion(const QString& text)
+{
+    editShared([&text](TLeafSharedTexts& t) { t.application_version = text; });
+}
+
+void TLeafInfo::SetElementName(const QString& text)
+{
+    editShared([&text](TLeafSharedTexts& t) { t.elementName = text; });
+}
+
+void TLeafInfo::SetParentSecProperties(const QString& text)
+{
+    editShared([&text](TLeafSharedTexts& t) { t.parentSecProperties = text; });
 }
 
 bool TLeafInfo::IsPdf() const
@@ -389,10 +464,7 @@ bool TLeafInfo::IsPdf() const
 
 void TLeafInfo::SetRareAttributes(TLeafRareAttributes attributes)
 {
-    if (attributes.IsEmpty())
-        m_rare.reset();
-    else
-        m_rare = std::make_shared<const TLeafRareAttributes>(std::move(attributes));
+    editShared([&attributes](TLeafSharedTexts& t) { t.rare = std::move(attributes); });
 }
 
 const TCategoryNode& TItemNodeInfo::CategoryNodeInfo() const

@@ -337,6 +337,20 @@ struct TLeafRareAttributes {
     bool IsEmpty() const;
 };
 
+// The texts of a leaf that recur from leaf to leaf (the same few values over a whole
+// application, or over the leaves of one section): held once for all the leaves that have the
+// same, and never changed in place (a change makes the leaf a set of its own).
+struct TLeafSharedTexts {
+    QString checksum_type;
+    QString xlink_type;
+    QString application_version;
+    QString elementName;
+    QString parentSecProperties;
+    TLeafRareAttributes rare;
+
+    bool operator==(const TLeafSharedTexts& other) const;
+};
+
 // The members of a leaf that few leaves fill: the properties and tags of a study tagging file's
 // leaf, the checksum worked out when checksums are verified, the version attribute and the
 // country of a country-specific section.
@@ -354,21 +368,16 @@ public:
 
     QString ID;
     QString checksum;
-    QString checksum_type;
     QString operation;
     QString xlink_href;
-    QString xlink_type;
     QString title;
     QString modified_file;
     QString url;
     QString containerFile;
-    QString elementName;
-    QString application_version;
     QString SectionNodeName;
     QString SectionValue;
     TSubmissionInfo* SubmInfo = nullptr;
     QString OwnerFileName;
-    QString parentSecProperties;
     QString relativePath;
     TStudySection* StudySection = nullptr;
     // The section the leaf is listed in; null for a leaf outside any section (a study's leaf, a
@@ -383,14 +392,34 @@ public:
     std::uint8_t Status = StatusNotWorkedOut;
     bool referSameFile = false;
 
+    // Texts that recur from leaf to leaf, held once for the leaves that have the same (see
+    // TLeafSharedTexts): empty when absent.
+    const QString& checksum_type() const { return shared().checksum_type; }
+    const QString& xlink_type() const { return shared().xlink_type; }
+    const QString& application_version() const { return shared().application_version; }
+    const QString& elementName() const { return shared().elementName; }
+    // The leaf element's attributes that are not listed apart, as " [name: value]" each.
+    const QString& parentSecProperties() const { return shared().parentSecProperties; }
+    void SetChecksumType(const QString& text);
+    void SetXlinkType(const QString& text);
+    void SetApplicationVersion(const QString& text);
+    void SetElementName(const QString& text);
+    void SetParentSecProperties(const QString& text);
+    // All of them at once: shared with `like` when it has the same, else with a leaf made on this
+    // thread just before that has the same.
+    void SetSharedTexts(TLeafSharedTexts texts, const TLeafInfo* like = nullptr);
+    const TLeafSharedTexts& SharedTexts() const { return shared(); }
+    // Whether both hold the very same texts (not only equal ones).
+    bool SharesTextsWith(const TLeafInfo& other) const { return m_shared == other.m_shared; }
+
     // Attributes that few leaf elements carry, held apart from the leaf: empty when absent.
-    const QString& xlink_role() const { return rare().xlink_role; }
-    const QString& xlink_show() const { return rare().xlink_show; }
-    const QString& xlink_actuate() const { return rare().xlink_actuate; }
-    const QString& font_library() const { return rare().font_library; }
-    const QString& keywords() const { return rare().keywords; }
-    const QString& xmlns_xlink() const { return rare().xmlns_xlink; }
-    const QString& xml_lang() const { return rare().xml_lang; }
+    const QString& xlink_role() const { return shared().rare.xlink_role; }
+    const QString& xlink_show() const { return shared().rare.xlink_show; }
+    const QString& xlink_actuate() const { return shared().rare.xlink_actuate; }
+    const QString& font_library() const { return shared().rare.font_library; }
+    const QString& keywords() const { return shared().rare.keywords; }
+    const QString& xmlns_xlink() const { return shared().rare.xmlns_xlink; }
+    const QString& xml_lang() const { return shared().rare.xml_lang; }
     void SetRareAttributes(TLeafRareAttributes attributes);
     // The document is a PDF: its address ends in ".pdf" (any case), a closing "}" after it
     // ignored.
@@ -403,12 +432,13 @@ public:
     bool HasExtras() const { return m_extras.Exists(); }
 
 private:
-    const TLeafRareAttributes& rare() const;
-    std::shared_ptr<const TLeafRareAttributes> m_rare; // null while none is set
+    const TLeafSharedTexts& shared() const;
+    template <class F> void editShared(F&& edit);
+    std::shared_ptr<const TLeafSharedTexts> m_shared; // null while none is set
     TSparsePart<TLeafExtras> m_extras;
 };
-// One record per document: kept within the allocator's 512-byte class.
-static_assert(sizeof(TLeafInfo) <= 512, "TLeafInfo grew past the 512-byte allocation class");
+// One record per document: kept within the allocator's 384-byte class.
+static_assert(sizeof(TLeafInfo) <= 384, "TLeafInfo grew past the 384-byte allocation class");
 
 // The open application. Owns its submission types and the two compressed merged documents;
 // the sequences belong to the store.

@@ -352,19 +352,23 @@ int ThinReadLeaves(const xml::Node& root, const TSubmissionInfo& s, bool referen
     static const xml::Name kTitle(QStringLiteral("title"));
     struct Given {
         xml::Name name;
-        QString TLeafInfo::*field;
+        const QString& (*field)(const TLeafInfo&);
+        bool reference = false;
     };
     static const Given kGiven[] = {
-        {xml::Name(QStringLiteral("checksum")), &TLeafInfo::checksum},
-        {xml::Name(QStringLiteral("checksum-type")), &TLeafInfo::checksum_type},
-        {xml::Name(QStringLiteral("xlink:type")), &TLeafInfo::xlink_type},
-        {xml::Name(QStringLiteral("application-version")), &TLeafInfo::application_version},
-        {xml::Name(QStringLiteral("xlink:href")), &TLeafInfo::xlink_href},
+        {xml::Name(QStringLiteral("checksum")), [](const TLeafInfo& l) -> const QString& { return l.checksum; }},
+        {xml::Name(QStringLiteral("checksum-type")),
+         [](const TLeafInfo& l) -> const QString& { return l.checksum_type(); }},
+        {xml::Name(QStringLiteral("xlink:type")), [](const TLeafInfo& l) -> const QString& { return l.xlink_type(); }},
+        {xml::Name(QStringLiteral("application-version")),
+         [](const TLeafInfo& l) -> const QString& { return l.application_version(); }},
+        {xml::Name(QStringLiteral("xlink:href")), [](const TLeafInfo& l) -> const QString& { return l.xlink_href; },
+         true},
     };
     std::vector<const Given*> given;
     for (const Given& g : kGiven)
         // An attribute the records do not list apart is part of every leaf's section properties.
-        if (listedApart(g.name.text()) && (references || g.field != &TLeafInfo::xlink_href)) given.push_back(&g);
+        if (listedApart(g.name.text()) && (references || !g.reference)) given.push_back(&g);
     std::vector<const xml::Name*> givenNames;
     for (const Given* g : given) givenNames.push_back(&g->name);
 
@@ -405,7 +409,7 @@ int ThinReadLeaves(const xml::Node& root, const TSubmissionInfo& s, bool referen
         const TLeafInfo* record = timesGiven[counted] == 1 ? fileRecords->value(id, nullptr) : nullptr;
         if (!record) continue;
         std::array<QStringView, std::size(kGiven)> values{};
-        for (std::size_t i = 0; i < given.size(); ++i) values[i] = record->*given[i]->field;
+        for (std::size_t i = 0; i < given.size(); ++i) values[i] = given[i]->field(*record);
         leaf.removeAttributesWithValues(givenNames, std::span(values.data(), given.size()));
         for (xml::Node c = leaf.firstChild(); c;) {
             xml::Node next = c.nextSibling();

@@ -66,19 +66,15 @@ bool sameLeafAsRead(const TLeafInfo& made, const TLeafInfo& read)
 {
     const auto& same = sameReadLeafText;
     if (!same(made.ID, read.ID) || !same(made.operation, read.operation) || !same(made.xlink_href, read.xlink_href)
-        || !same(made.checksum, read.checksum) || !same(made.checksum_type, read.checksum_type)
-        || !same(made.xlink_type, read.xlink_type) || !same(made.title, read.title)
+        || !same(made.checksum, read.checksum) || !same(made.title, read.title)
         || !same(made.modified_file, read.modified_file) || !same(made.containerFile, read.containerFile)
-        || !same(made.elementName, read.elementName) || !same(made.application_version, read.application_version)
         || !same(made.SectionNodeName, read.SectionNodeName) || !same(made.SectionValue, read.SectionValue)
         || made.SubmInfo != read.SubmInfo || !same(made.OwnerFileName, read.OwnerFileName)
-        || !same(made.parentSecProperties, read.parentSecProperties) || !same(made.relativePath, read.relativePath)
-        || made.StudySection != read.StudySection || !same(made.OriginalURL, read.OriginalURL))
+        || !same(made.relativePath, read.relativePath) || made.StudySection != read.StudySection
+        || !same(made.OriginalURL, read.OriginalURL))
         return false;
-    return same(made.xlink_role(), read.xlink_role()) && same(made.xlink_show(), read.xlink_show())
-        && same(made.xlink_actuate(), read.xlink_actuate()) && same(made.font_library(), read.font_library())
-        && same(made.keywords(), read.keywords()) && same(made.xmlns_xlink(), read.xmlns_xlink())
-        && same(made.xml_lang(), read.xml_lang());
+    // The recurring texts: shared with the reading's record when they are the same.
+    return made.SharesTextsWith(read) || made.SharedTexts() == read.SharedTexts();
 }
 
 // The names of `attributes` as written, in their order.
@@ -420,8 +416,9 @@ TMadeLeaf TApplicationReader::MakeLeafRecord(xml::Node Node, TSubmissionInfo* Su
         return found ? ShareReadValue(found->repeatedValue()) : QString();
     };
     leaf->ID = value(laID);
-    GetLeafAttributeSuffix(attributes, names, leaf->parentSecProperties);
-    leaf->parentSecProperties = ShareReadValue(leaf->parentSecProperties);
+    TLeafSharedTexts texts;
+    GetLeafAttributeSuffix(attributes, names, texts.parentSecProperties);
+    texts.parentSecProperties = ShareReadValue(texts.parentSecProperties);
     leaf->operation = shared(laOperation);
     // A thinned leaf (merged from what the reading kept) takes what it gave up from the record the
     // reading made of it; the same document, named the same way.
@@ -447,13 +444,14 @@ TMadeLeaf TApplicationReader::MakeLeafRecord(xml::Node Node, TSubmissionInfo* Su
     };
     const auto madeValue = [](const xml::AttributeView& found) { return found.value(); };
     const auto madeShared = [](const xml::AttributeView& found) { return ShareReadValue(found.repeatedValue()); };
-    const auto given = [&find, &asRead, &madeShared, read](LeafAttribute name, const QString TLeafInfo::*field) {
-        return asRead(find(name), read ? read->*field : QString(), madeShared);
+    const auto given = [&find, &asRead, &madeShared, read](LeafAttribute name,
+                                                           const QString& (TLeafInfo::*field)() const) {
+        return asRead(find(name), read ? (read->*field)() : QString(), madeShared);
     };
     leaf->xlink_href = read ? read->xlink_href : href ? href->value() : QString(); // a reference read holds
     leaf->checksum = asRead(find(laChecksum), read ? read->checksum : QString(), madeValue);
-    leaf->checksum_type = given(laChecksumType, &TLeafInfo::checksum_type);
-    leaf->xlink_type = given(laXlinkType, &TLeafInfo::xlink_type);
+    texts.checksum_type = given(laChecksumType, &TLeafInfo::checksum_type);
+    texts.xlink_type = given(laXlinkType, &TLeafInfo::xlink_type);
     const xml::AttributeView* modifiedFile = find(laModifiedFile);
     if (!modifiedFile) modifiedFile = find(laModifiedLeaf);
     leaf->modified_file = modifiedFile && read && modifiedFile->holds(read->modified_file) ? read->modified_file
@@ -462,11 +460,11 @@ TMadeLeaf TApplicationReader::MakeLeafRecord(xml::Node Node, TSubmissionInfo* Su
     leaf->url = value(laAbsUrl);
     const xml::Node title = Node.firstChildElement(kTitle);
     leaf->title = title || !read ? withoutLineBreaks(title.text()) : read->title;
-    leaf->elementName = ShareReadValue(Node.name());
-    leaf->application_version = given(laApplicationVersion, &TLeafInfo::application_version);
+    texts.elementName = ShareReadValue(Node.name());
+    texts.application_version = given(laApplicationVersion, &TLeafInfo::application_version);
     // Held apart from the leaf: stored only when there is one, so most leaves get no extras.
     if (QString version = shared(laVersion); !version.isEmpty()) leaf->EditExtras().version = std::move(version);
-    TLeafRareAttributes rare;
+    TLeafRareAttributes& rare = texts.rare;
     rare.font_library = shared(laFontLibrary);
     rare.keywords = shared(laKeywords);
     for (qsizetype k = 0; k < names.size(); ++k) {
@@ -481,7 +479,7 @@ TMadeLeaf TApplicationReader::MakeLeafRecord(xml::Node Node, TSubmissionInfo* Su
     rare.xlink_show = shared(laXlinkShow);
     rare.xlink_actuate = shared(laXlinkActuate);
     rare.xml_lang = shared(laXmlLang);
-    leaf->SetRareAttributes(std::move(rare));
+    leaf->SetSharedTexts(std::move(texts), read);
 
     const xml::Node section = SectionAncestorOf(Node);
     const QString sectionName = section.name();
@@ -502,7 +500,7 @@ TMadeLeaf TApplicationReader::MakeLeafRecord(xml::Node Node, TSubmissionInfo* Su
                     ShareReadValue(GetDestinationCodeDisp(*UserSettings, country));
             else if (ApplicationRegionForReader(*this) == QLatin1String("eu"))
                 leaf->EditExtras().SectionSpecificCountry =
-                    ShareReadValue(TDmParse::ExtractCountryTag(leaf->parentSecProperties));
+                    ShareReadValue(TDmParse::ExtractCountryTag(leaf->parentSecProperties()));
         }
     } catch (const std::exception&) {
         if (leaf->HasExtras()) leaf->EditExtras().SectionSpecificCountry.clear();

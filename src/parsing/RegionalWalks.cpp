@@ -358,7 +358,7 @@ TLeafInfo* ParseJPDocContent(TApplicationReader& Parse, xml::Node Node, TSubmiss
         else if (name == QLatin1String("checksum"))
             leaf->checksum = property.text();
         else if (name == QLatin1String("checksum-type"))
-            leaf->checksum_type = property.text();
+            leaf->SetChecksumType(property.text());
         else if (name == QLatin1String("modified"))
             leaf->modified_file = property.text();
     }

@@ -165,7 +165,7 @@ bool IsSTFLeaf(const TLeafInfo* LeafInfo)
 {
     if (!LeafInfo) return false;
     if (!LeafInfo->url.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive)) return false;
-    return LeafInfo->application_version.startsWith(QLatin1String("STF"))
+    return LeafInfo->application_version().startsWith(QLatin1String("STF"))
         || LeafInfo->Extras().version.startsWith(QLatin1String("STF"))
         || LeafInfo->xlink_href.contains(QLatin1String("stf"));
 }

@@ -1176,13 +1176,13 @@ void ShowLeafProperties(QTreeView* Tree, TLeafInfo* Leaf, const QString& FilePat
     d.EdtChecksum->setText(Leaf->checksum);
     d.EdtOrigUrl->setText(Leaf->modified_file);
     d.EdtOrigUrl->setVisible(true);
-    d.EdtApplicationVersion->setText(Leaf->application_version);
+    d.EdtApplicationVersion->setText(Leaf->application_version());
     d.EdtKeywords->setText(Leaf->keywords());
     d.EdtLeafID->setText(Leaf->ID);
     d.EdtVersion->setText(Leaf->Extras().version);
-    d.EdtChecksumType->setText(Leaf->checksum_type);
+    d.EdtChecksumType->setText(Leaf->checksum_type());
     d.EdtXmlnsXlink->setText(Leaf->xmlns_xlink());
-    d.EdtlXlinkType->setText(Leaf->xlink_type);
+    d.EdtlXlinkType->setText(Leaf->xlink_type());
     d.EdtXlinkRole->setText(Leaf->xlink_role());
     d.EdtXlinkHref->setText(Leaf->xlink_href);
     d.EdtXlinkShow->setText(Leaf->xlink_show());

@@ -348,7 +348,7 @@ bool ExpandSTFCompositeMultiVersion(TOpenedApplication& Doc, TVirtualStringTree*
             TLeafInfo* K = D ? D->LinkLeafInfo : nullptr;
             if (!K || !inActivity(K)) continue;
             // The study's section attributes, when it has any, stand for the document's.
-            if (!F->ParentSectAttr.isEmpty()) K->parentSecProperties = F->ParentSectAttr;
+            if (!F->ParentSectAttr.isEmpty()) K->SetParentSecProperties(F->ParentSectAttr);
             bool keep = true;
             if (!Options.Cumulative) {
                 if (K->operation == QLatin1String("replace") || K->operation == QLatin1String("delete")) {

@@ -113,7 +113,7 @@ QString TStudyViewDisplay::GetText(TVirtualStringTree* tree, TVirtualNode* node)
         if (!leaf) return {};
         QString text = leaf->title.trimmed();
         if (leaf->SubmInfo) text += QStringLiteral(" <") + leaf->SubmInfo->SequenceNumber + QLatin1Char('>');
-        if (!leaf->parentSecProperties.isEmpty()) text += leaf->parentSecProperties;
+        if (!leaf->parentSecProperties().isEmpty()) text += leaf->parentSecProperties();
         if (leaf->referSameFile) text += r.Texts().displayText;
         return text;
     }

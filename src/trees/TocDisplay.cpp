@@ -225,7 +225,7 @@ QString TTocDisplay::LeafText(TVirtualStringTree* tree, TVirtualNode* node, bool
         text = isDeleteLeaf(leaf) ? deletedLeafText(Parse(), leaf) : ShownTitle(QStringView(leaf->title).trimmed());
         if (!isDeleteLeaf(leaf) && isSequenceTree(tree)) text += leafPathSuffix(leaf);
     }
-    if (!leaf->parentSecProperties.isEmpty() && !(forHint && !underCurrent)) text += leaf->parentSecProperties;
+    if (!leaf->parentSecProperties().isEmpty() && !(forHint && !underCurrent)) text += leaf->parentSecProperties();
     if (leaf->referSameFile) text += node->Data.Texts().displayText;
     return text;
 }
@@ -338,7 +338,7 @@ QString TTocDisplay::GetText(TVirtualStringTree* tree, TVirtualNode* node)
             const bool crossReference = linked->referSameFile;
             if (!crossReference && !isDeleteLeaf(linked) && !linked->relativePath.isEmpty())
                 text += QStringLiteral(" <") + paths::AsShown(linked->relativePath) + QLatin1Char('>');
-            text += linked->parentSecProperties;
+            text += linked->parentSecProperties();
             if (crossReference) {
                 r.EditTexts().displayText = CrossReferenceSuffix(linked);
                 text += r.Texts().displayText;
@@ -505,8 +505,8 @@ TNodePaint TTocDisplay::GetPaint(TVirtualStringTree* tree, TVirtualNode* node, b
             rest.chop(tail.size());
         }
         QString props;
-        if (!leaf->parentSecProperties.isEmpty() && rest.endsWith(leaf->parentSecProperties)) {
-            props = leaf->parentSecProperties;
+        if (!leaf->parentSecProperties().isEmpty() && rest.endsWith(leaf->parentSecProperties())) {
+            props = leaf->parentSecProperties();
             rest.chop(props.size());
         }
         std::vector<TTextPart> suffixParts;

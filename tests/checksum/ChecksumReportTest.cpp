@@ -131,7 +131,7 @@ protected:
         l->ID = id;
         l->title = "Title " + id;
         l->operation = operation;
-        l->checksum_type = "md5";
+        l->SetChecksumType("md5");
         l->SubmInfo = &seq;
         l->url = dir.filePath("app/0003/m2/" + id + ".pdf");
         if (content) WriteFile(l->url, *content);

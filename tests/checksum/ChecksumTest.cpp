@@ -257,7 +257,7 @@ TEST(ChecksumWorkList, BackboneItemsComeOncePerSequence)
     EXPECT_EQ(index->title, QStringLiteral("Index Backbone file"));
     EXPECT_EQ(index->checksum, Md5Of("<ectd/>")); // first line, trimmed
     EXPECT_EQ(index->ChecksumVerifyItem, cviBackboneFile);
-    EXPECT_EQ(index->checksum_type, QStringLiteral("md5"));
+    EXPECT_EQ(index->checksum_type(), QStringLiteral("md5"));
     EXPECT_EQ(index->ChecksumVerifyStatus, cvsUnverified);
     EXPECT_EQ(regional->title, QStringLiteral("Regional Backbone file"));
     EXPECT_EQ(regional->checksum, s.seq.RegionXmlCheckSum);
@@ -286,7 +286,7 @@ TEST(ChecksumWorkList, ALeafIsListedEachTimeAfterItsBackboneItems)
     TLeafInfo a, b;
     for (TLeafInfo* l : {&a, &b}) {
         l->SubmInfo = &s.seq;
-        l->checksum_type = "md5";
+        l->SetChecksumType("md5");
     }
     a.ID = "a";
     a.url = s.dir.filePath("app/0000/a.pdf");

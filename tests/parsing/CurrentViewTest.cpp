@@ -287,13 +287,13 @@ TEST(CurrentView, ThinnedLeavesGiveUpOnlyWhatTheirRecordHolds)
     TLeafInfo a, b, twice1, twice2, dup, elsewhere;
     a.ID = "a";
     a.checksum = "c1";
-    a.checksum_type = "md5";
-    a.xlink_type = "simple";
-    a.application_version = "PDF 1.4";
+    a.SetChecksumType("md5");
+    a.SetXlinkType("simple");
+    a.SetApplicationVersion("PDF 1.4");
     a.xlink_href = "a.pdf";
     b.ID = "b";
     b.checksum = "c2"; // not the element's
-    b.checksum_type = "md5";
+    b.SetChecksumType("md5");
     twice1.ID = twice2.ID = "twice";
     twice1.checksum = twice2.checksum = "c3";
     dup.ID = "dup"; // one record, two elements

@@ -205,7 +205,7 @@ TEST(LeafPaths, IsSTFLeaf)
     for (const Case& c : cases) {
         TLeafInfo leaf;
         leaf.url = c.url;
-        leaf.application_version = c.appVersion;
+        leaf.SetApplicationVersion(c.appVersion);
         leaf.EditExtras().version = c.version;
         leaf.xlink_href = c.href;
         EXPECT_EQ(IsSTFLeaf(&leaf), c.expected) << c.url << " " << c.appVersion << " " << c.version;
@@ -240,10 +240,10 @@ Overall	Summary
         EXPECT_EQ(leaf->SubmInfo, seq) << "the sequence of the container wins over the one passed";
         EXPECT_EQ(leaf->ID, "L1");
         EXPECT_EQ(leaf->checksum, " ABCdef ");
-        EXPECT_EQ(leaf->checksum_type, "md5");
+        EXPECT_EQ(leaf->checksum_type(), "md5");
         EXPECT_EQ(leaf->operation, "new");
-        EXPECT_EQ(leaf->xlink_type, "simple");
-        EXPECT_EQ(leaf->application_version, "PDF 1.4");
+        EXPECT_EQ(leaf->xlink_type(), "simple");
+        EXPECT_EQ(leaf->application_version(), "PDF 1.4");
         EXPECT_EQ(leaf->Extras().version, "1");
         EXPECT_EQ(leaf->font_library(), "f");
         EXPECT_EQ(leaf->keywords(), "k");
@@ -251,7 +251,7 @@ Overall	Summary
         EXPECT_EQ(leaf->xlink_show(), "s");
         EXPECT_EQ(leaf->xlink_actuate(), "a");
         EXPECT_EQ(leaf->xml_lang(), "");
-        EXPECT_EQ(leaf->elementName, "leaf");
+        EXPECT_EQ(leaf->elementName(), "leaf");
         EXPECT_EQ(leaf->title, "QualityOverall\tSummary") << "line breaks removed, not replaced, then trimmed";
         EXPECT_EQ(leaf->SectionNodeName, "m2-3-quality-overall-summary");
         EXPECT_EQ(leaf->SectionValue, p->GetTitleFromTitleList("m2-3-quality-overall-summary", "us", false));
@@ -260,7 +260,7 @@ Overall	Summary
         EXPECT_EQ(leaf->OriginalURL, leaf->url);
         EXPECT_EQ(leaf->relativePath, "0000\\m2\\23-qos\\qos.pdf");
         EXPECT_EQ(leaf->Status, 254);
-        EXPECT_EQ(leaf->parentSecProperties, "") << "every attribute is a listed leaf attribute";
+        EXPECT_EQ(leaf->parentSecProperties(), "") << "every attribute is a listed leaf attribute";
     }
 }
 
@@ -288,7 +288,7 @@ TEST_F(ParserTest, LeafLanguageIsReadAndStillShownInTheCaption)
     TLeafInfo* leaf = p->ParseLeafNode(root.selectSingleNode("//leaf"), nullptr);
     EXPECT_EQ(leaf->xml_lang(), "de") << "the detail window's language field";
     EXPECT_EQ(leaf->keywords(), "");
-    EXPECT_TRUE(leaf->parentSecProperties.contains("xml:lang")) << leaf->parentSecProperties.toStdString();
+    EXPECT_TRUE(leaf->parentSecProperties().contains("xml:lang")) << leaf->parentSecProperties().toStdString();
 }
 
 TEST_F(ParserTest, ModifiedFileAndAbsoluteUrl)
@@ -481,10 +481,10 @@ TEST_F(ParserTest, ViewLeafTakesTheReadingRecordOnlyWhereItsElementGivesTheSame)
                 EXPECT_EQ(leaf->ID, own->ID);
                 EXPECT_EQ(leaf->operation, own->operation);
                 EXPECT_EQ(leaf->checksum, own->checksum);
-                EXPECT_EQ(leaf->checksum_type, own->checksum_type);
-                EXPECT_EQ(leaf->xlink_type, own->xlink_type);
+                EXPECT_EQ(leaf->checksum_type(), own->checksum_type());
+                EXPECT_EQ(leaf->xlink_type(), own->xlink_type());
                 EXPECT_EQ(leaf->xlink_href, own->xlink_href);
-                EXPECT_EQ(leaf->application_version, own->application_version);
+                EXPECT_EQ(leaf->application_version(), own->application_version());
                 EXPECT_EQ(leaf->modified_file, own->modified_file);
                 EXPECT_EQ(leaf->title, own->title);
                 EXPECT_EQ(leaf->url, own->url);
@@ -492,11 +492,11 @@ TEST_F(ParserTest, ViewLeafTakesTheReadingRecordOnlyWhereItsElementGivesTheSame)
             } else {
                 // A thinned element: its own values, the rest from the record.
                 EXPECT_EQ(leaf->checksum, c.checksum);
-                EXPECT_EQ(leaf->checksum_type, c.checksumType);
+                EXPECT_EQ(leaf->checksum_type(), c.checksumType);
                 EXPECT_EQ(leaf->modified_file, c.modified);
                 EXPECT_EQ(leaf->xlink_href, read->xlink_href);
-                EXPECT_EQ(leaf->xlink_type, read->xlink_type);
-                EXPECT_EQ(leaf->application_version, read->application_version);
+                EXPECT_EQ(leaf->xlink_type(), read->xlink_type());
+                EXPECT_EQ(leaf->application_version(), read->application_version());
                 EXPECT_EQ(leaf->title, read->title);
                 EXPECT_EQ(leaf->url, read->url);
             }

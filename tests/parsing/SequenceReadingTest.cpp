@@ -299,7 +299,7 @@ TEST(SequenceReading, LogicalOrderMergesRepeatedSectionsWhenConfigured)
         QStringList attributes;
         for (const TSubmissionInfo* s : r.parse.ApplicationInfo->GetSubmissionList())
             for (const auto* rec : s->ItemNodeInfoList)
-                if (rec->NodeType == ntLeaf) attributes << rec->LeafInfo->parentSecProperties;
+                if (rec->NodeType == ntLeaf) attributes << rec->LeafInfo->parentSecProperties();
         attributes.sort();
         ASSERT_EQ(attributes.size(), 2);
         EXPECT_TRUE(attributes[0].contains("alpha")) << attributes[0].toStdString();

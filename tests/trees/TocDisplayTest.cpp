@@ -258,7 +258,7 @@ TEST(TocDisplay, StudyDocumentsShowTheirPathOrTheCrossReferenceSuffix)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected.toStdString());
         linked->referSameFile = c.sharedFile;
-        linked->parentSecProperties = c.properties;
+        linked->SetParentSecProperties(c.properties);
         n->Data.EditTexts().displayText.clear();
         EXPECT_EQ(f.display->GetText(&f.tree, n), c.expected);
         EXPECT_EQ(n->Data.Texts().displayText, c.sharedFile ? crossReference : QString());

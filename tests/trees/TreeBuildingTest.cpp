@@ -164,7 +164,7 @@ TEST_P(CurrentViewTree, ShowsTheLeavesInForceAndNestsEveryVersionUnderItsSuccess
     EXPECT_EQ(all, mine);
     TVirtualNode* a3 = findLeaf(o.tree, current, "A3");
     ASSERT_NE(a3, nullptr);
-    EXPECT_EQ(a3->Data.LeafInfo->parentSecProperties, "") << "the merge's own attributes are not shown";
+    EXPECT_EQ(a3->Data.LeafInfo->parentSecProperties(), "") << "the merge's own attributes are not shown";
     TVirtualNode* a2 = findLeaf(o.tree, a3, "A2");
     ASSERT_NE(a2, nullptr) << "A2 is nested under A3";
     EXPECT_NE(findLeaf(o.tree, a2, "A"), nullptr) << "A is nested under A2";
@@ -636,11 +636,11 @@ QStringList describeRows(TVirtualStringTree& tree, TVirtualNode* node, const QSt
         for (TVirtualNode* p = n->Parent; p && p != node; p = p->Parent) ++depth;
         QStringList f{QString::number(depth), QString::number(int(n->Data.NodeType)), shown(n) ? "shown" : "hidden"};
         if (const TLeafInfo* l = n->Data.NodeType == ntLeaf ? n->Data.LeafInfo : nullptr) {
-            f << l->ID << l->checksum << l->checksum_type << l->operation << l->xlink_href << l->xlink_type << l->title
-              << l->modified_file << local(l->url) << local(l->OriginalURL) << l->relativePath
-              << local(l->containerFile) << l->elementName << l->application_version << l->Extras().version
+            f << l->ID << l->checksum << l->checksum_type() << l->operation << l->xlink_href << l->xlink_type()
+              << l->title << l->modified_file << local(l->url) << local(l->OriginalURL) << l->relativePath
+              << local(l->containerFile) << l->elementName() << l->application_version() << l->Extras().version
               << l->SectionNodeName << l->SectionValue << l->Extras().SectionSpecificCountry << local(l->OwnerFileName)
-              << l->parentSecProperties << (l->SubmInfo ? l->SubmInfo->SequenceNumber : "-")
+              << l->parentSecProperties() << (l->SubmInfo ? l->SubmInfo->SequenceNumber : "-")
               << QString::number(l->Status) << l->xml_lang() << l->keywords() << l->font_library() << l->xlink_role();
         } else if (const TSectionInfo* s = n->Data.SectionInfo) {
             f << s->TagName << s->FriendlyName << s->CompositeName << s->RelativePath;
@@ -801,7 +801,7 @@ TEST(CurrentViewTreeLeavesAhead, RowsAreTheSameWhetherTheirRecordsAreMadeAheadOr
                 o.tree.Walk(current, [&](TVirtualNode* n) {
                     if (n->Data.NodeType == ntLeaf && n->Data.LeafInfo) shared[k] << read.contains(n->Data.LeafInfo);
                     if (ahead == RecordsAhead::Off && n->Data.NodeType == ntLeaf && n->Data.LeafInfo
-                        && n->Data.LeafInfo->elementName == QLatin1String("leaf"))
+                        && n->Data.LeafInfo->elementName() == QLatin1String("leaf"))
                         ++leafElements;
                 });
             }
