@@ -342,14 +342,15 @@ TMadeLeaf TApplicationReader::MakeLeafRecord(xml::Node Node, TSubmissionInfo* Su
     // Each attribute the record keeps, found in one pass: the first one written with its name.
     // Names come shared, the same name at the same address leaf after leaf, so which one a name
     // is, is kept by address.
-    std::array<const xml::AttributeView*, laCount> kept{};
-    const auto findKept = [&attributes, &names, &kept] {
-        kept = {};
+    // Kept as indexes in `attributes`, which stay valid when an attribute is appended.
+    std::array<qsizetype, laCount> kept{};
+    const auto findKept = [&names, &kept] {
+        kept.fill(-1);
         thread_local TextAddressMemo<int> attributeByAddress;
         for (qsizetype k = 0; k < names.size(); ++k) {
             const int* which = attributeByAddress.find(names[k]);
             if (!which) which = &attributeByAddress.insert(names[k], leafAttributeOf(names[k]));
-            if (*which >= 0 && !kept[std::size_t(*which)]) kept[std::size_t(*which)] = &attributes[k];
+            if (*which >= 0 && kept[std::size_t(*which)] < 0) kept[std::size_t(*which)] = k;
         }
     };
     findKept();
@@ -365,7 +366,8 @@ TMadeLeaf TApplicationReader::MakeLeafRecord(xml::Node Node, TSubmissionInfo* Su
     static const xml::Name kTitle(QStringLiteral("title"));
     QString containerPath;
     const bool keptChecks = m_containerChecksKept > 0 && !TSequenceReadScope::Current();
-    if (const xml::AttributeView* container = kept[laContainerFile]) {
+    if (kept[laContainerFile] >= 0) {
+        const xml::AttributeView* container = &attributes[kept[laContainerFile]];
         // The leaves of one file mostly come one after the other: the file met last is compared
         // in place before a text of the name is made.
         const bool sameAsLast = keptChecks && m_lastLeafFile && container->holds(m_lastLeafFileText)
@@ -377,11 +379,14 @@ TMadeLeaf TApplicationReader::MakeLeafRecord(xml::Node Node, TSubmissionInfo* Su
         Node.setAttribute(kContainerFile, containerPath);
         // Written after the attributes listed: only that one is named anew.
         attributes = Node.attributeViews();
-        if (attributes.size() == names.size() + 1)
+        if (attributes.size() == names.size() + 1) {
+            // The others keep their places; the new one is the only one so named.
             names.append(attributes.back().name());
-        else
+            kept[laContainerFile] = attributes.size() - 1;
+        } else {
             names = namesOf(attributes);
-        findKept();
+            findKept();
+        }
     }
     // What follows from the file is worked out for the first leaf of it a view's walk meets.
     TLeafFileMemo* memo = keptChecks ? &LeafFileMemo(containerPath) : nullptr;
@@ -404,7 +409,9 @@ TMadeLeaf TApplicationReader::MakeLeafRecord(xml::Node Node, TSubmissionInfo* Su
             memo->path = containerPath;
         }
     }
-    const auto find = [&kept](LeafAttribute attribute) { return kept[attribute]; };
+    const auto find = [&kept, &attributes](LeafAttribute attribute) -> const xml::AttributeView* {
+        return kept[attribute] >= 0 ? &attributes[kept[attribute]] : nullptr;
+    };
     // The values of their own (IDs, references, checksums) are made as they stand.
     const auto value = [&find](LeafAttribute name) {
         const xml::AttributeView* found = find(name);
