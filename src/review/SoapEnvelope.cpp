@@ -105,13 +105,6 @@ QString TSoapMessage::part(const QString& name) const
     return {};
 }
 
-bool TSoapMessage::hasPart(const QString& name) const
-{
-    for (const auto& p : parts)
-        if (p.first == name) return true;
-    return false;
-}
-
 bool ReadSoapMessage(const QByteArray& bytes, TSoapMessage* message, QString* error)
 {
     *message = TSoapMessage();

@@ -41,7 +41,6 @@ struct TSoapMessage {
 
     // The text of the first part with this name; "" when absent.
     QString part(const QString& name) const;
-    bool hasPart(const QString& name) const;
 };
 
 // False, with `error` set, when the bytes are no SOAP 1.1 envelope with a body element.

@@ -77,8 +77,10 @@ QByteArray TTesselInterface::servletRequest(const QString& url)
 
 std::unique_ptr<TUser> TTesselInterface::VerfiyLogin(const QString& TesselServiceURL, const QString& userName)
 {
-    const QString url = TesselServiceURL + QStringLiteral("login&username=") + EscapeLoginParam(userName)
-        + QStringLiteral("&password=") + EscapeLoginParam(LoginPasswordValue);
+    const QString url = TesselServiceURL + QStringLiteral("login&username=")
+        + EscapeLoginParam(userName)
+        // The servlet takes no password: the servers expect "null".
+        + QStringLiteral("&password=null");
     const QByteArray reply = servletRequest(url);
     if (reply.trimmed().isEmpty()) return nullptr;
     xml::Document doc;

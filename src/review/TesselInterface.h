@@ -64,10 +64,6 @@ public:
     bool SetServiceURL(const QString& StrUrl);
     QString ServiceURL() const { return ServiceUrl; }
 
-    // The password value the servlet log-in sends (a setting; the servers expect "null").
-    void SetLoginPasswordValue(const QString& value) { LoginPasswordValue = value; }
-    QString GetLoginPasswordValue() const { return LoginPasswordValue; }
-
     // Servlet form: raises for the request and for a reply that is not well-formed; null for
     // "<null/>", an empty reply or a reply that cannot be read.
     std::unique_ptr<TUser> VerfiyLogin(const QString& TesselServiceURL, const QString& userName);
@@ -147,5 +143,4 @@ private:
     QString NoteTimeStamp;
     QString TaskTimeStamp;
     QString ReviewStatusTimeStamp;
-    QString LoginPasswordValue = QStringLiteral("null");
 };

@@ -176,17 +176,33 @@ TEST(ReviewText, LineBreaksBecomeCRLF)
     for (const auto& c : cases) EXPECT_EQ(ToCRLF(QString::fromLatin1(c.in)), QString::fromLatin1(c.out)) << c.in;
 }
 
+// The 2000-byte limit of notes and task descriptions counts the UTF-8 bytes of the text, not its
+// UTF-16 units.
 TEST(ReviewText, LimitsCountUtf8Bytes)
 {
-    EXPECT_EQ(ReviewTextBytes(QStringLiteral("\u00e4")), 2);
-    EXPECT_EQ(ReviewTextBytes(QStringLiteral("\u65e5")), 3);
-    EXPECT_FALSE(ReviewTextExceedsLimit(QString(2000, QLatin1Char('a'))));
-    EXPECT_TRUE(ReviewTextExceedsLimit(QString(2001, QLatin1Char('a'))));
-    // 1000 two-byte letters fill the limit exactly; one more ASCII letter passes it.
     const QString umlauts(1000, QChar(0x00e4));
-    EXPECT_FALSE(ReviewTextExceedsLimit(umlauts));
-    EXPECT_TRUE(ReviewTextExceedsLimit(umlauts + QLatin1Char('a')));
-    EXPECT_TRUE(ReviewTextExceedsLimit(QString(667, QChar(0x65e5))));
+    const struct {
+        QString text;
+        int bytes;
+        bool over;
+    } cases[] = {
+        {QString(), 0, false},
+        {QStringLiteral("\u00e4"), 2, false},
+        {QStringLiteral("\u65e5"), 3, false},
+        {QString(2000, QLatin1Char('a')), 2000, false},
+        {QString(2001, QLatin1Char('a')), 2001, true},
+        // 1000 two-byte letters fill the limit exactly; one more ASCII letter passes it.
+        {umlauts, 2000, false},
+        {umlauts + QLatin1Char('a'), 2001, true},
+        {QString(667, QChar(0x65e5)), 2001, true}, // a CJK character: three bytes
+        {QString::fromUtf8("\xF0\x9F\x98\x80"), 4, false}, // outside the BMP: a surrogate pair, four bytes
+        {QStringLiteral("a\r\nb"), 4, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.left(8).toStdString());
+        EXPECT_EQ(ReviewTextBytes(c.text), c.bytes);
+        EXPECT_EQ(ReviewTextExceedsLimit(c.text), c.over);
+    }
 }
 
 TEST(ReviewText, DatesWrittenAndReadLeniently)

@@ -71,7 +71,8 @@ TEST(SoapEnvelope, RequestShape)
         << text;
     // Without a result the reply has no "return".
     const TSoapMessage none = read(WriteSoapResponse(kNs, QStringLiteral("deleteNoteWS"), QString(), false));
-    EXPECT_FALSE(none.hasPart(QStringLiteral("return")));
+    EXPECT_EQ(none.operation, QStringLiteral("deleteNoteWSResponse"));
+    EXPECT_TRUE(none.parts.empty());
 }
 
 TEST(SoapEnvelope, RepliesOfOtherStacksAreRead)

@@ -457,11 +457,6 @@ TEST_F(ReviewFacade, UsersThroughTheServletAndTheWebService)
                   + QStringLiteral("&password=null"));
     EXPECT_EQ(login.servletCommand, QStringLiteral("login"));
 
-    // The password value is a setting.
-    ws.SetLoginPasswordValue(QStringLiteral("other"));
-    ws.VerfiyLogin(server.servletUrl(), QStringLiteral("locked"));
-    EXPECT_TRUE(server.requests().last().target.endsWith(QStringLiteral("&password=other")));
-    ws.SetLoginPasswordValue(QStringLiteral("null"));
     EXPECT_EQ(ws.VerfiyLogin(server.servletUrl(), QStringLiteral("nobody")), nullptr);
 
     // The web-service log-in checks the password; a wrong one gives no user and no log of it.
