@@ -1,7 +1,6 @@
 #include "review/widgets/EditReviewStatus.h"
 
 #include "foundation/LangModule.h"
-#include "review/widgets/EditReviewStatusSimple.h"
 #include "common/ProgramLog.h"
 #include "common/Worker.h"
 #include "review/TesselInterface.h"
@@ -11,24 +10,16 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include <exception>
 
 TFrmEditReviewStatus::TFrmEditReviewStatus(TReviewContext context, QWidget* parent)
-    : QDialog(parent), m_context(std::move(context))
+    : TReviewStatusDialog({"FrmEditReviewStatus", QSize(400, 131), "lblChangeStatus", "Change the status to", "&Apply"},
+                          parent),
+      m_context(std::move(context))
 {
-    setObjectName(QStringLiteral("FrmEditReviewStatus"));
-    setWindowTitle(QStringLiteral("Review Status"));
-    setModal(true);
-    resize(400, 131);
-    auto* label = new QLabel(QStringLiteral("Change the status to"), this);
-    label->setObjectName(QStringLiteral("lblChangeStatus"));
-    CBReviewStatus = new QComboBox(this);
-    CBReviewStatus->setObjectName(QStringLiteral("CBReviewStatus"));
     cbOnlySection = new QCheckBox(QStringLiteral("Section heading and metadata"), this);
     cbOnlySection->setObjectName(QStringLiteral("cbOnlySection"));
     cbOnlySection->setChecked(true);
@@ -36,33 +27,14 @@ TFrmEditReviewStatus::TFrmEditReviewStatus(TReviewContext context, QWidget* pare
     CBUpdateChildren = new QCheckBox(QStringLiteral("All subsections and documents"), this);
     CBUpdateChildren->setObjectName(QStringLiteral("CBUpdateChildren"));
     CBUpdateChildren->setChecked(true);
-    BtnOK = new QPushButton(QStringLiteral("&Apply"), this);
-    BtnOK->setObjectName(QStringLiteral("BtnOK"));
-    BtnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-    auto* row = new QHBoxLayout;
-    row->addWidget(label);
-    row->addWidget(CBReviewStatus, 1);
-    auto* buttons = new QHBoxLayout;
     lbSaveState = new QLabel(LangText("str.saving.review.status", "Saving the review status..."), this);
     lbSaveState->setObjectName(QStringLiteral("lbSaveState"));
     lbSaveState->hide();
-    buttons->addWidget(lbSaveState);
     lbLoadState = new QLabel(this);
     lbLoadState->setObjectName(QStringLiteral("lbLoadState"));
     lbLoadState->hide();
-    buttons->addWidget(lbLoadState);
-    buttons->addStretch();
-    buttons->addWidget(BtnOK);
-    buttons->addWidget(BtnCancel);
-    auto* main = new QVBoxLayout(this);
-    main->addLayout(row);
-    main->addWidget(cbOnlySection);
-    main->addWidget(CBUpdateChildren);
-    main->addLayout(buttons);
+    LayOut({cbOnlySection, CBUpdateChildren}, {lbSaveState, lbLoadState});
     connect(BtnOK, &QPushButton::clicked, this, [this] { BtnOKClick(); });
-    connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    if (DmLang) DmLang->ChangeFormDisplayStrings(this);
 }
 
 TFrmEditReviewStatus::~TFrmEditReviewStatus()
@@ -79,19 +51,10 @@ void TFrmEditReviewStatus::reject()
     QDialog::reject();
 }
 
-void TFrmEditReviewStatus::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
-        FormShow();
-    }
-}
-
 void TFrmEditReviewStatus::FormShow()
 {
     m_shown = true;
-    FillReviewStatusList(CBReviewStatus, nullptr);
+    ShowStatuses({});
     if (!m_context.Service) return;
     ReviewStatus.reset();
     // The status names and the item's status are read on a worker through a copy of the session's
@@ -119,8 +82,7 @@ void TFrmEditReviewStatus::FormShow()
         [this, read](const QString& error) {
             if (!error.isEmpty()) WriteLog(QStringLiteral("Review Status: the server did not answer: ") + error);
             ShowLoading(false, error);
-            CBReviewStatus->addItems(read->statuses);
-            CBReviewStatus->setCurrentIndex(-1);
+            ShowStatuses(read->statuses);
             ReviewStatus = std::move(read->status);
             if (ReviewStatus && AnnotatedObject) {
                 ReviewStatus->annotatedObject = *AnnotatedObject;

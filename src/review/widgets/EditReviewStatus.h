@@ -6,21 +6,17 @@
 
 #include "review/ReviewStatus.h"
 #include "review/widgets/ReviewContext.h"
-
-#include <QDialog>
+#include "review/widgets/ReviewStatusDialog.h"
 
 #include <memory>
 
 class QCheckBox;
-class QLabel;
-class QComboBox;
-class QPushButton;
 class TVirtualStringTree;
 struct TVirtualNode;
 class TReviewReads;
 class TWorker;
 
-class TFrmEditReviewStatus : public QDialog {
+class TFrmEditReviewStatus : public TReviewStatusDialog {
     Q_OBJECT
 public:
     explicit TFrmEditReviewStatus(TReviewContext context, QWidget* parent = nullptr);
@@ -33,17 +29,14 @@ public:
     // The item's status as the server holds it; fetched when shown (FormShow).
     std::unique_ptr<TReviewStatus> ReviewStatus;
 
-    QComboBox* CBReviewStatus = nullptr;
     QCheckBox* cbOnlySection = nullptr;
     QCheckBox* CBUpdateChildren = nullptr;
-    QPushButton* BtnOK = nullptr;
-    QPushButton* BtnCancel = nullptr;
     QLabel* lbSaveState = nullptr; // "Saving the review status..." while the server is asked
     QLabel* lbLoadState = nullptr; // "Loading..." while the list is read, or why it was not
 
     // Fills the list and selects the item's status; locks it without the right to change it. The
     // server is asked on a worker: the list and Apply wait, and loadEnded follows, on the answer.
-    void FormShow();
+    void FormShow() override;
     bool IsLoading() const;
     void BtnOKClick();
     // Whether the last Apply reached the server.
@@ -57,9 +50,6 @@ public:
 signals:
     void loadEnded();
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     // The keys of the items below Node the server keeps a status for (read from the tree).
     QList<TAnnotatedObject> descendantKeys();
@@ -68,7 +58,6 @@ private:
     void SaveEnded(bool saved);
 
     TReviewContext m_context;
-    bool m_shown = false;
     bool m_saved = false;
     bool m_saving = false;
     bool m_destroying = false;
