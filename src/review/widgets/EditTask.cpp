@@ -2,20 +2,18 @@
 
 #include "foundation/LangModule.h"
 #include "common/widgets/UTalveraMessageBox.h"
+#include "review/XmlModule.h"
 
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
-
-int ReviewAnsiByteLength(const QString& text) { return int(text.toUtf8().size()); }
 
 namespace {
 
@@ -45,26 +43,9 @@ TFrmEditTask::TFrmEditTask(QWidget* parent) : QDialog(parent)
     DTPDueDate->setCalendarPopup(true);
     CBStatus = named(new QComboBox(this), "CBStatus");
 
-    gbPP = named(new QGroupBox(this), "gbPP");
-    rbPublic = named(new QRadioButton(QStringLiteral("Public"), gbPP), "rbPublic");
-    rbPrivate = named(new QRadioButton(QStringLiteral("Private"), gbPP), "rbPrivate");
-    rbPublic->setChecked(true);
-    auto* pp = new QHBoxLayout(gbPP);
-    pp->addWidget(rbPublic);
-    pp->addWidget(rbPrivate);
-
-    gbLevel = named(new QGroupBox(this), "gbLevel");
-    rbDocLV = named(new QRadioButton(QStringLiteral("Entire Document"), gbLevel), "rbDocLV");
-    rbPageLV = named(new QRadioButton(QStringLiteral("Page"), gbLevel), "rbPageLV");
-    edtPageNum = named(new QLineEdit(gbLevel), "edtPageNum");
-    edtPageNum->setValidator(new QIntValidator(0, 999999, edtPageNum));
-    rbDocLV->setChecked(true);
+    static_cast<TReviewChoices&>(*this) = TReviewChoices::Create(this, Qt::Horizontal);
     rbPageLV->setEnabled(false);
     edtPageNum->setEnabled(false);
-    auto* lv = new QHBoxLayout(gbLevel);
-    lv->addWidget(rbDocLV);
-    lv->addWidget(rbPageLV);
-    lv->addWidget(edtPageNum);
 
     BtnOK = named(new QPushButton(QStringLiteral("&OK"), this), "BtnOK");
     BtnCancel = named(new QPushButton(QStringLiteral("&Cancel"), this), "BtnCancel");
@@ -92,12 +73,6 @@ TFrmEditTask::TFrmEditTask(QWidget* parent) : QDialog(parent)
 
     connect(BtnOK, &QPushButton::clicked, this, [this] { BtnOKClick(); });
     connect(BtnCancel, &QPushButton::clicked, this, [this] { BtnCancelClick(); });
-    connect(rbDocLV, &QRadioButton::toggled, this, [this](bool on) {
-        if (on) edtPageNum->setEnabled(false);
-    });
-    connect(rbPageLV, &QRadioButton::toggled, this, [this](bool on) {
-        if (on) edtPageNum->setEnabled(true);
-    });
     connect(edtPageNum, &QLineEdit::editingFinished, this, [this] { edtPageNumChange(); });
     if (DmLang) DmLang->ChangeFormDisplayStrings(this);
 }
@@ -130,16 +105,8 @@ void TFrmEditTask::BtnOKClick()
     if (!BtnOK->isEnabled()) return;
     BtnOK->setEnabled(false);
     BtnCancel->setEnabled(false);
-    const QString pageText = edtPageNum->text().trimmed();
-    if (rbPageLV->isChecked()) {
-        if (pageText.isEmpty())
-            return void(refuse("str.page.number.is.required", "Please enter the page number.", edtPageNum));
-        bool ok = false;
-        const int page = pageText.toInt(&ok);
-        const int count = ItemNodeInfo ? ItemNodeInfo->PDFPageCount : 0;
-        if (count > 0 && (!ok || page < 1 || page > count))
-            return void(refuse("str.input.valid.page.number", "Please enter a valid page number.", edtPageNum));
-    }
+    if (const auto refusal = PageRefusal(ItemNodeInfo ? ItemNodeInfo->PDFPageCount : 0))
+        return void(refuse(refusal.key, refusal.text, edtPageNum));
     if (CBTaskCategory->currentText().trimmed().isEmpty())
         return void(refuse("str.task.category.required", "Please choose the task category.", CBTaskCategory));
     QString description = MMJobDesc->toPlainText();
@@ -148,7 +115,7 @@ void TFrmEditTask::BtnOKClick()
     // Line breaks do not count against the limit.
     description.remove(QLatin1Char('\r'));
     description.remove(QLatin1Char('\n'));
-    if (ReviewAnsiByteLength(description) > kReviewMaxTextBytes)
+    if (ReviewTextExceedsLimit(description))
         return void(refuse("str.exceed.max.length", "The text is longer than 2000 characters.", MMJobDesc));
     if (CBStatus->currentText().trimmed().isEmpty())
         return void(refuse("str.status.required", "Please choose the status.", CBStatus));

@@ -1,27 +1,21 @@
 #pragma once
 // The "Edit Task" dialog: a task's category, description, assignee, due date, status,
 // visibility and level. The caller fills the controls before showing it and reads them when
-// `IsOK` is set; the dialog itself only checks what was entered.
+// `IsOK` is set; the dialog itself only checks what was entered. Its public/private and level
+// choices are those of the note editor (TReviewChoices).
 
 #include "foundation/DefineUnit.h"
+#include "review/widgets/ReviewControls.h"
 
 #include <QDialog>
 
 class QComboBox;
 class QDateEdit;
-class QGroupBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QRadioButton;
 
-// The length in bytes of a text in the system's code page, the unit the 2000-byte limit of notes
-// and task descriptions counts; here the system's code page is UTF-8, so a character outside
-// ASCII takes two to four bytes.
-int ReviewAnsiByteLength(const QString& text);
-constexpr int kReviewMaxTextBytes = 2000;
-
-class TFrmEditTask : public QDialog {
+class TFrmEditTask : public QDialog, public TReviewChoices {
     Q_OBJECT
 public:
     explicit TFrmEditTask(QWidget* parent = nullptr);
@@ -35,13 +29,6 @@ public:
     QComboBox* CBAssignTo = nullptr; // item data: the user name
     QDateEdit* DTPDueDate = nullptr;
     QComboBox* CBStatus = nullptr;
-    QGroupBox* gbPP = nullptr;
-    QRadioButton* rbPublic = nullptr;
-    QRadioButton* rbPrivate = nullptr;
-    QGroupBox* gbLevel = nullptr;
-    QRadioButton* rbDocLV = nullptr;
-    QRadioButton* rbPageLV = nullptr;
-    QLineEdit* edtPageNum = nullptr;
     QPushButton* BtnOK = nullptr;
     QPushButton* BtnCancel = nullptr;
 

@@ -17,6 +17,7 @@
 #include "review/Note.h"
 #include "review/Task.h"
 #include "review/widgets/ReviewContext.h"
+#include "review/widgets/ReviewControls.h"
 
 #include <QList>
 #include <QStringList>
@@ -37,6 +38,7 @@ class QTabWidget;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QVBoxLayout;
 class QAction;
 class TFrmEditTask;
 class TReviewReads;
@@ -67,7 +69,7 @@ public:
     virtual bool CumulativeView() = 0;
 };
 
-class TFrmFlowNotesTasks : public QWidget {
+class TFrmFlowNotesTasks : public QWidget, public TReviewChoices {
     Q_OBJECT
 public:
     TFrmFlowNotesTasks(TReviewContext context, TNotesTasksHost& host, QWidget* parent = nullptr);
@@ -114,7 +116,6 @@ public:
 
     // The notes and tasks as last fetched.
     const QList<TNote>& AllNotes() const { return AllNotesList; }
-    const QList<TTask>& AllTasks() const { return AllTaskList; }
     bool IsOperating() const { return isOperating; }
     // A note is being saved (the server has not answered yet).
     bool IsSaving() const { return m_saving; }
@@ -147,14 +148,7 @@ public:
     QRadioButton* rbShowCurrent = nullptr;
     QRadioButton* rbShowAll = nullptr;
     QWidget* pnNote = nullptr;
-    QPlainTextEdit* MMNote = nullptr;
-    QGroupBox* gbPP = nullptr;
-    QRadioButton* rbPublic = nullptr;
-    QRadioButton* rbPrivate = nullptr;
-    QGroupBox* gbLevel = nullptr;
-    QRadioButton* rbDocLV = nullptr;
-    QRadioButton* rbPageLV = nullptr;
-    QLineEdit* edtPageNum = nullptr;
+    QPlainTextEdit* MMNote = nullptr; // the note editor, with the public/private and level choices
     QPushButton* btnSaveComment = nullptr;
     QPushButton* btnCancelComm = nullptr;
     QLabel* lbSaveState = nullptr; // "Saving the note..." while the server is asked
@@ -200,16 +194,52 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // What the notes tab and the tasks tab each do their own way; the window reads, pages and
+    // shows the records of either through it (RefreshList, ReadListAgain, ShowPageOf).
+    struct TListTab {
+        TShowWhichType docMode = swNone; // a document in a content tab, page by page
+        TShowWhichType itemMode = swNone; // a tree item
+        QTreeWidget* list = nullptr;
+        QRadioButton* showCurrent = nullptr; // the records of the current page
+        QRadioButton* showAll = nullptr;
+        std::function<void()> forgetRecords;
+        std::function<bool()> hasRecords;
+        // Runs before the list is emptied for a new read; may be unset.
+        std::function<void()> beforeRead;
+        // Reads the item's records; `shown` follows on the main thread with them.
+        std::function<void(std::function<void()> shown)> readRecords;
+        // Runs when another page is shown, before its records are; may be unset.
+        std::function<void()> pageLeft;
+        std::function<void()> showPageRecords; // the records of page prePageNum
+        std::function<void()> showAllRecords;
+    };
+    struct TListTabControls;
+    // Makes the tab's controls; answers its layout, which the list follows.
+    QVBoxLayout* AddListTab(const TListTabControls& tab);
     void CreateControls();
+    void ConnectControls();
+    void SetUpListTabs();
     void FormShow();
     void pcNotesAndTasksChange();
+    // Reads the lists of the item again, unless the item is a root.
     void ReloadFromCheck();
+    void ShowTab(QWidget* tab);
+    void RefreshList(const TListTab& tab);
+    // Reads the records of the item's key; `shown` follows (at once without a key or a server).
+    void ReadListAgain(const TListTab& tab, std::function<void()> shown);
+    // Shows the records of the page shown, when that page changed.
+    void ShowPageOf(const TListTab& tab);
+    template <class R>
+    void ReadRecords(QList<R> (TTesselInterface::*query)(const TAnnotatedObject&), const char* callName,
+                     QList<R>& records, std::function<void()> shown);
     void ShowNotesToTree(bool ShowClosed);
     void BuildAllNotesTree(bool ShowClosed);
     int placeNotes(const QList<int>& order, bool ShowClosed, bool allNotes, QTreeWidgetItem* root);
     QString NoteNodeText(const TNote& note, bool withPage) const;
     QString ItemText(const TItemNodeInfo* item) const;
     void FetchKey();
+    // The key of a new note or task: the item's, with the relative path of its document.
+    TAnnotatedObject KeyOfNewRecord() const;
     void FillTaskList(const QList<TTask>& tasks);
     void SetTaskButtonsForRow();
     // The lists of the task dialog, read from the review server.
@@ -228,12 +258,21 @@ private:
     // are read again and the refresh timer runs again.
     void TaskDialogClosed(bool saved);
     void fillTaskDialog(TFrmEditTask& dlg, const TTaskDialogLists& lists);
-    void SetLevelForNew(QRadioButton* doc, QRadioButton* page, QLineEdit* pageEdit, QGroupBox* level);
+    // The level of a new note or task: a page of a document shown page by page (the current
+    // one), else the entire document.
+    void SetLevelForNew(const TReviewChoices& choices);
+    // The public/private and level choices of the note editor.
+    const TReviewChoices& noteChoices() const { return *this; }
     void SetTreeControlsEnabled(bool enabled);
     void SetNoteButtonsByPrivilege();
     // New, Reply, Edit and Delete as the user's rights and `node` (the selected note, or none) allow.
     void SetNoteButtonsForNode(const QTreeWidgetItem* node);
     void FinishNoteChange();
+    // Asks `question`; on yes deletes with `call` on the worker while the window shows `busyText`.
+    // The refresh timer waits meanwhile; when the server answered, `deleted` runs and the lists
+    // are read again.
+    void DeleteAfterConfirm(const QString& question, const QString& busyText, const QString& callName,
+                            std::function<void(TTesselInterface&)> call, std::function<void()> deleted = {});
     void timer(bool on);
     void refreshIndications();
 
@@ -241,6 +280,9 @@ private:
     bool IsDocumentItem() const;
     bool IsNoteMode() const { return ShowNoteOrTask == swNote || ShowNoteOrTask == swNoteWithoutDoc; }
     bool IsDocMode() const { return ShowNoteOrTask == swNote || ShowNoteOrTask == swTask; }
+    // The user may write notes (tasks): the full right.
+    bool MayWriteNotes() const;
+    bool MayWriteTasks() const;
     bool canSee(const TNote& note) const;
     bool canSee(const TTask& task) const;
     TNote* noteById(const QString& id);
@@ -253,7 +295,6 @@ private:
     bool isClosed(const TNote& note) const;
     bool isClosed(const TTask& task) const;
     void warn(const char* key, const char* fallback);
-    void saveFailed(const QString& what, const std::exception& e);
     void saveFailed(const QString& what, const QString& error);
     // Sends `note` on the worker; NoteSaved or NoteNotSaved follow on the main thread.
     void StartNoteSave(const TNote& note);
@@ -273,15 +314,11 @@ private:
     // on the main thread unless another read was asked for, or the item forgotten, meanwhile.
     // A read asked for while one runs starts when that one has ended.
     void StartRead(std::function<void(TTesselInterface&)> read, std::function<void(const QString& error)> shown);
-    // Reads the notes of the item's key into AllNotesList; `shown` follows as StartRead's does.
-    void ReadNotesOfItem(std::function<void()> shown);
     // Drops the answer of the read under way, and the read waiting for its turn.
     void CancelRead();
     // The notes or tasks of the item are being read.
     bool ListsLoading() const;
     void ShowLoading(bool loading, const QString& error = QString());
-    void ShowNotesOfPage();
-    void ShowTasksOfPage();
 
     // The review server's values of the catalog; the defaults without one.
     const TTesselConst& TesselConst() const;
@@ -310,4 +347,6 @@ private:
     TReviewReads* m_reads = nullptr;
     TReviewReads* m_taskListReads = nullptr; // the lists of the task dialog
     bool m_destroying = false;
+    TListTab m_notesTab;
+    TListTab m_tasksTab;
 };

@@ -10,6 +10,9 @@
 #include <QString>
 
 class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QRadioButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
@@ -41,8 +44,44 @@ QTreeWidgetItem* GetParentNode(const QTreeWidget* vstNotes, const QString& PID);
 // The width of the combo box's drop-down list: with a `Width` smaller than the box's own, the
 // larger of `Width` and the widest item text, plus 10 pixels; otherwise exactly `Width`.
 void SetComboDropDownWidth(QComboBox* ComboBox, int Width);
-// The drop-down width set last (0 when never set).
-int ComboDropDownWidth(const QComboBox* ComboBox);
+
+// The choices of a note and of a task, in the note editor and the task dialog alike: public or
+// private ("gbPP": "rbPublic", "rbPrivate"), and the level, the entire document or a page
+// ("gbLevel": "rbDocLV", "rbPageLV", "edtPageNum"). The page number can be typed only while
+// "Page" is chosen.
+struct TReviewChoices {
+    QGroupBox* gbPP = nullptr;
+    QRadioButton* rbPublic = nullptr;
+    QRadioButton* rbPrivate = nullptr;
+    QGroupBox* gbLevel = nullptr;
+    QRadioButton* rbDocLV = nullptr;
+    QRadioButton* rbPageLV = nullptr;
+    QLineEdit* edtPageNum = nullptr;
+
+    // Builds them below `Parent`, each group's buttons laid out in `Orientation`; public and the
+    // entire document are chosen.
+    static TReviewChoices Create(QWidget* Parent, Qt::Orientation Orientation);
+    // Chooses public when `IsPublic` is "1", else private.
+    void ShowPublic(const QString& IsPublic) const;
+    // "0" when private is chosen, else "1".
+    QString IsPublic() const;
+    // Chooses the entire document for an empty `PageNum`, else that page.
+    void ShowLevel(const QString& PageNum) const;
+    // The page number typed when "Page" is chosen; empty for the entire document.
+    QString PageNum() const;
+    // Why the page number typed while "Page" is chosen cannot be taken, for a document of
+    // `PageCount` pages (0: not known, any number is taken): none, or the message's key and text.
+    struct TRefusal {
+        const char* key = nullptr;
+        const char* text = nullptr;
+        explicit operator bool() const { return key != nullptr; }
+    };
+    TRefusal PageRefusal(int PageCount) const;
+};
+
+// Line breaks as the review server keeps them (CR LF) and as a text control shows them (LF).
+QString WithCRLF(QString Text);
+QString WithLF(QString Text);
 
 // Shows or hides the buttons "Add Note to the page" (`tbtnAddNotePLV`) and "Add Task to the page"
 // (`tbtnAddTaskPLV`) below `Window`, tool buttons or tool-bar actions alike.

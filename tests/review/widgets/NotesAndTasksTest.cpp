@@ -1517,15 +1517,14 @@ TEST(ReviewControlsTest, ComboDropDownWidth)
     const int widest = QFontMetrics(box.font()).horizontalAdvance(longText);
     ASSERT_GT(widest, 150);
     SetComboDropDownWidth(&box, 400);
-    EXPECT_EQ(ComboDropDownWidth(&box), 400);
     EXPECT_EQ(box.view()->minimumWidth(), 400);
     SetComboDropDownWidth(&box, 100);
-    EXPECT_EQ(ComboDropDownWidth(&box), widest + 10);
+    EXPECT_EQ(box.view()->minimumWidth(), widest + 10);
     QComboBox narrow;
     narrow.resize(150, 24);
     narrow.addItem("x");
     SetComboDropDownWidth(&narrow, 120);
-    EXPECT_EQ(ComboDropDownWidth(&narrow), 130);
+    EXPECT_EQ(narrow.view()->minimumWidth(), 130);
 }
 
 // "Add Task": the "Assign To" list of the dialog opens at least 200 pixels wide.
@@ -1535,7 +1534,7 @@ TEST_F(NotesAndTasksTest, AssignToListOfTheTaskDialogIsWidened)
     int width = -1;
     int boxWidth = -1;
     p->TaskDialogPresenter = [&](TFrmEditTask& dlg) {
-        width = ComboDropDownWidth(dlg.CBAssignTo);
+        width = dlg.CBAssignTo->view()->minimumWidth();
         boxWidth = dlg.CBAssignTo->width();
         dlg.reject();
     };
@@ -1546,27 +1545,6 @@ TEST_F(NotesAndTasksTest, AssignToListOfTheTaskDialogIsWidened)
     EXPECT_GE(width, 200);
     if (boxWidth <= 200) {
         EXPECT_EQ(width, 200);
-    }
-}
-
-// The 2000-byte limit of notes and task descriptions counts the bytes of the text in the
-// system's code page (UTF-8 here), not its UTF-16 units.
-TEST(ReviewTextLimit, CountsTheBytesOfTheTextNotItsUtf16Units)
-{
-    const struct {
-        QString text;
-        int bytes;
-    } cases[] = {
-        {QString(), 0},
-        {QString(2000, 'x'), 2000},
-        {QString(1000, QChar(0xe9)), 2000}, // e acute: two bytes
-        {QString(667, QChar(0x65e5)), 2001}, // a CJK character: three bytes
-        {QString::fromUtf8("\xF0\x9F\x98\x80"), 4}, // outside the BMP: one surrogate pair, four bytes
-        {QStringLiteral("a\r\nb"), 4},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text.left(8).toStdString());
-        EXPECT_EQ(ReviewAnsiByteLength(c.text), c.bytes);
     }
 }
 
