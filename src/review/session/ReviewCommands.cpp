@@ -283,24 +283,19 @@ void TReviewCommands::showItem(PItemNodeInfo record, int mode, bool resetPage)
     showPane(mode == swNote || mode == swNoteWithoutDoc);
 }
 
-void TReviewCommands::miNotesClick()
+void TReviewCommands::showFocusedItem(int mode, bool resetPage)
 {
     TVirtualStringTree* tree = CommandTree();
     TVirtualNode* node = tree ? tree->FocusedNode() : nullptr;
     if (!node) return;
     setTimer(false);
-    showItem(&node->Data, swNoteWithoutDoc, true);
+    showItem(&node->Data, mode, resetPage);
 }
 
-void TReviewCommands::miTasksClick()
-{
-    TVirtualStringTree* tree = CommandTree();
-    TVirtualNode* node = tree ? tree->FocusedNode() : nullptr;
-    if (!node) return;
-    setTimer(false);
-    // The page last shown stays: the task list of an item has no pages.
-    showItem(&node->Data, swTaskWithoutDoc, false);
-}
+void TReviewCommands::miNotesClick() { showFocusedItem(swNoteWithoutDoc, true); }
+
+// The page last shown stays: the task list of an item has no pages.
+void TReviewCommands::miTasksClick() { showFocusedItem(swTaskWithoutDoc, false); }
 
 void TReviewCommands::Notes1Click(PItemNodeInfo record)
 {

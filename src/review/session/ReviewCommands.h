@@ -153,6 +153,8 @@ private:
     bool isKnownRecord(const TItemNodeInfo* item);
     // Points the window at `record` in `mode` and shows the notes or the tasks page.
     void showItem(PItemNodeInfo record, int mode, bool resetPage);
+    // showItem for the focused item of the tree the commands work on, if any.
+    void showFocusedItem(int mode, bool resetPage);
     void showPane(bool notes);
     void setTimer(bool on);
     PItemNodeInfo activeRecord() const;

@@ -15,14 +15,6 @@
 
 namespace {
 
-const TSTFDocContent* docEntryOf(const TItemNodeInfo& r)
-{
-    if (!r.STFLeafInfo) return nullptr;
-    const auto& list = r.STFLeafInfo->STFDocContentList;
-    if (r.STFDocContentIndex < 0 || std::size_t(r.STFDocContentIndex) >= list.size()) return nullptr;
-    return list[std::size_t(r.STFDocContentIndex)];
-}
-
 void addName(QString& names, const QString& name)
 {
     if (names.contains(name)) return;
@@ -115,7 +107,7 @@ void visitNode(const TReviewKeyContext& ctx, TVirtualStringTree* tree, TVirtualN
         item->SectionTitle = key->sectionName;
         break;
     case ntSTFLeaf:
-        if (const TSTFDocContent* entry = docEntryOf(r); entry && entry->LinkLeafInfo)
+        if (const TSTFDocContent* entry = ReviewStudyDocEntry(r); entry && entry->LinkLeafInfo)
             item->LeafTitle = entry->LinkLeafInfo->title;
         break;
     default:

@@ -175,10 +175,7 @@ QString TFrmFlowNotesTasks::ItemText(const TItemNodeInfo* item) const
         if (item->STFLeafInfo) return ReviewStudyTagText(*item);
         break;
     case ntSTFLeaf: {
-        if (!item->STFLeafInfo || item->STFDocContentIndex < 0
-            || std::size_t(item->STFDocContentIndex) >= item->STFLeafInfo->STFDocContentList.size())
-            break;
-        const TSTFDocContent* entry = item->STFLeafInfo->STFDocContentList[std::size_t(item->STFDocContentIndex)];
+        const TSTFDocContent* entry = ReviewStudyDocEntry(*item);
         const TLeafInfo* linked = entry ? entry->LinkLeafInfo : nullptr;
         if (!linked) break;
         const QString where = linked->SubmInfo ? seq(linked->SubmInfo) + QLatin1Char(':') : QString();

@@ -8,19 +8,19 @@ namespace {
 
 QString sequenceOf(const TSubmissionInfo* s) { return s ? s->SequenceNumber : QString(); }
 
-const TSTFDocContent* docEntryOf(const TItemNodeInfo& r)
+// The section a study composite, one of its categories or one of its documents' entries was
+// listed in: that of the study tagging file.
+const TSectionInfo* studySectionOf(const TItemNodeInfo& r) { return r.STFLeafInfo ? r.STFLeafInfo->Section : nullptr; }
+
+} // namespace
+
+const TSTFDocContent* ReviewStudyDocEntry(const TItemNodeInfo& r)
 {
     if (!r.STFLeafInfo) return nullptr;
     const auto& list = r.STFLeafInfo->STFDocContentList;
     if (r.STFDocContentIndex < 0 || std::size_t(r.STFDocContentIndex) >= list.size()) return nullptr;
     return list[std::size_t(r.STFDocContentIndex)];
 }
-
-// The section a study composite, one of its categories or one of its documents' entries was
-// listed in: that of the study tagging file.
-const TSectionInfo* studySectionOf(const TItemNodeInfo& r) { return r.STFLeafInfo ? r.STFLeafInfo->Section : nullptr; }
-
-} // namespace
 
 TReviewKeyContext TReviewKeyContext::FromDocument(const TOpenedApplication& Document)
 {
@@ -41,7 +41,7 @@ TReviewKeyContext TReviewKeyContext::FromDocument(const TOpenedApplication& Docu
 QString ReviewStudyTagText(const TItemNodeInfo& r)
 {
     const QString standIn = QString::fromLatin1(TSTFLeafInfo::StandInCategoryText);
-    const TSTFDocContent* entry = docEntryOf(r);
+    const TSTFDocContent* entry = ReviewStudyDocEntry(r);
     if (!entry) return standIn;
     const std::vector<TSTFFileTag*>* tags = &entry->STFFileTagList;
     if (tags->empty() && entry->ParentContentBlock) tags = &entry->ParentContentBlock->STFFileTagList;
@@ -139,7 +139,7 @@ std::unique_ptr<TAnnotatedObject> GetAnnotatedObject(const TReviewKeyContext& Ct
         break;
     case ntSTFLeaf: {
         if (!r.STFLeafInfo) return nullptr;
-        const TSTFDocContent* entry = docEntryOf(r);
+        const TSTFDocContent* entry = ReviewStudyDocEntry(r);
         if (!entry || !entry->LinkLeafInfo) return nullptr;
         const TLeafInfo* linked = entry->LinkLeafInfo;
         key->objectType = QStringLiteral("STFLeaf");

@@ -38,6 +38,9 @@ std::unique_ptr<TAnnotatedObject> GetAnnotatedObject(const TReviewKeyContext& Ct
 // GetAnnotatedObject with the application `Document`; null without one.
 std::unique_ptr<TAnnotatedObject> GetReviewItemKey(const TOpenedApplication* Document, const TItemNodeInfo* item);
 
+// The document entry a study document's record stands for; null when it has none.
+const TSTFDocContent* ReviewStudyDocEntry(const TItemNodeInfo& item);
+
 // Whether the item is a document (a leaf, a NeeS file, a study document).
 bool IsReviewDocumentItem(const TItemNodeInfo* item);
 

@@ -130,7 +130,10 @@ protected:
         c.Service = &service;
         c.User = [this]() -> const TUser* { return &user; };
         c.UserNames = [] { return QList<TUserNameItem>{{"reviewer", "Rita Reviewer"}, {"author", "Arno Author"}}; };
-        c.KeyOf = [](const TItemNodeInfo* item) { return std::make_unique<TAnnotatedObject>(keyFor(item)); };
+        c.KeyOf = [this](const TItemNodeInfo* item) -> std::unique_ptr<TAnnotatedObject> {
+            if (noKey) return nullptr;
+            return std::make_unique<TAnnotatedObject>(keyFor(item));
+        };
         return c;
     }
 
@@ -213,6 +216,7 @@ protected:
     TItemNodeInfo leaf;
     TItemNodeInfo section;
     int page = 3;
+    bool noKey = false; // the items have no key on the review server
     int indicationRefreshes = 0;
     // Declared after what it answers from, and before the windows it serves.
     NotesTasksTestHost host{page, indicationRefreshes, leaf};
@@ -1448,6 +1452,21 @@ TEST_F(NotesAndTasksTest, CurrentPageAndAllNotesShowWhatTheUserMaySee)
     p->RefreshNotesTree();
     for (const auto& n : notes)
         EXPECT_EQ(nodeWithText(*p, n.comment) != nullptr, n.inAll) << "all pages: " << n.comment;
+}
+
+// A document the review server keeps no key for shows no notes: those of the document shown
+// before are not left in the tree.
+TEST_F(NotesAndTasksTest, ADocumentWithoutAKeyKeepsNoNotesOfTheOneBefore)
+{
+    service.SaveNote(leafNote("On the document before", "author"));
+    auto p = pane(&leaf, swNote);
+    ASSERT_NE(nodeWithText(*p, "On the document before"), nullptr);
+    noKey = true;
+    p->preHandle = 0; // another document in front
+    p->RefreshNotesTree();
+    EXPECT_FALSE(p->IsLoading());
+    EXPECT_EQ(p->VSTNotes->topLevelItemCount(), 0);
+    EXPECT_TRUE(p->AllNotes().isEmpty());
 }
 
 TEST(ReviewControlsTest, GetParentNodeFindsTheNodeHoldingTheNoteIdExactly)
