@@ -1249,7 +1249,8 @@ void TApplicationReader::BuildInternalAppInfo()
             }
         }
         m_document.LifecycleModel = lmDoNotCascade;
-        if (!OpenStopped()) m_document.SetBackboneMergeAhead(std::move(mergeAhead));
+        // A stopped read's goes with its document, which is dropped.
+        m_document.SetBackboneMergeAhead(std::move(mergeAhead));
     } catch (const std::bad_alloc& e) {
         WriteLog(QStringLiteral("BuildInternalAppInfo raise error, detail:\r\n") + QString::fromUtf8(e.what()));
         AddWarning(QStringLiteral(

@@ -20,6 +20,7 @@
 #include "parsing/ParseModule.h"
 #include "parsing/ProviderApp.h"
 #include "common/Worker.h"
+#include "foundation/FreeingThread.h"
 #include "shell/UMain.h"
 
 #include <QAction>
@@ -68,6 +69,8 @@ TOpenFolder::TOpenFolder(TMainWindowServices& services, TOpenFolderHost& host, Q
     Timer2->setObjectName(QStringLiteral("Timer2"));
     connect(Timer2, &TTimer::OnTimer, this, [this] { Timer2Timer(); });
 }
+
+TOpenFolder::~TOpenFolder() = default;
 
 // ---- Open command and reopen list ----
 
@@ -257,16 +260,19 @@ std::shared_ptr<TOpenedApplication> TOpenFolder::ReadOnWorker(const QString& Fol
     m_opened = fresh;
     if (m_stopAsked) fresh->StopOpen();
 
-    std::shared_ptr<TOpenedApplication> read;
+    // The document read (null when the read failed or stopped), and the one read into, which
+    // comes back in any case: one that is not shown is freed off the window's way.
+    std::shared_ptr<TOpenedApplication> read, readInto;
     QEventLoop waiting;
     const QMetaObject::Connection ended =
         connect(m_worker, &TWorker::finished, &waiting, [&waiting] { waiting.quit(); });
     m_reading = true;
-    const bool started = m_worker->Start([fresh = std::move(fresh), &read, locations, Folder, Kind,
-                                          loading](TWorker& worker) {
+    const bool started = m_worker->Start([fresh = std::move(fresh), &read, &readInto, locations, Folder, Kind,
+                                          loading](TWorker& worker) mutable {
+        const std::shared_ptr<TOpenedApplication> into = std::move(fresh);
         std::shared_ptr<TOpenedApplication> document;
         try {
-            TApplicationReader reader(fresh);
+            TApplicationReader reader(into);
             reader.Progress = [&worker, loading](int done, int total) {
                 worker.Post([loading, done, total] {
                     if (loading) loading->ShowProgress(done, total);
@@ -281,12 +287,19 @@ std::shared_ptr<TOpenedApplication> TOpenFolder::ReadOnWorker(const QString& Fol
             document.reset();
         }
         // Handed over on the main thread, which waits for the end of the run.
-        worker.Post([&read, document] { read = document; });
+        worker.Post([&read, &readInto, document, into] {
+            read = document;
+            readInto = into;
+        });
     });
     if (started) waiting.exec();
     disconnect(ended);
     m_reading = false;
-    if (!started || m_stopAsked) return nullptr;
+    if (!started || m_stopAsked || !read) {
+        read.reset();
+        FreeLater(std::move(readInto));
+        return nullptr;
+    }
     return read;
 }
 
@@ -358,7 +371,11 @@ void TOpenFolder::EndStoppedOpen(const QString& Folder)
     // Nothing shown may point into the half-built view, which goes here; what the reading found
     // wrong goes with it, untold.
     m_host.ResetWindowForOpen();
+    // Its records take a while to free: that is done on a thread of its own, once the holders
+    // have dropped what they held of it.
+    std::shared_ptr<TOpenedApplication> halfBuilt = m_services.ShownDocument();
     m_host.SetShownDocument(nullptr);
+    FreeLater(std::move(halfBuilt));
     TBackboneInfoManager& manager = *m_services.ShownDocument()->BackboneInfoManager;
     manager.BackboneType = btNone;
     manager.BackbonePath.clear();
@@ -366,6 +383,19 @@ void TOpenFolder::EndStoppedOpen(const QString& Folder)
     m_services.ShowStatusText(QString());
     WriteLog(QStringLiteral("The open of %1 was cancelled after %2; no folder is open.")
                  .arg(Folder, GetElapsedSecondsText(m_readStart, QDateTime::currentMSecsSinceEpoch())));
+}
+
+void TOpenFolder::FreeLater(std::shared_ptr<TOpenedApplication> Document)
+{
+    if (!Document) return;
+    try {
+        if (!m_freeing) m_freeing = std::make_unique<TFreeingThread<std::shared_ptr<TOpenedApplication>>>(1);
+        m_freeing->Add(std::move(Document));
+    } catch (const std::exception& e) {
+        // No thread to free it on: it goes here.
+        WriteLog(QStringLiteral("A stopped open's document is freed on the window's thread: ")
+                 + QString::fromUtf8(e.what()));
+    }
 }
 
 void TOpenFolder::ApplyOpenMode(const QString& Folder)

@@ -19,6 +19,7 @@ class TFrmLoading;
 class TMainWindowServices;
 class TTimer;
 class TWorker;
+template <typename T> class TFreeingThread;
 
 class TOpenFolderHost {
 public:
@@ -67,6 +68,7 @@ class TOpenFolder : public QObject {
     Q_OBJECT
 public:
     TOpenFolder(TMainWindowServices& services, TOpenFolderHost& host, QObject* parent);
+    ~TOpenFolder() override; // frees what a stopped open left, waiting for its thread
 
     // The reopen entries go into `menu` between `first` and `last` (separators), from now on.
     void AttachReopenMenu(QMenu* menu, QAction* first, QAction* last);
@@ -112,6 +114,9 @@ private:
     void ShowDocument(const QString& Folder, std::shared_ptr<TOpenedApplication> Document);
     void EndStoppedRead(const QString& Folder);
     void EndStoppedOpen(const QString& Folder);
+    // Lets go of a stopped open's document on the freeing thread (freed there unless another
+    // holder still keeps it).
+    void FreeLater(std::shared_ptr<TOpenedApplication> Document);
 
     TMainWindowServices& m_services;
     TOpenFolderHost& m_host;
@@ -135,4 +140,6 @@ private:
     bool m_stopAsked = false;
     // A folder whose open was asked for while another one was read: opened next.
     QString m_nextFolder;
+    // Frees the documents of stopped opens; started with the first of them.
+    std::unique_ptr<TFreeingThread<std::shared_ptr<TOpenedApplication>>> m_freeing;
 };

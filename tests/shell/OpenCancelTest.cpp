@@ -260,8 +260,9 @@ TEST_P(CancelledOpen, StopsItsWorkAndTheNextOpenReadsEverything)
         // The build stopped: no part of the table of contents joined after the one being handed
         // over when the Cancel came.
         EXPECT_LE(joinsAfterCancel, 1) << "the build went on after the Cancel";
-        // No folder open, nothing kept of the half-built one.
-        EXPECT_TRUE(halfRead.expired()) << "the half-read model is freed";
+        // No folder open, nothing kept of the half-built one (freed on a thread of its own).
+        EXPECT_TRUE(testsupport::SpinUntil([&] { return halfRead.expired(); }, 30000))
+            << "the half-read model is freed";
         EXPECT_EQ(FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionCount(), 0);
         EXPECT_EQ(FrmMain->ShownApplication()->BackboneInfoManager->BackboneType, btNone);
         for (TVirtualStringTree* tree : w->findChildren<TVirtualStringTree*>())

@@ -19,7 +19,11 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -80,7 +84,13 @@ public:
     }
     void PrepareForReading() override { steps << "prepare"; }
     void ShowReadingResult() override { steps << "result"; }
-    void BuildTableOfContents(const QString&, qint64) override { steps << "toc"; }
+    // Called as the table of contents is built (a Cancel then).
+    std::function<void()> duringBuild;
+    void BuildTableOfContents(const QString&, qint64) override
+    {
+        steps << "toc";
+        if (const std::function<void()> hook = duringBuild) hook();
+    }
     void ApplyFiltersAfterOpen() override { steps << "filters"; }
     void ReportOpenWarnings() override { steps << "warnings"; }
     void FinishOpen(const QString&) override { steps << "finish"; }
@@ -190,6 +200,81 @@ TEST_F(OpenFolderTest, AStoppedReadLeavesTheShownApplicationAsItWas)
     EXPECT_TRUE(window.steps.contains("read 0001")) << window.steps.join("|").toStdString();
     EXPECT_NE(window.ShownDocument(), shown);
     EXPECT_EQ(window.ShownDocument()->BackboneInfoManager->BackbonePath, second);
+}
+
+namespace {
+
+// What the test learns of the freeing of a record, shared with the record.
+struct Freeing {
+    std::promise<void> letGo;
+    std::shared_future<void> letGoSeen = letGo.get_future().share();
+    std::promise<std::thread::id> freedOn;
+    std::future<std::thread::id> freed = freedOn.get_future();
+    std::atomic<int> frees{0};
+};
+
+// A record of the document being built that tells where and how often it is freed; its freeing
+// waits until the test lets it go (or a far safety net passes), so that the open can be seen to
+// end meanwhile.
+struct FreeingWitness {
+    explicit FreeingWitness(std::shared_ptr<Freeing> freeing) : freeing(std::move(freeing)) { }
+    FreeingWitness(const FreeingWitness&) = delete;
+    FreeingWitness& operator=(const FreeingWitness&) = delete;
+    ~FreeingWitness()
+    {
+        if (++freeing->frees > 1) return;
+        freeing->letGoSeen.wait_for(std::chrono::seconds(30));
+        freeing->freedOn.set_value(std::this_thread::get_id());
+    }
+    std::shared_ptr<Freeing> freeing;
+};
+
+} // namespace
+
+// An open stopped while its table of contents is built shows no folder, and lets go of the
+// half-built document without waiting for it to be freed: that happens once, on another thread,
+// while the window goes on.
+TEST_F(OpenFolderTest, AStoppedBuildFreesItsDocumentOffTheWindowsThread)
+{
+    const auto freeing = std::make_shared<Freeing>();
+    // Only watched: a reference taken here could make this thread the one that frees it.
+    std::weak_ptr<TOpenedApplication> halfBuilt;
+    const TOpenedApplication* halfBuiltAt = nullptr;
+    window.duringBuild = [&] {
+        halfBuilt = window.ShownDocument();
+        halfBuiltAt = window.ShownDocument().get();
+        window.ShownDocument()->Store().New<FreeingWitness>(freeing);
+        open->StopOpen();
+    };
+    const QString sequence = sequenceFolder("0000");
+    open->OpenApplicationOrSequence(sequence);
+    window.duringBuild = nullptr;
+    EXPECT_FALSE(open->IsOpening());
+    EXPECT_EQ(window.steps.mid(window.steps.indexOf("toc")), (QStringList{"toc", "reset window", "finish", "served"}))
+        << "nothing of a finished open follows: " << window.steps.join("|").toStdString();
+    EXPECT_EQ(window.ShownDocument()->BackboneInfoManager->BackboneType, btNone);
+    EXPECT_NE(halfBuiltAt, nullptr);
+    EXPECT_NE(window.ShownDocument().get(), halfBuiltAt);
+
+    // The window serves what is posted to it while the document is still being freed.
+    bool served = false;
+    QTimer::singleShot(0, [&served] { served = true; });
+    EXPECT_TRUE(testsupport::SpinUntil([&] { return served; }, 20000));
+    EXPECT_EQ(freeing->freed.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
+        << "the document was freed before the window went on";
+
+    freeing->letGo.set_value();
+    ASSERT_EQ(freeing->freed.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_NE(freeing->freed.get(), std::this_thread::get_id());
+    EXPECT_TRUE(testsupport::SpinUntil([&] { return halfBuilt.expired(); }, 20000));
+    EXPECT_EQ(freeing->frees.load(), 1);
+
+    // The next open reads and shows its folder.
+    window.steps.clear();
+    open->OpenApplicationOrSequence(sequence);
+    EXPECT_TRUE(window.steps.contains("finish")) << window.steps.join("|").toStdString();
+    EXPECT_EQ(window.ShownDocument()->BackboneInfoManager->BackboneType, btSubmission);
+    EXPECT_FALSE(window.ShownDocument()->OpenStopped());
 }
 
 // An open asked for while a folder is read follows that read; the opens are told to have ended
