@@ -755,6 +755,13 @@ void TNavigationPane::VSTeCTDTOCExpanded(TVirtualStringTree* tree, TVirtualNode*
         }
         m_services.ShowStatusText(QString());
         QApplication::restoreOverrideCursor();
+        // A fill the open's Cancel stopped is dropped with its document: nothing is started for
+        // it, no cross-reference run and no filter pass.
+        if (document->OpenStopped()) {
+            m_services.SetLoadingClose(this);
+            emit busyStepEnded();
+            return;
+        }
         // The leaves known to share a file are flagged as their nodes appear; the current view
         // is flagged by the run it starts.
         if (filled && CrossReferencesApply(document.get())) {

@@ -19,6 +19,7 @@
 #include "shell/WindowLookup.h"
 #include "support/MainWindowFixture.h"
 #include "support/TestSupport.h"
+#include "trees/NavigationPane.h"
 #include "trees/VirtualTree.h"
 
 #include <QDir>
@@ -194,6 +195,14 @@ TEST_P(CancelledOpen, StopsItsWorkAndTheNextOpenReadsEverything)
                      [&](int value) { sequencesCounted = std::max(sequencesCounted, value); });
     const QMetaObject::Connection joins =
         QObject::connect(toc->Model(), &QAbstractItemModel::rowsInserted, [&] { joinsAfterCancel += asked ? 1 : 0; });
+    // A fill the Cancel cut short is no fill: no cross-reference run or filter pass follows it.
+    auto* pane = w->findChild<TNavigationPane*>();
+    ASSERT_NE(pane, nullptr);
+    int fillsTold = 0;
+    const QMetaObject::Connection filledViews =
+        QObject::connect(pane, &TNavigationPane::currentViewFilled, [&] { ++fillsTold; });
+    const QMetaObject::Connection filledNodes =
+        QObject::connect(pane, &TNavigationPane::nodeFilled, [&] { ++fillsTold; });
     std::weak_ptr<TOpenedApplication> halfRead;
     // The moment is looked for at each turn of the event loop the open serves, and, for the rows
     // being added, as each part joins: a short phase might otherwise pass between two turns.
@@ -243,6 +252,8 @@ TEST_P(CancelledOpen, StopsItsWorkAndTheNextOpenReadsEverything)
     poll.stop();
     QObject::disconnect(joins);
     QObject::disconnect(rowsJoin);
+    QObject::disconnect(filledViews);
+    QObject::disconnect(filledNodes);
 
     ASSERT_TRUE(asked) << "the moment came while the open ran";
     EXPECT_TRUE(cancelOffered) << "the loading window showed its Cancel";
@@ -268,6 +279,7 @@ TEST_P(CancelledOpen, StopsItsWorkAndTheNextOpenReadsEverything)
         for (TVirtualStringTree* tree : w->findChildren<TVirtualStringTree*>())
             EXPECT_EQ(tree->GetFirst(), nullptr) << tree->objectName().toStdString();
     }
+    EXPECT_EQ(fillsTold, 0) << "the cut-short fill was told as done";
     EXPECT_FALSE(FrmMain->ShownDocument()->OpenStopped()) << "the application shown is not the stopped open's";
     EXPECT_FALSE(w->OpenFolder().IsOpening());
     EXPECT_FALSE(loading->isVisible());
