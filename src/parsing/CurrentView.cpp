@@ -257,15 +257,17 @@ static TMergedView buildMergedView(TOpenedApplication& parse, const TApplication
 
 // ------------------------------------------------------------------ thinned leaves
 
-TReadLeafIndex::TReadLeafIndex(const TMergedView& view)
+TReadLeafIndex::TReadLeafIndex(const TMergedView& view, const std::atomic<bool>* stop)
 {
     // Made by the merge as it thinned the backbones: shared, not made again.
     if (view.ThinnedRecords) {
         m_byContainer = view.ThinnedRecords->m_byContainer;
         return;
     }
-    for (const auto& [s, file] : view.ThinnedFiles)
+    for (const auto& [s, file] : view.ThinnedFiles) {
+        if (stop && stop->load(std::memory_order_relaxed)) return;
         if (s) AddEveryFile(*s);
+    }
 }
 
 void TReadLeafIndex::AddIndex(const TReadLeafIndex& other)

@@ -68,7 +68,8 @@ public:
     TReadLeafIndex() = default;
     // The records of the sequences whose thinned backbones the view holds: of their backbones'
     // leaves and of their regional files' (read whole, whose rows then share the records too).
-    explicit TReadLeafIndex(const TMergedView& view);
+    // Once `stop` is set it ends early, part-made (for a view that is then dropped).
+    explicit TReadLeafIndex(const TMergedView& view, const std::atomic<bool>* stop = nullptr);
     // Indexes the leaves of `s` as well, those that name `containerFile` as their container.
     void Add(const TSubmissionInfo& s, const QString& containerFile);
     // Indexes every leaf of `s`, by the container each names.

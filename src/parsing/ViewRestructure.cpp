@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <climits>
 #include <functional>
 #include <memory>
@@ -135,8 +136,9 @@ struct TChain {
 // The chains of one element: collected from its children, given levels, then nested.
 class TChainRestructure {
 public:
-    TChainRestructure(const xml::Node& element, bool isJapanese, TWindowServing* serving)
-        : m_element(element), m_isJapanese(isJapanese), m_serving(serving)
+    TChainRestructure(const xml::Node& element, bool isJapanese, TWindowServing* serving,
+                      const std::atomic<bool>* stop = nullptr)
+        : m_element(element), m_isJapanese(isJapanese), m_serving(serving), m_stop(stop)
     { }
 
     void Run()
@@ -160,9 +162,12 @@ public:
                 item.ref = splitReference(item.reference);
             }
             m_items.push_back(std::move(item));
-            if (m_items.size() % 1024 == 0) ServeWindow(m_serving);
+            if (m_items.size() % 1024 == 0) {
+                if (Stopped()) return;
+                ServeWindow(m_serving);
+            }
         }
-        if (references == 0) return;
+        if (references == 0 || Stopped()) return;
         m_entriesById.reserve(2 * references); // a chain holds its references and their targets
         // The leaves' IDs and files only matter to an element whose children make chains.
         // Taken from the last child back, so that each ID's list comes out in document order.
@@ -181,7 +186,10 @@ public:
                 m_nextSameId[std::size_t(i)] = first;
                 first = i + 1;
             }
-            if (i % 1024 == 0) ServeWindow(m_serving);
+            if (i % 1024 == 0) {
+                if (Stopped()) return;
+                ServeWindow(m_serving);
+            }
         }
 
         // The scan restarts from the first child after each chain. The children before the one
@@ -190,15 +198,22 @@ public:
         // still in the element: one pass over the children, skipping those taken, is the same.
         for (int i = 0; i < int(m_items.size()); ++i) {
             if (!m_items[i].taken && !m_items[i].reference.isEmpty()) Collect(i);
-            if (i % 1024 == 1023) ServeWindow(m_serving);
+            if (i % 1024 == 1023) {
+                if (Stopped()) return;
+                ServeWindow(m_serving);
+            }
         }
 
+        if (Stopped()) return;
         for (TChain& chain : m_chains) SetLevels(chain);
         ServeWindow(m_serving);
+        if (Stopped()) return;
         for (TChain& chain : m_chains) Nest(chain);
     }
 
 private:
+    bool Stopped() const { return m_stop && m_stop->load(std::memory_order_relaxed); }
+
     QString SeqNumOf(int item) const
     {
         return m_items[item].hasContainer ? m_items[item].container : QStringLiteral("9999");
@@ -484,6 +499,7 @@ private:
     xml::Node m_element;
     bool m_isJapanese;
     TWindowServing* m_serving;
+    const std::atomic<bool>* m_stop;
     std::vector<TChainItem> m_items;
     // The children of each ID, in document order, as a list through the items: its first item
     // and each item's next one, as item index + 1 (0 at the end).
@@ -495,11 +511,16 @@ private:
 
 bool hasLevelsBelow(const xml::Node& c) { return c.isElement() && c.firstChild() && c.name() != kLeafElement; }
 
-void restructureElement(const xml::Node& element, bool isJapanese, TWindowServing* serving)
+bool stopped(const std::atomic<bool>* stop) { return stop && stop->load(std::memory_order_relaxed); }
+
+void restructureElement(const xml::Node& element, bool isJapanese, TWindowServing* serving,
+                        const std::atomic<bool>* stop = nullptr)
 {
-    for (xml::Node c = element.firstChild(); c; c = c.nextSibling())
-        if (hasLevelsBelow(c)) restructureElement(c, isJapanese, serving);
-    TChainRestructure(element, isJapanese, serving).Run();
+    for (xml::Node c = element.firstChild(); c; c = c.nextSibling()) {
+        if (stopped(stop)) return;
+        if (hasLevelsBelow(c)) restructureElement(c, isJapanese, serving, stop);
+    }
+    TChainRestructure(element, isJapanese, serving, stop).Run();
     ServeWindow(serving); // a large view takes a while: the window is served between sections
 }
 
@@ -745,9 +766,10 @@ void RestructureMergedXMLRoot(xml::Node rootNode, bool isJapaneseApplication, TW
     TChainRestructure(rootNode, isJapaneseApplication, serving).Run();
 }
 
-void RestructureMergedXMLChild(xml::Node child, bool isJapaneseApplication, TWindowServing* serving)
+void RestructureMergedXMLChild(xml::Node child, bool isJapaneseApplication, TWindowServing* serving,
+                               const std::atomic<bool>* stop)
 {
-    if (hasLevelsBelow(child)) restructureElement(child, isJapaneseApplication, serving);
+    if (hasLevelsBelow(child)) restructureElement(child, isJapaneseApplication, serving, stop);
 }
 
 void RestructureMergedJPRegionXML(xml::Node rootNode)

@@ -24,6 +24,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 
 class TSequenceMerger;
@@ -38,9 +39,11 @@ void RestructureMergedXML(xml::Node rootNode, bool isJapaneseApplication, TWindo
 // RestructureMergedXML in steps, for a view built section by section: the children of
 // `rootNode` (RestructureMergedXMLRoot), and each child element of it, at any time before or
 // after (RestructureMergedXMLChild). Once every child has had its step the result is that of
-// RestructureMergedXML on the root.
+// RestructureMergedXML on the root. A child's step ends early, its element left part-done, once
+// `stop` is set (for a view that is then dropped).
 void RestructureMergedXMLRoot(xml::Node rootNode, bool isJapaneseApplication, TWindowServing* serving = nullptr);
-void RestructureMergedXMLChild(xml::Node child, bool isJapaneseApplication, TWindowServing* serving = nullptr);
+void RestructureMergedXMLChild(xml::Node child, bool isJapaneseApplication, TWindowServing* serving = nullptr,
+                               const std::atomic<bool>* stop = nullptr);
 
 // Groups the "doc-content" elements of the Japanese regional index that modify one another
 // into the last-positioned one of each group, in every "content-block" / "document" below.

@@ -1082,7 +1082,9 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
     } readLeavesScope{Parse};
     std::future<std::unique_ptr<TReadLeafIndex>> readLeavesMade;
     if (Parts && view.ThinLeaves())
-        readLeavesMade = std::async(std::launch::async, [&view] { return std::make_unique<TReadLeafIndex>(view); });
+        readLeavesMade = std::async(std::launch::async, [&view, stop = &Parse.StopFlag()] {
+            return std::make_unique<TReadLeafIndex>(view, stop);
+        });
     auto indexReadLeaves = [&] {
         if (!view.ThinLeaves() || readLeaves) return;
         if (readLeavesMade.valid()) {
@@ -1200,10 +1202,10 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
                         // neither step changes; whether it is empty is known after the forms move.
                         regionalTop = tops.size();
                         addTop(module1, Parse.CreateSectionInfo(module1, S0), false, false);
-                        regionalRest = [root = xml::Node(R), us, folder = A->AppFolderName] {
-                            for (xml::Node c = root.firstChildElement(); c; c = c.nextSiblingElement())
-                                RestructureMergedXMLChild(c, false, nullptr);
-                            if (us) MoveUS33FormsToModule1(root, folder);
+                        regionalRest = [root = xml::Node(R), us, folder = A->AppFolderName, stop = &Parse.StopFlag()] {
+                            for (xml::Node c = root.firstChildElement(); c && !*stop; c = c.nextSiblingElement())
+                                RestructureMergedXMLChild(c, false, nullptr, stop);
+                            if (us && !*stop) MoveUS33FormsToModule1(root, folder);
                         };
                     }
                 }
@@ -1245,8 +1247,8 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
     const bool regionalDeferred = bool(regionalRest);
     for (std::size_t i = 0; i < tops.size(); ++i) {
         const xml::Node element = tops[i].element;
-        const auto listAhead = [ahead, i, element] {
-            if (ahead) ahead->List(i, element);
+        const auto listAhead = [ahead, i, element, stop = &Parse.StopFlag()] {
+            if (ahead && !*stop) ahead->List(i, element);
         };
         if (regionalDeferred && i == regionalTop)
             restructures.Add(i, [rest = std::move(regionalRest), listAhead] {
@@ -1254,9 +1256,9 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
                 listAhead();
             });
         else if (tops[i].backbone)
-            restructures.Add(i, [element, japanese, backboneCommentsInParts, listAhead] {
+            restructures.Add(i, [element, japanese, backboneCommentsInParts, listAhead, stop = &Parse.StopFlag()] {
                 if (backboneCommentsInParts) xml::RemoveXMLComments(element);
-                RestructureMergedXMLChild(element, japanese, nullptr);
+                RestructureMergedXMLChild(element, japanese, nullptr, stop);
                 listAhead();
             });
         else if (ahead && !tops[i].japanese)
@@ -1280,6 +1282,7 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
             });
     }
     indexReadLeaves();
+    if (Parse.OpenStopped()) return;
     if (ahead) {
         ahead->Start(readLeaves.get());
         Parse.SetLeafRecordsAhead(ahead);

@@ -492,6 +492,36 @@ TEST(CurrentView, SomeSequencesMergeThinnedLeavesOnlyWhereAllowed)
     }
 }
 
+// The index of the reading's records a view's rows take the rest of thinned leaves from, made from
+// the sequences it names; made for a build that was stopped, it gives up at once and names none.
+TEST(CurrentView, TheIndexOfReadLeavesStopsWithItsBuild)
+{
+    QTemporaryDir dir;
+    ectdgen::WriteOptions options;
+    options.dtdDir = testsupport::DtdDir();
+    ASSERT_TRUE(ectdgen::WriteApplication(ectdgen::LargeApplication(3, 60, "us", "3.3"), dir.path(), options).ok);
+    Opened o(dir.path());
+    TMergedView view;
+    for (TSubmissionInfo* s : oldestFirst(*o.parse.ApplicationInfo))
+        view.ThinnedFiles.emplace_back(s, s->BackboneInfo->BackboneUrl);
+    ASSERT_EQ(view.ThinnedFiles.size(), 3u);
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "stopped" : "going on");
+        const std::atomic<bool> stop{stopped};
+        const TReadLeafIndex index(view, &stop);
+        int leaves = 0, found = 0;
+        for (const auto& [s, file] : view.ThinnedFiles)
+            for (const TItemNodeInfo* item : s->ItemNodeInfoList) {
+                const TLeafInfo* leaf = item && item->NodeType == ntLeaf ? item->LeafInfo : nullptr;
+                if (!leaf || leaf->ID.isEmpty() || leaf->containerFile.isEmpty()) continue;
+                ++leaves;
+                if (index.Find(leaf->containerFile, leaf->ID) == leaf) ++found;
+            }
+        EXPECT_GE(leaves, 60);
+        EXPECT_EQ(found, stopped ? 0 : leaves);
+    }
+}
+
 // A view of some of the sequences (an activity) merges on the calling thread the files several
 // threads load: the documents are the ones one thread loads and merges. Stopped at any point of
 // the way, the merge gives nothing and leaves no thread behind.

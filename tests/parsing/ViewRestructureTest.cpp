@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <random>
 #include <vector>
@@ -322,6 +323,26 @@ TEST_P(AttributeReading, NestsAsTheAttributesSay)
     RestructureMergedXMLRoot(stepwise.documentElement(), false);
     RestructureMergedXMLChild(stepwise.documentElement().firstChildElement(), false);
     EXPECT_EQ(nestingOf(stepwise.documentElement().firstChildElement()), c.nesting);
+}
+
+// A view built in parts that is stopped leaves the rest of its sections as they are: a section's
+// step that finds the stop flag set moves nothing; one that does not gives the usual nesting.
+TEST(ViewRestructure, AChildsStepEndsOnceItsStopFlagIsSet)
+{
+    const QString input = QStringLiteral("<root>")
+        + S(S(L("a", 0, "new") + L("b", 1, "replace", R(0, "a"))) + L("c", 0, "new") + L("d", 2, "append", R(0, "c")))
+        + QStringLiteral("</root>");
+    xml::Document plain = parseXml(input);
+    RestructureMergedXMLChild(plain.documentElement().firstChildElement(), false);
+    const QString nested = plain.documentElement().toString(false);
+    ASSERT_NE(nested, compact(input)) << "the section has chains to nest";
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "stopped" : "going on");
+        const std::atomic<bool> stop{stopped};
+        xml::Document d = parseXml(input);
+        RestructureMergedXMLChild(d.documentElement().firstChildElement(), false, nullptr, &stop);
+        EXPECT_EQ(d.documentElement().toString(false), stopped ? compact(input) : nested);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(ViewRestructure, AttributeReading, ::testing::ValuesIn(attributeReadingCases()),
