@@ -111,6 +111,50 @@ size_t readHeader(char* data, size_t size, size_t count, void* user)
     return n;
 }
 
+struct MultiCleanup {
+    void operator()(CURLM* m) const
+    {
+        if (m) curl_multi_cleanup(m);
+    }
+};
+
+// How often a transfer that waits for its server looks at its stop flag. A transfer left to
+// itself looks only as often as the library calls the progress function, which is once a second
+// while nothing comes.
+constexpr int kStopCheckMs = 10;
+
+// curl_easy_perform with the stop flag looked at every few milliseconds however long the server
+// takes: the transfer ends as CURLE_ABORTED_BY_CALLBACK soon after it is set.
+CURLcode performStoppable(CURL* c, const std::atomic<bool>& stop)
+{
+    std::unique_ptr<CURLM, MultiCleanup> multi(curl_multi_init());
+    if (!multi || curl_multi_add_handle(multi.get(), c) != CURLM_OK) return curl_easy_perform(c);
+    CURLcode code = CURLE_OK;
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+            code = CURLE_FAILED_INIT;
+            break;
+        }
+        if (running == 0) {
+            int left = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi.get(), &left))
+                if (message->msg == CURLMSG_DONE && message->easy_handle == c) code = message->data.result;
+            break;
+        }
+        if (stop.load()) {
+            code = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        if (curl_multi_poll(multi.get(), nullptr, 0, kStopCheckMs, nullptr) != CURLM_OK) {
+            code = CURLE_FAILED_INIT;
+            break;
+        }
+    }
+    curl_multi_remove_handle(multi.get(), c);
+    return code;
+}
+
 // Runs one request with a client of its own; throws EHttpError on any failure.
 void perform(Method method, const QString& url, const QStringList& headerLines, int totalMs, Sink& sink)
 {
@@ -171,7 +215,7 @@ void perform(Method method, const QString& url, const QStringList& headerLines, 
     }
     if (headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
 
-    const CURLcode code = curl_easy_perform(c);
+    const CURLcode code = sink.cancel ? performStoppable(c, *sink.cancel) : curl_easy_perform(c);
     if (code != CURLE_OK) {
         if (code == CURLE_ABORTED_BY_CALLBACK)
             throw EHttpError(QStringLiteral("The transfer was stopped"), 0, EHttpError::Stopped);

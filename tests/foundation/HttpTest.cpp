@@ -308,6 +308,42 @@ TEST_F(HttpTest, ADownloadPastTheLimitIsRefusedAndLeavesNothing)
     EXPECT_EQ(GetHttpDownloadLimit(), 1);
 }
 
+// A transfer given a stop flag that is never set ends as one without: done, refused past the
+// limit or at the time-out, each told as such and not as stopped.
+TEST_F(HttpTest, AStopFlagLeftClearChangesNothing)
+{
+    TimeoutGuard timeouts;
+    LimitGuard limit;
+    SetHttpTimeouts({2000, 300, 300});
+    SetHttpDownloadLimit(100 * 1024);
+    struct Case {
+        const char* name;
+        HandoffReply reply;
+        int kind; // -1: the transfer succeeds
+    };
+    const Case cases[] = {
+        {"a small document", HandoffReply::Normal, -1},
+        {"a body past the limit", HandoffReply::Endless, EHttpError::TooLarge},
+        {"a server that says nothing", HandoffReply::Delay, EHttpError::Failed},
+    };
+    const std::atomic<bool> never{false};
+    const QString file = dir.filePath("cover.pdf");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.setReply("get-document", c.reply, 60000);
+        EXPECT_EQ(FailureKind([&] { EXPECT_TRUE(HttpPostToFile(documentUrl(server, kCoverPath), file, &never)); }),
+                  c.kind);
+        EXPECT_EQ(QFileInfo::exists(file), c.kind == -1);
+        QByteArray body;
+        EXPECT_EQ(FailureKind([&] { body = HttpPostToStream(documentUrl(server, kCoverPath), 100 * 1024, &never); }),
+                  c.kind);
+        if (c.kind == -1) {
+            EXPECT_EQ(body, "%PDF-cover");
+        }
+        QFile::remove(file);
+    }
+}
+
 TEST_F(HttpTest, ProgressIsReportedAndTheStopFlagEndsATransferPromptly)
 {
     // A body that never ends: stopped from the progress report once 1 MiB has come.
