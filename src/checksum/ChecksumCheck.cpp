@@ -1,9 +1,9 @@
 #include "checksum/ChecksumCheck.h"
+#include "common/ThreadCounts.h"
 
 #include "foundation/md5.h"
 
 #include <QFile>
-#include <QThread>
 
 #include <sys/stat.h>
 #include <time.h>
@@ -103,7 +103,7 @@ TChecksumOutcome CheckChecksumJob(const TChecksumJob& job, const std::atomic<boo
     }
 }
 
-int DefaultChecksumThreads() { return std::clamp(QThread::idealThreadCount(), 1, 8); }
+int DefaultChecksumThreads() { return ThreadsFor(TParallelStep::Checksums); }
 
 int RunChecksumJobs(const std::vector<TChecksumJob>& jobs, int threads, const std::atomic<bool>& stop,
                     const std::function<void(int index, const TChecksumOutcome&)>& onOutcome)

@@ -1,19 +1,14 @@
 #include "foundation/OpenedApplication.h"
+#include "common/ThreadCounts.h"
 
 #include "foundation/MemoryRelease.h"
-
-#include <QThread>
 
 #include <algorithm>
 #include <utility>
 
 int TReadOptions::ReadingThreads(int sequences) const
 {
-    // Reading is bound by memory (allocations, first touches of new pages): measured, more than
-    // four threads made it slower, not faster.
-    constexpr int kMostByDefault = 4;
-    const int wanted =
-        ReadingThreadCount > 0 ? ReadingThreadCount : std::min(QThread::idealThreadCount(), kMostByDefault);
+    const int wanted = ReadingThreadCount > 0 ? ReadingThreadCount : ThreadsFor(TParallelStep::Reading);
     return std::max(1, std::min(wanted, sequences));
 }
 

@@ -1,8 +1,7 @@
 #include "parsing/LeafRecordsAhead.h"
+#include "common/ThreadCounts.h"
 
 #include "common/ProgramLog.h"
-
-#include <QThread>
 
 #include <algorithm>
 #include <chrono>
@@ -110,8 +109,7 @@ void TLeafRecordsAhead::Start(const TReadLeafIndex* readLeaves)
 {
     if (!m_threads.empty() || m_parts.empty()) return;
     // The window's thread and the other work of the view keep two cores busy.
-    const int threads =
-        m_threadCount > 0 ? m_threadCount : std::clamp(QThread::idealThreadCount() - 2, 1, kMostThreads);
+    const int threads = m_threadCount > 0 ? m_threadCount : ThreadsFor(TParallelStep::LeafRecordsAhead);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_working = threads;

@@ -114,8 +114,5 @@ private:
     std::atomic<std::size_t> m_batchesToFree{0}; // m_toFree's size, looked at without the lock
     std::vector<std::thread> m_threads;
     bool m_forward = false; // the threads take the leaves in the walk's order (set before they start)
-    // With three, the walk of the views waited for records being made a seventh of its time on
-    // eight cores; more than four took memory and processor time for no gain.
-    static constexpr int kMostThreads = 4;
     static constexpr std::size_t kDroppedBatch = 256;
 };

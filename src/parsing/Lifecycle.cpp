@@ -11,6 +11,7 @@
 //   every module 1 location, the records whose modified-file path lies in it.
 
 #include "parsing/Lifecycle.h"
+#include "common/ThreadCounts.h"
 
 #include "foundation/HandshakeMsg.h"
 #include "foundation/LangModule.h"
@@ -21,7 +22,6 @@
 #include <QHash>
 #include <QSet>
 #include <QStringView>
-#include <QThread>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -532,10 +532,9 @@ void TLifecycleIndex::Data::build(const TApplicationInfo* App)
         }
     };
     constexpr std::size_t kRecordsForThreads = 4000;
-    constexpr std::size_t kMostRecordThreads = 4;
     const std::size_t runs =
-        std::min({leafCount / kRecordsForThreads + 1, kMostRecordThreads,
-                  std::size_t(std::max(QThread::idealThreadCount(), 1)), std::max<std::size_t>(seqs.size(), 1)});
+        std::min({leafCount / kRecordsForThreads + 1, std::size_t(ThreadsFor(TParallelStep::LifecycleRecords)),
+                  std::max<std::size_t>(seqs.size(), 1)});
     std::vector<std::future<void>> others;
     int from = 0;
     try {
@@ -1228,9 +1227,8 @@ void StoreLeafLifecycleStatuses(const TOpenedApplication& Doc, std::span<TLeafIn
     // bound by memory, as the reading is: measured, eight threads finished no sooner than four and
     // took a sixth more processor time.
     constexpr std::size_t kPerThread = 4096;
-    constexpr int kMostThreads = 4;
-    const std::size_t threads = std::min<std::size_t>(std::clamp(QThread::idealThreadCount(), 1, kMostThreads),
-                                                      (Leaves.size() + kPerThread - 1) / kPerThread);
+    const std::size_t threads =
+        std::min<std::size_t>(ThreadsFor(TParallelStep::LifecycleWalk), (Leaves.size() + kPerThread - 1) / kPerThread);
     if (threads <= 1) {
         work(0, Leaves.size());
         return;

@@ -1,4 +1,5 @@
 #include "trees/SequenceFilesAhead.h"
+#include "common/ThreadCounts.h"
 
 #include "common/Paths.h"
 #include "foundation/EventPump.h"
@@ -15,7 +16,6 @@
 #include "trees/VirtualTree.h"
 
 #include <QFileInfo>
-#include <QThread>
 
 #include <algorithm>
 #include <atomic>
@@ -42,12 +42,7 @@ std::atomic<int> s_metadataTaken{0};
 std::atomic<int> s_sectionsTaken{0};
 std::atomic<int> s_regionalLoadedAhead{0};
 
-// Two loaders keep well ahead of the fills (a fill takes several times as long as loading its
-// files); a few sequences ahead is enough, and bounds the documents held.
-constexpr int kLoaders = 2;
-// Making the records of the leaves and sections and the metadata rows too (on machines with the
-// cores for them), three, or four from eight cores on (with three, the fills waited for them).
-int loadersMakingRecords() { return QThread::idealThreadCount() >= 8 ? 4 : 3; }
+// A few sequences ahead is enough, and bounds the documents held.
 constexpr int kSequencesAhead = 8;
 
 } // namespace
@@ -218,8 +213,8 @@ std::unique_ptr<TSequenceFilesAhead> TSequenceFilesAhead::ForChildren(const TVir
         if (settings) loads->leafAttributes = settings->LeafAttrList;
         if (const TApplicationInfo* app = loads->document->ApplicationInfo) loads->appFolder = app->AppFolderName;
         // The records too where the cores allow, unless the fills move the sections about first.
-        loads->recordsAhead = QThread::idealThreadCount() >= 4 && !loads->document->Options.ShowSectionInLogical;
-        loads->metadataAhead = QThread::idealThreadCount() >= 4;
+        loads->recordsAhead = CoresForWorkAhead() && !loads->document->Options.ShowSectionInLogical;
+        loads->metadataAhead = CoresForWorkAhead();
     }
     const TApplicationInfo* app = loads->document ? loads->document->ApplicationInfo : nullptr;
     for (const auto& child : parent->Children) {
@@ -251,8 +246,10 @@ std::unique_ptr<TSequenceFilesAhead> TSequenceFilesAhead::ForChildren(const TVir
     try {
         loads->freeing = std::make_unique<TFreeingThread<Loads::Freed>>();
         loads->work = std::make_unique<TOrderedWork<Files>>(
-            0, int(loads->paths.size()), loads->recordsAhead ? loadersMakingRecords() : kLoaders, kSequencesAhead,
-            [shared](int index, int&) {
+            0, int(loads->paths.size()),
+            ThreadsFor(loads->recordsAhead ? TParallelStep::SequenceLoadersMakingRecords
+                                           : TParallelStep::SequenceLoaders),
+            kSequencesAhead, [shared](int index, int&) {
                 const Loads::Paths& p = shared->paths[std::size_t(index)];
                 Files files;
                 files.BackbonePath = p.backbone;

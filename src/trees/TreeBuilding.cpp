@@ -1,4 +1,5 @@
 #include "trees/TreeBuilding.h"
+#include "common/ThreadCounts.h"
 
 #include "foundation/DisplayLookups.h"
 #include "foundation/EventPump.h"
@@ -26,7 +27,6 @@
 #include <QHash>
 #include <QLocale>
 #include <QMutex>
-#include <QThread>
 #include <QSettings>
 #include <QStringBuilder>
 
@@ -872,7 +872,7 @@ public:
         if (m_waits.empty()) return;
         // The window's thread and the threads of the leaves' records ahead keep two cores busy.
         const std::size_t threads =
-            std::min<std::size_t>(m_waits.size(), std::size_t(std::clamp(QThread::idealThreadCount() - 2, 1, 3)));
+            std::min<std::size_t>(m_waits.size(), std::size_t(ThreadsFor(TParallelStep::ViewRestructures)));
         for (std::size_t t = 0; t < threads; ++t)
             m_work.push_back(std::async(std::launch::async, [this] {
                 for (std::size_t i = m_next++; i < m_work_items.size(); i = m_next++) {

@@ -3,6 +3,7 @@
 // opening each sequence on its own, whatever comes in between (a sequence opened out of turn, a
 // missing regional file), and a close in the middle of the walk stops it and its workers.
 
+#include "common/ThreadCounts.h"
 #include "foundation/EventPump.h"
 #include "parsing/Lifecycle.h"
 #include "parsing/ParseModule.h"
@@ -27,7 +28,6 @@
 #include <QHBoxLayout>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -402,7 +402,7 @@ TEST(SequenceFilesAhead, FilesMadeReadyAheadGiveTheRowsOfSequencesFilledAlone)
             EXPECT_EQ(TSequenceFilesAhead::PreparedSoFar() - prepared, c.prepared ? takenFromTheWalk : 0);
             const int recordsAhead = TSequenceFilesAhead::RecordsTakenSoFar() - recordsTaken;
             const int sectionsAhead = TSequenceFilesAhead::SectionsTakenSoFar() - sectionsTaken;
-            if (c.prepared && c.records && QThread::idealThreadCount() >= 4) {
+            if (c.prepared && c.records && CoresForWorkAhead()) {
                 EXPECT_GE(recordsAhead, 10 * takenFromTheWalk); // of the 12 leaves each sequence has
                 EXPECT_GE(sectionsAhead, 5 * takenFromTheWalk);
             } else {
@@ -416,7 +416,7 @@ TEST(SequenceFilesAhead, FilesMadeReadyAheadGiveTheRowsOfSequencesFilledAlone)
             EXPECT_EQ(TSequenceFilesAhead::RegionalLoadedAheadSoFar() - regionalLoaded, c.prepared ? withMetadata : 0);
             // The metadata rows of every sequence that shows them, but those filled out of turn.
             EXPECT_EQ(TSequenceFilesAhead::MetadataTakenSoFar() - metadataTaken,
-                      c.prepared && QThread::idealThreadCount() >= 4 ? withMetadata - c.loadedByTheirFills : 0);
+                      c.prepared && CoresForWorkAhead() ? withMetadata - c.loadedByTheirFills : 0);
             if (c.after) c.after(w);
             EXPECT_EQ(w.Rows(), reference);
             const QStringList leaves = leafRecordsOf(w, dir.path());

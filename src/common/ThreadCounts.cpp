@@ -1,0 +1,39 @@
+#include "common/ThreadCounts.h"
+
+#include <QThread>
+
+#include <algorithm>
+
+namespace {
+
+int cores() { return std::max(QThread::idealThreadCount(), 1); }
+
+} // namespace
+
+int ThreadsFor(TParallelStep step)
+{
+    const int n = cores();
+    switch (step) {
+    case TParallelStep::Reading:
+    case TParallelStep::LifecycleRecords:
+    case TParallelStep::LifecycleWalk:
+        return std::min(n, 4);
+    case TParallelStep::ViewRestructures:
+        return std::clamp(n - 2, 1, 3);
+    case TParallelStep::LeafRecordsAhead:
+        // With three, the walk of the views waited for records being made a seventh of its time
+        // on eight cores; more than four took memory and processor time for no gain.
+        return std::clamp(n - 2, 1, 4);
+    case TParallelStep::SequenceLoaders:
+        // Two keep well ahead of the fills: a fill takes several times as long as loading its files.
+        return 2;
+    case TParallelStep::SequenceLoadersMakingRecords:
+        // With three, the fills waited for them from eight cores on.
+        return n >= 8 ? 4 : 3;
+    case TParallelStep::Checksums:
+        return std::min(n, 8);
+    }
+    return 1;
+}
+
+bool CoresForWorkAhead() { return cores() >= 4; }
