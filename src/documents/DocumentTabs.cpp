@@ -549,7 +549,7 @@ void TDocumentTabs::OpenDocFile(PItemNodeInfo ItemNodeInfo, bool NewTab, const T
     QString relativePath;
     QString ext;
     QString location;
-    TLeafInfo* leaf = nullptr;
+    const TLeafInfo* leaf = nullptr;
     bool hasDocument = false;
 
     switch (ItemNodeInfo->NodeType) {
@@ -577,18 +577,6 @@ void TDocumentTabs::OpenDocFile(PItemNodeInfo ItemNodeInfo, bool NewTab, const T
     }
 
     if (hasDocument) {
-        // The leaf's url carries the location while the tab is made, and is put back after.
-        const QString savedUrl = leaf ? leaf->url : QString();
-        if (leaf) leaf->url = location;
-        struct RestoreUrl {
-            TLeafInfo* leaf;
-            QString url;
-            ~RestoreUrl()
-            {
-                if (leaf) leaf->url = url;
-            }
-        } restore{leaf, savedUrl};
-
         // A local document must exist (a server document is fetched by its frame).
         if (!hasDocumentCallback()
             && !(leaf ? IsOpenableLocalDocument(location, Locations())
@@ -603,15 +591,15 @@ void TDocumentTabs::OpenDocFile(PItemNodeInfo ItemNodeInfo, bool NewTab, const T
             ItemNodeInfo->docType = dtOTHER;
             const TSettings* s = m_services.Catalog().UserSettings;
             if (ext.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
-                OpenPDFInTab(relativePath, ItemNodeInfo, true);
+                OpenPDFInTab(location, relativePath, ItemNodeInfo, true);
             else if (s && (inList(s->MSOfficeExtList, ext) || inList(s->SASExtlist, ext)))
-                OpenDocXPTInTab(relativePath, ItemNodeInfo);
+                OpenDocXPTInTab(location, relativePath, ItemNodeInfo);
             else if (s && inList(s->ImagesExtList, ext))
-                OpenImageInTab(relativePath, ItemNodeInfo);
+                OpenImageInTab(location, relativePath, ItemNodeInfo);
             else if (s && inList(s->TextExtList, ext))
-                OpenTextInTab(relativePath, ItemNodeInfo);
+                OpenTextInTab(location, relativePath, ItemNodeInfo);
             else
-                OpenIEBrowserInTab(relativePath, ItemNodeInfo, true);
+                OpenIEBrowserInTab(location, relativePath, ItemNodeInfo, true);
         }
     }
 
@@ -624,25 +612,28 @@ void TDocumentTabs::OpenDocFile(PItemNodeInfo ItemNodeInfo, bool NewTab, const T
     UpdateDocumentItems();
 }
 
-bool TDocumentTabs::OpenPimPackage(QString& Location, const QString& RelativePath, const TLeafInfo* Leaf)
+bool TDocumentTabs::OpenPimPackage(const QString& Location, const QString& RelativePath, const TLeafInfo* Leaf)
 {
     const QString folder = ResetBriefcaseFolder();
     const bool handoff = IsHandShakeProtocol();
+    // In hand-off mode the package is fetched into the cache and unpacked from there.
+    QString package = Location;
     if (handoff) {
         const std::optional<QString> target = CachedDocumentFilePath(CachedDocsPath(), RelativePath);
         if (!target) return false;
         QDir().mkpath(QFileInfo(*target).absolutePath());
         m_services.DownloadFileFromServer(Location, *target);
-        Location = *target;
-        if (!GetFileType(*target).contains(ExtractFileExt(*target).toLower())) {
-            ShowCannotOpenWarning(Leaf ? Leaf->url : Location);
+        package = *target;
+        if (!GetFileType(package).contains(ExtractFileExt(package).toLower())) {
+            // A leaf's document is named by its address, a plain file by the copy fetched.
+            ShowCannotOpenWarning(Leaf ? Location : package);
             return false;
         }
     }
     // Unpacked on a worker while the window waits; a cancelled unpacking shows nothing.
     bool cancelled = false;
-    UnzipPackage(paths::ToDiskPath(Location), folder, &cancelled);
-    if (handoff) QFile::remove(Location);
+    UnzipPackage(paths::ToDiskPath(package), folder, &cancelled);
+    if (handoff) QFile::remove(package);
     if (cancelled) {
         QDir(folder).removeRecursively();
         return false;
@@ -697,24 +688,22 @@ QStringList distinguishingFolders(const QStringList& files)
 
 } // namespace
 
-TOpenFile* TDocumentTabs::OpenInTab(const TCreateDocument& Create, const QString& RelativePath,
+TOpenFile* TDocumentTabs::OpenInTab(const TCreateDocument& Create, const QString& Location, const QString& RelativePath,
                                     PItemNodeInfo ItemNodeInfo, bool BrowserLocation)
 {
     if (!ItemNodeInfo) return nullptr;
-    // The location.
-    QString location;
+    // The location: the one given, or for the web browser a leaf's file when it is at hand.
+    QString location = Location;
     TLeafInfo* leaf = nullptr;
     switch (ItemNodeInfo->NodeType) {
     case ntLeaf:
     case ntSTFLeaf:
         leaf = shownLeafOf(ItemNodeInfo);
         if (!leaf) return nullptr;
-        location = leaf->url;
         if (BrowserLocation && QFileInfo(paths::ToDiskPath(leaf->OriginalURL)).isFile()) location = leaf->OriginalURL;
         break;
     case ntPhysicsFile: {
         if (!ItemNodeInfo->PhysicsFileInfo) return nullptr;
-        location = ItemNodeInfo->PhysicsFileInfo->LongFileName;
         if (IsHandShakeProtocol()) {
             TLeafInfo temp;
             temp.relativePath = GetRelativePathFromURL(location, EctdNum());
@@ -814,7 +803,8 @@ void TDocumentTabs::TellSameNamedFilesApart()
     }
 }
 
-void TDocumentTabs::OpenPDFInTab(const QString& RelativePath, PItemNodeInfo ItemNodeInfo, bool HookLinks)
+void TDocumentTabs::OpenPDFInTab(const QString& Location, const QString& RelativePath, PItemNodeInfo ItemNodeInfo,
+                                 bool HookLinks)
 {
     if (!ItemNodeInfo) return;
     ItemNodeInfo->docType = dtPDF;
@@ -836,27 +826,28 @@ void TDocumentTabs::OpenPDFInTab(const QString& RelativePath, PItemNodeInfo Item
         }
         return doc;
     };
-    OpenInTab(createPdf, RelativePath, ItemNodeInfo, false);
+    OpenInTab(createPdf, Location, RelativePath, ItemNodeInfo, false);
 }
 
-void TDocumentTabs::OpenDocXPTInTab(const QString& RelativePath, PItemNodeInfo ItemNodeInfo)
+void TDocumentTabs::OpenDocXPTInTab(const QString& Location, const QString& RelativePath, PItemNodeInfo ItemNodeInfo)
 {
-    OpenInTab(createDocument<TOpenDocXPT>, RelativePath, ItemNodeInfo, false);
+    OpenInTab(createDocument<TOpenDocXPT>, Location, RelativePath, ItemNodeInfo, false);
 }
 
-void TDocumentTabs::OpenImageInTab(const QString& RelativePath, PItemNodeInfo ItemNodeInfo)
+void TDocumentTabs::OpenImageInTab(const QString& Location, const QString& RelativePath, PItemNodeInfo ItemNodeInfo)
 {
-    OpenInTab(createDocument<TOpenImage>, RelativePath, ItemNodeInfo, false);
+    OpenInTab(createDocument<TOpenImage>, Location, RelativePath, ItemNodeInfo, false);
 }
 
-void TDocumentTabs::OpenTextInTab(const QString& RelativePath, PItemNodeInfo ItemNodeInfo)
+void TDocumentTabs::OpenTextInTab(const QString& Location, const QString& RelativePath, PItemNodeInfo ItemNodeInfo)
 {
-    OpenInTab(createDocument<TOpenText>, RelativePath, ItemNodeInfo, false);
+    OpenInTab(createDocument<TOpenText>, Location, RelativePath, ItemNodeInfo, false);
 }
 
-void TDocumentTabs::OpenIEBrowserInTab(const QString& RelativePath, PItemNodeInfo ItemNodeInfo, bool HookEvents)
+void TDocumentTabs::OpenIEBrowserInTab(const QString& Location, const QString& RelativePath, PItemNodeInfo ItemNodeInfo,
+                                       bool HookEvents)
 {
-    TOpenFile* doc = OpenInTab(createDocument<TOpenIEBrowser>, RelativePath, ItemNodeInfo, true);
+    TOpenFile* doc = OpenInTab(createDocument<TOpenIEBrowser>, Location, RelativePath, ItemNodeInfo, true);
     auto* browser = qobject_cast<TOpenIEBrowser*>(doc);
     if (!browser || !browser->AFrameIEBrowser || !HookEvents) return;
     // Links followed in the document go where the options say.

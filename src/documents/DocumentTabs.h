@@ -99,18 +99,21 @@ public:
     // The location of a leaf's document: its url, or in hand-off mode the "get-document"
     // address filled with `Values` (one value per parameter; normally the relative path).
     void ResolveDocumentLocation(const TLeafInfo* Leaf, const QStringList& Values, QString& Location) const;
-    // The tab routines: one new tab and document object each for the item.
-    void OpenPDFInTab(const QString& RelativePath, PItemNodeInfo ItemNodeInfo, bool HookLinks);
-    void OpenDocXPTInTab(const QString& RelativePath, PItemNodeInfo ItemNodeInfo);
-    void OpenImageInTab(const QString& RelativePath, PItemNodeInfo ItemNodeInfo);
+    // The tab routines: one new tab and document object each for the item, showing the document
+    // at `Location` as OpenDocFile worked it out (a leaf's url, or in hand-off mode the address
+    // ResolveDocumentLocation gives; a plain file's path). The item's records are left as they are.
+    void OpenPDFInTab(const QString& Location, const QString& RelativePath, PItemNodeInfo ItemNodeInfo, bool HookLinks);
+    void OpenDocXPTInTab(const QString& Location, const QString& RelativePath, PItemNodeInfo ItemNodeInfo);
+    void OpenImageInTab(const QString& Location, const QString& RelativePath, PItemNodeInfo ItemNodeInfo);
     // A study page for a study item (ntSTFCompositeSection): no document object, the page itself.
     void OpenStudyPageInTab(PItemNodeInfo ItemNodeInfo);
     // The window's table-of-contents tree (the tree the study page's rows belong to), which the
     // window hands over once it has made it.
     void SetTocTree(QTreeView* Tree);
     QTreeView* TocTreeOfWindow() const;
-    void OpenTextInTab(const QString& RelativePath, PItemNodeInfo ItemNodeInfo);
-    void OpenIEBrowserInTab(const QString& RelativePath, PItemNodeInfo ItemNodeInfo, bool HookEvents);
+    void OpenTextInTab(const QString& Location, const QString& RelativePath, PItemNodeInfo ItemNodeInfo);
+    void OpenIEBrowserInTab(const QString& Location, const QString& RelativePath, PItemNodeInfo ItemNodeInfo,
+                            bool HookEvents);
     // One-based page of the PDF in the active tab; 0 when the active tab shows no PDF.
     int GetCurrentPageNum() const;
     // The document object of a tab; null for a tab without one.
@@ -221,16 +224,17 @@ private:
     // `Create` makes the object of a document of the application given (the one shown).
     using TCreateDocument =
         std::function<TOpenFile*(TBRMRPageControl*, std::shared_ptr<const TOpenedApplication> Document)>;
-    TOpenFile* OpenInTab(const TCreateDocument& Create, const QString& RelativePath, PItemNodeInfo ItemNodeInfo,
-                         bool BrowserLocation);
+    TOpenFile* OpenInTab(const TCreateDocument& Create, const QString& Location, const QString& RelativePath,
+                         PItemNodeInfo ItemNodeInfo, bool BrowserLocation);
     // The application of the tab's document object (the one shown when the tab was opened); null
     // for a tab without one.
     std::shared_ptr<const TOpenedApplication> DocumentOfTab(int TabIndex) const;
     // Tabs of files with the same name (a NeeS application holds one per sequence folder) add
     // the folders that tell them apart to their caption; a name left alone gets its bare caption.
     void TellSameNamedFilesApart();
-    // Fetches and unpacks a zipped product-information package; false ends the opening.
-    bool OpenPimPackage(QString& Location, const QString& RelativePath, const TLeafInfo* Leaf);
+    // Fetches and unpacks the zipped product-information package at `Location`; false ends the
+    // opening.
+    bool OpenPimPackage(const QString& Location, const QString& RelativePath, const TLeafInfo* Leaf);
     // Makes the active tab's entry follow the document now shown in it (a link followed in the
     // same tab, back, forward); false when the document has no entry to show.
     bool FollowDocumentInActiveTab(const QString& Target, const QString& LongFileName);

@@ -66,8 +66,8 @@ struct TMadeLeaf {
 
 // Compares a record made off the window's thread with the reading's record of the same leaf, but
 // for what the window may set on the reading's record since the read (a verified checksum, a cross
-// reference, the extras, the location while a tab opens): those the walk compares when it takes
-// the record (see TApplicationReader::ParseLeafNode).
+// reference, the extras): those the walk compares when it takes the record (see
+// TApplicationReader::ParseLeafNode).
 void CompareWithRead(TMadeLeaf& made);
 
 class TApplicationReader {

@@ -52,7 +52,7 @@ bool sameReadLeafText(const QString& a, const QString& b)
 bool sameLeafMarks(const TLeafInfo& made, const TLeafInfo& read)
 {
     if (made.ChecksumVerifyStatus != read.ChecksumVerifyStatus || made.ChecksumVerifyItem != read.ChecksumVerifyItem
-        || made.referSameFile != read.referSameFile || !sameReadLeafText(made.url, read.url))
+        || made.referSameFile != read.referSameFile)
         return false;
     if (!made.HasExtras() && !read.HasExtras()) return true;
     const TLeafExtras& a = made.Extras();
@@ -69,7 +69,7 @@ bool sameLeafAsRead(const TLeafInfo& made, const TLeafInfo& read)
         || !same(made.checksum, read.checksum) || !same(made.title, read.title)
         || !same(made.modified_file, read.modified_file) || !same(made.containerFile, read.containerFile)
         || !same(made.SectionNodeName, read.SectionNodeName) || !same(made.SectionValue, read.SectionValue)
-        || made.SubmInfo != read.SubmInfo || !same(made.OwnerFileName, read.OwnerFileName)
+        || made.SubmInfo != read.SubmInfo || !same(made.OwnerFileName, read.OwnerFileName) || !same(made.url, read.url)
         || !same(made.relativePath, read.relativePath) || made.StudySection != read.StudySection
         || !same(made.OriginalURL, read.OriginalURL))
         return false;

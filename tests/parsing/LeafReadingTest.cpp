@@ -510,10 +510,9 @@ TEST_F(ParserTest, ViewLeafTakesTheReadingRecordOnlyWhereItsElementGivesTheSame)
 
 // The threads that make a view's leaf records ahead compare each with the reading's record as
 // they make it; what the window may set on the reading's record after that (a verified checksum,
-// a cross reference, the location while a tab opens, an actual checksum) is compared when the walk
-// takes the record. A leaf marked after its record was made ahead keeps a record of its own; the
-// others share the reading's: with one thread (from the part's last leaf back) and with three
-// (from its first on).
+// a cross reference, an actual checksum) is compared when the walk takes the record. A leaf
+// marked after its record was made ahead keeps a record of its own; the others share the
+// reading's: with one thread (from the part's last leaf back) and with three (from its first on).
 TEST_F(ParserTest, LeafMarkedAfterItsRecordWasMadeAheadGetsARecordOfItsOwn)
 {
     TSubmissionInfo* seq = addSequence("0000");
@@ -527,7 +526,6 @@ TEST_F(ParserTest, LeafMarkedAfterItsRecordWasMadeAheadGetsARecordOfItsOwn)
         {"verified checksum", [](TLeafInfo& l) { l.ChecksumVerifyStatus = cvsVerifiedSucc; }},
         {"checksum of a backbone", [](TLeafInfo& l) { l.ChecksumVerifyItem = cviBackboneFile; }},
         {"cross reference", [](TLeafInfo& l) { l.referSameFile = true; }},
-        {"location while a tab opens", [](TLeafInfo& l) { l.url = QStringLiteral("/elsewhere/opened.pdf"); }},
         {"actual checksum", [](TLeafInfo& l) { l.EditExtras().ActualChecksum = QStringLiteral("0123abcd"); }},
         {"unmarked after the marked", nullptr},
     };

@@ -203,6 +203,25 @@ void Settle(TFrmMain& w)
     QCoreApplication::processEvents();
 }
 
+// A leaf's url each time the tabs tell the window something (a tab shown, the document that became
+// the active one) and each time the window's events are served, for as long as the watch lasts.
+class UrlWatch {
+public:
+    UrlWatch(TDocumentTabs& tabs, const TLeafInfo& leaf)
+    {
+        const auto look = [this, &leaf] { seen << leaf.url; };
+        QObject::connect(&tabs, &TDocumentTabs::tabsShown, &m_context, look);
+        QObject::connect(&tabs, &TDocumentTabs::activeDocumentShown, &m_context, look);
+        QObject::connect(&m_sampler, &QTimer::timeout, &m_context, look);
+        m_sampler.start(1);
+    }
+    QStringList seen;
+
+private:
+    QObject m_context; // the connections end with the watch
+    QTimer m_sampler;
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -426,7 +445,7 @@ TEST_F(DocumentTabsTest, ALeafHasOneTabAndADeleteLeafNone)
     EXPECT_EQ(Tabs(*w)->tabText(0), leaf->title);
     EXPECT_EQ(Tabs(*w)->PageImageIndex(0), 2);
     EXPECT_EQ(Tabs(*w)->PageTag(0), 0) << "a new leaf that is current shows no status";
-    EXPECT_EQ(leaf->url, leaf->OriginalURL) << "the url is put back after the opening";
+    EXPECT_EQ(leaf->url, leaf->OriginalURL) << "the record keeps its url";
     EXPECT_TRUE(boxes.isEmpty());
 
     w->Documents().OpenDocFile(qos, true);
@@ -450,6 +469,35 @@ TEST_F(DocumentTabsTest, ALeafHasOneTabAndADeleteLeafNone)
     EXPECT_EQ(Tabs(*w)->count(), 2);
     EXPECT_EQ(Tabs(*w)->currentIndex(), 0);
     EXPECT_EQ(w->Documents().GetCurrentPageNum(), 1);
+}
+
+// A leaf's tab is handed the location of its document, here the file its relative reference names
+// in its sequence folder; the leaf's record stays as read, while the tab is made and after.
+TEST_F(DocumentTabsTest, ALeafsTabShowsTheFileOfItsSequenceFolderAndTheRecordStaysAsRead)
+{
+    auto w = window();
+    const QString folder = testsupport::SourceDir() + "/samples/us-application";
+    w->OpenApplicationOrSequence(folder);
+    PItemNodeInfo qos = FindLeafRecord([](const TLeafInfo* l) { return l->ID == "m2-qos-0001"; });
+    ASSERT_NE(qos, nullptr);
+    const TLeafInfo* leaf = qos->LeafInfo;
+    ASSERT_TRUE(QDir::isRelativePath(leaf->xlink_href)) << leaf->xlink_href.toStdString();
+    const QString expected = folder + "/0001/" + leaf->xlink_href;
+    ASSERT_TRUE(QFileInfo(expected).isFile()) << expected.toStdString();
+    const QString url = leaf->url;
+    boxes.clear();
+
+    UrlWatch watch(w->Documents(), *leaf);
+    w->Documents().OpenDocFile(qos, true);
+    Settle(*w);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.value(0).text.toStdString();
+    ASSERT_EQ(Tabs(*w)->count(), 1);
+    TFramePDF* frame = pdfFrame(*w, 0);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(QFileInfo(frame->CurrentFileName()).canonicalFilePath(), QFileInfo(expected).canonicalFilePath());
+    ASSERT_FALSE(watch.seen.isEmpty());
+    EXPECT_EQ(watch.seen, QStringList(watch.seen.size(), url)) << "the record's url while the tab was made";
+    EXPECT_EQ(leaf->url, url);
 }
 
 TEST_F(DocumentTabsTest, TheTabMenuFollowsTheDocumentOfTheTab)
@@ -928,6 +976,40 @@ TEST_F(HandoffDocumentsTest, DownloadedCopiesGoWithTheirTabAndPackageFilesStay)
     EXPECT_EQ(Tabs(*w)->count(), 0);
     EXPECT_FALSE(QFileInfo::exists(copy)) << "the downloaded copy goes with its tab";
     EXPECT_TRUE(QFileInfo::exists(backbone)) << "the package's own file stays";
+}
+
+// In hand-off mode a leaf's tab is handed the server's address of its document, which names the
+// leaf's relative path; the leaf's record keeps its url, while the tab is made (also while the
+// window waits for the download) and after.
+TEST_F(HandoffDocumentsTest, ALeafsTabFetchesItsDocumentByTheServersAddressAndTheRecordStaysAsRead)
+{
+    auto w = start();
+    ASSERT_TRUE(w->IsHandShakeProtocol());
+    PItemNodeInfo item = FindLeafRecord([](const TLeafInfo* l) { return l->relativePath.endsWith(".pdf"); });
+    ASSERT_NE(item, nullptr);
+    const TLeafInfo* leaf = item->LeafInfo;
+    const QString url = leaf->url;
+    const QString relative = QString(leaf->relativePath).replace('/', '\\');
+    QString address;
+    w->Documents().ResolveDocumentLocation(leaf, {leaf->relativePath}, address);
+    ASSERT_NE(address, url) << "the tab's location is not the record's url";
+
+    server.clearRequests();
+    UrlWatch watch(w->Documents(), *leaf);
+    w->Documents().OpenDocFile(item, true);
+    Settle(*w);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
+    ASSERT_EQ(Tabs(*w)->count(), 1);
+    const QList<testsupport::HandoffRequest> requests = server.requestsTo("get-document");
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_TRUE(requests[0].target.endsWith("relativepath=" + relative)) << requests[0].target.toStdString();
+    TOpenFile* doc = w->Documents().GetDocObjOfTab(0);
+    ASSERT_TRUE(doc && doc->TabSheet && doc->TabSheet->findChild<TFramePDF*>());
+    EXPECT_EQ(doc->TabSheet->findChild<TFramePDF*>()->strCachedLocalFileName,
+              packageFolder() + "/" + QString(leaf->relativePath).replace('\\', '/'));
+    ASSERT_FALSE(watch.seen.isEmpty());
+    EXPECT_EQ(watch.seen, QStringList(watch.seen.size(), url)) << "the record's url while the tab was made";
+    EXPECT_EQ(leaf->url, url);
 }
 
 // ---------------------------------------------------------------------------------------------
