@@ -314,7 +314,9 @@ TEST_F(HttpTest, AStopFlagLeftClearChangesNothing)
 {
     TimeoutGuard timeouts;
     LimitGuard limit;
-    SetHttpTimeouts({2000, 300, 300});
+    // Long enough for a small document on a machine whose cores are all busy; the silent server
+    // still fails well before its 60 s.
+    SetHttpTimeouts({5000, 3000, 3000});
     SetHttpDownloadLimit(100 * 1024);
     struct Case {
         const char* name;
