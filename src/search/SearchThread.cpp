@@ -163,8 +163,6 @@ TSubmissionInfo* SequenceOfRow(const TSearchRow& Row)
     }
 }
 
-TSubmissionInfo* SequenceOfNode(const TVirtualNode* Node) { return Node ? SequenceOfRow(SearchRowOf(Node)) : nullptr; }
-
 QString GetNodeBelongingModule(const TVirtualNode* Node)
 {
     for (const TVirtualNode* n = Node; n && n->Parent; n = n->Parent) {
@@ -286,46 +284,6 @@ bool searchRowInSTFFileTags(const TSearchRow& Row, const TSearchOptions& Options
 
 } // namespace
 
-bool SearchNodeInSubmissions(const TVirtualNode* Node, const TSearchOptions& Options)
-{
-    return searchRowInSubmissions(SearchRowOf(Node), Options);
-}
-
-bool SearchNodeInModules(const TVirtualNode* Node, const TSearchOptions& Options)
-{
-    return searchModuleChecked([Node] { return GetNodeBelongingModule(Node); }, Options);
-}
-
-bool SearchNodeInSubmissionTypes(const TVirtualNode* Node, const TSearchOptions& Options, const TSettings& Settings)
-{
-    return searchRowInSubmissionTypes(SearchRowOf(Node), Options, TSearchTypeNames::Of(Settings, Options.Region));
-}
-
-bool SearchNodeInDates(const TVirtualNode* Node, const TSearchOptions& Options)
-{
-    return searchRowInDates(SearchRowOf(Node), Options);
-}
-
-bool SearchNodeInCountries(const TVirtualNode* Node, const TSearchOptions& Options)
-{
-    return searchRowInCountries(SearchRowOf(Node), Options);
-}
-
-bool SearchNodeInM4AndM5(const TVirtualStringTree* Tree, const TVirtualNode* Node, const TSearchOptions& Options)
-{
-    return searchStudyModuleChecked(GetNodeModule(Tree, Node), Options);
-}
-
-bool SearchNodeInSTFCategories(const TVirtualNode* Node, const TSearchOptions& Options)
-{
-    return searchRowInSTFCategories(SearchRowOf(Node), Options);
-}
-
-bool SearchNodeInSTFFileTags(const TVirtualNode* Node, const TSearchOptions& Options)
-{
-    return searchRowInSTFFileTags(SearchRowOf(Node), Options);
-}
-
 bool MatchByDisplay(const QString& Value, const QString& EntryText, const QStringList& Codes,
                     const QStringList& Displays)
 {
@@ -420,19 +378,6 @@ TSearchRow StudySearchRowOf(TVirtualStringTree* Tree, const TVirtualNode* Node)
         row.HasStudyLeaf = HasSTFLeafNode(host ? *host : fallback, Tree, Node);
     }
     return row;
-}
-
-bool IsTocHit(TVirtualNode* Node, const TSearchOptions& Options, const QString& Pattern,
-              const QStringList& FullTextNames, const TSettings& Settings, const TOpenedApplication* Document)
-{
-    return IsTocRowHit(
-        SearchRowOf(Node), [Node] { return GetNodeBelongingModule(Node); }, Options, Pattern, FullTextNames,
-        TSearchTypeNames::Of(Settings, Options.Region), Document);
-}
-
-bool IsStudyHit(TVirtualStringTree* Tree, TVirtualNode* Node, const TSearchOptions& Options, const QString& Pattern)
-{
-    return IsStudyRowHit(StudySearchRowOf(Tree, Node), Options, Pattern);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -101,23 +101,13 @@ TSearchRow SearchRowOf(const TVirtualNode* Node);
 // A row of the study tree, with its module and study documents looked up in the tree.
 TSearchRow StudySearchRowOf(TVirtualStringTree* Tree, const TVirtualNode* Node);
 
-// The sequence of a section or leaf node; for a study-tagging-file leaf, that of its document.
-TSubmissionInfo* SequenceOfNode(const TVirtualNode* Node);
+// The sequence of a section or leaf row; for a study-tagging-file leaf, that of its document.
 TSubmissionInfo* SequenceOfRow(const TSearchRow& Row);
 // "m1" .. "m5": the first two characters of the tag of the section directly below a sequence or
 // current-view node, walking up from the node itself; "" when there is none.
 QString GetNodeBelongingModule(const TVirtualNode* Node);
 // The same for row `Row` of rows gathered in pre-order (each row's Parent names its parent row).
 QString BelongingModuleOfRow(const std::vector<TSearchRow>& Rows, int Row);
-bool SearchNodeInSubmissions(const TVirtualNode* Node, const TSearchOptions& Options);
-bool SearchNodeInModules(const TVirtualNode* Node, const TSearchOptions& Options);
-bool SearchNodeInSubmissionTypes(const TVirtualNode* Node, const TSearchOptions& Options, const TSettings& Settings);
-bool SearchNodeInDates(const TVirtualNode* Node, const TSearchOptions& Options);
-bool SearchNodeInCountries(const TVirtualNode* Node, const TSearchOptions& Options);
-// The study tests: module of the node in the study tree, categories, file tags.
-bool SearchNodeInM4AndM5(const TVirtualStringTree* Tree, const TVirtualNode* Node, const TSearchOptions& Options);
-bool SearchNodeInSTFCategories(const TVirtualNode* Node, const TSearchOptions& Options);
-bool SearchNodeInSTFFileTags(const TVirtualNode* Node, const TSearchOptions& Options);
 // The display match of a sequence value against a settings entry text: the entry's position in
 // the display list gives a code-list entry that holds the value ("|"-separated codes).
 bool MatchByDisplay(const QString& Value, const QString& EntryText, const QStringList& Codes,
@@ -134,10 +124,6 @@ bool IsTocRowHit(const TSearchRow& Row, const std::function<QString()>& Module, 
                  const QString& Pattern, const QStringList& FullTextNames, const TSearchTypeNames& TypeNames,
                  const TOpenedApplication* Document);
 bool IsStudyRowHit(const TSearchRow& Row, const TSearchOptions& Options, const QString& Pattern);
-// The same tests for a tree node (main thread).
-bool IsTocHit(TVirtualNode* Node, const TSearchOptions& Options, const QString& Pattern,
-              const QStringList& FullTextNames, const TSettings& Settings, const TOpenedApplication* Document);
-bool IsStudyHit(TVirtualStringTree* Tree, TVirtualNode* Node, const TSearchOptions& Options, const QString& Pattern);
 
 // ---- The run ----
 

@@ -446,14 +446,18 @@ TEST(SearchNodeTests, CountryFilterLetsCommonDocumentsThrough)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.country);
         TLeafInfo leaf;
+        leaf.title = QStringLiteral("Cover letter");
         leaf.EditExtras().SectionSpecificCountry = QString::fromLatin1(c.country);
-        TVirtualNode node;
-        node.Data.NodeType = ntLeaf;
-        node.Data.LeafInfo = &leaf;
+        TSearchRow row;
+        row.Kind = ntLeaf;
+        row.Leaf = &leaf;
         TSearchOptions o;
         o.FilterCountries = c.filter;
         o.CheckedCountries = c.checked;
-        EXPECT_EQ(SearchNodeInCountries(&node, o), c.expected);
+        EXPECT_EQ(
+            IsTocRowHit(
+                row, [] { return QStringLiteral("m1"); }, o, QStringLiteral("cover"), {}, TSearchTypeNames(), nullptr),
+            c.expected);
     }
 }
 
