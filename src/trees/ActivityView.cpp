@@ -128,16 +128,6 @@ TActivityKey ActivityKeyOf(const TOpenedApplication& Parse, const TSubmissionInf
     return k;
 }
 
-void AddRelatedSequences(const TApplicationInfo& App, TApplicationInfo& Activity, const TSubmissionInfo* S)
-{
-    if (!S) return;
-    for (TSubmissionInfo* M : App.GetSubmissionList())
-        if (M && std::any_of(S->EuEnvelopeList.begin(), S->EuEnvelopeList.end(), [&](const TEuEnvelope* e) {
-                return e && euRelated(e).contains(M->SequenceNumber);
-            }))
-            Activity.AddToSubmissionList(M);
-}
-
 // ---- The index of links ----
 
 struct TActivityLinks::Index {

@@ -82,8 +82,6 @@ private:
 // `Links`: an index of `App` already built (null: one is built for this call).
 std::unique_ptr<TApplicationInfo> MakeActivity(const TOpenedApplication& Parse, const TApplicationInfo& App,
                                                TSubmissionInfo* S, const TActivityLinks* Links = nullptr);
-// The EU start set: every sequence of `App` listed as related in one of S's EU envelopes joins.
-void AddRelatedSequences(const TApplicationInfo& App, TApplicationInfo& Activity, const TSubmissionInfo* S);
 
 // The caption of an activity: the key text of its lowest member (its sequence number when it has
 // no key), then " <" + that member's submission date + " " + its submission type(s) + ">", each
@@ -139,7 +137,6 @@ public:
     // tbAVM1..tbAVM5 (1-5) and tbAVReverse (6).
     QToolButton* ModuleButton(int Tag) const;
     QToolButton* FilterSettingsButton() const { return tbAVFilterSettings; }
-    QLabel* ViewModePanel() const { return RzPnlRAVSubMat; }
     // "&View this section only" of the popup: on for the focused section of the popup's tree,
     // or off again when it is on for that tree. Each group keeps its own mode.
     void Viewthissectiononly2Click();

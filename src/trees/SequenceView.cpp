@@ -8,6 +8,7 @@
 #include "parsing/Envelopes.h"
 #include "parsing/ParseModule.h"
 #include "trees/TreeBuilding.h"
+#include "trees/TreeOperations.h"
 #include "trees/VirtualTree.h"
 
 #include <QBoxLayout>
@@ -177,13 +178,8 @@ bool TSequenceView::PageShown(TOpenedApplication* Document, bool TocHasNodes)
 
 void TSequenceView::cbSequencesListChange(int Index)
 {
-    VSTeCTDSV->setFocus();
-    TVirtualNode* first = VSTeCTDSV->GetFirst();
-    if (!first || Index < 0) return;
-    TVirtualNode* target =
-        Index == 0 ? first : (Index - 1 < first->ChildCount() ? first->Children[Index - 1].get() : nullptr);
+    TVirtualNode* target = GoToSequenceListEntry(VSTeCTDSV, Index);
     if (!target) return;
-    VSTeCTDSV->SetFocusedNode(target);
     const QModelIndex i = VSTeCTDSV->ViewIndexOf(target);
     if (i.isValid()) VSTeCTDSV->scrollTo(i);
 }

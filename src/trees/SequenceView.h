@@ -52,9 +52,6 @@ public:
     // Empties the box and the list of sequences (with the tree, on a new open).
     void Clear();
 
-    QComboBox* GotoBox() const { return cbSequencesList; }
-    const QList<TSubmissionInfo*>& OpenedSubmissionList() const { return m_opened; }
-
 private:
     TVirtualStringTree* VSTeCTDSV;
     QComboBox* cbSequencesList = nullptr;

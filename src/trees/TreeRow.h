@@ -11,8 +11,4 @@
 struct TTreeRow {
     QPointer<TVirtualStringTree> Tree;
     TVirtualNode* Node = nullptr;
-
-    // The node, while the tree lives and the node hangs in it (not below a staging node); null
-    // otherwise. The node must not have been freed: holders clear it when their tree frees it.
-    TVirtualNode* LiveNode() const;
 };

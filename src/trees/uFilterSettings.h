@@ -46,7 +46,6 @@ public:
     void SetChecked(bool checked);
     QDate Date() const;
     void SetDate(const QDate& date);
-    QCheckBox* CheckBox() const { return m_check; }
     QDateEdit* Edit() const { return m_edit; }
 
 private:
