@@ -185,8 +185,6 @@ void PdfView::finishLoad(const std::shared_ptr<PdfViewLoad>& load, std::shared_p
 
 bool PdfView::isLoading() const { return bool(m_load); }
 
-QString PdfView::loadingFileName() const { return m_load ? m_load->fileName : QString(); }
-
 PdfLoadFailure PdfView::loadFailure() const { return m_loadFailure; }
 
 int PdfView::loadsInProgress() { return g_loadsInProgress.load(); }

@@ -59,8 +59,6 @@ public:
     // `password` unlocks a protected document.
     void openInBackground(const QString& fileName, const QString& password = QString());
     bool isLoading() const;
-    // The file being loaded in the background (empty when none).
-    QString loadingFileName() const;
     PdfLoadFailure loadFailure() const;
     // Background loads of all views whose worker still reads its file.
     static int loadsInProgress();

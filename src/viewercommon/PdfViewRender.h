@@ -61,7 +61,6 @@ public:
     int runningCount() const { return int(m_running.size()); }
 
     void setCacheLimit(qint64 bytes);
-    qint64 cacheLimit() const { return qint64(m_cache.maxCost()) * 1024; }
     qint64 cacheUsed() const { return qint64(m_cache.totalCost()) * 1024; }
 
 signals:
