@@ -197,12 +197,6 @@ void TFrmPDFLinks::ShowPDFLinks()
     Timer1->start();
 }
 
-void TFrmPDFLinks::ClearLinks()
-{
-    LinksList.clear();
-    lvPDFLinks->clear();
-}
-
 void TFrmPDFLinks::Timer1Timer()
 {
     Timer1->stop();

@@ -64,7 +64,6 @@ public:
 
     void FormShow();
     void ShowPDFLinks();
-    void ClearLinks();
     void Timer1Timer();
     void lvPDFLinksColumnClick(int Column);
     void lvPDFLinksDblClick(int Row);
