@@ -91,8 +91,6 @@ public:
                                                         const THandoffLocations* locations = nullptr);
 
     TOpenedApplication& Document() const { return m_document; }
-    // The new document of a reader made by the first constructor (null for the others).
-    const std::shared_ptr<TOpenedApplication>& OwnedDocument() const { return m_owned; }
     TDmParse& Catalog() const { return m_catalog; }
     bool OpenStopped() const { return m_stop->load(std::memory_order_relaxed); }
     const std::atomic<bool>& StopFlag() const { return *m_stop; }

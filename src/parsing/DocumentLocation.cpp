@@ -220,12 +220,6 @@ QString GetRelativePathFromURL(const QString& URL, const TLocationContext& Ctx)
     return GetRelativePathFromURL(URL, manager ? manager->EctdNum : QString());
 }
 
-void GetLastURLSegment(const QString& Text, QString& Segment)
-{
-    const QStringList parts = SplitDelimitedText(Text, QLatin1Char('/'));
-    if (!parts.isEmpty()) Segment = parts.last();
-}
-
 QString GetLastPathSegment(const QString& Path)
 {
     const int slash = Path.lastIndexOf(QLatin1Char('\\'));

@@ -46,9 +46,6 @@ QString GetRelativePathFromURL(const QString& URL, const QString& EctdNum);
 // The same with the application number of the context's document ("" without one).
 QString GetRelativePathFromURL(const QString& URL, const TLocationContext& Ctx);
 
-// The last part of `Text` split at "/" (blanks separate parts too, double quotes group);
-// `Segment` unchanged when there is no part.
-void GetLastURLSegment(const QString& Text, QString& Segment);
 // The text after the last "\"; empty when there is none.
 QString GetLastPathSegment(const QString& Path);
 // The text between the first "(" and the first ")" when "(" comes first; else empty.

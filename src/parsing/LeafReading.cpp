@@ -150,19 +150,6 @@ QString TDmParse::GetHrefFolder(const QString& Path)
     return slash < 0 ? QString() : p.left(slash + 1);
 }
 
-QString TDmParse::GetNodeAttributeText(const xml::Node& Node, const QString& AttrName)
-{
-    if (!Node) return {};
-    return Node.attribute(AttrName);
-}
-
-QString TDmParse::GetNodeTextByName(const xml::Node& Node, const QString& Name)
-{
-    if (!Node) return {};
-    if (Name.trimmed().isEmpty() || Node.name().compare(Name, Qt::CaseInsensitive) == 0) return Node.text();
-    return {};
-}
-
 xml::Node TDmParse::FindSectionAncestor(const xml::Node& Node)
 {
     if (!Node) return {};

@@ -98,9 +98,6 @@ public:
     static QString GetAbsolutePathEx(const QString& BasePath, const QString& RelativePath);
     // The folder part of a path, "/" separated, with its trailing "/"; "" when there is none.
     static QString GetHrefFolder(const QString& Path);
-    static QString GetNodeAttributeText(const xml::Node& Node, const QString& AttrName);
-    // The node's text when `Name` is blank or the node is so named (ignoring case); else "".
-    static QString GetNodeTextByName(const xml::Node& Node, const QString& Name);
     // The nearest ancestor element not named "leaf" (any case); null when none.
     static xml::Node FindSectionAncestor(const xml::Node& Node);
     // The text between the first "[country: " and the next "]"; "" when either is missing.

@@ -314,17 +314,3 @@ std::unique_ptr<TEu20Envelope> CreateEU20Envelope(const xml::Node& node, const Q
     }
     return envelope;
 }
-
-std::unique_ptr<TEuEnvelope> CreateEUEnvelope(const xml::Node& node, const QString& version, const QString& mapDir)
-{
-    if (version < QLatin1String("3.0")) return CreateEU20Envelope(node, version);
-    if (!EU30MapVersion(version).isEmpty()) return CreateEU30Envelope(node, version, mapDir);
-    return nullptr;
-}
-
-std::unique_ptr<TGCEnvelope> CreateGCEnvelope(const xml::Node& node, const QString& version, const QString& mapDir)
-{
-    if (version == QLatin1String("1.0")) return CreateGC10Envelope(node, version, mapDir);
-    if (version == QLatin1String("1.1")) return CreateGC15Envelope(node, version, mapDir);
-    return nullptr;
-}

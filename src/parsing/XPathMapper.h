@@ -78,10 +78,3 @@ std::unique_ptr<TUS33Admin> CreateUS33Admin(const xml::Node& node, const QString
 
 // EU envelopes before module 1 version 3.0 are walked by hand, not mapped (RegionalWalks.cpp).
 std::unique_ptr<TEu20Envelope> CreateEU20Envelope(const xml::Node& node, const QString& version);
-
-// Version choosers. EU: a version ordinally below "3.0" (the empty one included) by the hand
-// walk, "3.0" to "3.0.4" by the map (EU30MapVersion), any other none. GCC: "1.0" and "1.1", any other none.
-std::unique_ptr<TEuEnvelope> CreateEUEnvelope(const xml::Node& node, const QString& version,
-                                              const QString& mapDir = QString());
-std::unique_ptr<TGCEnvelope> CreateGCEnvelope(const xml::Node& node, const QString& version,
-                                              const QString& mapDir = QString());

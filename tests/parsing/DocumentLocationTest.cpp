@@ -68,24 +68,6 @@ TEST(DocumentLocationText, EncodePathStrAndPathParameter)
 
 TEST(DocumentLocationText, Segments)
 {
-    struct Case {
-        const char* text;
-        const char* initial;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {"http://h/a/b/report.pdf", "x", "report.pdf"},
-        {"http://h/a/b/my report.pdf", "x", "report.pdf"}, // blanks separate parts too
-        {"\"a/b c\"", "x", "a/b c"}, // double quotes group
-        {"http://h/a/", "x", ""},
-        {"   ", "unchanged", "unchanged"},
-        {"", "unchanged", "unchanged"},
-    };
-    for (const Case& c : cases) {
-        QString segment = c.initial;
-        GetLastURLSegment(c.text, segment);
-        EXPECT_EQ(segment, c.expected) << c.text;
-    }
     EXPECT_EQ(GetLastPathSegment("0000\\m1\\us\\cover.pdf"), "cover.pdf");
     EXPECT_EQ(GetLastPathSegment("0000/m1/cover.pdf"), "");
     EXPECT_EQ(GetTextInParentheses("New Drug Application (NDA) (x)"), "NDA");

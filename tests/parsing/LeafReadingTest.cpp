@@ -114,16 +114,6 @@ TEST(LeafPaths, NodeHelpers)
     EXPECT_EQ(TDmParse::FindSectionAncestor(leaf.firstChildElement("title")), root);
     EXPECT_TRUE(TDmParse::FindSectionAncestor(root).isNull());
     EXPECT_TRUE(TDmParse::FindSectionAncestor(xml::Node()).isNull());
-
-    EXPECT_EQ(TDmParse::GetNodeAttributeText(root, "a"), "1");
-    EXPECT_EQ(TDmParse::GetNodeAttributeText(root, "b"), "");
-    EXPECT_EQ(TDmParse::GetNodeAttributeText(xml::Node(), "a"), "");
-
-    const xml::Node title = leaf.firstChildElement("title");
-    EXPECT_EQ(TDmParse::GetNodeTextByName(title, "TITLE"), "T");
-    EXPECT_EQ(TDmParse::GetNodeTextByName(title, "  "), "T");
-    EXPECT_EQ(TDmParse::GetNodeTextByName(title, "name"), "");
-    EXPECT_EQ(TDmParse::GetNodeTextByName(xml::Node(), ""), "");
 }
 
 TEST(LeafPaths, WideStrReplace)

@@ -804,7 +804,7 @@ TEST_F(RegionalWalkTest, EUEnvelopesOfVersions14And20)
         const xml::Node root = load(app("0001/m1/eu/eu-regional.xml"), c.text);
         std::vector<std::unique_ptr<TEuEnvelope>> read;
         for (const xml::Node& envelope : root.firstChildElement("eu-envelope").childElements("envelope"))
-            if (auto e = CreateEUEnvelope(envelope, c.version)) read.push_back(std::move(e));
+            if (auto e = CreateEU20Envelope(envelope, c.version)) read.push_back(std::move(e));
         ASSERT_EQ(read.size(), c.envelopes.size()) << "the common envelope gives none";
         for (std::size_t i = 0; i < read.size(); ++i) {
             SCOPED_TRACE(i);
