@@ -107,20 +107,6 @@ TModelStore& ModelStore()
 }
 
 // ------------------------------------------------------------------------------------------
-// TSectionInfo
-
-QString TSectionInfo::MakeCompositeName(const QString& title, const std::vector<TPropertyValueObject*>& values)
-{
-    QStringList shown;
-    for (const TPropertyValueObject* v : values)
-        if (v && !v->Value.isEmpty()) shown.append(v->Value);
-    if (shown.isEmpty()) return title;
-    return title + QStringLiteral(" <") + shown.join(QStringLiteral(", ")) + QLatin1Char('>');
-}
-
-void TSectionInfo::UpdateCompositeName() { CompositeName = MakeCompositeName(FriendlyName, PropertyValueObjectList); }
-
-// ------------------------------------------------------------------------------------------
 // TApplicationInfo
 
 TApplicationInfo::TApplicationInfo() = default;
@@ -324,12 +310,6 @@ void TBackboneInfoManager::AddToBackboneInfoList(TBackboneInfo* BackboneInfo)
 
 void TBackboneInfoManager::ClearBackboneInfoList() { BackboneInfoList.clear(); }
 
-void TBackboneInfoManager::DeleteBackboneInfoIndex(int Index)
-{
-    if (Index < 0 || Index >= GetBackboneInfoCount()) return;
-    BackboneInfoList.erase(BackboneInfoList.begin() + Index);
-}
-
 TBackboneInfo* TBackboneInfoManager::GetBackboneInfoByIndex(int Index) const
 {
     if (Index < 0 || Index >= GetBackboneInfoCount()) return nullptr;
@@ -446,11 +426,6 @@ void TLeafInfo::SetApplicationVersion(const QString& text)
     editShared([&text](TLeafSharedTexts& t) { t.application_version = text; });
 }
 
-void TLeafInfo::SetElementName(const QString& text)
-{
-    editShared([&text](TLeafSharedTexts& t) { t.elementName = text; });
-}
-
 void TLeafInfo::SetParentSecProperties(const QString& text)
 {
     editShared([&text](TLeafSharedTexts& t) { t.parentSecProperties = text; });
@@ -460,11 +435,6 @@ bool TLeafInfo::IsPdf() const
 {
     const QStringView name = url.endsWith(QLatin1Char('}')) ? QStringView(url).chopped(1) : QStringView(url);
     return name.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
-}
-
-void TLeafInfo::SetRareAttributes(TLeafRareAttributes attributes)
-{
-    editShared([&attributes](TLeafSharedTexts& t) { t.rare = std::move(attributes); });
 }
 
 const TCategoryNode& TItemNodeInfo::CategoryNodeInfo() const

@@ -149,14 +149,6 @@ template <class P> struct TTextObject {
 template <class T> using TTextObjectList = std::vector<TTextObject<T*>>;
 template <class T> using TOwnedTextObjectList = std::vector<TTextObject<std::unique_ptr<T>>>;
 
-// Index of the first entry whose text equals `text`; -1 when none.
-template <class L> int IndexOfText(const L& list, const QString& text, Qt::CaseSensitivity cs = Qt::CaseInsensitive)
-{
-    for (std::size_t i = 0; i < list.size(); ++i)
-        if (list[i].Text.compare(text, cs) == 0) return int(i);
-    return -1;
-}
-
 class TApplicationInfo;
 class TSubmissionInfo;
 class TSectionInfo;
@@ -279,12 +271,6 @@ public:
     TSectionInfo* parentSectionInfo = nullptr;
     TChildeCTDList ChildECTDsList;
     std::vector<TLeafInfo*> LeafNodesInStudyLvlList;
-
-    // `title` followed by the non-empty attribute values as " <v1, v2>"; the title alone when
-    // no value is non-empty.
-    static QString MakeCompositeName(const QString& title, const std::vector<TPropertyValueObject*>& values);
-    // CompositeName := FriendlyName with the values of PropertyValueObjectList.
-    void UpdateCompositeName();
 };
 
 // A part of a record that few records fill, made on its first write: until then it costs one
@@ -403,7 +389,6 @@ public:
     void SetChecksumType(const QString& text);
     void SetXlinkType(const QString& text);
     void SetApplicationVersion(const QString& text);
-    void SetElementName(const QString& text);
     void SetParentSecProperties(const QString& text);
     // All of them at once: shared with `like` when it has the same, else with a leaf made on this
     // thread just before that has the same.
@@ -420,7 +405,6 @@ public:
     const QString& keywords() const { return shared().rare.keywords; }
     const QString& xmlns_xlink() const { return shared().rare.xmlns_xlink; }
     const QString& xml_lang() const { return shared().rare.xml_lang; }
-    void SetRareAttributes(TLeafRareAttributes attributes);
     // The document is a PDF: its address ends in ".pdf" (any case), a closing "}" after it
     // ignored.
     bool IsPdf() const;
@@ -563,7 +547,6 @@ public:
 
     void AddToBackboneInfoList(TBackboneInfo* BackboneInfo);
     void ClearBackboneInfoList();
-    void DeleteBackboneInfoIndex(int Index);
     // nullptr for an index outside the list.
     TBackboneInfo* GetBackboneInfoByIndex(int Index) const;
     int GetBackboneInfoCount() const;
@@ -846,14 +829,6 @@ public:
     // A null date-time is an open end.
     QDateTime SubmDateFrom;
     QDateTime SubmDateTo;
-};
-
-class TOperationFilter {
-public:
-    bool NewFilter = false;
-    bool AppendFilter = false;
-    bool ReplaceFilter = false;
-    bool DeleteFilter = false;
 };
 
 class TReguActListItem;

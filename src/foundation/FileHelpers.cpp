@@ -19,8 +19,6 @@ namespace {
 
 constexpr qint64 kCopyBlock = 8192;
 
-bool hasWildcard(const QString& name) { return name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?')); }
-
 } // namespace
 
 int GetFileAttributes(const QString& fileName)
@@ -37,24 +35,6 @@ int GetFileAttributes(const QString& fileName)
 }
 
 bool FileHasAttr(const QString& fileName, int attr) { return (GetFileAttributes(fileName) & attr) == attr; }
-
-qint64 FindFileSize(const QString& fileName)
-{
-    if (fileName.isEmpty()) return -1;
-    const QFileInfo full(QFileInfo(paths::ToDiskPath(fileName)).absoluteFilePath());
-    QFileInfo match;
-    if (hasWildcard(full.fileName())) {
-        const QStringList names = paths::SortedEntryNames(
-            full.absolutePath(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-            {full.fileName()});
-        if (names.isEmpty()) return -1;
-        match = QFileInfo(full.absolutePath() + QLatin1Char('/') + names.first());
-    } else {
-        match = full;
-    }
-    if (!match.exists()) return -1;
-    return match.isDir() ? 0 : match.size();
-}
 
 void CopyFileBuffered(const QString& fileName, const QString& destName)
 {

@@ -26,10 +26,6 @@ int GetFileAttributes(const QString& fileName);
 // no attributes, so it passes only for an empty `attr`. Never throws.
 bool FileHasAttr(const QString& fileName, int attr);
 
-// Size in bytes of the first match of the name (wildcards "*" and "?" allowed in the last part;
-// folders match too and count 0 bytes); -1 when nothing matches. Never throws.
-qint64 FindFileSize(const QString& fileName);
-
 // Copies `fileName` to `destName` in blocks of 8192 bytes. When `destName` is an existing folder
 // the file keeps its name inside it. Throws std::runtime_error "Cannot open file <source>" or
 // "Cannot create file <destination>"; read and write errors inside the copy end the copy

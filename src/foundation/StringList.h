@@ -31,11 +31,6 @@ public:
     }
 
     Qt::CaseSensitivity caseSensitivity() const { return m_cs; }
-    void setCaseSensitivity(Qt::CaseSensitivity cs)
-    {
-        m_cs = cs;
-        dropIndex();
-    }
 
     int count() const { return int(m_items.size()); }
     bool isEmpty() const { return m_items.isEmpty(); }

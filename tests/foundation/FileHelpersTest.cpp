@@ -94,33 +94,6 @@ TEST(CopyFileBuffered, OntoItselfLeavesTheFileUnchanged)
     EXPECT_EQ(ReadFile(dir.filePath("same.bin")), content);
 }
 
-TEST(FindFileSize, SizesOfFilesFoldersAndPatterns)
-{
-    QTemporaryDir dir;
-    WriteFile(dir.filePath("empty.txt"), "");
-    WriteFile(dir.filePath("b.pdf"), patternBytes(1234));
-    WriteFile(dir.filePath("c.pdf"), patternBytes(10));
-    QDir(dir.path()).mkpath("sub");
-    EXPECT_EQ(FindFileSize(dir.filePath("missing.txt")), -1);
-    EXPECT_EQ(FindFileSize(dir.filePath("empty.txt")), 0);
-    EXPECT_EQ(FindFileSize(dir.filePath("b.pdf")), 1234);
-    EXPECT_EQ(FindFileSize(dir.filePath("sub")), 0);
-    EXPECT_EQ(FindFileSize(dir.filePath("*.pdf")), 1234) << "the first match by name";
-    EXPECT_EQ(FindFileSize(dir.filePath("*.doc")), -1);
-    EXPECT_EQ(FindFileSize(QString()), -1);
-}
-
-TEST(FindFileSize, SizesBeyondThirtyTwoBits)
-{
-    QTemporaryDir dir;
-    QFile f(dir.filePath("big.bin"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    const qint64 big = qint64(3) * 1024 * 1024 * 1024;
-    if (!f.resize(big)) GTEST_SKIP() << "no sparse file here";
-    f.close();
-    EXPECT_EQ(FindFileSize(dir.filePath("big.bin")), big);
-}
-
 TEST(FileHasAttr, EveryBitMustBeSet)
 {
     QTemporaryDir dir;

@@ -300,48 +300,12 @@ TEST(ModelLookup, BackboneListPointsWithoutOwning)
         b[i]->seqFolderName = QString::number(i).rightJustified(4, '0');
         manager.AddToBackboneInfoList(b[i]);
     }
-    manager.DeleteBackboneInfoIndex(1);
-    manager.DeleteBackboneInfoIndex(3);
-    ASSERT_EQ(manager.GetBackboneInfoCount(), 2);
-    EXPECT_EQ(manager.GetBackboneInfoByIndex(1), b[2]);
-    EXPECT_EQ(manager.GetBackboneInfoByIndex(2), nullptr);
+    ASSERT_EQ(manager.GetBackboneInfoCount(), 3);
+    EXPECT_EQ(manager.GetBackboneInfoByIndex(1), b[1]);
+    EXPECT_EQ(manager.GetBackboneInfoByIndex(3), nullptr);
     manager.ClearBackboneInfoList();
     EXPECT_EQ(manager.GetBackboneInfoCount(), 0);
     EXPECT_EQ(b[1]->seqFolderName, "0001");
-}
-
-// ------------------------------------------------------------------------------------------ composite names
-
-TEST(ModelCompositeName, TitleWithShownAttributeValues)
-{
-    const struct {
-        const char* title;
-        std::vector<const char*> values;
-        const char* expected;
-    } cases[] = {
-        {"Module 1", {}, "Module 1"},
-        {"Drug Substance", {"aspirin", "Bayer"}, "Drug Substance <aspirin, Bayer>"},
-        {"Drug Product", {"tablet", "", "10 mg"}, "Drug Product <tablet, 10 mg>"},
-        {"Specific", {"", ""}, "Specific"},
-        {"\xE5\x93\x81\xE8\xB3\xAA",
-         {"\xE9\x8C\xA0\xE5\x89\xA4"},
-         "\xE5\x93\x81\xE8\xB3\xAA <\xE9\x8C\xA0\xE5\x89\xA4>"},
-        {"", {"fr"}, " <fr>"},
-    };
-    for (const auto& c : cases) {
-        TModelStore store;
-        TSectionInfo section;
-        section.FriendlyName = U(c.title);
-        for (const char* v : c.values) {
-            auto* p = store.New<TPropertyValueObject>();
-            p->PropertyName = "name";
-            p->Value = U(v);
-            section.PropertyValueObjectList.push_back(p);
-        }
-        section.UpdateCompositeName();
-        EXPECT_EQ(section.CompositeName, U(c.expected));
-        EXPECT_EQ(section.FriendlyName, U(c.title)) << "the bare title stays";
-    }
 }
 
 // ------------------------------------------------------------------------------------------ submission types

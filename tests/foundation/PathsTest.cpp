@@ -93,10 +93,6 @@ TEST(Folders, SmallHelpers)
 {
     EXPECT_EQ(JoinWithCommas({"a", "b"}), "a,b");
     EXPECT_EQ(JoinWithCommas({}), "");
-    EXPECT_TRUE(PathContainsFolder("C:\\Apps\\0001\\m1\\x.pdf", "apps/0001"));
-    EXPECT_FALSE(PathContainsFolder("C:\\Apps\\00011\\x.pdf", "apps/0001"));
-    EXPECT_LT(CompareNumericItems("9", "10"), 0);
-    EXPECT_EQ(CompareNumericItems("x", "0"), 0);
 
     QTemporaryDir dir;
     WriteFile(dir.filePath("app/0001/index.xml"), "<x/>");

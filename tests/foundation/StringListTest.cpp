@@ -66,8 +66,6 @@ TEST_P(StringListRules, CaseSensitiveListsKeepNamesApart)
     EXPECT_EQ(list.value("Name"), "upper");
     EXPECT_EQ(list.value("name"), "lower");
     EXPECT_EQ(list.value("NAME"), "");
-    list.setCaseSensitivity(Qt::CaseInsensitive);
-    EXPECT_EQ(list.value("NAME"), "upper") << "changing the rule takes effect at once";
 }
 
 INSTANTIATE_TEST_SUITE_P(ShortAndLong, StringListRules, ::testing::Values(0, 200),
