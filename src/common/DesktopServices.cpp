@@ -430,17 +430,6 @@ QString defaultBrowserEntry()
 
 } // namespace
 
-QString DesktopServices::webBrowserRoad()
-{
-    const QStringList viaVariable = webBrowserCommand(qEnvironmentVariable("BROWSER"), QString(), QStringLiteral("x"),
-                                                      FindProgram, [](const QString&) { return QString(); });
-    if (!viaVariable.isEmpty()) return QStringLiteral("BROWSER");
-    return webBrowserCommand(QString(), defaultBrowserEntry(), QStringLiteral("x"), FindProgram, desktopEntryProgram)
-               .isEmpty()
-        ? QString()
-        : QStringLiteral("default web browser");
-}
-
 bool DesktopServices::openFileInWebBrowser(const QString& path)
 {
     if (!isOpenableLaunchTarget(path)) {

@@ -59,9 +59,6 @@ public:
     static QStringList webBrowserCommand(const QString& browserVariable, const QString& defaultEntry,
                                          const QString& url, const std::function<QString(const QString&)>& findProgram,
                                          const std::function<QString(const QString&)>& entryProgram);
-    // The road openFileInWebBrowser takes on this desktop, for the program's notes: "BROWSER",
-    // "default web browser" or "" when there is none.
-    static QString webBrowserRoad();
 
     // True for well-formed http and https addresses with a host and for mailto addresses.
     static bool isAllowedWebAddress(const QString& address);

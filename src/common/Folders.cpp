@@ -88,11 +88,6 @@ QString GetAppBuildNumber() { return GetAppVersion().section(QLatin1Char('.'), 3
 
 QString JoinWithCommas(const QStringList& items) { return items.join(QLatin1Char(',')); }
 
-bool PathContainsFolder(const QString& path, const QString& folder)
-{
-    return paths::ToDiskPath(path).contains(folder + QLatin1Char('/'), Qt::CaseInsensitive);
-}
-
 QString GetParentFolderPath(const QString& path)
 {
     QString p = paths::ToDocumentPath(path);
@@ -100,16 +95,6 @@ QString GetParentFolderPath(const QString& path)
     const int last = p.lastIndexOf(QLatin1Char('\\'));
     if (QFileInfo::exists(paths::ToDiskPath(p) + QStringLiteral("/index.xml"))) return last >= 0 ? p.left(last + 1) : p;
     return last >= 0 ? p.left(last) : p;
-}
-
-int CompareNumericItems(const QString& a, const QString& b)
-{
-    bool okA = false, okB = false;
-    int va = a.toInt(&okA);
-    int vb = b.toInt(&okB);
-    if (!okA) va = 0;
-    if (!okB) vb = 0;
-    return va < vb ? -1 : (va > vb ? 1 : 0);
 }
 
 QString FormatFileSize(qint64 size)

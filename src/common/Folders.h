@@ -33,13 +33,9 @@ QString GetAppVersion();
 QString GetAppBuildNumber();
 
 QString JoinWithCommas(const QStringList& items);
-// True when `path` (either separator) contains `folder` + "/", ignoring case.
-bool PathContainsFolder(const QString& path, const QString& folder);
 // Parent of a folder in the model's "\" form: with a trailing "\" when `path` is a sequence
 // folder (holds index.xml), without one otherwise.
 QString GetParentFolderPath(const QString& path);
-// Sort order of two texts by their integer values (a non-integer counts as 0).
-int CompareNumericItems(const QString& a, const QString& b);
 
 // Human-readable size ("1,024 Bytes", "1.0 KB", "1.0 MB"); `missingText` for a missing file.
 QString FormatFileSize(qint64 size);

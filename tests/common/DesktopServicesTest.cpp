@@ -448,7 +448,6 @@ TEST(DesktopServicesBrowser, ALocalDocumentGoesToTheBrowserNotToItsOwnProgram)
     UrlHandlers handlers({"file"});
     {
         ScopedEnv browser("BROWSER", "webview --private %s");
-        EXPECT_EQ(DesktopServices::webBrowserRoad(), "BROWSER");
         ASSERT_TRUE(DesktopServices::instance()->openFileInWebBrowser(file));
         ASSERT_TRUE(QTest::qWaitFor([&] { return RecordedArguments(record).size() == 2; }, 5000));
         EXPECT_EQ(RecordedArguments(record), (QStringList{"--private", url}));
@@ -456,7 +455,6 @@ TEST(DesktopServicesBrowser, ALocalDocumentGoesToTheBrowserNotToItsOwnProgram)
     QFile::remove(record);
     {
         ScopedEnv browser("BROWSER", "");
-        EXPECT_EQ(DesktopServices::webBrowserRoad(), "default web browser");
         ASSERT_TRUE(DesktopServices::instance()->openFileInWebBrowser(file));
         ASSERT_TRUE(QTest::qWaitFor([&] { return RecordedArguments(record).size() == 2; }, 5000));
         EXPECT_EQ(RecordedArguments(record), (QStringList{"test-browser.desktop", url}));

@@ -59,9 +59,6 @@ public:
     QPushButton* CancelButton() const { return m_cancelButton; }
     QList<QPushButton*> Buttons() const { return m_buttons; }
 
-    // The message text as shown (after web addresses were broken into lines).
-    QString MessageText() const { return m_messageText; }
-
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
