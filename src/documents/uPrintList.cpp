@@ -149,8 +149,6 @@ private:
 
 } // namespace
 
-void SetPrintPagesPending(bool pending) { g_pending = pending; }
-
 TPrintCandidate PrintCandidateOf(TLeafInfo* Leaf, bool HandShakeProtocol, const TLocationContext& Ctx)
 {
     TPrintCandidate c;

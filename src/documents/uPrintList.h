@@ -143,6 +143,3 @@ private:
 };
 
 extern TFrmPrintList* FrmPrintList;
-
-// Page counting runs on the next showing only after a document was added in local mode.
-void SetPrintPagesPending(bool pending);
