@@ -375,11 +375,6 @@ QString GetSectionFilterSettingsFileName(const TOpenedApplication& Doc)
     return QStringLiteral("US_FiltersSettings.xml");
 }
 
-QString GetSectionFilterSettingsFileFullName(const TOpenedApplication& Doc)
-{
-    return GetSectionFilterSettingsDir() + GetSectionFilterSettingsFileName(Doc);
-}
-
 QString TDmParse::GetSectionPathName(const TSectionInfo* SectionInfo)
 {
     if (!SectionInfo) return QString();
@@ -394,5 +389,3 @@ QString TDmParse::GetStrFromOleVariant(const QVariant& OleValue)
     if (!OleValue.isValid() || OleValue.isNull()) return QString();
     return OleValue.toString();
 }
-
-QString TDmParse::GetStringFromOleVariant(const QVariant& OleValue) { return GetStrFromOleVariant(OleValue); }

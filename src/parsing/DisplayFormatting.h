@@ -36,6 +36,5 @@ QString GetFormattedLeafTitle(const TOpenedApplication& Doc, PItemNodeInfo ItemN
 // The application numbers of an EU envelope, each followed by a blank (or the application
 // folder), and its sequence number.
 QString GetEUEnvelopECTDNumbers(const TOpenedApplication& Doc, const TEuEnvelope* EuEnvelope);
-// The section-filter settings file of the document's region, and the program's default copy.
+// The name of the section-filter settings file of the document's region.
 QString GetSectionFilterSettingsFileName(const TOpenedApplication& Doc);
-QString GetSectionFilterSettingsFileFullName(const TOpenedApplication& Doc);

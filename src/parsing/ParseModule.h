@@ -89,7 +89,6 @@ public:
     // A section's tag name followed by "_" + each non-empty attribute value.
     static QString GetSectionPathName(const TSectionInfo* SectionInfo);
     static QString GetStrFromOleVariant(const QVariant& OleValue);
-    static QString GetStringFromOleVariant(const QVariant& OleValue);
 
     // ---- Path, element and text helpers (LeafReading.cpp, LeafLists.cpp); any thread ----
 

@@ -372,8 +372,6 @@ TEST_F(DisplayTest, SectionFilterSettingsFileOfTheOpenRegion)
         if (c.type != btApplication && c.type != btSubmission) p.ApplicationInfo->Region = c.region;
         EXPECT_EQ(GetSectionFilterSettingsFileName(p.Document()), QString(c.file)) << c.region << " " << c.type;
     }
-    EXPECT_EQ(GetSectionFilterSettingsFileFullName(p.Document()),
-              testsupport::SourceDir() + "/system/SectionFilterSettingsFile/US_FiltersSettings.xml");
 }
 
 TEST_F(DisplayTest, EnvelopeNumbersAndSectionPathNames)
@@ -402,5 +400,5 @@ TEST_F(DisplayTest, EnvelopeNumbersAndSectionPathNames)
     EXPECT_EQ(TDmParse::GetSectionPathName(&section), "m3-2-s-drug-substance_paracetamol_Acme");
     EXPECT_EQ(TDmParse::GetSectionPathName(nullptr), "");
     EXPECT_EQ(TDmParse::GetStrFromOleVariant(QVariant()), "");
-    EXPECT_EQ(TDmParse::GetStringFromOleVariant(QVariant(42)), "42");
+    EXPECT_EQ(TDmParse::GetStrFromOleVariant(QVariant(42)), "42");
 }
