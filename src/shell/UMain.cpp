@@ -265,17 +265,12 @@ void TFrmMain::FormCreate()
     }
 
     // Program-wide objects.
-    OsAndIEVersion = QStringLiteral("NO_XP_IE8");
     PDFViewerHandleList.clear();
-    AllNotesList.clear();
-    CurrentNotesList.clear();
     delete TesselGlobalInstance;
     TesselGlobalInstance = new TTesselGlobal(nullptr);
     CreateReviewControl();
     CreateReviewJobs();
     eCTDAppList.clear();
-    ShowingApplistType = altAll;
-    aSequenceLvlFilteredNodesList.clear();
 }
 
 void TFrmMain::ApplyInstallationLanguage()
@@ -343,8 +338,6 @@ void TFrmMain::FormShow()
 
     // No build under way; the table of contents shown.
     isBuildingTOC = false;
-    BuildingStudyView = false;
-    currentGroupIndex = 0;
     m_nav->ShowPage(TNavigationPane::pgTOC);
     pnlAllLeftResize();
 
@@ -632,16 +625,8 @@ bool TFrmMain::FormCloseQuery()
     if (ChecksumControl) ChecksumControl->Stop();
     if (SearchControl) SearchControl->btnStopSearchExClick();
     if (AppListControl) AppListControl->StopDiscovery();
-    if (ShownApplication() && ShownApplication()->BackboneInfoManager->BackboneType == btApplication
-        && (!threadRSEnd || !threadFVRSEnd)) {
-        for (QThread* t : std::as_const(threadList))
-            if (t && !t->isFinished()) t->requestInterruption();
-        if (aThreadFVReferencedSame && !aThreadFVReferencedSame->isFinished())
-            aThreadFVReferencedSame->requestInterruption();
-    }
     // The viewers started from here whose caption is still the one remembered.
     CloseViewerWindows(PDFViewerHandleList);
-    aSequenceLvlFilteredNodesList.clear();
     return true;
 }
 
@@ -674,8 +659,6 @@ void TFrmMain::FormDestroy()
     for (TWorker* w : reviewStartupWorkers(*this)) w->Shutdown();
     if (ReviewControl) ReviewControl->Shutdown();
     StopWorkerThreads();
-    for (QThread* t : std::as_const(threadList))
-        if (t) t->requestInterruption();
     WaitForWorkerThreads();
 
     m_documents->CloseAllTabs1Click(nullptr);
@@ -690,22 +673,13 @@ void TFrmMain::FormDestroy()
     DestroyReviewJobs();
     delete TesselGlobalInstance;
     TesselGlobalInstance = nullptr;
-    AllNotesList.clear();
-    CurrentNotesList.clear();
     m_treeState.ClearFilteredReviewNames();
     m_treeState.HiddenBySectionOnly().Clear();
-    ValidationResultItems.clear();
-    GotoNodeList.clear();
-    STFFileNameList.clear();
     BrokenSubmissionsInfoList.clear();
-    HistoryList.clear();
-    qDeleteAll(FolderStructList);
-    FolderStructList.clear();
     FreeBookmarkListItems();
     if (lvOfflineList) lvOfflineList->clear();
     m_treeState.ClearCrossReferencedLeaves();
     m_treeState.ClearHiddenByFilters();
-    threadList.clear();
     // Every holder drops what it holds of the application shown, which then goes; it refers to
     // the catalog, which goes after it.
     m_hub.Replace(nullptr);
@@ -713,7 +687,6 @@ void TFrmMain::FormDestroy()
     m_handoff->FreeHandshakeMessage();
     PDFViewerHandleList.clear();
     eCTDAppList.clear();
-    aSequenceLvlFilteredNodesList.clear();
 }
 
 void TFrmMain::FreeBookmarkListItems()

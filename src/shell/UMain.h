@@ -36,7 +36,6 @@ class QStackedWidget;
 class QStatusBar;
 class QTabWidget;
 class QTextBrowser;
-class QThread;
 class QToolBar;
 class QToolButton;
 class QTreeView;
@@ -158,9 +157,6 @@ using THomePagePresenter = std::function<void(const QUrl& address)>;
 void SetHomePagePresenter(THomePagePresenter presenter);
 
 // ---------------------------------------------------------------------------------------------
-
-// Which application list the list pane shows.
-enum TShowApplistType { altAll, altFavorites, altRecent };
 
 class TFrmMain : public QMainWindow, public TMainWindowServices, public TOpenFolderHost {
     Q_OBJECT
@@ -307,7 +303,6 @@ public:
     // ---- The window's parts, for its companion windows and the tests ----
     QWidget* PdfLinksWindow() const { return FrmPDFLinks; }
     qint64 StartTime() const { return timeBegin; }
-    TShowApplistType ShownAppListType() const { return ShowingApplistType; }
     bool IsBuildingToc() const { return isBuildingTOC; }
     bool CrossReferenceRunEnded() const { return threadRSEnd; }
     bool SharedFileRunEnded() const { return threadFVRSEnd; }
@@ -595,31 +590,18 @@ private:
 
     // ---- Own state ----
     QWidget* FrmPDFLinks = nullptr;
-    QList<PVirtualNode> aSequenceLvlFilteredNodesList;
     qint64 timeBegin = 0;
     TFrmLoading* frmLoading = nullptr;
-    TShowApplistType ShowingApplistType = altAll;
     PVirtualNode JumpToNode = nullptr;
     QStringList PDFViewerHandleList;
-    QString OsAndIEVersion;
     bool isBuildingTOC = false;
     bool threadRSEnd = true;
     bool threadFVRSEnd = true;
-    QList<QThread*> threadList;
-    QPointer<QThread> aThreadFVReferencedSame;
-    bool isDblClickOnSTFComposite = false;
-    int currentGroupIndex = 0;
-    QList<TNeESCumulative*> FolderStructList; // owned with its entries
-    QList<PVirtualNode> GotoNodeList;
     bool LoadSTFView = true;
-    bool BuildingStudyView = false;
     std::vector<std::unique_ptr<TProviderApp>> eCTDAppList;
     QStringList ReviewStatusList;
-    std::vector<std::unique_ptr<TModelObject>> AllNotesList, CurrentNotesList;
     bool needToRefreshSTF = false;
     TLifecycleModel LifecycleModel = lmCascade;
-    QStringList HistoryList;
-    bool isVerifing = false;
     TChecksumController* ChecksumControl = nullptr; // the checksum commands and their report
     TCrossReferenceController* CrossRefControl = nullptr; // leaves sharing a file, their window and commands
     TReportsController* ReportsControl = nullptr; // the report commands (lists of the Report menu)
@@ -631,11 +613,7 @@ private:
     TDocumentInfo* DocumentInfoControl = nullptr; // bookmarks and print-list entries
     TTreeCommands* TreeControl = nullptr; // tree popups, expand and collapse, folder and NeeS views, bookmarks pane
     TReviewCommands* ReviewControl = nullptr; // the review commands and the notes and tasks window
-    bool isSearching = false;
-    QStringList STFFileNameList;
-    bool IsPreviousSearched = false;
     QStringList BrokenSubmissionsInfoList;
-    std::vector<std::unique_ptr<TValidationResult>> ValidationResultItems;
     bool ExportingContent = false;
 
     // The hand-off message's source (the first command-line argument; empty without one).
@@ -770,8 +748,6 @@ private:
     TTimer* TimerTessel = nullptr;
     TTimer* TimerRefreshNotes = nullptr;
     TTimer* TimerBuildStudyList = nullptr;
-    TTimer* Timer3 = nullptr;
-    TTimer* Timer4 = nullptr;
     // Shows the filled "Warning Information" window; modal by default, replaceable (tests).
     std::function<void(TFrmOpenSubmErrorInfo& window)> ShowWarningWindow;
     // The review indications of the trees, asked on threads of their own (ReviewThreads.h).

@@ -552,13 +552,9 @@ void TFrmMain::CreateTimers()
     });
     TimerTessel = make("TimerTessel", 20);
     TimerRefreshNotes = make("TimerRefreshNotes", 200);
+    // The studies list's timer is armed and handled by the study commands.
     TimerBuildStudyList = make("TimerBuildStudyList", 50);
-    Timer3 = make("Timer3", 500);
-    Timer4 = make("Timer4", 500);
     connect(TimerTessel, &TTimer::OnTimer, this, [this] { TimerTesselTimer(); });
-    // The tree repaint arms and handles these; until it exists a tick only disarms its timer.
-    // (The studies list's timer is the study commands'.)
-    for (TTimer* t : {Timer3, Timer4}) connect(t, &TTimer::OnTimer, t, [t] { t->SetEnabled(false); });
 }
 
 // ---- Navigation pane and top bar ----

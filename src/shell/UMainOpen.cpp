@@ -283,7 +283,6 @@ void TFrmMain::BuildTableOfContents(const QString& Region, qint64 ReadStart)
     }
     m_treeState.GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(*ShownApplication());
     LoadSTFView = true;
-    IsPreviousSearched = false;
     if (SearchControl) SearchControl->IsPreviousSearched = false;
     for (QLabel* l : {LblTop01, LblTop02, LblTop03, LblTop04}) {
         l->clear();

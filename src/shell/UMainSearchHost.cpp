@@ -120,7 +120,6 @@ void TFrmMain::CreateSearchControl()
     };
     auto items = std::make_shared<SearchItems>();
     connect(SearchControl, &TSearchController::searchingChanged, this, [this, items](bool searching) {
-        isSearching = searching;
         if (searching == items->hidden) return;
         items->hidden = searching;
         if (searching) {

@@ -64,10 +64,7 @@ TVirtualStringTree* TMainTreeHost::OpenActivityTree() const
     return m_window.ActivityControl ? m_window.ActivityControl->GetAVTreeInOpened() : nullptr;
 }
 
-bool TMainTreeHost::IsVerifying() const
-{
-    return m_window.isVerifing || (m_window.ChecksumControl && m_window.ChecksumControl->isVerifing());
-}
+bool TMainTreeHost::IsVerifying() const { return m_window.ChecksumControl && m_window.ChecksumControl->isVerifing(); }
 
 QStringList TMainTreeHost::ReviewStatuses() const { return m_window.ReviewStatusList; }
 

@@ -138,7 +138,6 @@ void TFrmMain::VSTeCTDTOCKeyPress(TVirtualStringTree* tree, TVirtualNode* node)
     if (!node) return;
     const TNodeType kind = node->Data.NodeType;
     if (kind != ntLeaf && kind != ntPhysicsFile && kind != ntSTFCompositeSection && kind != ntSTFLeaf) return;
-    isDblClickOnSTFComposite = kind == ntSTFCompositeSection;
     if (m_documents->ActivateTabOf(&node->Data)) {
         m_documents->pcContentChange();
         return;
@@ -161,7 +160,6 @@ void TFrmMain::miOpenNewTabClick()
     if (!node) return;
     TItemNodeInfo& record = node->Data;
     JumpToNode = node;
-    isDblClickOnSTFComposite = record.NodeType == ntSTFCompositeSection;
     if (record.NodeType == ntMetadataRoot) {
         if (!tree->IsExpanded(node)) tree->expandRecursively(tree->ViewIndexOf(node));
         return;

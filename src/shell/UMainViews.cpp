@@ -116,7 +116,6 @@ void TFrmMain::OpenViewNode(TVirtualStringTree* Tree, TVirtualNode* Node)
     const TNodeType kind = record.NodeType;
     if (kind != ntLeaf && kind != ntPhysicsFile && kind != ntSTFCompositeSection && kind != ntSTFLeaf) return;
     JumpToNode = Node;
-    isDblClickOnSTFComposite = kind == ntSTFCompositeSection;
     if (m_documents->ActivateTabOf(&record)) {
         m_documents->pcContentChange();
         return;

@@ -570,8 +570,6 @@ TEST_F(MainWindowTest, CreatesItsNamedControlsTimersAndCompanions)
         {"TimerTessel", 20},
         {"TimerRefreshNotes", 200},
         {"TimerBuildStudyList", 50},
-        {"Timer3", 500},
-        {"Timer4", 500},
     };
     for (const auto& [name, interval] : timers) {
         auto* t = w->findChild<TTimer*>(name);
@@ -598,7 +596,6 @@ TEST_F(MainWindowTest, CreatesItsNamedControlsTimersAndCompanions)
     EXPECT_EQ(w->TreeState().TOCViewType, vtCurrentView);
     EXPECT_TRUE(w->CrossReferenceRunEnded());
     EXPECT_TRUE(w->SharedFileRunEnded());
-    EXPECT_EQ(w->ShownAppListType(), altAll);
     // Every tree of the window (the navigation pane's six and any of its companion windows) reads
     // the window's tree state, which is the navigation pane's; the configuration is part of it.
     EXPECT_EQ(&w->TreeState(), &w->Navigation().State());
