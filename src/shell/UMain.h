@@ -324,97 +324,17 @@ public:
     QWidget* SharedFilesWindow() const { return FrmReferrencedSF; }
     QWidget* SubmissionHistoryWindow() const { return FrmSubmissionHistory; }
     QWidget* NotesAndTasksWindow() const { return FrmFlowNotesTasks; }
-    QMenu* FileMenu() const { return File1; }
-    QAction* OpenAction() const { return OpenO1; }
-    QAction* AddSequenceAction() const { return AddInprogressSequence1; }
-    QAction* MyBriefcaseAction() const { return MyBriefcase1; }
-    QAction* ExitAction() const { return ExitX1; }
-    QMenu* ViewMenu() const { return View1; }
-    QAction* CurrentViewAction() const { return CurrentView1; }
-    QAction* CumulativeViewAction() const { return CumulativeView1; }
-    QAction* SwitchViewAction() const { return SwitchView1; }
-    QAction* SequentialDisplayAction() const { return SequentialDisplay1; }
-    QAction* ApplicationListAction() const { return ApplicationList1; }
-    QAction* ViewingHistoryAction() const { return ViewingHistory1; }
-    QAction* FavoritesAction() const { return Favorites1; }
-    QAction* SearchResultsAction() const { return SearchResults1; }
-    QAction* OfflineWorkspaceAction() const { return OfflineWorkspace1; }
-    QAction* TrackingTableAction() const { return TrackingTable1; }
-    QAction* GroupByRelatedSequenceAction() const { return GroupByRelatedSequence2; }
-    QAction* OptionsAction() const { return Options1; }
-    QMenu* SearchMenu() const { return Search1; }
-    QAction* SearchTocAction() const { return SearchTOC1; }
-    QAction* SearchStudiesAction() const { return SearchStudies1; }
-    QMenu* ReportMenu() const { return Report1; }
-    QAction* StudiesReportAction() const { return Studies1; }
-    QAction* ActivitiesReportAction() const { return RegulatoryActivities1; }
-    QAction* ChronologyReportAction() const { return Chronology1; }
-    QAction* SectionAttributesReportAction() const { return SectionAttributes1; }
-    QAction* ChecksumReportAction() const { return ChecksumVerificationReport1; }
-    QAction* PromotionalMaterialsReportAction() const { return PromotionalMaterials1; }
-    QAction* DiscoverAction() const { return FindNew1; }
-    QAction* PrintJobAction() const { return PrintJob1; }
-    QMenu* DocumentMenu() const { return Document1; }
-    QAction* CloseAllTabsAction() const { return CloseAllTabs1; }
-    QMenu* NeeSMenu() const { return NeeS1; }
-    QAction* NeeSTocAction() const { return OC1; }
-    QAction* NeeSModule1Action() const { return M11; }
-    QAction* NeeSModule2Action() const { return M21; }
-    QAction* NeeSModule3Action() const { return M31; }
-    QAction* NeeSModule4Action() const { return M41; }
-    QAction* NeeSModule5Action() const { return M51; }
-    QMenu* CollaborationMenu() const { return Collaboration1; }
-    QAction* ReviewStatusReportAction() const { return miReviewStatusReport; }
-    QAction* MyDocumentListAction() const { return miMyDocumentList; }
-    QAction* NotesAndTasksAction() const { return NotesAndTasks1; }
-    QAction* OnlineHelpAction() const { return OnlineHelp1; }
-    QAction* UpdatesAction() const { return Updates1; }
-    QAction* AboutAction() const { return AboutA1; }
-    QMenu* TreeMenu() const { return pmVSTeCTD; }
-    QAction* SectionOnlyAction() const { return Viewthissectiononly1; }
     TFilterCommands* FilterCommands() const { return FilterControl; }
     TActivityView* ActivityView() const { return ActivityControl; }
     TStudyCommands* StudyPageCommands() const { return StudyCommands; }
     QAction* ActivityViewAction() const { return ActivityView1; }
-    QAction* SequentialDisplayTreeAction() const { return SequentialDisplay2; }
-    QAction* ValidateAction() const { return ValidateV1; }
-    QToolBar* MainToolBar() const { return ToolBar1; }
     QToolButton* OpenButton() const { return btnOpen; }
-    QToolButton* PrintJobButton() const { return tbnPrintJob; }
-    QToolButton* BookmarksButton() const { return tbnBookmarks; }
-    QToolButton* SearchButton() const { return tbnSearch; }
-    QFrame* TopBar() const { return PnlTopBar; }
     QComboBox* CountryList() const { return CbCountryList; }
-    QLabel* StatusPicture() const { return imgStatus; }
-    QLabel* TopLabel1() const { return LblTop01; }
-    QLabel* TopLabel2() const { return LblTop02; }
-    QLabel* TopLabel3() const { return LblTop03; }
-    QLabel* TopLabel4() const { return LblTop04; }
-    QStackedWidget* ContentPages() const { return pnlContent; }
-    QTextBrowser* StartPage() const { return WebBrowserMain; }
     // What the content area shows without documents: the home page's web view when the home page
     // is a web address, else the start page.
     QWidget* StartPageWidget() const;
     THomePageView* HomePageView() const;
-    QFrame* AppListArea() const { return pnlApplistSR; }
-    QFrame* AppListHint() const { return pnlApplistHint; }
-    QTextBrowser* AppListBrowser() const { return WebBrowserApplist; }
-    QTabWidget* AppListPages() const { return pcApplist; }
-    QWidget* AppListPage() const { return tsApplist; }
-    QWidget* ViewingHistoryPage() const { return tsViewinghistory; }
-    QTreeWidget* AppListView() const { return lvAppList; }
-    QTreeWidget* ViewingHistoryView() const { return lvViewinghistory; }
-    QTreeWidget* FavoritesView() const { return lvFavorites; }
-    QToolButton* HideAppListButton() const { return sbHideApplist; }
-    QFrame* SearchResultsArea() const { return pnlSR; }
-    QTabWidget* BottomPages() const { return pcBottom; }
-    QTreeWidget* BookmarksView() const { return lvOfflineList; }
-    QLabel* StatusPane() const { return RzStatusPane1; }
-    QLabel* ViewTypePane() const { return RzStatusPane2; }
-    QLabel* LifecycleModePane() const { return STLOM; }
     QProgressBar* ProgressBar() const { return ProgressBar1; }
-    TTimer* ReviewTimer() const { return TimerTessel; }
-    TTimer* StudyListTimer() const { return TimerBuildStudyList; }
     TReviewIndicationJobs* ReviewIndicationJobs() const { return ReviewJobs; }
     // The node a document jump goes to (null: none).
     TVirtualNode* JumpTarget() const { return JumpToNode; }

@@ -8,6 +8,7 @@
 #include "foundation/widgets/uLoading.h"
 #include "foundation/widgets/uOpenSubmErrorInfo.h"
 #include "shell/UMain.h"
+#include "shell/WindowLookup.h"
 #include "shell/uSubmissionHistory.h"
 #include "trees/ActivityView.h"
 #include "trees/NavigationPane.h"
@@ -119,10 +120,10 @@ TEST_F(ActivityAndStudyPagesTest, TheSequenceMenuShowsTheActivityOfASequence)
 
     // Not offered for the application node.
     sequences->SetFocusedNode(sequences->GetFirst());
-    emit w->TreeMenu()->aboutToShow();
+    emit Named<QMenu>(*w, "pmVSTeCTD")->aboutToShow();
     EXPECT_FALSE(w->ActivityViewAction()->isVisible());
     sequences->SetFocusedNode(node);
-    emit w->TreeMenu()->aboutToShow();
+    emit Named<QMenu>(*w, "pmVSTeCTD")->aboutToShow();
     ASSERT_TRUE(w->ActivityViewAction()->isVisible());
     w->ActivityViewAction()->trigger();
 
@@ -190,7 +191,7 @@ TEST_P(ActivityHeaders, NameTheLowestMemberWithWhatIsKnown)
     TVirtualNode* node = sequenceNode(nav.SequenceTree(), last);
     ASSERT_NE(node, nullptr);
     nav.SequenceTree()->SetFocusedNode(node);
-    emit w->TreeMenu()->aboutToShow();
+    emit Named<QMenu>(*w, "pmVSTeCTD")->aboutToShow();
     ASSERT_TRUE(w->ActivityViewAction()->isVisible());
     w->ActivityViewAction()->trigger();
 
@@ -237,7 +238,7 @@ TEST_F(ActivityAndStudyPagesTest, TheStatusPaneNamesTheViewOfThePageInFront)
     open(*w, euApp(), "eu");
     TNavigationPane& nav = w->Navigation();
     nav.ShowPage(TNavigationPane::pgSequences);
-    EXPECT_TRUE(w->ViewTypePane()->text().isEmpty());
+    EXPECT_TRUE(Named<QLabel>(*w, "RzStatusPane2")->text().isEmpty());
 
     TFrmLoading* loading = w->LoadingWindow();
     ASSERT_NE(loading, nullptr);
@@ -252,7 +253,7 @@ TEST_F(ActivityAndStudyPagesTest, TheStatusPaneNamesTheViewOfThePageInFront)
     loading->installEventFilter(&counter);
     TVirtualStringTree* sequences = nav.SequenceTree();
     sequences->SetFocusedNode(sequenceNode(sequences, "0001"));
-    emit w->TreeMenu()->aboutToShow();
+    emit Named<QMenu>(*w, "pmVSTeCTD")->aboutToShow();
     w->ActivityViewAction()->trigger();
     ASSERT_TRUE(nav.IsPageShown(TNavigationPane::pgActivities));
     loading->removeEventFilter(&counter);
@@ -268,21 +269,21 @@ TEST_F(ActivityAndStudyPagesTest, TheStatusPaneNamesTheViewOfThePageInFront)
             if (label->isVisible() && views.contains(label->text())) shown << label->text();
         return shown;
     };
-    EXPECT_EQ(w->ViewTypePane()->text(), current);
+    EXPECT_EQ(Named<QLabel>(*w, "RzStatusPane2")->text(), current);
     EXPECT_EQ(viewTextsShown(), QStringList{current});
     nav.ActivitySwitch()->click();
     ASSERT_EQ(w->TreeState().AVViewType, vtCumulativeView);
-    EXPECT_EQ(w->ViewTypePane()->text(), cumulative);
+    EXPECT_EQ(Named<QLabel>(*w, "RzStatusPane2")->text(), cumulative);
     EXPECT_EQ(viewTextsShown(), QStringList{cumulative}) << "the table of contents shows its current view";
 
     nav.ShowPage(TNavigationPane::pgTOC);
-    EXPECT_EQ(w->ViewTypePane()->text(), current);
+    EXPECT_EQ(Named<QLabel>(*w, "RzStatusPane2")->text(), current);
     EXPECT_EQ(viewTextsShown(), QStringList{current});
     nav.ShowPage(TNavigationPane::pgFolders);
-    EXPECT_TRUE(w->ViewTypePane()->text().isEmpty());
+    EXPECT_TRUE(Named<QLabel>(*w, "RzStatusPane2")->text().isEmpty());
     EXPECT_TRUE(viewTextsShown().isEmpty());
     nav.ShowPage(TNavigationPane::pgActivities);
-    EXPECT_EQ(w->ViewTypePane()->text(), cumulative);
+    EXPECT_EQ(Named<QLabel>(*w, "RzStatusPane2")->text(), cumulative);
 }
 
 // The open activity's tree takes the height of the page below the group headers.
@@ -296,7 +297,7 @@ TEST_F(ActivityAndStudyPagesTest, TheOpenActivitysTreeFillsThePage)
     TVirtualStringTree* sequences = nav.SequenceTree();
     for (const char* number : {"0003", "0001"}) {
         sequences->SetFocusedNode(sequenceNode(sequences, number));
-        emit w->TreeMenu()->aboutToShow();
+        emit Named<QMenu>(*w, "pmVSTeCTD")->aboutToShow();
         w->ActivityViewAction()->trigger();
     }
     ASSERT_EQ(w->ActivityView()->GroupCount(), 2);
@@ -369,7 +370,7 @@ TEST_F(ActivityAndStudyPagesTest, TheActivityPagesButtonsAndPopupReachTheWindow)
     nav.ShowPage(TNavigationPane::pgSequences);
     TVirtualStringTree* sequences = nav.SequenceTree();
     sequences->SetFocusedNode(sequenceNode(sequences, "0000"));
-    emit w->TreeMenu()->aboutToShow();
+    emit Named<QMenu>(*w, "pmVSTeCTD")->aboutToShow();
     w->ActivityViewAction()->trigger();
     TActivityView* activities = w->ActivityView();
     TVirtualStringTree* tree = activities->GetAVTreeInOpened();
@@ -424,10 +425,10 @@ TEST_F(ActivityAndStudyPagesTest, TheActivityPagesButtonsAndPopupReachTheWindow)
     tree->SetFocusedNode(replacement);
 
     // "Add to Bookmarks" lists the document on the bookmarks page.
-    const int bookmarks = w->BookmarksView()->topLevelItemCount();
+    const int bookmarks = Named<QTreeWidget>(*w, "lvOfflineList")->topLevelItemCount();
     emit tree->customContextMenuRequested(QPoint(2, 2));
     activities->PMActivityView()->hide();
     ASSERT_TRUE(activities->PopupItem(apAddToBookmarks)->isEnabled());
     activities->PopupItem(apAddToBookmarks)->trigger();
-    EXPECT_EQ(w->BookmarksView()->topLevelItemCount(), bookmarks + 1);
+    EXPECT_EQ(Named<QTreeWidget>(*w, "lvOfflineList")->topLevelItemCount(), bookmarks + 1);
 }

@@ -19,6 +19,7 @@
 #include "foundation/OfflineWorkspace.h"
 #include "documents/uPrintList.h"
 #include "shell/UMain.h"
+#include "shell/WindowLookup.h"
 #include "trees/NavigationPane.h"
 #include "trees/VirtualTree.h"
 #include "support/MainWindowFixture.h"
@@ -281,19 +282,20 @@ TEST_F(AppListTest, PagesFillFromTheFileHistoryByOpeningTimeAndFavourites)
                                     Entry({{"ID", "no time"}, {"get-app-rurev-msg-url", d}, {"openedtime", ""}})})));
     auto w = window();
     // Rows follow the file; the model is sorted by opening time ("0" first).
-    EXPECT_EQ(Paths(w->AppListView()), (QStringList{a, b, c, a, d}));
+    EXPECT_EQ(Paths(Named<QTreeWidget>(*w, "lvAppList")), (QStringList{a, b, c, a, d}));
     EXPECT_EQ(Paths(w->AppList()), (QStringList{d, b, a, a, c}));
-    EXPECT_TRUE(w->AppListHint()->isHidden());
+    EXPECT_TRUE(Named<QFrame>(*w, "pnlApplistHint")->isHidden());
 
-    w->ViewingHistoryAction()->trigger();
-    EXPECT_EQ(w->AppListPages()->currentWidget(), w->ViewingHistoryPage());
+    Named<QAction>(*w, "ViewingHistory1")->trigger();
+    EXPECT_EQ(Named<QTabWidget>(*w, "pcApplist")->currentWidget(), Named<QWidget>(*w, "tsViewinghistory"));
     // Most recent first; an empty time counts as opened; two entries of one path give one row.
-    EXPECT_EQ(Paths(w->ViewingHistoryView()), (QStringList{c, a, d}));
-    w->FavoritesAction()->trigger();
-    EXPECT_EQ(Paths(w->FavoritesView()), (QStringList{c, b}));
-    w->ApplicationListAction()->trigger();
-    EXPECT_EQ(w->AppListPages()->currentWidget(), w->AppListPage());
-    EXPECT_EQ(w->AppListView()->topLevelItemCount(), 5) << "filling adds no second row for a shown path";
+    EXPECT_EQ(Paths(Named<QTreeWidget>(*w, "lvViewinghistory")), (QStringList{c, a, d}));
+    Named<QAction>(*w, "Favorites1")->trigger();
+    EXPECT_EQ(Paths(Named<QTreeWidget>(*w, "lvFavorites")), (QStringList{c, b}));
+    Named<QAction>(*w, "ApplicationList1")->trigger();
+    EXPECT_EQ(Named<QTabWidget>(*w, "pcApplist")->currentWidget(), Named<QWidget>(*w, "tsApplist"));
+    EXPECT_EQ(Named<QTreeWidget>(*w, "lvAppList")->topLevelItemCount(), 5)
+        << "filling adds no second row for a shown path";
 }
 
 TEST_F(AppListTest, FavouritesAndRemovalsThroughThePopUpMenuPersistAcrossRuns)
@@ -311,33 +313,34 @@ TEST_F(AppListTest, FavouritesAndRemovalsThroughThePopUpMenuPersistAcrossRuns)
         pane.mniAddAppToFavorites->trigger();
         ASSERT_EQ(messages, QStringList{text("str.nothing.selected")});
         messages.clear();
-        w->AppListView()->setCurrentItem(w->AppListView()->topLevelItem(0));
+        Named<QTreeWidget>(*w, "lvAppList")->setCurrentItem(Named<QTreeWidget>(*w, "lvAppList")->topLevelItem(0));
         pane.mniAddAppToFavorites->trigger();
         EXPECT_TRUE(messages.isEmpty());
         pane.mniAddAppToFavorites->trigger();
         EXPECT_EQ(messages, QStringList{text("msg.favorites.exists")});
 
         // "Remove from this list" on the history page keeps the entry elsewhere.
-        w->ViewingHistoryAction()->trigger();
-        ASSERT_EQ(Paths(w->ViewingHistoryView()), (QStringList{b, a}));
-        w->ViewingHistoryView()->setCurrentItem(w->ViewingHistoryView()->topLevelItem(0));
+        Named<QAction>(*w, "ViewingHistory1")->trigger();
+        ASSERT_EQ(Paths(Named<QTreeWidget>(*w, "lvViewinghistory")), (QStringList{b, a}));
+        Named<QTreeWidget>(*w, "lvViewinghistory")
+            ->setCurrentItem(Named<QTreeWidget>(*w, "lvViewinghistory")->topLevelItem(0));
         pane.Removefromlist1->trigger();
-        EXPECT_EQ(Paths(w->ViewingHistoryView()), QStringList{a});
-        EXPECT_EQ(Paths(w->AppListView()), (QStringList{a, b}));
+        EXPECT_EQ(Paths(Named<QTreeWidget>(*w, "lvViewinghistory")), QStringList{a});
+        EXPECT_EQ(Paths(Named<QTreeWidget>(*w, "lvAppList")), (QStringList{a, b}));
     }
     {
         auto w = window();
-        w->FavoritesAction()->trigger();
-        EXPECT_EQ(Paths(w->FavoritesView()), QStringList{a});
-        w->ViewingHistoryAction()->trigger();
-        EXPECT_EQ(Paths(w->ViewingHistoryView()), QStringList{a});
+        Named<QAction>(*w, "Favorites1")->trigger();
+        EXPECT_EQ(Paths(Named<QTreeWidget>(*w, "lvFavorites")), QStringList{a});
+        Named<QAction>(*w, "ViewingHistory1")->trigger();
+        EXPECT_EQ(Paths(Named<QTreeWidget>(*w, "lvViewinghistory")), QStringList{a});
         // "Remove from this list" on the application page deletes the entry everywhere.
-        w->ApplicationListAction()->trigger();
-        w->AppListView()->setCurrentItem(w->AppListView()->topLevelItem(0));
+        Named<QAction>(*w, "ApplicationList1")->trigger();
+        Named<QTreeWidget>(*w, "lvAppList")->setCurrentItem(Named<QTreeWidget>(*w, "lvAppList")->topLevelItem(0));
         w->AppListPane()->Removefromlist1->trigger();
-        EXPECT_EQ(Paths(w->AppListView()), QStringList{b});
-        EXPECT_TRUE(Paths(w->FavoritesView()).isEmpty()) << "no row keeps the freed entry";
-        EXPECT_TRUE(Paths(w->ViewingHistoryView()).isEmpty());
+        EXPECT_EQ(Paths(Named<QTreeWidget>(*w, "lvAppList")), QStringList{b});
+        EXPECT_TRUE(Paths(Named<QTreeWidget>(*w, "lvFavorites")).isEmpty()) << "no row keeps the freed entry";
+        EXPECT_TRUE(Paths(Named<QTreeWidget>(*w, "lvViewinghistory")).isEmpty());
         EXPECT_EQ(Paths(ReadAppListFile(GetAppListFileName())), QStringList{b});
         // Remove all asks, then deletes the file.
         answer = mrNo;
@@ -346,7 +349,7 @@ TEST_F(AppListTest, FavouritesAndRemovalsThroughThePopUpMenuPersistAcrossRuns)
         answer = mrYes;
         w->AppListPane()->tbtnRemoveAll->click();
         EXPECT_FALSE(QFileInfo::exists(GetAppListFileName()));
-        EXPECT_EQ(w->AppListView()->topLevelItemCount(), 0);
+        EXPECT_EQ(Named<QTreeWidget>(*w, "lvAppList")->topLevelItemCount(), 0);
         EXPECT_TRUE(w->AppList().empty());
     }
 }
@@ -360,25 +363,25 @@ TEST_F(AppListTest, OpeningFromTheListRecordsTheHistoryAndAGoneFolderIsDropped)
     const QString gone = data.filePath("gone") + "/";
     ASSERT_TRUE(WriteFile(GetAppListFileName(), ListFile({SimpleEntry(app1, "0", "0"), SimpleEntry(gone, "0", "1")})));
     auto w = window();
-    w->AppListView()->setCurrentItem(w->AppListView()->topLevelItem(0));
+    Named<QTreeWidget>(*w, "lvAppList")->setCurrentItem(Named<QTreeWidget>(*w, "lvAppList")->topLevelItem(0));
     w->AppListPane()->mniOpenAppList->trigger();
     ASSERT_EQ(FrmMain->ShownApplication()->BackboneInfoManager->BackboneType, btApplication);
     EXPECT_EQ(FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionCount(), 2);
     TAppList list = ReadAppListFile(GetAppListFileName());
     ASSERT_EQ(list.size(), 2u);
     EXPECT_NE(list[0]->OpenedDatetime, "0");
-    EXPECT_EQ(Paths(w->ViewingHistoryView()), QStringList{app1});
+    EXPECT_EQ(Paths(Named<QTreeWidget>(*w, "lvViewinghistory")), QStringList{app1});
 
     // A folder that no longer exists: the notice, and the entry leaves file, model and pages.
-    w->FavoritesAction()->trigger();
-    ASSERT_EQ(Paths(w->FavoritesView()), QStringList{gone});
-    w->FavoritesView()->setCurrentItem(w->FavoritesView()->topLevelItem(0));
+    Named<QAction>(*w, "Favorites1")->trigger();
+    ASSERT_EQ(Paths(Named<QTreeWidget>(*w, "lvFavorites")), QStringList{gone});
+    Named<QTreeWidget>(*w, "lvFavorites")->setCurrentItem(Named<QTreeWidget>(*w, "lvFavorites")->topLevelItem(0));
     messages.clear();
     w->AppListPane()->mniOpenAppList->trigger();
     EXPECT_EQ(messages, QStringList{text("str.application.path.not.exist")});
     EXPECT_EQ(Paths(ReadAppListFile(GetAppListFileName())), QStringList{app1});
-    EXPECT_EQ(Paths(w->AppListView()), QStringList{app1});
-    EXPECT_EQ(w->FavoritesView()->topLevelItemCount(), 0);
+    EXPECT_EQ(Paths(Named<QTreeWidget>(*w, "lvAppList")), QStringList{app1});
+    EXPECT_EQ(Named<QTreeWidget>(*w, "lvFavorites")->topLevelItemCount(), 0);
 
     // Opening a folder by the Open road records it too, once the worker has identified it (the
     // window is not held meanwhile); a single sequence is not recorded.
@@ -388,7 +391,7 @@ TEST_F(AppListTest, OpeningFromTheListRecordsTheHistoryAndAGoneFolderIsDropped)
     w->OpenApplicationOrSequence(data.filePath("apps/app2/0000"));
     ASSERT_TRUE(testsupport::SpinUntil([&] { return !w->AppListPane()->IsRecordingOpenings(); }, 30000));
     EXPECT_EQ(Paths(ReadAppListFile(GetAppListFileName())), (QStringList{app1, data.filePath("apps/app2") + "/"}));
-    EXPECT_EQ(Paths(w->ViewingHistoryView()).value(0), data.filePath("apps/app2") + "/")
+    EXPECT_EQ(Paths(Named<QTreeWidget>(*w, "lvViewinghistory")).value(0), data.filePath("apps/app2") + "/")
         << "the history shows it first";
 }
 
@@ -401,7 +404,7 @@ TEST_F(AppListTest, RefreshWithoutADiscoveryFolderDropsOnlyTheRowsOfGoneFolders)
         ListFile({SimpleEntry(gone, "2024-01-01 00:00:00", "1"), SimpleEntry(a, "2024-01-01 00:00:00", "1")})));
     auto w = window();
     w->AppListPane()->tbtnRefresh->click();
-    EXPECT_EQ(Paths(w->AppListView()), QStringList{a});
+    EXPECT_EQ(Paths(Named<QTreeWidget>(*w, "lvAppList")), QStringList{a});
     TAppList list = ReadAppListFile(GetAppListFileName());
     ASSERT_EQ(Paths(list), QStringList{a});
     EXPECT_TRUE(list[0]->IsInFavorites);
@@ -486,26 +489,26 @@ TEST_F(AppListTest, DiscoverSubmissionsRebuildsTheListInTheBackgroundAndRefreshR
     const QByteArray configBefore = ReadFile(GetConfigFileName());
 
     auto w = window();
-    ASSERT_EQ(Paths(w->AppListView()), QStringList{outside});
+    ASSERT_EQ(Paths(Named<QTreeWidget>(*w, "lvAppList")), QStringList{outside});
     QStringList statuses;
     w->AppListPane()->OnDiscoveryStatus = [&](const QString& s) {
         statuses << s;
         // No second discovery beside a running one.
         if (!s.isEmpty()) {
-            EXPECT_FALSE(w->DiscoverAction()->isEnabled());
+            EXPECT_FALSE(Named<QAction>(*w, "FindNew1")->isEnabled());
             EXPECT_FALSE(w->AppListPane()->RunDiscoverSubmissionsThd(t.root));
         }
     };
     folderAnswers = {data.filePath("tree")};
     const QByteArray treeBefore = testsupport::ListFilesRecursive(data.filePath("tree")).join("\n").toUtf8();
-    w->DiscoverAction()->trigger();
+    Named<QAction>(*w, "FindNew1")->trigger();
     ASSERT_TRUE(testsupport::SpinUntil([&] { return !w->AppListPane()->IsDiscovering(); }, 20000));
     QStringList expected = t.expected;
     expected.insert(1, t.root + "apps/gen/");
-    EXPECT_EQ(Paths(w->AppListView()), expected);
+    EXPECT_EQ(Paths(Named<QTreeWidget>(*w, "lvAppList")), expected);
     EXPECT_TRUE(statuses.contains("Discovering Submissions..."));
     EXPECT_EQ(statuses.last(), "");
-    EXPECT_TRUE(w->DiscoverAction()->isEnabled());
+    EXPECT_TRUE(Named<QAction>(*w, "FindNew1")->isEnabled());
     EXPECT_EQ(w->Config().DiscoverSubmissionsDir, t.root);
     EXPECT_NE(ReadFile(GetConfigFileName()), configBefore);
     // Nothing was written inside the scanned tree.
@@ -523,17 +526,17 @@ TEST_F(AppListTest, DiscoverSubmissionsRebuildsTheListInTheBackgroundAndRefreshR
     EXPECT_EQ(list[1]->Region, "US");
     EXPECT_EQ(list[4]->Format, "eCTD");
     EXPECT_EQ(list[5]->Format, "NeeS");
-    w->FavoritesAction()->trigger();
-    EXPECT_EQ(w->FavoritesView()->topLevelItemCount(), 0);
+    Named<QAction>(*w, "Favorites1")->trigger();
+    EXPECT_EQ(Named<QTreeWidget>(*w, "lvFavorites")->topLevelItemCount(), 0);
 
     // Refresh runs the discovery of the configured folder again: a new application appears.
     written = ectdgen::WriteApplication(ectdgen::SmallApplication("eu", "3.0.1"), data.filePath("tree/zz"));
     ASSERT_TRUE(written.ok);
-    w->ApplicationListAction()->trigger();
+    Named<QAction>(*w, "ApplicationList1")->trigger();
     w->AppListPane()->tbtnRefresh->click();
     EXPECT_FALSE(w->AppListPane()->tbtnRefresh->isEnabled());
     ASSERT_TRUE(testsupport::SpinUntil([&] { return !w->AppListPane()->IsDiscovering(); }, 20000));
-    EXPECT_EQ(Paths(w->AppListView()).last(), t.root + "zz/");
+    EXPECT_EQ(Paths(Named<QTreeWidget>(*w, "lvAppList")).last(), t.root + "zz/");
     EXPECT_TRUE(w->AppListPane()->tbtnRefresh->isEnabled());
 }
 
@@ -554,13 +557,13 @@ TEST_F(AppListTest, StoppingADiscoveryHalfWayKeepsTheEarlierList)
         w->AppListPane()->tbtnStopDiscovery->click();
     };
     folderAnswers = {data.filePath("tree")};
-    w->DiscoverAction()->trigger();
+    Named<QAction>(*w, "FindNew1")->trigger();
     ASSERT_TRUE(testsupport::SpinUntil([&] { return !w->AppListPane()->IsDiscovering(); }, 20000));
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(ReadFile(GetAppListFileName()), before);
-    EXPECT_EQ(Paths(w->AppListView()), QStringList{a});
+    EXPECT_EQ(Paths(Named<QTreeWidget>(*w, "lvAppList")), QStringList{a});
     EXPECT_FALSE(w->AppListPane()->tbtnStopDiscovery->isVisible());
-    EXPECT_TRUE(w->DiscoverAction()->isEnabled());
+    EXPECT_TRUE(Named<QAction>(*w, "FindNew1")->isEnabled());
 }
 
 TEST_F(AppListTest, WriteAppListFileGivesUSApplicationsTheirSequencesFoundElsewhere)
@@ -642,12 +645,12 @@ TEST_F(AppListTest, AddSequenceRefusesFoldersThenAddsASequenceThatTakesPartInThe
     ASSERT_EQ(FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionCount(), 2);
     ASSERT_NE(LeafById("a-qos"), nullptr);
     EXPECT_EQ(GetLeafLifecycleStatus(*FrmMain->ShownApplication(), LeafById("a-qos")), lsCurrent);
-    ASSERT_TRUE(w->AddSequenceAction()->isEnabled());
+    ASSERT_TRUE(Named<QAction>(*w, "AddInprogressSequence1")->isEnabled());
 
     // Each refusal shows its warning and brings the dialog back; the last answer is Cancel.
     messages.clear();
     folderAnswers = {data.filePath("empty"), data.filePath("app/0001"), data.filePath("euapp/0002")};
-    w->AddSequenceAction()->trigger();
+    Named<QAction>(*w, "AddInprogressSequence1")->trigger();
     EXPECT_EQ(messages,
               (QStringList{text("msg.mainunit.reselect.sequence.folder").replace("%s", data.filePath("empty")),
                            text("msg.mainunit.select.sequence.exists"),
@@ -659,7 +662,7 @@ TEST_F(AppListTest, AddSequenceRefusesFoldersThenAddsASequenceThatTakesPartInThe
     // Accepted: given with a trailing separator, the sequence number still comes from its name.
     messages.clear();
     folderAnswers = {data.filePath("prep/0002") + "/"};
-    w->AddSequenceAction()->trigger();
+    Named<QAction>(*w, "AddInprogressSequence1")->trigger();
     EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
     ASSERT_EQ(FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionCount(), 3);
     TSubmissionInfo* added = nullptr;
@@ -689,7 +692,7 @@ TEST_F(AppListTest, AddSequenceRefusesFoldersThenAddsASequenceThatTakesPartInThe
     // The same folder again: already there.
     messages.clear();
     folderAnswers = {data.filePath("prep/0002")};
-    w->AddSequenceAction()->trigger();
+    Named<QAction>(*w, "AddInprogressSequence1")->trigger();
     EXPECT_EQ(messages, QStringList{text("msg.mainunit.select.sequence.exists")});
     EXPECT_EQ(FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionCount(), 3);
 }
@@ -778,8 +781,8 @@ TEST_F(AppListTest, BookmarksFromTheTabMenuAreStoredPerApplicationAndComeBackOnT
     emit w->Documents().TabMenu()->aboutToShow();
     ASSERT_TRUE(add->isEnabled());
     add->trigger();
-    ASSERT_EQ(w->BookmarksView()->topLevelItemCount(), 1) << messages.join("|").toStdString();
-    QTreeWidgetItem* row = w->BookmarksView()->topLevelItem(0);
+    ASSERT_EQ(Named<QTreeWidget>(*w, "lvOfflineList")->topLevelItemCount(), 1) << messages.join("|").toStdString();
+    QTreeWidgetItem* row = Named<QTreeWidget>(*w, "lvOfflineList")->topLevelItem(0);
     EXPECT_EQ(row->text(1), "0000");
     EXPECT_EQ(row->text(2), "Quality overall summary");
     EXPECT_EQ(row->text(3),
@@ -795,7 +798,7 @@ TEST_F(AppListTest, BookmarksFromTheTabMenuAreStoredPerApplicationAndComeBackOnT
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith(text("msg.bookmark.exists") + "\r\n[")) << messages[0].toStdString();
     EXPECT_TRUE(messages[0].endsWith("]"));
-    EXPECT_EQ(w->BookmarksView()->topLevelItemCount(), 1);
+    EXPECT_EQ(Named<QTreeWidget>(*w, "lvOfflineList")->topLevelItemCount(), 1);
     EXPECT_EQ(LoadOfflineNodeInfos(file).size(), 1u);
 
     // Another application (Yes to the close question bookmarks the open document, already
@@ -804,13 +807,13 @@ TEST_F(AppListTest, BookmarksFromTheTabMenuAreStoredPerApplicationAndComeBackOnT
     other.applicationNumber = "777777";
     ASSERT_TRUE(ectdgen::WriteApplication(other, data.filePath("other")).ok);
     w->OpenApplicationOrSequence(data.filePath("other"));
-    EXPECT_EQ(w->BookmarksView()->topLevelItemCount(), 0);
+    EXPECT_EQ(Named<QTreeWidget>(*w, "lvOfflineList")->topLevelItemCount(), 0);
     w->OpenApplicationOrSequence(data.filePath("app"));
-    ASSERT_EQ(w->BookmarksView()->topLevelItemCount(), 1);
-    EXPECT_EQ(w->BookmarksView()->topLevelItem(0)->text(2), "Quality overall summary");
+    ASSERT_EQ(Named<QTreeWidget>(*w, "lvOfflineList")->topLevelItemCount(), 1);
+    EXPECT_EQ(Named<QTreeWidget>(*w, "lvOfflineList")->topLevelItem(0)->text(2), "Quality overall summary");
 
     w->DocumentInformation()->ClearOfflineList();
-    EXPECT_EQ(w->BookmarksView()->topLevelItemCount(), 0);
+    EXPECT_EQ(Named<QTreeWidget>(*w, "lvOfflineList")->topLevelItemCount(), 0);
     EXPECT_TRUE(LoadOfflineNodeInfos(file).empty());
     EXPECT_TRUE(QFileInfo::exists(file));
 }
@@ -856,41 +859,42 @@ TEST_F(AppListTest, TopLineShowsTheLeafOfTheActiveTabWithItsLifecycleAndFilesByT
     // A replaced leaf: its picture, the lower line in red; a US 3.3 application hides the date.
     w->Documents().OpenDocFile(qos, true);
     ASSERT_EQ(w->Documents().Count(), 1);
-    EXPECT_EQ(w->TopLabel3()->text(), text("msg.mainunit.upper.title") + ": Quality overall summary");
-    EXPECT_TRUE(w->TopLabel3()->styleSheet().contains("red"));
-    EXPECT_TRUE(w->StatusPicture()->isVisible());
+    EXPECT_EQ(Named<QLabel>(*w, "LblTop03")->text(), text("msg.mainunit.upper.title") + ": Quality overall summary");
+    EXPECT_TRUE(Named<QLabel>(*w, "LblTop03")->styleSheet().contains("red"));
+    EXPECT_TRUE(Named<QLabel>(*w, "imgStatus")->isVisible());
     EXPECT_EQ(qos->LeafInfo->Status, lsReplaced);
     const QString number = qos->LeafInfo->SubmInfo->ApplicationNumber;
-    EXPECT_TRUE(w->TopLabel1()->text().startsWith(number + "-0000 ")) << w->TopLabel1()->text().toStdString();
-    EXPECT_TRUE(w->TopLabel1()->isVisible());
-    EXPECT_FALSE(w->TopLabel2()->isVisible());
+    EXPECT_TRUE(Named<QLabel>(*w, "LblTop01")->text().startsWith(number + "-0000 "))
+        << Named<QLabel>(*w, "LblTop01")->text().toStdString();
+    EXPECT_TRUE(Named<QLabel>(*w, "LblTop01")->isVisible());
+    EXPECT_FALSE(Named<QLabel>(*w, "LblTop02")->isVisible());
 
     // The current replacement in a new tab: no picture, default colour.
     w->Documents().OpenDocFile(replacement, true);
-    EXPECT_TRUE(w->TopLabel1()->text().startsWith(number + "-0002 "));
-    EXPECT_FALSE(w->StatusPicture()->isVisible());
-    EXPECT_FALSE(w->TopLabel3()->styleSheet().contains("red"));
+    EXPECT_TRUE(Named<QLabel>(*w, "LblTop01")->text().startsWith(number + "-0002 "));
+    EXPECT_FALSE(Named<QLabel>(*w, "imgStatus")->isVisible());
+    EXPECT_FALSE(Named<QLabel>(*w, "LblTop03")->styleSheet().contains("red"));
 
     // Files without leaf data: the backbone shows its path, any other file is orphaned.
     TItemNodeInfo file;
     file.NodeType = ntLeaf;
     file.EditTexts().NotLeafInfo = data.filePath("app/0000/index.xml");
     w->DocumentInformation()->ShowDocumentTopLine(&file);
-    EXPECT_EQ(w->TopLabel3()->text(), file.Texts().NotLeafInfo);
-    EXPECT_FALSE(w->TopLabel1()->isVisible());
-    EXPECT_FALSE(w->StatusPicture()->isVisible());
+    EXPECT_EQ(Named<QLabel>(*w, "LblTop03")->text(), file.Texts().NotLeafInfo);
+    EXPECT_FALSE(Named<QLabel>(*w, "LblTop01")->isVisible());
+    EXPECT_FALSE(Named<QLabel>(*w, "imgStatus")->isVisible());
     file.EditTexts().NotLeafInfo = data.filePath("app/0000/m2/stray.pdf");
     w->DocumentInformation()->ShowDocumentTopLine(&file);
-    EXPECT_EQ(w->TopLabel3()->text(), text("str.orphaned.file"));
-    EXPECT_TRUE(w->TopLabel3()->styleSheet().contains("red"));
-    EXPECT_TRUE(w->StatusPicture()->isVisible());
+    EXPECT_EQ(Named<QLabel>(*w, "LblTop03")->text(), text("str.orphaned.file"));
+    EXPECT_TRUE(Named<QLabel>(*w, "LblTop03")->styleSheet().contains("red"));
+    EXPECT_TRUE(Named<QLabel>(*w, "imgStatus")->isVisible());
     // Another kind of item hides the bar; none changes nothing.
     TItemNodeInfo section;
     section.NodeType = ntSection;
     w->DocumentInformation()->ShowDocumentTopLine(&section);
-    EXPECT_FALSE(w->TopLabel3()->isVisible());
+    EXPECT_FALSE(Named<QLabel>(*w, "LblTop03")->isVisible());
     w->DocumentInformation()->ShowDocumentTopLine(nullptr);
-    EXPECT_FALSE(w->TopLabel3()->isVisible());
+    EXPECT_FALSE(Named<QLabel>(*w, "LblTop03")->isVisible());
 }
 
 // Each opening puts its application at the top of the Viewing History: at once for a folder the
@@ -920,8 +924,8 @@ TEST_F(AppListTest, TheViewingHistoryReordersWithEachOpening)
         SCOPED_TRACE(s.open.toStdString());
         w->OpenApplicationOrSequence(s.open);
         ASSERT_TRUE(testsupport::SpinUntil([&] { return !w->AppListPane()->IsRecordingOpenings(); }, 30000));
-        w->ViewingHistoryAction()->trigger();
-        EXPECT_EQ(Paths(w->ViewingHistoryView()), s.history);
+        Named<QAction>(*w, "ViewingHistory1")->trigger();
+        EXPECT_EQ(Paths(Named<QTreeWidget>(*w, "lvViewinghistory")), s.history);
     }
     // Openings recorded while an earlier one is still being identified keep their order.
     QStringList more;
@@ -933,5 +937,5 @@ TEST_F(AppListTest, TheViewingHistoryReordersWithEachOpening)
     w->AppListPane()->RecordApplicationOpened(first);
     w->AppListPane()->RecordApplicationOpened(more[1]);
     ASSERT_TRUE(testsupport::SpinUntil([&] { return !w->AppListPane()->IsRecordingOpenings(); }, 30000));
-    EXPECT_EQ(Paths(w->ViewingHistoryView()), (QStringList{more[1], first, more[0], second, third}));
+    EXPECT_EQ(Paths(Named<QTreeWidget>(*w, "lvViewinghistory")), (QStringList{more[1], first, more[0], second, third}));
 }

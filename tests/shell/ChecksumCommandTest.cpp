@@ -8,6 +8,7 @@
 #include "checksum/ChecksumController.h"
 #include "checksum/uVerifyResult.h"
 #include "shell/UMain.h"
+#include "shell/WindowLookup.h"
 #include "trees/NavigationPane.h"
 #include "trees/VirtualTree.h"
 
@@ -66,9 +67,9 @@ TEST_F(ChecksumCommandTest, TheTreePopupCommandFillsTheReportAndMarksTheLeaves)
     bool ended = false;
     QObject::connect(w->Checksum(), &TChecksumController::runEnded, [&](bool canceled) { ended = !canceled; });
 
-    emit w->TreeMenu()->aboutToShow();
-    ASSERT_TRUE(w->ValidateAction()->isEnabled());
-    w->ValidateAction()->trigger();
+    emit Named<QMenu>(*w, "pmVSTeCTD")->aboutToShow();
+    ASSERT_TRUE(Named<QAction>(*w, "ValidateV1")->isEnabled());
+    Named<QAction>(*w, "ValidateV1")->trigger();
     ASSERT_TRUE(WaitFor([&] { return ended; }));
 
     const TReportList& rows = FrmVerifyResult->lvHistory->List();
@@ -96,7 +97,7 @@ TEST_F(ChecksumCommandTest, TheTreePopupCommandFillsTheReportAndMarksTheLeaves)
 
     // The Report menu's command brings the hidden report back.
     FrmVerifyResult->hide();
-    w->ChecksumReportAction()->trigger();
+    Named<QAction>(*w, "ChecksumVerificationReport1")->trigger();
     EXPECT_TRUE(FrmVerifyResult->isVisible());
 }
 
@@ -106,10 +107,10 @@ TEST_F(ChecksumCommandTest, ClosingTheWindowDuringARunIsClean)
     w->Navigation().ShowPage(TNavigationPane::pgTOC);
     w->Navigation().TocTree()->SetFocusedNode(w->Navigation().TocTree()->GetFirst());
     w->Checksum()->Threads = 1;
-    w->ValidateAction()->trigger();
+    Named<QAction>(*w, "ValidateV1")->trigger();
     EXPECT_TRUE(w->Checksum()->isVerifing());
-    emit w->TreeMenu()->aboutToShow();
-    EXPECT_FALSE(w->ValidateAction()->isEnabled());
+    emit Named<QMenu>(*w, "pmVSTeCTD")->aboutToShow();
+    EXPECT_FALSE(Named<QAction>(*w, "ValidateV1")->isEnabled());
     w->close();
     w.reset();
     EXPECT_EQ(FrmVerifyResult, nullptr);

@@ -221,7 +221,7 @@ TEST_F(CrossReferenceWindow, RevisionsOfNewAppendReplaceDelete)
     TVirtualNode* replacement = Find(seq, "0002/limits-r");
     ASSERT_NE(replacement, nullptr);
     seq->SetFocusedNode(replacement);
-    emit w->TreeMenu()->aboutToShow();
+    emit Named<QMenu>(*w, "pmVSTeCTD")->aboutToShow();
     auto* revisions = w->findChild<QAction*>("ViewRevisions1");
     ASSERT_TRUE(revisions->isVisible());
     ASSERT_TRUE(revisions->isEnabled());
@@ -311,7 +311,7 @@ TEST_F(CrossReferenceWindow, TreeMenuCommand)
     TVirtualNode* alone = Find(toc, "0000/co");
     ASSERT_NE(alone, nullptr);
     toc->SetFocusedNode(alone);
-    emit w->TreeMenu()->aboutToShow();
+    emit Named<QMenu>(*w, "pmVSTeCTD")->aboutToShow();
     EXPECT_TRUE(command->isVisible());
     EXPECT_FALSE(command->isEnabled());
     command->trigger();
@@ -320,7 +320,7 @@ TEST_F(CrossReferenceWindow, TreeMenuCommand)
     TVirtualNode* third = Find(toc, "0002/qos-third");
     ASSERT_NE(third, nullptr);
     toc->SetFocusedNode(third);
-    emit w->TreeMenu()->aboutToShow();
+    emit Named<QMenu>(*w, "pmVSTeCTD")->aboutToShow();
     ASSERT_TRUE(command->isEnabled());
     command->trigger();
     ASSERT_TRUE(frm->isVisible());
@@ -481,7 +481,7 @@ TEST_F(CrossReferenceWindow, ProcessingStatusWhileLocatingAndListingRevisions)
     TVirtualNode* limits = Find(seq, "0002/limits-r");
     ASSERT_NE(limits, nullptr);
     seq->SetFocusedNode(limits);
-    emit w->TreeMenu()->aboutToShow();
+    emit Named<QMenu>(*w, "pmVSTeCTD")->aboutToShow();
     auto* revisions = w->findChild<QAction*>("ViewRevisions1");
     ASSERT_TRUE(revisions->isEnabled());
     revisions->trigger();
@@ -547,7 +547,7 @@ TEST_F(CrossReferenceWindow, RevisionsFollowTheActiveTab)
     Tabs(*w)->setCurrentIndex(0);
 
     seq->SetFocusedNode(limits);
-    emit w->TreeMenu()->aboutToShow();
+    emit Named<QMenu>(*w, "pmVSTeCTD")->aboutToShow();
     w->findChild<QAction*>("ViewRevisions1")->trigger();
     auto* history = qobject_cast<TFrmSubmissionHistory*>(w->SubmissionHistoryWindow());
     ASSERT_TRUE(history->isVisible());

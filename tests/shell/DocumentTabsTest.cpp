@@ -189,7 +189,7 @@ protected:
     static QStringList documentMenu(TFrmMain& w)
     {
         QStringList out;
-        for (QAction* a : w.DocumentMenu()->actions())
+        for (QAction* a : Named<QMenu>(w, "Document1")->actions())
             out << (a->isSeparator() ? QStringLiteral("-")
                                      : a->text() + (a->isChecked() ? QStringLiteral(" *") : QString()));
         return out;
@@ -270,7 +270,7 @@ TEST_P(OpenByKind, TheExtensionGroupsChooseTheFrame)
     EXPECT_EQ(Tabs(*w)->PageTag(0), 0);
     EXPECT_EQ(w->Documents().Entries(), QList<PItemNodeInfo>{&doc.item});
     EXPECT_EQ(w->Documents().DocumentObjects().size(), 1);
-    EXPECT_EQ(w->ContentPages()->currentWidget(), Tabs(*w));
+    EXPECT_EQ(Named<QStackedWidget>(*w, "pnlContent")->currentWidget(), Tabs(*w));
     EXPECT_EQ(announced, QList<PItemNodeInfo>{&doc.item});
     EXPECT_FALSE(w->Documents().IsOpeningDoc());
     EXPECT_EQ(doc.item.docType, QString(c.frameClass) == "TFramePDF" ? dtPDF : dtOTHER);
@@ -326,8 +326,8 @@ TEST_F(DocumentTabsTest, DocumentsThatCannotBeShownLeaveNoTab)
         EXPECT_EQ(Tabs(*w)->count(), 0);
         EXPECT_TRUE(w->Documents().Entries().isEmpty());
         EXPECT_TRUE(w->Documents().DocumentObjects().isEmpty());
-        EXPECT_EQ(w->ContentPages()->currentWidget(), w->StartPage());
-        EXPECT_FALSE(w->DocumentMenu()->menuAction()->isEnabled());
+        EXPECT_EQ(Named<QStackedWidget>(*w, "pnlContent")->currentWidget(), Named<QTextBrowser>(*w, "WebBrowserMain"));
+        EXPECT_FALSE(Named<QMenu>(*w, "Document1")->menuAction()->isEnabled());
     }
     EXPECT_TRUE(QFileInfo::exists(damaged));
 }
@@ -453,9 +453,10 @@ TEST_F(DocumentTabsTest, ALeafHasOneTabAndADeleteLeafNone)
     ASSERT_EQ(Tabs(*w)->count(), 2);
     EXPECT_EQ(qos->LeafInfo->Status, lsCurrentReplacement);
     EXPECT_EQ(Tabs(*w)->PageTag(1), lsCurrentReplacement);
-    EXPECT_EQ(documentMenu(*w),
-              (QStringList{"&1. " + leaf->SubmInfo->SequenceNumber + ": " + leaf->title,
-                           "&2. 0001: " + qos->LeafInfo->title + " *", "-", w->CloseAllTabsAction()->text()}));
+    EXPECT_EQ(
+        documentMenu(*w),
+        (QStringList{"&1. " + leaf->SubmInfo->SequenceNumber + ": " + leaf->title,
+                     "&2. 0001: " + qos->LeafInfo->title + " *", "-", Named<QAction>(*w, "CloseAllTabs1")->text()}));
 
     // The parser's record of the same document finds the tab; Enter on the tree leaf brings
     // that tab to the front instead of opening a second one.
@@ -806,8 +807,9 @@ TEST_F(DocumentTabsTest, ClosingCommandsAndTheDocumentMenu)
         EXPECT_EQ(captions(), k.left);
         EXPECT_EQ(w->Documents().Entries().size(), k.left.size());
         EXPECT_EQ(w->Documents().DocumentObjects().size(), k.left.size());
-        EXPECT_EQ(w->DocumentMenu()->menuAction()->isEnabled(), !k.left.isEmpty());
-        EXPECT_EQ(w->ContentPages()->currentWidget() == w->StartPage(), k.left.isEmpty());
+        EXPECT_EQ(Named<QMenu>(*w, "Document1")->menuAction()->isEnabled(), !k.left.isEmpty());
+        EXPECT_EQ(Named<QStackedWidget>(*w, "pnlContent")->currentWidget() == Named<QTextBrowser>(*w, "WebBrowserMain"),
+                  k.left.isEmpty());
     }
     for (PlainFile* p : {&a, &b, &c}) EXPECT_TRUE(QFileInfo::exists(p->info.LongFileName));
 
@@ -818,8 +820,8 @@ TEST_F(DocumentTabsTest, ClosingCommandsAndTheDocumentMenu)
     const QString cut = ("0001/" + longName).left(100) + "...";
     EXPECT_EQ(documentMenu(*w),
               (QStringList{"&1. 0001/a.txt", "&2. 0001/b.txt", "&3. 0001/c.txt", "&4. " + cut + " *", "-",
-                           w->CloseAllTabsAction()->text()}));
-    w->Documents().DocumentItemClick(w->DocumentMenu()->findChild<QAction*>("DocumentTab2"));
+                           Named<QAction>(*w, "CloseAllTabs1")->text()}));
+    w->Documents().DocumentItemClick(Named<QMenu>(*w, "Document1")->findChild<QAction*>("DocumentTab2"));
     EXPECT_EQ(Tabs(*w)->currentIndex(), 1);
     EXPECT_EQ(documentMenu(*w).value(1), "&2. 0001/b.txt *");
     EXPECT_EQ(documentMenu(*w).value(3), "&4. " + cut);
@@ -1289,8 +1291,8 @@ TEST_F(DocumentTabsTest, ABookmarkAddedFromATabKeepsTheTabsTree)
         QAction* add = Named<QAction>(*w, "miAddToBookmarks");
         ASSERT_TRUE(add && add->isEnabled());
         add->trigger();
-        ASSERT_EQ(w->BookmarksView()->topLevelItemCount(), 1);
-        const QTreeWidgetItem* row = w->BookmarksView()->topLevelItem(0);
+        ASSERT_EQ(Named<QTreeWidget>(*w, "lvOfflineList")->topLevelItemCount(), 1);
+        const QTreeWidgetItem* row = Named<QTreeWidget>(*w, "lvOfflineList")->topLevelItem(0);
         const auto* bookmark = reinterpret_cast<const TOfflineNodeInfo*>(row->data(0, Qt::UserRole).value<quintptr>());
         ASSERT_NE(bookmark, nullptr);
         EXPECT_EQ(bookmark->DocumentTitle, leaf->Data.LeafInfo->title);
@@ -1311,7 +1313,7 @@ TEST_F(DocumentTabsTest, TheDocumentMenusCheckMarkFollowsTheActiveTab)
     ASSERT_EQ(Tabs(*w)->count(), 3);
     auto checked = [&] {
         QStringList out;
-        for (QAction* x : w->DocumentMenu()->actions())
+        for (QAction* x : Named<QMenu>(*w, "Document1")->actions())
             if (x->isCheckable() && x->isChecked()) out << x->text();
         return out;
     };

@@ -8,6 +8,7 @@
 #include "parsing/ParseModule.h"
 #include "exports/ExportController.h"
 #include "shell/UMain.h"
+#include "shell/WindowLookup.h"
 #include "trees/NavigationPane.h"
 #include "trees/TreeOperations.h"
 #include "trees/VirtualTree.h"
@@ -45,7 +46,7 @@ protected:
     std::unique_ptr<TFrmMain> openWindow() { return MainWindowFixture::openWindow(data.filePath("app")); }
     static QAction* Command(TFrmMain& w, const char* name)
     {
-        for (QAction* a : w.TreeMenu()->actions())
+        for (QAction* a : Named<QMenu>(w, "pmVSTeCTD")->actions())
             if (a->objectName() == QLatin1String(name)) return a;
         return nullptr;
     }
@@ -70,7 +71,7 @@ TEST_F(ExportCommandTest, ThePopupCommandsExportTheCurrentViewAndTheOutline)
 
     // The application offers the outline only; the current view the baseline as well; a section
     // its own export.
-    emit w->TreeMenu()->aboutToShow();
+    emit Named<QMenu>(*w, "pmVSTeCTD")->aboutToShow();
     EXPECT_TRUE(outline->isVisible() && outline->isEnabled());
     EXPECT_FALSE(baseline->isVisible());
     EXPECT_FALSE(section->isVisible());
@@ -80,11 +81,11 @@ TEST_F(ExportCommandTest, ThePopupCommandsExportTheCurrentViewAndTheOutline)
     TVirtualNode* module = current->FirstChild();
     ASSERT_TRUE(module && module->Data.NodeType == ntSection);
     toc->SetFocusedNode(module);
-    emit w->TreeMenu()->aboutToShow();
+    emit Named<QMenu>(*w, "pmVSTeCTD")->aboutToShow();
     EXPECT_TRUE(section->isVisible() && section->isEnabled());
     EXPECT_FALSE(baseline->isVisible());
     toc->SetFocusedNode(current);
-    emit w->TreeMenu()->aboutToShow();
+    emit Named<QMenu>(*w, "pmVSTeCTD")->aboutToShow();
     EXPECT_TRUE(baseline->isVisible());
     EXPECT_TRUE(baseline->isEnabled());
     EXPECT_FALSE(section->isVisible());
@@ -170,10 +171,10 @@ TEST_F(ExportLogicalOrder, TheBaselineIsValidAndTheSameWithTheLogicalOrderOnOrOf
         QTemporaryDir out(QDir::tempPath() + "/corvane-baseline-XXXXXX");
         w->Exports()->AskFolder = [&out](const QString&) { return out.path(); };
         QAction* baseline = nullptr;
-        for (QAction* a : w->TreeMenu()->actions())
+        for (QAction* a : Named<QMenu>(*w, "pmVSTeCTD")->actions())
             if (a->objectName() == QLatin1String("mniExportCurrentView")) baseline = a;
         ASSERT_NE(baseline, nullptr);
-        emit w->TreeMenu()->aboutToShow();
+        emit Named<QMenu>(*w, "pmVSTeCTD")->aboutToShow();
         ASSERT_TRUE(baseline->isVisible() && baseline->isEnabled());
         baseline->trigger();
         const QString index =

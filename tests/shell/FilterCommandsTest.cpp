@@ -8,6 +8,7 @@
 #include "foundation/widgets/uOpenSubmErrorInfo.h"
 #include "parsing/ParseModule.h"
 #include "shell/UMain.h"
+#include "shell/WindowLookup.h"
 #include "trees/FilterCommands.h"
 #include "trees/ActivityView.h"
 #include "trees/NavigationPane.h"
@@ -330,16 +331,16 @@ TEST_F(FilterCommandsTest, ViewThisSectionOnlyKeepsTheSectionAndItsAncestorsUnti
     TVirtualNode* m3 = findSection(toc, "m3-quality");
     ASSERT_NE(m3, nullptr);
     toc->SetFocusedNode(m3);
-    emit w->TreeMenu()->aboutToShow();
-    ASSERT_TRUE(w->SectionOnlyAction()->isVisible());
-    w->SectionOnlyAction()->trigger();
+    emit Named<QMenu>(*w, "pmVSTeCTD")->aboutToShow();
+    ASSERT_TRUE(Named<QAction>(*w, "Viewthissectiononly1")->isVisible());
+    Named<QAction>(*w, "Viewthissectiononly1")->trigger();
     EXPECT_EQ(shownLeaves(toc), QSet<QString>{"m3doc"});
     EXPECT_TRUE(shown(m3));
     EXPECT_FALSE(shown(findSection(toc, "m5-clinical-study-reports")));
     EXPECT_TRUE(w->TreeState().IsSectionOnly(true));
-    emit w->TreeMenu()->aboutToShow();
-    EXPECT_EQ(w->SectionOnlyAction()->text(), LangTextOrKey("str.view.all.sections"));
-    w->SectionOnlyAction()->trigger();
+    emit Named<QMenu>(*w, "pmVSTeCTD")->aboutToShow();
+    EXPECT_EQ(Named<QAction>(*w, "Viewthissectiononly1")->text(), LangTextOrKey("str.view.all.sections"));
+    Named<QAction>(*w, "Viewthissectiononly1")->trigger();
     EXPECT_FALSE(w->TreeState().IsSectionOnly(true));
     EXPECT_EQ(shownLeaves(toc), kAll);
     // A leaf is no section: the entry is not offered.
@@ -349,8 +350,8 @@ TEST_F(FilterCommandsTest, ViewThisSectionOnlyKeepsTheSectionAndItsAncestorsUnti
     });
     ASSERT_NE(leafNode, nullptr);
     toc->SetFocusedNode(leafNode);
-    emit w->TreeMenu()->aboutToShow();
-    EXPECT_FALSE(w->SectionOnlyAction()->isVisible());
+    emit Named<QMenu>(*w, "pmVSTeCTD")->aboutToShow();
+    EXPECT_FALSE(Named<QAction>(*w, "Viewthissectiononly1")->isVisible());
 }
 
 // In the current view a leaf holds the documents that append to it: "View This Section Only"
@@ -407,13 +408,13 @@ TEST_F(FilterCommandsTest, ViewThisSectionOnlyKeepsWhatLiesBelowAKeptLeaf)
         });
         ASSERT_NE(section, nullptr);
         toc->SetFocusedNode(section);
-        emit w->TreeMenu()->aboutToShow();
-        ASSERT_TRUE(w->SectionOnlyAction()->isVisible());
-        w->SectionOnlyAction()->trigger();
+        emit Named<QMenu>(*w, "pmVSTeCTD")->aboutToShow();
+        ASSERT_TRUE(Named<QAction>(*w, "Viewthissectiononly1")->isVisible());
+        Named<QAction>(*w, "Viewthissectiononly1")->trigger();
         ASSERT_TRUE(w->TreeState().IsSectionOnly(true));
         EXPECT_EQ(shownLeaves(toc), c.kept);
-        emit w->TreeMenu()->aboutToShow();
-        w->SectionOnlyAction()->trigger();
+        emit Named<QMenu>(*w, "pmVSTeCTD")->aboutToShow();
+        Named<QAction>(*w, "Viewthissectiononly1")->trigger();
         ASSERT_FALSE(w->TreeState().IsSectionOnly(true));
     }
 }
@@ -649,9 +650,9 @@ TEST_F(FilterCommandsTest, ViewThisSectionOnlyIsAModeOfEachTreeOnItsOwn)
     TVirtualNode* m3 = findSection(seq, "m3-quality");
     ASSERT_NE(m3, nullptr);
     seq->SetFocusedNode(m3);
-    emit w->TreeMenu()->aboutToShow();
-    ASSERT_TRUE(w->SectionOnlyAction()->isVisible());
-    w->SectionOnlyAction()->trigger();
+    emit Named<QMenu>(*w, "pmVSTeCTD")->aboutToShow();
+    ASSERT_TRUE(Named<QAction>(*w, "Viewthissectiononly1")->isVisible());
+    Named<QAction>(*w, "Viewthissectiononly1")->trigger();
     EXPECT_TRUE(w->TreeState().IsSectionOnly(false));
     EXPECT_FALSE(w->TreeState().IsSectionOnly(true));
     EXPECT_EQ(shownLeaves(seq), QSet<QString>{"m3doc"});
@@ -662,18 +663,18 @@ TEST_F(FilterCommandsTest, ViewThisSectionOnlyIsAModeOfEachTreeOnItsOwn)
     TVirtualNode* m5 = findSection(toc, "m5-clinical-study-reports");
     ASSERT_NE(m5, nullptr);
     toc->SetFocusedNode(m5);
-    emit w->TreeMenu()->aboutToShow();
-    EXPECT_EQ(w->SectionOnlyAction()->text(), LangTextOrKey("str.view.this.section.only"));
-    w->SectionOnlyAction()->trigger();
+    emit Named<QMenu>(*w, "pmVSTeCTD")->aboutToShow();
+    EXPECT_EQ(Named<QAction>(*w, "Viewthissectiononly1")->text(), LangTextOrKey("str.view.this.section.only"));
+    Named<QAction>(*w, "Viewthissectiononly1")->trigger();
     EXPECT_TRUE(w->TreeState().IsSectionOnly(true));
     EXPECT_EQ(shownLeaves(toc), QSet<QString>{"csr"});
     EXPECT_EQ(shownLeaves(seq), QSet<QString>{"m3doc"});
 
     // Ending the table of contents' mode leaves the sequence tree's mode as it was, also through
     // the next pass over the sequence tree.
-    emit w->TreeMenu()->aboutToShow();
-    EXPECT_EQ(w->SectionOnlyAction()->text(), LangTextOrKey("str.view.all.sections"));
-    w->SectionOnlyAction()->trigger();
+    emit Named<QMenu>(*w, "pmVSTeCTD")->aboutToShow();
+    EXPECT_EQ(Named<QAction>(*w, "Viewthissectiononly1")->text(), LangTextOrKey("str.view.all.sections"));
+    Named<QAction>(*w, "Viewthissectiononly1")->trigger();
     EXPECT_FALSE(w->TreeState().IsSectionOnly(true));
     EXPECT_TRUE(w->TreeState().IsSectionOnly(false));
     EXPECT_EQ(shownLeaves(toc), kAll);
@@ -684,9 +685,9 @@ TEST_F(FilterCommandsTest, ViewThisSectionOnlyIsAModeOfEachTreeOnItsOwn)
     // And the sequence page ends its own.
     w->Navigation().ShowPage(TNavigationPane::pgSequences);
     seq->SetFocusedNode(m3);
-    emit w->TreeMenu()->aboutToShow();
-    EXPECT_EQ(w->SectionOnlyAction()->text(), LangTextOrKey("str.view.all.sections"));
-    w->SectionOnlyAction()->trigger();
+    emit Named<QMenu>(*w, "pmVSTeCTD")->aboutToShow();
+    EXPECT_EQ(Named<QAction>(*w, "Viewthissectiononly1")->text(), LangTextOrKey("str.view.all.sections"));
+    Named<QAction>(*w, "Viewthissectiononly1")->trigger();
     EXPECT_FALSE(w->TreeState().IsSectionOnly(false));
     EXPECT_EQ(shownLeaves(seq), kAll);
 }

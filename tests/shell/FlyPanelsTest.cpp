@@ -5,6 +5,7 @@
 #include "foundation/widgets/FlyPanel.h"
 #include "common/widgets/UTalveraMessageBox.h"
 #include "shell/UMain.h"
+#include "shell/WindowLookup.h"
 #include "support/MainWindowFixture.h"
 #include "support/TestSupport.h"
 
@@ -71,8 +72,8 @@ TEST_F(FlyPanelsTest, TheApplicationListBarLightsUpWhileTheMouseIsOnIt)
 {
     auto* bar = named<TFlyPanel>("FlyPanelThinApplist");
     ASSERT_NE(bar, nullptr);
-    ASSERT_NE(w->HideAppListButton(), nullptr);
-    w->HideAppListButton()->click();
+    ASSERT_NE(Named<QToolButton>(*w, "sbHideApplist"), nullptr);
+    Named<QToolButton>(*w, "sbHideApplist")->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible(); }, 5000));
     const QColor normal = colourOf(bar);
     const QColor hot(255, 231, 162);

@@ -104,9 +104,9 @@ TEST_F(HandoffTest, FirstStartDownloadsLaterStartsUseTheCache)
         auto w = startFromServer();
         EXPECT_TRUE(w->IsHandShakeProtocol());
         EXPECT_EQ(w->windowTitle(), "Talvera Corvane Glimmer by Brinmoor");
-        EXPECT_FALSE(w->ApplicationListAction()->isVisible());
-        EXPECT_FALSE(w->ViewingHistoryAction()->isVisible());
-        EXPECT_FALSE(w->FavoritesAction()->isVisible());
+        EXPECT_FALSE(Named<QAction>(*w, "ApplicationList1")->isVisible());
+        EXPECT_FALSE(Named<QAction>(*w, "ViewingHistory1")->isVisible());
+        EXPECT_FALSE(Named<QAction>(*w, "Favorites1")->isVisible());
         EXPECT_EQ(sequenceCount(), 4);
         EXPECT_EQ(FrmMain->ShownApplication()->CachedDocsPath, packageFolder() + "/");
         EXPECT_EQ(FrmMain->ShownApplication()->CompiledToCRegionalFileName, packageFolder() + "/123456.regional");
@@ -179,7 +179,7 @@ TEST_F(HandoffTest, TheOpenCommandsAreHiddenInHandOffModeOnly)
     };
     auto visibleFileItems = [](TFrmMain& w) {
         QStringList out;
-        for (QAction* a : w.FileMenu()->actions())
+        for (QAction* a : Named<QMenu>(w, "File1")->actions())
             if (a->isVisible() && !a->isSeparator()) out << a->objectName();
         return out;
     };
@@ -522,7 +522,7 @@ TEST_F(HandoffTest, LeafPropertiesNameTheServerDocumentAddress)
         size = d.findChild<QLineEdit*>("EdtFileSize")->text();
         checksum = d.findChild<QLineEdit*>("EdtVerifyResult")->text();
     });
-    emit w->TreeMenu()->aboutToShow();
+    emit Named<QMenu>(*w, "pmVSTeCTD")->aboutToShow();
     auto* properties = w->findChild<QAction*>("Properties1");
     ASSERT_NE(properties, nullptr);
     properties->trigger();
@@ -556,7 +556,7 @@ TEST_F(HandoffTest, TheFullTextSearchAsksTheServerAndListsTheDocumentsItNames)
     TSearchController* search = w->Search();
     bool ended = false;
     QObject::connect(search, &TSearchController::searchEnded, [&](bool) { ended = true; });
-    w->SearchTocAction()->trigger();
+    Named<QAction>(*w, "SearchTOC1")->trigger();
     TfrmSearch* dialog = search->Dialog();
     ASSERT_TRUE(dialog->isVisible());
     EXPECT_TRUE(dialog->cbSearchInPDF->isVisible());
@@ -603,7 +603,7 @@ TEST_F(HandoffTest, ADocumentOfASilentServerLeavesTheWindowServedAndCancelEndsTh
     QTimer::singleShot(0, w.get(), [&] {
         servedWhileWaiting = TWorkerWait::IsWaiting();
         // The print job's tool button: nothing may start inside the wait.
-        QTest::mouseClick(w->PrintJobButton(), Qt::LeftButton);
+        QTest::mouseClick(Named<QToolButton>(*w, "tbnPrintJob"), Qt::LeftButton);
     });
     int printJobShown = 0;
     TFrmPrintList::SetPresenter([&printJobShown](TFrmPrintList&) { ++printJobShown; });

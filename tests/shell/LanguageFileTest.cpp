@@ -6,6 +6,7 @@
 #include "foundation/LangModule.h"
 #include "foundation/widgets/uConfig.h"
 #include "shell/UMain.h"
+#include "shell/WindowLookup.h"
 #include "shell/uSubmissionHistory.h"
 #include "support/MainWindowFixture.h"
 #include "support/TestSupport.h"
@@ -161,10 +162,13 @@ TEST_F(ShippedHelp, TheApplicationListPanelShowsItsInstructions)
     for (const QString& f : testsupport::ListFilesRecursive(docs))
         ASSERT_TRUE(testsupport::WriteFile(app.filePath("docs/" + f), testsupport::ReadFile(docs + "/" + f)));
     auto w = startWindow();
-    ASSERT_NE(w->AppListBrowser(), nullptr);
-    EXPECT_TRUE(w->AppListBrowser()->source().toLocalFile().endsWith("/docs/en/help/applistinstructions.html"))
-        << w->AppListBrowser()->source().toString().toStdString();
-    EXPECT_TRUE(w->AppListBrowser()->toPlainText().contains("Viewing History"));
+    ASSERT_NE(Named<QTextBrowser>(*w, "WebBrowserApplist"), nullptr);
+    EXPECT_TRUE(Named<QTextBrowser>(*w, "WebBrowserApplist")
+                    ->source()
+                    .toLocalFile()
+                    .endsWith("/docs/en/help/applistinstructions.html"))
+        << Named<QTextBrowser>(*w, "WebBrowserApplist")->source().toString().toStdString();
+    EXPECT_TRUE(Named<QTextBrowser>(*w, "WebBrowserApplist")->toPlainText().contains("Viewing History"));
 }
 
 } // namespace language_file_test

@@ -557,19 +557,15 @@ TEST_F(MainWindowTest, CreatesItsNamedControlsTimersAndCompanions)
         "FrmFlowNotesTasks",
     };
     for (const char* n : names) EXPECT_NE(w->findChild<QObject*>(n), nullptr) << n;
-    EXPECT_EQ(w->OpenAction()->text(), "&Open Application/Sequence...");
-    EXPECT_EQ(w->AddSequenceAction()->text(), "&Add Sequence...");
-    EXPECT_EQ(w->MyBriefcaseAction()->text(), "&Bookmarks");
+    EXPECT_EQ(Named<QAction>(*w, "OpenO1")->text(), "&Open Application/Sequence...");
+    EXPECT_EQ(Named<QAction>(*w, "AddInprogressSequence1")->text(), "&Add Sequence...");
+    EXPECT_EQ(Named<QAction>(*w, "MyBriefcase1")->text(), "&Bookmarks");
     EXPECT_EQ(Named<QLabel>(*w, "rzlbTOC")->text(), "Navigation Pane");
     EXPECT_EQ(w->OpenButton()->toolTip(), "Open Application/Sequence");
 
     const std::pair<const char*, int> timers[] = {
-        {"Timer2", 500},
-        {"TimerOpenApp", 50},
-        {"TimerKeepAlive", 300000},
-        {"TimerTessel", 20},
-        {"TimerRefreshNotes", 200},
-        {"TimerBuildStudyList", 50},
+        {"Timer2", 500},     {"TimerOpenApp", 50},       {"TimerKeepAlive", 300000},
+        {"TimerTessel", 20}, {"TimerRefreshNotes", 200}, {"TimerBuildStudyList", 50},
     };
     for (const auto& [name, interval] : timers) {
         auto* t = w->findChild<TTimer*>(name);
@@ -615,10 +611,11 @@ TEST_F(MainWindowTest, FirstShowingLogsArmsTimer2AndHidesTheReviewMenus)
     EXPECT_FALSE(w->TreeState().IsHandoff());
     EXPECT_FALSE(w->IsEndRequested());
     EXPECT_TRUE(Named<TTimer>(*w, "Timer2")->Enabled());
-    for (TTimer* t : {Named<TTimer>(*w, "TimerOpenApp"), Named<TTimer>(*w, "TimerKeepAlive"), w->ReviewTimer()})
+    for (TTimer* t :
+         {Named<TTimer>(*w, "TimerOpenApp"), Named<TTimer>(*w, "TimerKeepAlive"), Named<TTimer>(*w, "TimerTessel")})
         EXPECT_FALSE(t->Enabled());
-    EXPECT_FALSE(w->CollaborationMenu()->menuAction()->isVisible());
-    EXPECT_FALSE(w->GroupByRelatedSequenceAction()->isVisible());
+    EXPECT_FALSE(Named<QMenu>(*w, "Collaboration1")->menuAction()->isVisible());
+    EXPECT_FALSE(Named<QAction>(*w, "GroupByRelatedSequence2")->isVisible());
     EXPECT_EQ(Named<QTabWidget>(*w, "pcLeft")->currentWidget(), Named<QWidget>(*w, "tsTOC"));
     EXPECT_EQ(Tabs(*w)->BackButtonHint(), text("str.back"));
     EXPECT_EQ(Tabs(*w)->ForwardButtonHint(), text("str.forward"));
@@ -660,26 +657,27 @@ TEST_F(MainWindowTest, ATimerWithIntervalZeroNeverFires)
 TEST_F(MainWindowTest, WindowMessagesOfTheWorkerThreads)
 {
     auto w = window();
-    w->CollaborationMenu()->menuAction()->setVisible(true);
+    Named<QMenu>(*w, "Collaboration1")->menuAction()->setVisible(true);
     std::thread poster([&] { PostWindowMessage(w.get(), 2041); });
     poster.join();
-    EXPECT_FALSE(w->ReviewTimer()->Enabled()) << "handled on the main thread only";
+    EXPECT_FALSE(Named<TTimer>(*w, "TimerTessel")->Enabled()) << "handled on the main thread only";
     QCoreApplication::sendPostedEvents(w.get());
-    EXPECT_TRUE(w->ReviewTimer()->Enabled());
-    EXPECT_EQ(w->ReviewTimer()->Interval(), 20);
+    EXPECT_TRUE(Named<TTimer>(*w, "TimerTessel")->Enabled());
+    EXPECT_EQ(Named<TTimer>(*w, "TimerTessel")->Interval(), 20);
     spin(120);
-    EXPECT_FALSE(w->ReviewTimer()->Enabled()) << "its handler runs once";
+    EXPECT_FALSE(Named<TTimer>(*w, "TimerTessel")->Enabled()) << "its handler runs once";
     EXPECT_FALSE(w->TreeState().UserHasPrivilege());
-    EXPECT_FALSE(w->CollaborationMenu()->menuAction()->isVisible()) << "no review user: review menus hidden";
+    EXPECT_FALSE(Named<QMenu>(*w, "Collaboration1")->menuAction()->isVisible())
+        << "no review user: review menus hidden";
 }
 
 TEST_F(MainWindowTest, StatusTextAndLoadingWindow)
 {
     auto w = window();
     w->ShowStatusText("Processing data, please wait...");
-    EXPECT_EQ(w->StatusPane()->text(), "Processing data, please wait...");
+    EXPECT_EQ(Named<QLabel>(*w, "RzStatusPane1")->text(), "Processing data, please wait...");
     w->ShowStatusText("");
-    EXPECT_EQ(w->StatusPane()->text(), "");
+    EXPECT_EQ(Named<QLabel>(*w, "RzStatusPane1")->text(), "");
 
     w->ShowLoading();
     EXPECT_TRUE(w->LoadingWindow()->isVisible());
@@ -730,19 +728,20 @@ TEST_F(MainWindowTest, TopBarMovesToTheLeftEdgeInANarrowWindow)
     auto w = window();
     w->show();
     QCoreApplication::processEvents();
-    const int toolBar = w->MainToolBar()->width();
+    const int toolBar = Named<QToolBar>(*w, "ToolBar1")->width();
     Named<QWidget>(*w, "pnlAllLeft")->setFixedWidth(386);
     QCoreApplication::processEvents();
     w->pnlAllLeftResize();
     const int thin = Named<QWidget>(*w, "pnlThinLeft")->width();
-    EXPECT_EQ(w->TopBar()->x(), thin + 386 - toolBar - 26);
-    EXPECT_EQ(w->TopBar()->width(), w->ContentPages()->width());
+    EXPECT_EQ(Named<QFrame>(*w, "PnlTopBar")->x(), thin + 386 - toolBar - 26);
+    EXPECT_EQ(Named<QFrame>(*w, "PnlTopBar")->width(), Named<QStackedWidget>(*w, "pnlContent")->width());
 
     Named<QWidget>(*w, "pnlAllLeft")->setFixedWidth(toolBar / 2);
     QCoreApplication::processEvents();
     w->pnlAllLeftResize();
-    EXPECT_EQ(w->TopBar()->x(), 0);
-    EXPECT_EQ(w->TopBar()->width(), thin + toolBar / 2 + w->ContentPages()->width() - toolBar);
+    EXPECT_EQ(Named<QFrame>(*w, "PnlTopBar")->x(), 0);
+    EXPECT_EQ(Named<QFrame>(*w, "PnlTopBar")->width(),
+              thin + toolBar / 2 + Named<QStackedWidget>(*w, "pnlContent")->width() - toolBar);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -780,15 +779,15 @@ TEST_F(MainWindowTest, OpeningFoldersKeepsTheReopenListAndMenu)
     EXPECT_EQ(saved.LastOpenedPath, folders.last());
 
     QStringList menu;
-    const QList<QAction*> items = w->FileMenu()->actions();
-    for (int i = int(items.indexOf(w->ExitAction())) - 2; i >= 0 && !items[i]->isSeparator(); --i)
+    const QList<QAction*> items = Named<QMenu>(*w, "File1")->actions();
+    for (int i = int(items.indexOf(Named<QAction>(*w, "ExitX1"))) - 2; i >= 0 && !items[i]->isSeparator(); --i)
         menu.prepend(items[i]->text());
     ASSERT_EQ(menu.size(), 9);
     EXPECT_EQ(menu.first(), "1. " + expected[0]);
     EXPECT_EQ(menu.last(), "9. " + expected[8]);
 
     // A reopen entry opens its folder, which moves to the front.
-    auto* third = w->FileMenu()->findChild<QAction*>("ReopenItem3");
+    auto* third = Named<QMenu>(*w, "File1")->findChild<QAction*>("ReopenItem3");
     ASSERT_NE(third, nullptr);
     third->trigger();
     EXPECT_EQ(w->Config().ReopenList.first(), expected[2]);
@@ -798,7 +797,7 @@ TEST_F(MainWindowTest, OpeningFoldersKeepsTheReopenListAndMenu)
     // A folder that is gone: a warning, and the list keeps the entry.
     QDir(expected[4]).removeRecursively();
     const QStringList before = w->Config().ReopenList;
-    w->FileMenu()->findChild<QAction*>("ReopenItem5")->trigger();
+    Named<QMenu>(*w, "File1")->findChild<QAction*>("ReopenItem5")->trigger();
     ASSERT_EQ(questions.size(), 1);
     EXPECT_EQ(questions[0].kind, mtWarning);
     EXPECT_TRUE(questions[0].text.contains(before[4])) << questions[0].text.toStdString();
@@ -819,7 +818,7 @@ TEST_F(MainWindowTest, TheOpenCommandAsksForAFolderStartingAtTheLastOne)
         f = chosen;
         return true;
     });
-    w->OpenAction()->trigger();
+    Named<QAction>(*w, "OpenO1")->trigger();
     EXPECT_EQ(startedAt, last);
     EXPECT_EQ(caption, text("msg.mainunit.select.app.or.subm.folder"));
     EXPECT_EQ(FrmMain->ShownApplication()->BackboneInfoManager->BackboneType, btSubmission);
@@ -827,7 +826,7 @@ TEST_F(MainWindowTest, TheOpenCommandAsksForAFolderStartingAtTheLastOne)
 
     SetFolderDialogPresenter([&](const QString&, QString&) { return false; });
     const QStringList before = w->Config().ReopenList;
-    w->OpenAction()->trigger();
+    Named<QAction>(*w, "OpenO1")->trigger();
     EXPECT_EQ(w->Config().ReopenList, before) << "cancelled: nothing opens";
 }
 
@@ -873,9 +872,9 @@ TEST_P(OpenKind, DecidesTheBackboneType)
     EXPECT_FALSE(w->LoadingWindow()->isVisible());
     EXPECT_FALSE(w->IsBuildingToc());
     const bool eCTD = c.type == btApplication || c.type == btSubmission;
-    EXPECT_EQ(w->ReportMenu()->menuAction()->isVisible(), eCTD);
-    EXPECT_EQ(w->SearchMenu()->menuAction()->isEnabled(), eCTD);
-    EXPECT_FALSE(w->MyBriefcaseAction()->isVisible());
+    EXPECT_EQ(Named<QMenu>(*w, "Report1")->menuAction()->isVisible(), eCTD);
+    EXPECT_EQ(Named<QMenu>(*w, "Search1")->menuAction()->isEnabled(), eCTD);
+    EXPECT_FALSE(Named<QAction>(*w, "MyBriefcase1")->isVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -914,7 +913,7 @@ TEST_F(MainWindowTest, OpeningAFolderWithoutSequencesShowsItAsNeeS)
             return true;
         });
         questions.clear();
-        w->OpenAction()->trigger();
+        Named<QAction>(*w, "OpenO1")->trigger();
         EXPECT_TRUE(questions.isEmpty()) << "no refusal";
         EXPECT_EQ(FrmMain->ShownApplication()->BackboneInfoManager->BackboneType, btNeeSSubm);
         EXPECT_EQ(FrmMain->ShownApplication()->BackboneInfoManager->BackbonePath, chosen);
@@ -947,16 +946,16 @@ TEST_F(MainWindowTest, AFolderOfFilesSaysItIsNoApplicationAndTheStatusBarReadsIt
         SCOPED_TRACE(c.name);
         w->OpenApplicationOrSequence(folder(QString("app-") + c.name, {"0000/index.xml"}));
         ASSERT_EQ(FrmMain->ShownApplication()->BackboneInfoManager->BackboneType, btApplication);
-        EXPECT_EQ(w->ViewTypePane()->text(), text("ectd.current.view"));
-        EXPECT_FALSE(w->LifecycleModePane()->text().isEmpty());
+        EXPECT_EQ(Named<QLabel>(*w, "RzStatusPane2")->text(), text("ectd.current.view"));
+        EXPECT_FALSE(Named<QLabel>(*w, "STLOM")->text().isEmpty());
 
         const QString path = folder(c.name, c.files);
         w->OpenApplicationOrSequence(path);
         ASSERT_TRUE(FrmMain->ShownApplication()->BackboneInfoManager->BackboneType == btNeeSApp
                     || FrmMain->ShownApplication()->BackboneInfoManager->BackboneType == btNeeSSubm);
-        EXPECT_EQ(w->ViewTypePane()->text(), text("ectd.cumulative.view"));
-        EXPECT_TRUE(w->LifecycleModePane()->text().isEmpty()) << w->LifecycleModePane()->text().toStdString();
-        const QString status = w->StatusPane()->text();
+        EXPECT_EQ(Named<QLabel>(*w, "RzStatusPane2")->text(), text("ectd.cumulative.view"));
+        EXPECT_TRUE(Named<QLabel>(*w, "STLOM")->text().isEmpty()) << Named<QLabel>(*w, "STLOM")->text().toStdString();
+        const QString status = Named<QLabel>(*w, "RzStatusPane1")->text();
         EXPECT_EQ(status.contains(notEctd), !c.isNeeS) << status.toStdString();
         if (!c.isNeeS) {
             EXPECT_TRUE(status.endsWith(path)) << status.toStdString();
@@ -994,7 +993,7 @@ TEST_P(CloseTabsQuestion, AnswersDecide)
     QPointer<QLabel> page2 = new QLabel("two");
     w->Documents().AddContentTab(page1, "cover.pdf", nullptr, 2);
     w->Documents().AddContentTab(page2, "form.pdf", nullptr, 2);
-    EXPECT_EQ(w->ContentPages()->currentWidget(), Tabs(*w));
+    EXPECT_EQ(Named<QStackedWidget>(*w, "pnlContent")->currentWidget(), Tabs(*w));
     questions.clear();
     answer = c.answer;
 
@@ -1011,7 +1010,7 @@ TEST_P(CloseTabsQuestion, AnswersDecide)
     EXPECT_EQ(w->Config().ReopenList.first(), (c.opened ? second : first) + "/");
     EXPECT_EQ(FrmMain->ShownApplication()->BackboneInfoManager->BackboneType, c.opened ? btSubmission : btApplication);
     if (c.tabsLeft == 0) {
-        EXPECT_EQ(w->ContentPages()->currentWidget(), w->StartPage());
+        EXPECT_EQ(Named<QStackedWidget>(*w, "pnlContent")->currentWidget(), Named<QTextBrowser>(*w, "WebBrowserMain"));
     }
 }
 
@@ -1118,7 +1117,7 @@ TEST_F(MainWindowTest, OpeningAnApplicationWithReferencesOutsideItNamesTheRefusa
         f = application;
         return true;
     });
-    w->OpenAction()->trigger();
+    Named<QAction>(*w, "OpenO1")->trigger();
 
     EXPECT_EQ(FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionCount(), 2);
     ASSERT_EQ(warningWindows.size(), 1);
@@ -1144,16 +1143,16 @@ TEST_F(MainWindowTest, ClosingTheDocumentTabs)
     w->Documents().AddContentTab(new QLabel("b"), "b.pdf", nullptr, 3);
     w->Documents().AddContentTab(new QLabel("c"), "c.pdf", nullptr, 4);
     EXPECT_EQ(Tabs(*w)->PageImageIndex(1), 3);
-    EXPECT_EQ(w->DocumentMenu()->findChild<QAction*>("DocumentTab3")->text(), "&3. c.pdf");
+    EXPECT_EQ(Named<QMenu>(*w, "Document1")->findChild<QAction*>("DocumentTab3")->text(), "&3. c.pdf");
     w->Documents().pcContentTabImageClick(1);
     EXPECT_EQ(Tabs(*w)->count(), 2);
     EXPECT_EQ(Tabs(*w)->tabText(1), "c.pdf");
     EXPECT_EQ(w->Documents().DocumentObjects().size(), 2);
-    w->CloseAllTabsAction()->trigger();
+    Named<QAction>(*w, "CloseAllTabs1")->trigger();
     EXPECT_EQ(Tabs(*w)->count(), 0);
     EXPECT_TRUE(w->Documents().DocumentObjects().isEmpty());
-    EXPECT_EQ(w->StatusPane()->text(), "");
-    EXPECT_EQ(w->ContentPages()->currentWidget(), w->StartPage());
+    EXPECT_EQ(Named<QLabel>(*w, "RzStatusPane1")->text(), "");
+    EXPECT_EQ(Named<QStackedWidget>(*w, "pnlContent")->currentWidget(), Named<QTextBrowser>(*w, "WebBrowserMain"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1268,9 +1267,9 @@ TEST_F(MainWindowTest, EveryEnabledCommandDoesSomething)
         EXPECT_TRUE(a->isEnabled()) << name;
         EXPECT_TRUE(ActionReceivers::Connected(a)) << name;
     }
-    EXPECT_TRUE(w->PrintJobButton()->isEnabled());
-    EXPECT_TRUE(w->BookmarksButton()->isEnabled());
-    EXPECT_TRUE(w->SearchButton()->isEnabled());
+    EXPECT_TRUE(Named<QToolButton>(*w, "tbnPrintJob")->isEnabled());
+    EXPECT_TRUE(Named<QToolButton>(*w, "tbnBookmarks")->isEnabled());
+    EXPECT_TRUE(Named<QToolButton>(*w, "tbnSearch")->isEnabled());
     EXPECT_TRUE(w->OpenButton()->isEnabled());
 }
 
@@ -1938,7 +1937,7 @@ TEST_F(MainWindowTest, TheLowerPanelsClearButtonIsNotClipped)
         for (int page = 0; page < pages->count(); ++page) {
             SCOPED_TRACE(QString("%1x%2 page %3").arg(size.width()).arg(size.height()).arg(page).toStdString());
             pages->setCurrentIndex(page);
-            w->BookmarksButton()->click();
+            Named<QToolButton>(*w, "tbnBookmarks")->click();
             pages->setCurrentIndex(page);
             QApplication::processEvents();
             ASSERT_TRUE(clear->isVisible());

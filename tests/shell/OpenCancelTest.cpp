@@ -283,7 +283,7 @@ TEST_P(CancelledOpen, StopsItsWorkAndTheNextOpenReadsEverything)
     EXPECT_FALSE(FrmMain->ShownDocument()->OpenStopped()) << "the application shown is not the stopped open's";
     EXPECT_FALSE(w->OpenFolder().IsOpening());
     EXPECT_FALSE(loading->isVisible());
-    EXPECT_EQ(w->StatusPane()->text(), "");
+    EXPECT_EQ(Named<QLabel>(*w, "RzStatusPane1")->text(), "");
 
     // Told in one log line, nowhere else; the click on Open did nothing.
     EXPECT_TRUE(questions.isEmpty()) << questions.join('\n').toStdString();

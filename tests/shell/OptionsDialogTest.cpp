@@ -314,8 +314,8 @@ TEST_F(OptionsTest, LanguageChangeRetranslatesOpenWindows)
     EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
     EXPECT_EQ(DmLang->ApplicationLanguage, "xx");
     EXPECT_EQ(w->Config().ApplicationLang, "xx");
-    EXPECT_EQ(w->OptionsAction()->text(), "XX Options");
-    EXPECT_EQ(w->ViewMenu()->title(), "XX View");
+    EXPECT_EQ(Named<QAction>(*w, "Options1")->text(), "XX Options");
+    EXPECT_EQ(Named<QMenu>(*w, "View1")->title(), "XX View");
     EXPECT_EQ(history->btnOpen->text(), "XX Open All");
     EXPECT_EQ(history->windowTitle(), "XX Revisions");
     EXPECT_EQ(dialogCancel, "XX Cancel");
@@ -331,7 +331,7 @@ TEST_F(OptionsTest, LanguageChangeRetranslatesOpenWindows)
         d.btnCancel->click();
     });
     EXPECT_EQ(DmLang->ApplicationLanguage, "en");
-    EXPECT_EQ(w->OptionsAction()->text(), "&Options...");
+    EXPECT_EQ(Named<QAction>(*w, "Options1")->text(), "&Options...");
     ASSERT_TRUE(LoadConfigItemFromFile(configFile(), read));
     EXPECT_EQ(read.ApplicationLang, "en");
 }
@@ -365,18 +365,18 @@ TEST_F(OptionsTest, HelpMenu)
         edition = box.findChild<QLabel*>("lbEdition")->text();
         box.hide();
     });
-    w->AboutAction()->trigger();
+    Named<QAction>(*w, "AboutA1")->trigger();
     EXPECT_EQ(edition,
               "Talvera Corvane Desktop Edition R5.3.3 (" + LangText("str.build") + " " + GetAppBuildNumber() + ")");
     EXPECT_EQ(TAboutBox::EditionText(true).left(31), "Talvera Corvane Glimmer R5.3.3 ");
 
     RecordingDesktopServices desktop;
-    w->OnlineHelpAction()->trigger();
+    Named<QAction>(*w, "OnlineHelp1")->trigger();
     ASSERT_EQ(desktop.calls.size(), 1);
     EXPECT_EQ(desktop.calls[0].name, "openFile");
     EXPECT_EQ(QFileInfo(desktop.calls[0].arguments.value(0)).canonicalFilePath(),
               QFileInfo(startPage).canonicalFilePath());
-    w->UpdatesAction()->trigger();
+    Named<QAction>(*w, "Updates1")->trigger();
     ASSERT_EQ(desktop.calls.size(), 2);
     EXPECT_EQ(desktop.calls[1].name, "openWebAddress");
     EXPECT_TRUE(desktop.calls[1].arguments.value(0).endsWith("/updates/?ver=" + GetAppVersion()));
@@ -502,7 +502,7 @@ TEST_F(OptionsTest, LogicalOrderTakesEffectInEveryViewOnOk)
     });
     ASSERT_NE(first, nullptr);
     seq->SetFocusedNode(first);
-    emit w->TreeMenu()->aboutToShow();
+    emit Named<QMenu>(*w, "pmVSTeCTD")->aboutToShow();
     ASSERT_TRUE(w->ActivityViewAction()->isVisible());
     w->ActivityViewAction()->trigger();
     ASSERT_EQ(w->ActivityView()->GroupCount(), 1);
@@ -518,9 +518,9 @@ TEST_F(OptionsTest, LogicalOrderTakesEffectInEveryViewOnOk)
     });
     ASSERT_NE(m3, nullptr);
     toc->SetFocusedNode(m3);
-    emit w->TreeMenu()->aboutToShow();
-    ASSERT_TRUE(w->SectionOnlyAction()->isVisible());
-    w->SectionOnlyAction()->trigger();
+    emit Named<QMenu>(*w, "pmVSTeCTD")->aboutToShow();
+    ASSERT_TRUE(Named<QAction>(*w, "Viewthissectiononly1")->isVisible());
+    Named<QAction>(*w, "Viewthissectiononly1")->trigger();
     ASSERT_TRUE(w->TreeState().IsSectionOnly(true));
 
     for (const bool logical : {true, false}) {

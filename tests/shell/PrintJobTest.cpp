@@ -18,6 +18,7 @@
 #include "parsing/ParseModule.h"
 #include "reports/uSubmissionInfoList.h"
 #include "shell/UMain.h"
+#include "shell/WindowLookup.h"
 #include "shell/uDetail.h"
 #include "support/MainWindowFixture.h"
 #include "support/TestSupport.h"
@@ -86,7 +87,7 @@ void AddCurrentViewToPrintJob(TFrmMain& w)
     TVirtualNode* current = FindCurrentViewNode(toc);
     ASSERT_NE(current, nullptr);
     toc->SetFocusedNode(current);
-    emit w.TreeMenu()->aboutToShow();
+    emit Named<QMenu>(w, "pmVSTeCTD")->aboutToShow();
     auto* add = w.findChild<QAction*>("miAddToPrint");
     ASSERT_NE(add, nullptr);
     ASSERT_TRUE(add->isVisible());
@@ -193,8 +194,8 @@ TEST_F(PrintJobTest, TreeAndTabMenusAddEachDocumentOnceWithItsPageCount)
             EXPECT_TRUE(QFileInfo(location).isFile()) << location.toStdString();
         }
     });
-    ASSERT_TRUE(w->PrintJobButton()->isEnabled());
-    w->PrintJobButton()->click();
+    ASSERT_TRUE(Named<QToolButton>(*w, "tbnPrintJob")->isEnabled());
+    Named<QToolButton>(*w, "tbnPrintJob")->click();
     ASSERT_EQ(runs, 1);
     // The current view shows the revised summary in place of the replaced one.
     EXPECT_EQ(shown, (QStringList{"0000|Clinical overview|1", "0001|Quality overall summary, revised|2"}));
@@ -214,7 +215,7 @@ TEST_F(PrintJobTest, TreeAndTabMenusAddEachDocumentOnceWithItsPageCount)
     ASSERT_TRUE(tabAdd->isEnabled());
     tabAdd->trigger();
     tabAdd->trigger();
-    w->PrintJobAction()->trigger();
+    Named<QAction>(*w, "PrintJob1")->trigger();
     ASSERT_EQ(runs, 2);
     EXPECT_EQ(shown,
               (QStringList{"0000|Clinical overview|1", "0000|Quality overall summary|3",
@@ -231,7 +232,7 @@ TEST_F(PrintJobTest, TreeAndTabMenusAddEachDocumentOnceWithItsPageCount)
         EXPECT_EQ(list.lvPrintList->topLevelItemCount(), 0);
         EXPECT_TRUE(list.lblTotalInfo->text().endsWith(" 0"));
     });
-    w->PrintJobButton()->click();
+    Named<QToolButton>(*w, "tbnPrintJob")->click();
 }
 
 // "Add To Print Job" of the current view of an application of thousands of documents, as the user
@@ -271,7 +272,7 @@ TEST_F(PrintJobTest, AddingThousandsOfDocumentsRunsOffTheWindowsThreadAndCancelK
                 [&] {
                     filesShownMeanwhile = filesShown();
                     rowsMeanwhile = list->topLevelItemCount();
-                    QTest::mouseClick(w->PrintJobButton(), Qt::LeftButton);
+                    QTest::mouseClick(Named<QToolButton>(*w, "tbnPrintJob"), Qt::LeftButton);
                     QTest::keyClick(w.get(), Qt::Key_Escape);
                 },
                 Qt::QueuedConnection);
@@ -315,7 +316,7 @@ TEST_F(PrintJobTest, BookmarkingThousandsOfDocumentsWritesTheFileOnceAndTellsDup
     ASSERT_NE(current, nullptr);
     auto bookmark = [&] {
         toc->SetFocusedNode(current);
-        emit w->TreeMenu()->aboutToShow();
+        emit Named<QMenu>(*w, "pmVSTeCTD")->aboutToShow();
         auto* add = w->findChild<QAction*>("AddToOfflineWorkspace1");
         ASSERT_NE(add, nullptr);
         ASSERT_TRUE(add->isVisible() && add->isEnabled());
@@ -326,14 +327,14 @@ TEST_F(PrintJobTest, BookmarkingThousandsOfDocumentsWritesTheFileOnceAndTellsDup
         w.get(), [&waited] { waited = TWorkerWait::IsWaiting(); }, Qt::QueuedConnection);
     bookmark();
     EXPECT_TRUE(waited) << "the command waited for its worker, the window served";
-    const int rows = w->BookmarksView()->topLevelItemCount();
+    const int rows = Named<QTreeWidget>(*w, "lvOfflineList")->topLevelItemCount();
     EXPECT_GT(rows, 1000);
     const QString file = w->DocumentInformation()->OfflineInfoFileName();
     EXPECT_EQ(int(LoadOfflineNodeInfos(file).size()), rows) << "the pane and the file stay in step";
     EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
 
     bookmark();
-    EXPECT_EQ(w->BookmarksView()->topLevelItemCount(), rows);
+    EXPECT_EQ(Named<QTreeWidget>(*w, "lvOfflineList")->topLevelItemCount(), rows);
     EXPECT_EQ(int(LoadOfflineNodeInfos(file).size()), rows);
     ASSERT_EQ(messages.size(), 1) << "one notice for the command";
     EXPECT_TRUE(messages[0].startsWith(LangText("msg.bookmark.exists"))) << messages[0].toStdString();
@@ -369,8 +370,8 @@ TEST_F(PrintJobHandoffTest, TheJobOfAHandOffWindowHasNoSizeOrPageColumns)
         sizeHidden = list.lvPrintList->isColumnHidden(kPrintJobSizeColumn);
         pagesHidden = list.lvPrintList->isColumnHidden(kPrintJobPagesColumn);
     });
-    ASSERT_TRUE(w->PrintJobButton()->isEnabled());
-    w->PrintJobButton()->click();
+    ASSERT_TRUE(Named<QToolButton>(*w, "tbnPrintJob")->isEnabled());
+    Named<QToolButton>(*w, "tbnPrintJob")->click();
     ASSERT_EQ(runs, 1);
     EXPECT_GT(rows, 0);
     EXPECT_TRUE(sizeHidden);
@@ -394,7 +395,7 @@ TEST_F(PrintJobTest, OpeningAnotherApplicationEmptiesTheJob)
         ++runs;
         EXPECT_EQ(list.lvPrintList->topLevelItemCount(), 0);
     });
-    w->PrintJobButton()->click();
+    Named<QToolButton>(*w, "tbnPrintJob")->click();
     EXPECT_EQ(runs, 1);
 }
 
@@ -448,7 +449,7 @@ TEST_F(PrintJobTest, PrintAllHandsEachDocumentToLpOnTheChosenPrinter)
             return c.choice;
         });
         TFrmPrintList::SetPresenter([](TFrmPrintList& list) { list.btnPrint->click(); });
-        w->PrintJobButton()->click();
+        Named<QToolButton>(*w, "tbnPrintJob")->click();
         EXPECT_EQ(offered, (QStringList{"office", "lab", "default=office"}));
         QStringList expected;
         for (const QString& f : files) expected << c.expectedPrefix + f;
@@ -466,7 +467,7 @@ TEST_F(PrintJobTest, AFailingLpAndAMissingPrinterAreTold)
     AddWholeApplication(*w);
     TFrmPrintList::SetPrinterChooser([](const QStringList&, const QString& current) { return current; });
     TFrmPrintList::SetPresenter([](TFrmPrintList& list) { list.btnPrint->click(); });
-    w->PrintJobButton()->click();
+    Named<QToolButton>(*w, "tbnPrintJob")->click();
     EXPECT_EQ(LpCalls().size(), 2);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains("Clinical overview")) << messages[0].toStdString();
@@ -476,7 +477,7 @@ TEST_F(PrintJobTest, AFailingLpAndAMissingPrinterAreTold)
     messages.clear();
     QFile::remove(bin.filePath("lp.args"));
     FakePrinters({});
-    w->PrintJobButton()->click();
+    Named<QToolButton>(*w, "tbnPrintJob")->click();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains("printer")) << messages[0].toStdString();
     EXPECT_FALSE(QFileInfo::exists(bin.filePath("lp.args")));
@@ -501,7 +502,7 @@ TEST_F(PrintJobTest, ChronologyFromTheReportMenuAndFromPropertiesOfTheApplicatio
     });
     ASSERT_NE(app, nullptr);
     toc->SetFocusedNode(app);
-    emit w->TreeMenu()->aboutToShow();
+    emit Named<QMenu>(*w, "pmVSTeCTD")->aboutToShow();
     auto* properties = w->findChild<QAction*>("Properties1");
     ASSERT_NE(properties, nullptr);
     ASSERT_TRUE(properties->isEnabled());
@@ -515,8 +516,8 @@ TEST_F(PrintJobTest, ChronologyFromTheReportMenuAndFromPropertiesOfTheApplicatio
     options.dtdDir = testsupport::DtdDir();
     ASSERT_TRUE(ectdgen::WriteApplication(ectdgen::SmallApplication("eu", "3.0.1"), eu.path(), options).ok);
     w->OpenApplicationOrSequence(eu.path());
-    ASSERT_TRUE(w->ChronologyReportAction()->isEnabled());
-    w->ChronologyReportAction()->trigger();
+    ASSERT_TRUE(Named<QAction>(*w, "Chronology1")->isEnabled());
+    Named<QAction>(*w, "Chronology1")->trigger();
     EXPECT_EQ(shown, 2);
     EXPECT_EQ(sequences, (QStringList{"0001", "0000"}));
 }

@@ -137,7 +137,7 @@ protected:
         if (!target) return false;
         for (TVirtualNode* p = target->Parent; p && p != toc->RootNode(); p = p->Parent) toc->SetExpanded(p, true);
         toc->SetFocusedNode(target);
-        emit w.TreeMenu()->aboutToShow();
+        emit Named<QMenu>(w, "pmVSTeCTD")->aboutToShow();
         auto* properties = w.findChild<QAction*>("Properties1");
         if (!properties || !properties->isVisible() || !properties->isEnabled()) return false;
         properties->trigger();
@@ -606,7 +606,7 @@ TEST_F(PropertiesTest, ViewRevisionsOfTheTreeMenu)
         return true;
     }));
     w->resize(1600, 900);
-    emit w->TreeMenu()->aboutToShow();
+    emit Named<QMenu>(*w, "pmVSTeCTD")->aboutToShow();
     ASSERT_TRUE(revisions->isVisible());
     ASSERT_TRUE(revisions->isEnabled());
     revisions->trigger();
@@ -638,7 +638,7 @@ TEST_F(PropertiesTest, ViewRevisionsOfTheTreeMenu)
         return true;
     }));
     ASSERT_NE(alone, nullptr);
-    emit w->TreeMenu()->aboutToShow();
+    emit Named<QMenu>(*w, "pmVSTeCTD")->aboutToShow();
     EXPECT_FALSE(revisions->isEnabled());
 }
 

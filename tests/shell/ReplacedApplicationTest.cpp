@@ -123,7 +123,7 @@ public:
     // The tree menu prepared as it opens, then its command `name` chosen.
     static void runTreeCommand(TFrmMain& w, const char* name)
     {
-        emit w.TreeMenu()->aboutToShow();
+        emit Named<QMenu>(w, "pmVSTeCTD")->aboutToShow();
         auto* command = w.findChild<QAction*>(QString::fromLatin1(name));
         ASSERT_NE(command, nullptr) << name;
         ASSERT_TRUE(command->isVisible() && command->isEnabled()) << name;
@@ -136,7 +136,7 @@ public:
         bool ended = false;
         const QMetaObject::Connection end =
             QObject::connect(search, &TSearchController::searchEnded, [&ended](bool) { ended = true; });
-        w.SearchTocAction()->trigger();
+        Named<QAction>(w, "SearchTOC1")->trigger();
         search->Dialog()->edtSearch->setText(text);
         search->Dialog()->btnSearch->click();
         EXPECT_TRUE(SpinUntil([&ended] { return ended; }, 60000));
@@ -250,7 +250,7 @@ void PrintJobOnB(ReplacedApplication& t, TFrmMain& w)
             EXPECT_TRUE(t.inB(list.lvPrintList->topLevelItem(i)->text(3)));
         }
     });
-    w.PrintJobAction()->trigger();
+    Named<QAction>(w, "PrintJob1")->trigger();
     EXPECT_EQ(rows, 1);
 }
 
@@ -372,12 +372,12 @@ void BookmarksOnA(ReplacedApplication&, TFrmMain& w)
 {
     ASSERT_NE(ReplacedApplication::focus(w, [](TVirtualNode* n) { return ReplacedApplication::isLeaf(n); }), nullptr);
     ReplacedApplication::runTreeCommand(w, "AddToOfflineWorkspace1");
-    ASSERT_EQ(w.BookmarksView()->topLevelItemCount(), 1);
+    ASSERT_EQ(Named<QTreeWidget>(w, "lvOfflineList")->topLevelItemCount(), 1);
 }
 
 void BookmarksOnB(ReplacedApplication& t, TFrmMain& w)
 {
-    QTreeWidget* list = w.BookmarksView();
+    QTreeWidget* list = Named<QTreeWidget>(w, "lvOfflineList");
     EXPECT_EQ(list->topLevelItemCount(), 0) << "the bookmarks of A are A's";
     TVirtualNode* leaf = ReplacedApplication::focus(w, [](TVirtualNode* n) { return ReplacedApplication::isLeaf(n); });
     ASSERT_NE(leaf, nullptr);
@@ -548,7 +548,7 @@ TEST_F(ReviewPaneReplaced, TheNotesWindowForgetsTheItemOfTheReplacedApplication)
     const auto anyLeaf = [](TVirtualNode* n) { return ReplacedApplication::isLeaf(n); };
     TVirtualNode* leaf = ReplacedApplication::focus(*w, anyLeaf);
     ASSERT_NE(leaf, nullptr);
-    w->NotesAndTasksAction()->trigger();
+    Named<QAction>(*w, "NotesAndTasks1")->trigger();
     auto* pane = qobject_cast<TFrmFlowNotesTasks*>(w->NotesAndTasksWindow());
     ASSERT_NE(pane, nullptr);
     ASSERT_EQ(pane->ItemNodeInfo, &leaf->Data);
@@ -562,7 +562,7 @@ TEST_F(ReviewPaneReplaced, TheNotesWindowForgetsTheItemOfTheReplacedApplication)
 
     leaf = ReplacedApplication::focus(*w, anyLeaf);
     ASSERT_NE(leaf, nullptr);
-    w->NotesAndTasksAction()->trigger();
+    Named<QAction>(*w, "NotesAndTasks1")->trigger();
     ASSERT_EQ(pane->ItemNodeInfo, &leaf->Data);
     ASSERT_TRUE(SpinUntil([pane] { return !pane->IsLoading(); }, 10000));
     ASSERT_TRUE(pane->tbtnNew->isEnabled());

@@ -20,6 +20,7 @@
 #include "reports/uSTFFileNameList.h"
 #include "reports/uSubmissionMatrix.h"
 #include "shell/UMain.h"
+#include "shell/WindowLookup.h"
 #include "trees/NavigationPane.h"
 #include "trees/TreeBuilding.h"
 #include "trees/VirtualTree.h"
@@ -229,7 +230,7 @@ TEST_F(ReportsTest, TrackingTableMarksTheCountriesOfEachSequenceAndExports)
         AddEuCountry(folder, "0001", "de", "fr");
         AddEuCountry(folder, "0003", "de", "at");
     });
-    ASSERT_TRUE(runCommand<TFrmSubmissionMatrix>(w->TrackingTableAction(), [&](TFrmSubmissionMatrix& m) {
+    ASSERT_TRUE(runCommand<TFrmSubmissionMatrix>(Named<QAction>(*w, "TrackingTable1"), [&](TFrmSubmissionMatrix& m) {
         const TReportList& list = m.LVMatrix->List();
         // Every generated sequence also has an envelope for "common".
         EXPECT_EQ(CaptionsOf(list), QStringList({"Sequence", "at", "common", "de", "fr"}));
@@ -286,8 +287,8 @@ TEST_F(ReportsTest, TrackingTableRefusesAnotherRegion)
     open(ectdgen::SmallApplication("us", "3.3"));
     bool shown = false;
     w->Reports()->ShowModal = [&](QDialog&) { shown = true; };
-    w->TrackingTableAction()->setVisible(true);
-    w->TrackingTableAction()->trigger();
+    Named<QAction>(*w, "TrackingTable1")->setVisible(true);
+    Named<QAction>(*w, "TrackingTable1")->trigger();
     EXPECT_FALSE(shown);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages.first().contains("EU")) << messages.first().toStdString();
@@ -317,7 +318,7 @@ TEST_F(ReportsTest, SectionAttributesListsTheAttributedSectionsBySequence)
     open(a);
     w->Navigation().ShowPage(TNavigationPane::pgSequences);
     expandAll(w->Navigation().SequenceTree());
-    ASSERT_TRUE(runCommand<TFrmSectionAttr>(w->SectionAttributesReportAction(), [&](TFrmSectionAttr& f) {
+    ASSERT_TRUE(runCommand<TFrmSectionAttr>(Named<QAction>(*w, "SectionAttributes1"), [&](TFrmSectionAttr& f) {
         QStringList shape;
         for (int i = 0; i < f.vstSectionAttr->topLevelItemCount(); ++i) {
             QTreeWidgetItem* seq = f.vstSectionAttr->topLevelItem(i);
@@ -395,7 +396,7 @@ TEST_F(ReportsTest, PromotionalMaterialsListAudiencesGroupsAndMaterials)
     open(a);
     expandAll(w->Navigation().TocTree());
     ASSERT_TRUE(runCommand<TFrmPromotionalMaterailRpt>(
-        w->PromotionalMaterialsReportAction(), [&](TFrmPromotionalMaterailRpt& r) {
+        Named<QAction>(*w, "PromotionalMaterials1"), [&](TFrmPromotionalMaterailRpt& r) {
             const TReportList& list = r.lvPromotionalMt->List();
             Rows rows = RowsOf(list);
             for (QStringList& row : rows) row[0] = row[0].section(" <", 0, 0).isEmpty() ? row[0] : "TITLE";
@@ -491,7 +492,7 @@ TEST_F(ReportsTest, ReportsListEverySectionWhenTheTreesAreNotExpanded)
 
         Rows shown;
         ASSERT_TRUE(runCommand<TFrmPromotionalMaterailRpt>(
-            w->PromotionalMaterialsReportAction(), [&](TFrmPromotionalMaterailRpt& r) {
+            Named<QAction>(*w, "PromotionalMaterials1"), [&](TFrmPromotionalMaterailRpt& r) {
                 for (const TReportRow& row : r.lvPromotionalMt->List().Rows) {
                     EXPECT_FALSE(row.Value(0).isEmpty()) << "every row names its section";
                     QStringList values;
@@ -501,7 +502,7 @@ TEST_F(ReportsTest, ReportsListEverySectionWhenTheTreesAreNotExpanded)
             }));
         EXPECT_EQ(shown, c.promotional) << Show(shown);
         QStringList shape;
-        ASSERT_TRUE(runCommand<TFrmSectionAttr>(w->SectionAttributesReportAction(), [&](TFrmSectionAttr& f) {
+        ASSERT_TRUE(runCommand<TFrmSectionAttr>(Named<QAction>(*w, "SectionAttributes1"), [&](TFrmSectionAttr& f) {
             for (int i = 0; i < f.vstSectionAttr->topLevelItemCount(); ++i) {
                 QTreeWidgetItem* seq = f.vstSectionAttr->topLevelItem(i);
                 QStringList children;
@@ -576,7 +577,7 @@ ectdgen::ApplicationDescription StudyApplication()
 TEST_F(ReportsTest, StudyListFiltersSearchesLocatesAndExports)
 {
     open(StudyApplication());
-    ASSERT_TRUE(runCommand<TFrmStudyList>(w->StudiesReportAction(), [&](TFrmStudyList& f) {
+    ASSERT_TRUE(runCommand<TFrmStudyList>(Named<QAction>(*w, "Studies1"), [&](TFrmStudyList& f) {
         const TReportList& list = f.lvStudyList->List();
         EXPECT_EQ(CaptionsOf(list), QStringList({"", "Study Type", "Study ID", "Title"}));
         Rows rows = RowsOf(list);
@@ -663,37 +664,38 @@ TEST_F(ReportsTest, RegulatoryActivitiesGroupRelatedSequencesAndOpenTheActivity)
     open(EuApplication("2.0"));
     TSubmissionInfo* opened = nullptr;
     QObject::connect(w->Reports(), &TReportsController::activityViewRequested, [&](TSubmissionInfo* s) { opened = s; });
-    ASSERT_TRUE(runCommand<TFrmReguActivityList>(w->ActivitiesReportAction(), [&](TFrmReguActivityList& f) {
-        const TReportList& list = f.lvReguActList->List();
-        Rows rows = RowsOf(list);
-        ASSERT_EQ(rows.size(), 2) << Show(rows);
-        std::sort(rows.begin(), rows.end(), [](const QStringList& a, const QStringList& b) { return a[4] < b[4]; });
-        EXPECT_EQ(rows[0][4], "0000,0001,0002");
-        EXPECT_TRUE(rows[0][1].endsWith("- 0000")) << rows[0][1].toStdString();
-        EXPECT_EQ(rows[1][4], "0003");
-        EXPECT_TRUE(rows[1][1].endsWith("- 0003")) << rows[1][1].toStdString();
+    ASSERT_TRUE(
+        runCommand<TFrmReguActivityList>(Named<QAction>(*w, "RegulatoryActivities1"), [&](TFrmReguActivityList& f) {
+            const TReportList& list = f.lvReguActList->List();
+            Rows rows = RowsOf(list);
+            ASSERT_EQ(rows.size(), 2) << Show(rows);
+            std::sort(rows.begin(), rows.end(), [](const QStringList& a, const QStringList& b) { return a[4] < b[4]; });
+            EXPECT_EQ(rows[0][4], "0000,0001,0002");
+            EXPECT_TRUE(rows[0][1].endsWith("- 0000")) << rows[0][1].toStdString();
+            EXPECT_EQ(rows[1][4], "0003");
+            EXPECT_TRUE(rows[1][1].endsWith("- 0003")) << rows[1][1].toStdString();
 
-        f.ChooseExportFile = [&](const QString&, const QString&, const QString&, const QString&) {
-            return data.filePath("activities.html");
-        };
-        f.OfferExportedFile = [](const QString&) {};
-        f.DisplayCaption = "Application EMEA/H/C/004711";
-        f.lvReguActListColumnClick(4); // by units, ascending
-        f.btnExportClick();
-        ExpectGolden(data.filePath("activities.html"), "regulatory-activities.html");
+            f.ChooseExportFile = [&](const QString&, const QString&, const QString&, const QString&) {
+                return data.filePath("activities.html");
+            };
+            f.OfferExportedFile = [](const QString&) {};
+            f.DisplayCaption = "Application EMEA/H/C/004711";
+            f.lvReguActListColumnClick(4); // by units, ascending
+            f.btnExportClick();
+            ExpectGolden(data.filePath("activities.html"), "regulatory-activities.html");
 
-        // Opening: the button waits for a row.
-        EXPECT_FALSE(f.btnOpenActivity->isEnabled());
-        f.lvReguActList->SetCurrentRow(0);
-        f.lvReguActListMouseDown(0);
-        EXPECT_TRUE(f.btnOpenActivity->isEnabled());
-        // The main window answers by showing its activity page.
-        ASSERT_TRUE(w->Navigation().IsPageVisible(TNavigationPane::pgActivities));
-        w->Navigation().ShowPage(TNavigationPane::pgTOC);
-        f.btnOpenActivity->click();
-        EXPECT_EQ(f.result(), QDialog::Accepted);
-        EXPECT_TRUE(w->Navigation().IsPageShown(TNavigationPane::pgActivities));
-    }));
+            // Opening: the button waits for a row.
+            EXPECT_FALSE(f.btnOpenActivity->isEnabled());
+            f.lvReguActList->SetCurrentRow(0);
+            f.lvReguActListMouseDown(0);
+            EXPECT_TRUE(f.btnOpenActivity->isEnabled());
+            // The main window answers by showing its activity page.
+            ASSERT_TRUE(w->Navigation().IsPageVisible(TNavigationPane::pgActivities));
+            w->Navigation().ShowPage(TNavigationPane::pgTOC);
+            f.btnOpenActivity->click();
+            EXPECT_EQ(f.result(), QDialog::Accepted);
+            EXPECT_TRUE(w->Navigation().IsPageShown(TNavigationPane::pgActivities));
+        }));
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(opened->SequenceNumber, "0000");
 }

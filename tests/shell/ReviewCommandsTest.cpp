@@ -123,16 +123,16 @@ TEST_P(DocumentListRight, TheItemFollowsTheStatusRight)
     });
     ASSERT_NE(section, nullptr);
     ASSERT_NE(deleted, nullptr);
-    auto* add = w->TreeMenu()->findChild<QAction*>("miAddToMyDocumentList");
+    auto* add = Named<QMenu>(*w, "pmVSTeCTD")->findChild<QAction*>("miAddToMyDocumentList");
     ASSERT_NE(add, nullptr);
     sequences->SetFocusedNode(section);
-    emit w->TreeMenu()->aboutToShow();
+    emit Named<QMenu>(*w, "pmVSTeCTD")->aboutToShow();
     EXPECT_EQ(add->isVisible(), c.offered) << "on a section";
     if (c.offered) {
         EXPECT_TRUE(add->isEnabled());
     }
     sequences->SetFocusedNode(deleted);
-    emit w->TreeMenu()->aboutToShow();
+    emit Named<QMenu>(*w, "pmVSTeCTD")->aboutToShow();
     EXPECT_EQ(add->isVisible(), c.offered) << "on a deleted document";
     if (c.offered) {
         EXPECT_FALSE(add->isEnabled());
@@ -152,9 +152,9 @@ TEST_F(ReviewCommandsTest, NotesOfTheFocusedTreeItemAreWrittenUnderItsKey)
     TVirtualNode* leaf = firstLeaf(toc);
     ASSERT_NE(leaf, nullptr);
     toc->SetFocusedNode(leaf);
-    ASSERT_TRUE(w->NotesAndTasksAction()->isEnabled());
-    ASSERT_TRUE(w->NotesAndTasksAction()->isVisible());
-    w->NotesAndTasksAction()->trigger();
+    ASSERT_TRUE(Named<QAction>(*w, "NotesAndTasks1")->isEnabled());
+    ASSERT_TRUE(Named<QAction>(*w, "NotesAndTasks1")->isVisible());
+    Named<QAction>(*w, "NotesAndTasks1")->trigger();
 
     auto* pane = qobject_cast<TFrmFlowNotesTasks*>(w->NotesAndTasksWindow());
     ASSERT_NE(pane, nullptr);
@@ -178,7 +178,7 @@ TEST_F(ReviewCommandsTest, NotesOfTheFocusedTreeItemAreWrittenUnderItsKey)
 
     // The same item shown again reads the note back from the server.
     pane->close();
-    w->NotesAndTasksAction()->trigger();
+    Named<QAction>(*w, "NotesAndTasks1")->trigger();
     ASSERT_TRUE(SpinUntil([&] { return !pane->IsLoading(); }, 10000));
     EXPECT_EQ(pane->AllNotes().size(), 1);
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
@@ -216,7 +216,7 @@ TEST_F(ReviewCommandsTest, ANotesReadKeepsTheWindowServingAndTheLastChosenItemWi
     ASSERT_NE(pane, nullptr);
     auto openNotes = [&](TVirtualNode* node) {
         toc->SetFocusedNode(node);
-        w->NotesAndTasksAction()->trigger();
+        Named<QAction>(*w, "NotesAndTasks1")->trigger();
     };
     // One note on each document, written through the window.
     for (auto [node, text] : {std::pair{first, "Note of the first"}, std::pair{second, "Note of the second"}}) {
@@ -269,12 +269,12 @@ TEST_F(ReviewCommandsTest, TheTreePopupOpensTheNotesAndTasksOfTheFocusedItem)
     TVirtualNode* leaf = firstLeaf(toc);
     ASSERT_NE(leaf, nullptr);
     toc->SetFocusedNode(leaf);
-    emit w->TreeMenu()->aboutToShow();
+    emit Named<QMenu>(*w, "pmVSTeCTD")->aboutToShow();
     auto* pane = qobject_cast<TFrmFlowNotesTasks*>(w->NotesAndTasksWindow());
     ASSERT_NE(pane, nullptr);
     for (const char* name : {"miNotes", "miTasks"}) {
         SCOPED_TRACE(name);
-        auto* a = w->TreeMenu()->findChild<QAction*>(name);
+        auto* a = Named<QMenu>(*w, "pmVSTeCTD")->findChild<QAction*>(name);
         ASSERT_NE(a, nullptr);
         ASSERT_TRUE(a->isVisible());
         ASSERT_TRUE(a->isEnabled());
@@ -659,9 +659,9 @@ TEST_F(ReviewCommandsTest, TheStatusReportListsTheSequenceTreeItemsWithTheStatus
 {
     auto w = start("reviewer");
     w->Navigation().ShowPage(TNavigationPane::pgTOC);
-    ASSERT_TRUE(w->ReviewStatusReportAction()->isVisible());
-    ASSERT_TRUE(w->ReviewStatusReportAction()->isEnabled());
-    w->ReviewStatusReportAction()->trigger();
+    ASSERT_TRUE(Named<QAction>(*w, "miReviewStatusReport")->isVisible());
+    ASSERT_TRUE(Named<QAction>(*w, "miReviewStatusReport")->isEnabled());
+    Named<QAction>(*w, "miReviewStatusReport")->trigger();
     EXPECT_TRUE(w->Navigation().IsPageShown(TNavigationPane::pgSequences));
     auto* report = qobject_cast<TFrmReviewReport*>(w->ReviewStatusReportWindow());
     ASSERT_NE(report, nullptr);
@@ -695,7 +695,7 @@ TEST_F(ReviewCommandsTest, TheStatusReportListsTheSequenceTreeItemsWithTheStatus
     review.setFault("getReviewStatusIndicationWS", reviewserver::ReviewFault::Delay, 2000);
     QElapsedTimer asking;
     asking.start();
-    w->ReviewStatusReportAction()->trigger();
+    Named<QAction>(*w, "miReviewStatusReport")->trigger();
     EXPECT_LT(asking.elapsed(), 1500) << "the command does not wait for the server's 2 s";
     ASSERT_TRUE(report->isVisible());
     EXPECT_TRUE(report->IsLoading());
@@ -722,8 +722,8 @@ TEST_F(ReviewCommandsTest, MyDocumentListRoundTripFromTheTreeThroughTheCollabora
     ASSERT_NE(leaf, nullptr);
     TVirtualNode* section = leaf->Parent;
     toc->SetFocusedNode(section);
-    emit w->TreeMenu()->aboutToShow();
-    auto* add = w->TreeMenu()->findChild<QAction*>("miAddToMyDocumentList");
+    emit Named<QMenu>(*w, "pmVSTeCTD")->aboutToShow();
+    auto* add = Named<QMenu>(*w, "pmVSTeCTD")->findChild<QAction*>("miAddToMyDocumentList");
     ASSERT_NE(add, nullptr);
     ASSERT_TRUE(add->isEnabled());
     add->trigger();
@@ -731,9 +731,9 @@ TEST_F(ReviewCommandsTest, MyDocumentListRoundTripFromTheTreeThroughTheCollabora
     const int listed = review.myReviewStatuses().size();
     ASSERT_GT(listed, 0);
 
-    ASSERT_NE(w->MyDocumentListAction(), nullptr);
-    ASSERT_TRUE(w->MyDocumentListAction()->isVisible());
-    ASSERT_TRUE(w->MyDocumentListAction()->isEnabled());
+    ASSERT_NE(Named<QAction>(*w, "miMyDocumentList"), nullptr);
+    ASSERT_TRUE(Named<QAction>(*w, "miMyDocumentList")->isVisible());
+    ASSERT_TRUE(Named<QAction>(*w, "miMyDocumentList")->isEnabled());
     int shown = 0;
     bool loadingAtShow = false;
     QStringList titles, statuses;
@@ -759,7 +759,7 @@ TEST_F(ReviewCommandsTest, MyDocumentListRoundTripFromTheTreeThroughTheCollabora
         });
     };
     review.setFault("getMyReviewStatusListWS", reviewserver::ReviewFault::Delay, 2000);
-    w->MyDocumentListAction()->trigger();
+    Named<QAction>(*w, "miMyDocumentList")->trigger();
     review.clearFaults();
     EXPECT_TRUE(loadingAtShow);
     EXPECT_EQ(shown, 1);
@@ -784,12 +784,12 @@ TEST_F(ReviewCommandsTest, TheTreePopupsStatusSubmenuSetsTheChosenStatus)
     TVirtualNode* leaf = firstLeaf(toc);
     ASSERT_NE(leaf, nullptr);
     toc->SetFocusedNode(leaf);
-    emit w->TreeMenu()->aboutToShow();
-    auto* submenu = w->TreeMenu()->findChild<QAction*>("miSetReviewStatusLeaf");
+    emit Named<QMenu>(*w, "pmVSTeCTD")->aboutToShow();
+    auto* submenu = Named<QMenu>(*w, "pmVSTeCTD")->findChild<QAction*>("miSetReviewStatusLeaf");
     ASSERT_NE(submenu, nullptr);
     ASSERT_TRUE(submenu->isVisible());
     ASSERT_TRUE(submenu->isEnabled());
-    EXPECT_FALSE(w->TreeMenu()->findChild<QAction*>("miSetReviewStatus")->isVisible());
+    EXPECT_FALSE(Named<QMenu>(*w, "pmVSTeCTD")->findChild<QAction*>("miSetReviewStatus")->isVisible());
     QStringList offered;
     QAction* attention = nullptr;
     for (QAction* a : submenu->menu()->actions()) {
@@ -801,7 +801,7 @@ TEST_F(ReviewCommandsTest, TheTreePopupsStatusSubmenuSetsTheChosenStatus)
     EXPECT_EQ(offered, expected);
     ASSERT_NE(attention, nullptr);
     // Shown twice, the submenu lists each status once.
-    emit w->TreeMenu()->aboutToShow();
+    emit Named<QMenu>(*w, "pmVSTeCTD")->aboutToShow();
     EXPECT_EQ(submenu->menu()->actions().size(), expected.size());
     attention = nullptr;
     for (QAction* a : submenu->menu()->actions())
@@ -814,7 +814,7 @@ TEST_F(ReviewCommandsTest, TheTreePopupsStatusSubmenuSetsTheChosenStatus)
     EXPECT_EQ(review.reviewStatuses()[0].annotatedObject.leafId, leaf->Data.LeafInfo->ID);
 
     // "Approved" of "Set Regulatory Status" sets the regulatory approval on the same item.
-    auto* approved = w->TreeMenu()->findChild<QAction*>("mniRegulatoryApproved1");
+    auto* approved = Named<QMenu>(*w, "pmVSTeCTD")->findChild<QAction*>("mniRegulatoryApproved1");
     ASSERT_NE(approved, nullptr);
     approved->trigger();
     ASSERT_TRUE(SpinUntil([&] { return !w->ReviewCommands()->IsCallRunning(); }, 10000));
@@ -919,8 +919,8 @@ TEST_F(ReviewCommandsTest, NotesOfStudyItemsAreShownAndStoredUnderTheirOwnKeys)
         TVirtualNode* node = reviewCmdFirstOfKind(sv, c.kind);
         ASSERT_NE(node, nullptr);
         sv->SetFocusedNode(node);
-        emit w->TreeMenu()->aboutToShow();
-        auto* notes = w->TreeMenu()->findChild<QAction*>("miNotes");
+        emit Named<QMenu>(*w, "pmVSTeCTD")->aboutToShow();
+        auto* notes = Named<QMenu>(*w, "pmVSTeCTD")->findChild<QAction*>("miNotes");
         ASSERT_NE(notes, nullptr);
         ASSERT_TRUE(notes->isVisible());
         pane->close();
@@ -989,8 +989,8 @@ TEST_F(ReviewCommandsTest, ANoteOnAStudyInTheCategoryTreeIsTheStudysNoteInTheOut
     pane->close();
     // The study pages offer notes on documents; a study's notes are reached from the main menu.
     category->SetFocusedNode(inCategory);
-    ASSERT_TRUE(w->NotesAndTasksAction()->isVisible());
-    w->NotesAndTasksAction()->trigger();
+    ASSERT_TRUE(Named<QAction>(*w, "NotesAndTasks1")->isVisible());
+    Named<QAction>(*w, "NotesAndTasks1")->trigger();
     ASSERT_TRUE(pane->isVisible());
     EXPECT_EQ(pane->ItemNodeInfo, &inCategory->Data);
     ASSERT_TRUE(pane->tbtnNew->isEnabled());
@@ -1068,7 +1068,7 @@ TEST_F(ReviewCommandsTest, TheActivityViewsStatusSubmenusSetTheStatusOfItsFocuse
         if (n->Data.NodeType == ntSubmission && n->Data.SubmInfo && n->Data.SubmInfo->SequenceNumber == "0000") seq = n;
     ASSERT_NE(seq, nullptr);
     sequences->SetFocusedNode(seq);
-    emit w->TreeMenu()->aboutToShow();
+    emit Named<QMenu>(*w, "pmVSTeCTD")->aboutToShow();
     ASSERT_TRUE(w->ActivityViewAction()->isVisible());
     w->ActivityViewAction()->trigger();
     ASSERT_TRUE(nav.IsPageShown(TNavigationPane::pgActivities));
@@ -1148,8 +1148,8 @@ TEST_F(ReviewCommandsTest, ASectionNameWithMarkupCharactersRoundTripsThroughMyDo
     ASSERT_TRUE(key.sectionName.endsWith("_" + odd.Value)) << key.sectionName.toStdString();
 
     toc->SetFocusedNode(section);
-    emit w->TreeMenu()->aboutToShow();
-    auto* add = w->TreeMenu()->findChild<QAction*>("miAddToMyDocumentList");
+    emit Named<QMenu>(*w, "pmVSTeCTD")->aboutToShow();
+    auto* add = Named<QMenu>(*w, "pmVSTeCTD")->findChild<QAction*>("miAddToMyDocumentList");
     ASSERT_NE(add, nullptr);
     ASSERT_TRUE(add->isVisible());
     add->trigger();
@@ -1181,7 +1181,7 @@ TEST_F(ReviewCommandsTest, ASectionNameWithMarkupCharactersRoundTripsThroughMyDo
             f.btnClose->click();
         });
     };
-    w->MyDocumentListAction()->trigger();
+    Named<QAction>(*w, "miMyDocumentList")->trigger();
     EXPECT_TRUE(shownNames.contains(key.sectionName)) << shownNames.join(" | ").toStdString();
     QStringList statuses;
     for (const TReviewStatus& s : review.reviewStatuses())
@@ -1208,7 +1208,7 @@ TEST_F(ReviewCommandsTest, ATreeFlagGoesWithTheLastNoteOfItsDocument)
     EXPECT_FALSE(TesselGlobalInstance->NoteTimeStamp.isEmpty()) << "the first reply's stamp is kept";
 
     toc->SetFocusedNode(leaf);
-    w->NotesAndTasksAction()->trigger();
+    Named<QAction>(*w, "NotesAndTasks1")->trigger();
     auto* pane = qobject_cast<TFrmFlowNotesTasks*>(w->NotesAndTasksWindow());
     ASSERT_NE(pane, nullptr);
     pane->tbtnNew->click();

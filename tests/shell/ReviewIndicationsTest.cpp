@@ -586,9 +586,9 @@ TEST_F(ReviewThreadsTest, ASlowServerDoesNotHoldTheWindowAndADeadOneIsReportedOn
     sv->SetExpanded(sv->GetFirst()->Children[0].get(), true);
     EXPECT_LT(clock.elapsed(), 1500) << "the expansion does not wait for the server's 2 s";
     EXPECT_EQ(jobs(*w).Running(), 1);
-    EXPECT_EQ(w->StatusPane()->text(), TReviewIndicationJobs::StatusText());
+    EXPECT_EQ(Named<QLabel>(*w, "RzStatusPane1")->text(), TReviewIndicationJobs::StatusText());
     ASSERT_TRUE(jobs(*w).WaitForAll(15000));
-    EXPECT_TRUE(w->StatusPane()->text().isEmpty());
+    EXPECT_TRUE(Named<QLabel>(*w, "RzStatusPane1")->text().isEmpty());
 
     // The server goes away: three expansions, one message.
     review.clearFaults();
@@ -638,7 +638,7 @@ TEST_F(ReviewThreadsTest, TheRightsDecideTheReviewFilterButtonsAndTheCollaborati
         // The two review-filter bars go when no toggle stays.
         for (const char* bar : {"tlbTOCAnnotation", "tlbSVAnnotation"})
             EXPECT_EQ(!Named<QToolBar>(*w, bar)->isHidden(), !c.shown.isEmpty()) << bar;
-        EXPECT_EQ(w->CollaborationMenu()->menuAction()->isVisible(), c.collaboration);
+        EXPECT_EQ(Named<QMenu>(*w, "Collaboration1")->menuAction()->isVisible(), c.collaboration);
     }
 }
 
@@ -654,18 +654,18 @@ TEST_F(ReviewTreesTest, TheSequencesPageHasNoViewSwitchAndNoViewTypeInTheStatusB
         return false;
     };
     w->Navigation().ShowPage(TNavigationPane::pgTOC);
-    EXPECT_TRUE(w->CurrentViewAction()->isVisible());
+    EXPECT_TRUE(Named<QAction>(*w, "CurrentView1")->isVisible());
     EXPECT_TRUE(switchShown());
-    EXPECT_EQ(w->ViewTypePane()->text(), LangText("ectd.current.view"));
-    w->ViewTypePane()->setText("before");
+    EXPECT_EQ(Named<QLabel>(*w, "RzStatusPane2")->text(), LangText("ectd.current.view"));
+    Named<QLabel>(*w, "RzStatusPane2")->setText("before");
     w->Navigation().ShowPage(TNavigationPane::pgSequences);
-    EXPECT_FALSE(w->CurrentViewAction()->isVisible());
-    EXPECT_FALSE(w->CumulativeViewAction()->isVisible());
+    EXPECT_FALSE(Named<QAction>(*w, "CurrentView1")->isVisible());
+    EXPECT_FALSE(Named<QAction>(*w, "CumulativeView1")->isVisible());
     EXPECT_FALSE(switchShown());
-    EXPECT_TRUE(w->ViewTypePane()->text().isEmpty());
+    EXPECT_TRUE(Named<QLabel>(*w, "RzStatusPane2")->text().isEmpty());
     // The cumulative view of the table of contents leaves the sequence tree as it is.
     w->Navigation().ShowPage(TNavigationPane::pgTOC);
-    w->CumulativeViewAction()->trigger();
+    Named<QAction>(*w, "CumulativeView1")->trigger();
     EXPECT_EQ(w->TreeState().TOCViewType, vtCumulativeView);
     EXPECT_TRUE(switchShown());
     w->Navigation().ShowPage(TNavigationPane::pgSequences);

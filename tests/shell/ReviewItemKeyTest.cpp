@@ -182,7 +182,7 @@ protected:
             if (firstSequence) {
                 // The sequence's activity, from the tree menu.
                 sv->SetFocusedNode(firstSequence);
-                emit w.TreeMenu()->aboutToShow();
+                emit Named<QMenu>(w, "pmVSTeCTD")->aboutToShow();
                 w.ActivityViewAction()->trigger();
                 EXPECT_NE(w.ActivityView(), nullptr);
                 if (w.ActivityView()) collect(QStringLiteral("activity"), w.ActivityView()->GetAVTreeInOpened(), nodes);

@@ -436,7 +436,7 @@ TEST_F(ReviewHandoffTest, TheUserLogsInAfterTheOpenAndTheRightsDecideTheCollabor
         if (c.loggedIn) {
             EXPECT_EQ(TesselGlobalInstance->GlobalUser->userName, QString::fromLatin1(c.user));
         }
-        EXPECT_EQ(w->CollaborationMenu()->menuAction()->isVisible(), c.menu);
+        EXPECT_EQ(Named<QMenu>(*w, "Collaboration1")->menuAction()->isVisible(), c.menu);
         EXPECT_EQ(FrmMain->Catalog().HandoffInfo->TesselWebServiceURL.isEmpty(), !c.loggedIn);
         bool asked = false;
         for (const auto& r : review.requests()) asked = asked || r.servletCommand == "login";
@@ -459,7 +459,7 @@ TEST_F(ReviewHandoffTest, ADeadReviewServerGivesTheMessageOnceAndTheViewerGoesOn
     EXPECT_EQ(boxes, QStringList{ReviewConnectionFailureText()});
     EXPECT_EQ(sequenceCount(), 4);
     EXPECT_FALSE(TesselGlobalInstance->IsLoggedIn());
-    EXPECT_FALSE(w->CollaborationMenu()->menuAction()->isVisible());
+    EXPECT_FALSE(Named<QMenu>(*w, "Collaboration1")->menuAction()->isVisible());
     EXPECT_TRUE(FrmMain->Catalog().HandoffInfo->TesselWebServiceURL.isEmpty());
 }
 
@@ -496,7 +496,7 @@ TEST_F(ReviewHandoffTest, TheUserLogsInAlsoWhenNoPackageIsOpened)
         bool asked = false;
         for (const auto& r : review.requests()) asked = asked || r.servletCommand == "login";
         EXPECT_TRUE(asked);
-        EXPECT_TRUE(SpinUntil([&w] { return w->CollaborationMenu()->menuAction()->isVisible(); }, 15000));
+        EXPECT_TRUE(SpinUntil([&w] { return Named<QMenu>(*w, "Collaboration1")->menuAction()->isVisible(); }, 15000));
         EXPECT_EQ(boxes, c.boxes);
     }
 }
@@ -513,8 +513,8 @@ TEST_F(ReviewHandoffTest, AddSequenceRebuildsThePackageAndStartsTheReviewSession
     auto w = openWindow("reviewer");
     ASSERT_EQ(sequenceCount(), 4);
     ASSERT_TRUE(SpinUntil([] { return TesselGlobalInstance && TesselGlobalInstance->IsLoggedIn(); }, 5000));
-    EXPECT_TRUE(w->AddSequenceAction()->isVisible());
-    EXPECT_TRUE(w->AddSequenceAction()->isEnabled());
+    EXPECT_TRUE(Named<QAction>(*w, "AddInprogressSequence1")->isVisible());
+    EXPECT_TRUE(Named<QAction>(*w, "AddInprogressSequence1")->isEnabled());
     const int itemsBefore = TesselGlobalInstance->ReviewStatusItems.Count();
     EXPECT_GT(itemsBefore, 0);
     // The merged view as a former start saved it.
@@ -530,7 +530,7 @@ TEST_F(ReviewHandoffTest, AddSequenceRebuildsThePackageAndStartsTheReviewSession
         f = extra.filePath("prep/0007");
         return true;
     });
-    w->AddSequenceAction()->trigger();
+    Named<QAction>(*w, "AddInprogressSequence1")->trigger();
     SetFolderDialogPresenter({});
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
     EXPECT_EQ(sequenceCount(), 5);
@@ -550,7 +550,7 @@ TEST_F(ReviewHandoffTest, AddSequenceRebuildsThePackageAndStartsTheReviewSession
     EXPECT_TRUE(SpinUntil(loginAsked, 5000));
     EXPECT_TRUE(SpinUntil([] { return TesselGlobalInstance->ReviewStatusItems.Count() > 0; }, 5000));
     EXPECT_TRUE(TesselGlobalInstance->IsLoggedIn());
-    EXPECT_TRUE(w->CollaborationMenu()->menuAction()->isVisible());
+    EXPECT_TRUE(Named<QMenu>(*w, "Collaboration1")->menuAction()->isVisible());
 }
 
 // A package that arrives while another folder is still being read opens once that read has

@@ -46,7 +46,7 @@ protected:
         // there is none): the window is ready when the open is over and that pass has run.
         int menuPasses = 0;
         const QMetaObject::Connection counting =
-            QObject::connect(p->ReviewTimer(), &TTimer::OnTimer, p, [&menuPasses] { ++menuPasses; });
+            QObject::connect(Named<TTimer>(*p, "TimerTessel"), &TTimer::OnTimer, p, [&menuPasses] { ++menuPasses; });
         p->show();
         EXPECT_TRUE(testsupport::SpinUntil(
             [p, &menuPasses, withReview] {

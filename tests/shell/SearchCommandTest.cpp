@@ -11,6 +11,7 @@
 #include "search/SearchController.h"
 #include "search/SearchUnit.h"
 #include "shell/UMain.h"
+#include "shell/WindowLookup.h"
 #include "trees/NavigationPane.h"
 #include "trees/VirtualTree.h"
 
@@ -63,7 +64,7 @@ protected:
     // The menu command, then the dialog's Search button with `text`.
     static void searchFor(TFrmMain& w, const QString& text)
     {
-        w.SearchTocAction()->trigger();
+        Named<QAction>(w, "SearchTOC1")->trigger();
         TfrmSearch* dialog = w.Search()->Dialog();
         ASSERT_TRUE(dialog->isVisible());
         dialog->edtSearch->setText(text);
@@ -87,8 +88,8 @@ TEST_F(SearchCommandTest, TheMenuCommandSearchesAndTheRowsLocateAndOpenTheirDocu
     ASSERT_GT(w->Navigation().TocTree()->TopLevelCount(), 0);
     TSearchController* search = w->Search();
     ASSERT_NE(search, nullptr);
-    EXPECT_TRUE(w->SearchTocAction()->isEnabled());
-    EXPECT_TRUE(w->SearchButton()->isEnabled());
+    EXPECT_TRUE(Named<QAction>(*w, "SearchTOC1")->isEnabled());
+    EXPECT_TRUE(Named<QToolButton>(*w, "tbnSearch")->isEnabled());
     int requests = 0;
     PItemNodeInfo opened = nullptr;
     QObject::connect(w.get(), &TFrmMain::documentOpenRequested, [&](PItemNodeInfo r, bool) {
@@ -99,7 +100,7 @@ TEST_F(SearchCommandTest, TheMenuCommandSearchesAndTheRowsLocateAndOpenTheirDocu
     bool ended = false;
     QObject::connect(search, &TSearchController::searchEnded, [&](bool) { ended = true; });
     // The dialog refuses blanks and stays open.
-    w->SearchTocAction()->trigger();
+    Named<QAction>(*w, "SearchTOC1")->trigger();
     search->Dialog()->edtSearch->setText("   ");
     search->Dialog()->btnSearch->click();
     EXPECT_EQ(messages.size(), 1);
@@ -113,17 +114,18 @@ TEST_F(SearchCommandTest, TheMenuCommandSearchesAndTheRowsLocateAndOpenTheirDocu
     search->Dialog()->btnSearch->click();
     EXPECT_FALSE(search->Dialog()->isVisible());
     EXPECT_TRUE(search->isSearching());
-    EXPECT_FALSE(w->SearchTocAction()->isVisible()) << "no second search while one runs";
+    EXPECT_FALSE(Named<QAction>(*w, "SearchTOC1")->isVisible()) << "no second search while one runs";
     EXPECT_TRUE(search->lbSearching->isVisible());
     ASSERT_TRUE(WaitFor([&] { return ended; }));
-    EXPECT_TRUE(w->SearchTocAction()->isVisible());
+    EXPECT_TRUE(Named<QAction>(*w, "SearchTOC1")->isVisible());
     EXPECT_FALSE(search->lbSearching->isVisible());
 
     EXPECT_EQ(titles(search->lvSearchResult->List()),
               (QStringList{"0000|Cover letter", "0001|Cover letter", "0002|Cover letter", "0003|Cover letter"}));
-    EXPECT_TRUE(w->SearchResultsArea()->isVisible());
-    EXPECT_TRUE(w->BottomPages()->tabText(0).endsWith(" [4]")) << w->BottomPages()->tabText(0).toStdString();
-    EXPECT_LE(w->AppListArea()->height(), 500);
+    EXPECT_TRUE(Named<QFrame>(*w, "pnlSR")->isVisible());
+    EXPECT_TRUE(Named<QTabWidget>(*w, "pcBottom")->tabText(0).endsWith(" [4]"))
+        << Named<QTabWidget>(*w, "pcBottom")->tabText(0).toStdString();
+    EXPECT_LE(Named<QFrame>(*w, "pnlApplistSR")->height(), 500);
 
     // A click locates the row's node in the table of contents; a double click opens it.
     search->lvSearchResult->SetCurrentRow(1);
@@ -142,7 +144,7 @@ TEST_F(SearchCommandTest, TheMenuCommandSearchesAndTheRowsLocateAndOpenTheirDocu
     EXPECT_TRUE(search->mniRemoveSR->isVisible());
     search->mniRemoveSR->trigger();
     EXPECT_EQ(search->lvSearchResult->List().RowCount(), 3);
-    EXPECT_TRUE(w->BottomPages()->tabText(0).endsWith(" [3]"));
+    EXPECT_TRUE(Named<QTabWidget>(*w, "pcBottom")->tabText(0).endsWith(" [3]"));
 
     // Export through the list writers, in the format of the name's ending.
     for (const char* ending : {".html", ".txt"}) {
@@ -166,10 +168,10 @@ TEST_F(SearchCommandTest, TheMenuCommandSearchesAndTheRowsLocateAndOpenTheirDocu
 
     // Minimise to the thin bar, and back by the View menu.
     search->sbtnCloseSR->click();
-    EXPECT_FALSE(w->SearchResultsArea()->isVisible());
+    EXPECT_FALSE(Named<QFrame>(*w, "pnlSR")->isVisible());
     EXPECT_TRUE(search->pnlThinBottom->isVisible());
-    w->SearchResultsAction()->trigger();
-    EXPECT_TRUE(w->SearchResultsArea()->isVisible());
+    Named<QAction>(*w, "SearchResults1")->trigger();
+    EXPECT_TRUE(Named<QFrame>(*w, "pnlSR")->isVisible());
     EXPECT_FALSE(search->pnlThinBottom->isVisible());
 }
 
@@ -185,20 +187,20 @@ TEST_F(SearchCommandTest, StopEndsTheSearchAndAnOpenWaitsForIt)
         ended = true;
         stopped = s;
     });
-    ASSERT_TRUE(w->StudiesReportAction()->isEnabled());
+    ASSERT_TRUE(Named<QAction>(*w, "Studies1")->isEnabled());
     searchFor(*w, "e");
     ASSERT_TRUE(search->isSearching());
     // "Studies..." waits for the search.
-    EXPECT_FALSE(w->StudiesReportAction()->isVisible());
+    EXPECT_FALSE(Named<QAction>(*w, "Studies1")->isVisible());
     ASSERT_TRUE(WaitFor([&] { return search->lvSearchResult->List().RowCount() > 0; }));
     ASSERT_TRUE(search->btnStopSearchEx->isVisible());
     search->btnStopSearchEx->click();
     ASSERT_TRUE(WaitFor([&] { return ended; }, 5000));
     EXPECT_TRUE(stopped);
-    EXPECT_TRUE(w->StudiesReportAction()->isVisible());
+    EXPECT_TRUE(Named<QAction>(*w, "Studies1")->isVisible());
     const int rows = search->lvSearchResult->List().RowCount();
     EXPECT_GT(rows, 0) << "the rows found so far stay";
-    EXPECT_TRUE(w->BottomPages()->tabText(0).endsWith(QStringLiteral(" [%1]").arg(rows)));
+    EXPECT_TRUE(Named<QTabWidget>(*w, "pcBottom")->tabText(0).endsWith(QStringLiteral(" [%1]").arg(rows)));
 
     // A search running while the same folder opens again: it is stopped first, and the rows of
     // the earlier open go.
@@ -243,9 +245,10 @@ TEST_P(SearchItemsWhileSearching, AreHiddenAndComeBackAsTheApplicationHasThem)
     TSearchController* search = w->Search();
     ASSERT_GT(w->Navigation().TocTree()->TopLevelCount(), 0);
     auto state = [&] {
-        return QStringList{
-            w->SearchTocAction()->isVisible() ? "toc" : "-", w->SearchStudiesAction()->isVisible() ? "studies" : "-",
-            w->StudiesReportAction()->isVisible() ? "list" : "-", w->SearchButton()->isEnabled() ? "button" : "-"};
+        return QStringList{Named<QAction>(*w, "SearchTOC1")->isVisible() ? "toc" : "-",
+                           Named<QAction>(*w, "SearchStudies1")->isVisible() ? "studies" : "-",
+                           Named<QAction>(*w, "Studies1")->isVisible() ? "list" : "-",
+                           Named<QToolButton>(*w, "tbnSearch")->isEnabled() ? "button" : "-"};
     };
     const QStringList before{"toc", c.studyItems ? "studies" : "-", c.studyItems ? "list" : "-", "button"};
     EXPECT_EQ(state(), before);
@@ -254,7 +257,7 @@ TEST_P(SearchItemsWhileSearching, AreHiddenAndComeBackAsTheApplicationHasThem)
     search->Thread()->EndPauseMilliseconds = 60000; // the end is held back until Stop
     bool ended = false;
     QObject::connect(search, &TSearchController::searchEnded, [&](bool) { ended = true; });
-    w->SearchTocAction()->trigger();
+    Named<QAction>(*w, "SearchTOC1")->trigger();
     EXPECT_EQ(search->Dialog()->windowTitle(), LangText("msg.searchunit.toc.search", "Table of Contents Search"));
     search->Dialog()->edtSearch->setText("e");
     search->Dialog()->btnSearch->click();
@@ -394,7 +397,7 @@ TEST_F(SearchCommandTest, ALargeSearchLeavesTheWindowServedAndASecondSearchRepla
     EXPECT_FALSE(stopped);
     EXPECT_FALSE(search->isSearching());
     EXPECT_EQ(searchcommandtest::RowsInOrder(search->lvSearchResult->List()), covers);
-    EXPECT_TRUE(w->BottomPages()->tabText(0).endsWith(QStringLiteral(" [20]")));
+    EXPECT_TRUE(Named<QTabWidget>(*w, "pcBottom")->tabText(0).endsWith(QStringLiteral(" [20]")));
 }
 
 TEST_F(SearchCommandTest, TheStudySearchFromItsMenuFindsTheStudyInTheStudyView)
@@ -410,13 +413,13 @@ TEST_F(SearchCommandTest, TheStudySearchFromItsMenuFindsTheStudyInTheStudyView)
     bool ended = false;
     QObject::connect(search, &TSearchController::searchEnded, [&](bool) { ended = true; });
     // The tool button opens the dialog on the page of the tree shown (the table of contents).
-    w->SearchButton()->click();
+    Named<QToolButton>(*w, "tbnSearch")->click();
     ASSERT_TRUE(search->Dialog()->isVisible());
     EXPECT_EQ(search->Dialog()->PageControl1->currentIndex(), 0);
     search->Dialog()->btnCancel->click();
     EXPECT_FALSE(search->Dialog()->isVisible());
 
-    w->SearchStudiesAction()->trigger();
+    Named<QAction>(*w, "SearchStudies1")->trigger();
     TfrmSearch* dialog = search->Dialog();
     ASSERT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->PageControl1->currentIndex(), 1);

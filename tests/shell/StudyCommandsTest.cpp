@@ -17,6 +17,7 @@
 #include "shell/CrossReferenceController.h"
 #include "shell/StudyCommands.h"
 #include "shell/UMain.h"
+#include "shell/WindowLookup.h"
 #include "foundation/widgets/uLoading.h"
 #include "shell/uSubmissionHistory.h"
 #include "trees/NavigationPane.h"
@@ -234,7 +235,7 @@ TEST_F(StudyCommandsTest, ThePopupsOfBothStudyTreesFollowTheFocusedNode)
 {
     open(studyApp());
     // The cumulative view: the study shows the replaced document too.
-    w->SwitchViewAction()->trigger();
+    Named<QAction>(*w, "SwitchView1")->trigger();
     ASSERT_EQ(w->TreeState().TOCViewType, vtCumulativeView);
     w->Navigation().ShowPage(TNavigationPane::pgStudies);
     ASSERT_NE(outline()->GetFirst(), nullptr);
@@ -320,7 +321,7 @@ TEST_F(StudyCommandsTest, ChosenItemsWorkOnTheFocusedNodeOfTheirTree)
 {
     open(studyApp());
     // The cumulative view: the study shows the replaced document too.
-    w->SwitchViewAction()->trigger();
+    Named<QAction>(*w, "SwitchView1")->trigger();
     ASSERT_EQ(w->TreeState().TOCViewType, vtCumulativeView);
     w->Navigation().ShowPage(TNavigationPane::pgStudies);
     // Copy Link puts the document's file on the clipboard.
@@ -379,7 +380,7 @@ TEST_P(StudyTopLine, NamesTheStudyAndTheDocument)
     app.sequences[0].leaves[0].study->documents[1].siteIdentifier = QStringLiteral("Site 12");
     open(app);
     if (c.cumulative) {
-        w->SwitchViewAction()->trigger();
+        Named<QAction>(*w, "SwitchView1")->trigger();
         ASSERT_EQ(w->TreeState().TOCViewType, vtCumulativeView);
     }
     w->Navigation().ShowPage(TNavigationPane::pgStudies);
@@ -394,20 +395,21 @@ TEST_P(StudyTopLine, NamesTheStudyAndTheDocument)
     emit outline()->nodeDoubleClicked(node);
     ASSERT_EQ(w->Documents().Count(), 1);
 
-    EXPECT_EQ(w->TopLabel1()->text(), QString::fromUtf8(c.upper));
-    EXPECT_EQ(w->TopLabel3()->text(), QString::fromUtf8(c.lower));
-    EXPECT_TRUE(w->TopLabel1()->isVisibleTo(w.get()));
-    EXPECT_TRUE(w->TopLabel3()->isVisibleTo(w.get()));
-    EXPECT_FALSE(w->TopLabel2()->isVisibleTo(w.get()));
-    EXPECT_FALSE(w->TopLabel4()->isVisibleTo(w.get()));
+    EXPECT_EQ(Named<QLabel>(*w, "LblTop01")->text(), QString::fromUtf8(c.upper));
+    EXPECT_EQ(Named<QLabel>(*w, "LblTop03")->text(), QString::fromUtf8(c.lower));
+    EXPECT_TRUE(Named<QLabel>(*w, "LblTop01")->isVisibleTo(w.get()));
+    EXPECT_TRUE(Named<QLabel>(*w, "LblTop03")->isVisibleTo(w.get()));
+    EXPECT_FALSE(Named<QLabel>(*w, "LblTop02")->isVisibleTo(w.get()));
+    EXPECT_FALSE(Named<QLabel>(*w, "LblTop04")->isVisibleTo(w.get()));
     auto* tools = w->findChild<QWidget*>("rzmbTools");
     ASSERT_NE(tools, nullptr);
     EXPECT_TRUE(tools->isVisibleTo(w.get()));
-    EXPECT_EQ(w->StatusPicture()->isVisibleTo(w.get()), c.replaced);
-    EXPECT_EQ(w->TopLabel3()->styleSheet().contains("red"), c.replaced) << w->TopLabel3()->styleSheet().toStdString();
+    EXPECT_EQ(Named<QLabel>(*w, "imgStatus")->isVisibleTo(w.get()), c.replaced);
+    EXPECT_EQ(Named<QLabel>(*w, "LblTop03")->styleSheet().contains("red"), c.replaced)
+        << Named<QLabel>(*w, "LblTop03")->styleSheet().toStdString();
     if (c.replaced) {
-        ASSERT_FALSE(w->StatusPicture()->pixmap().isNull());
-        EXPECT_EQ(w->StatusPicture()->pixmap().toImage(), TreeImage(lsReplaced).pixmap(16, 16).toImage());
+        ASSERT_FALSE(Named<QLabel>(*w, "imgStatus")->pixmap().isNull());
+        EXPECT_EQ(Named<QLabel>(*w, "imgStatus")->pixmap().toImage(), TreeImage(lsReplaced).pixmap(16, 16).toImage());
     }
 }
 
@@ -450,7 +452,7 @@ TEST_F(StudyCommandsTest, ViewRevisionsOfAStudyDocumentListsItsVersionsFromEithe
 {
     open(studyApp());
     // The cumulative view: the study shows the replaced document too.
-    w->SwitchViewAction()->trigger();
+    Named<QAction>(*w, "SwitchView1")->trigger();
     ASSERT_EQ(w->TreeState().TOCViewType, vtCumulativeView);
     w->Navigation().ShowPage(TNavigationPane::pgStudies);
     auto* history = qobject_cast<TFrmSubmissionHistory*>(w->SubmissionHistoryWindow());
@@ -550,13 +552,13 @@ TEST_F(StudyCommandsTest, ABrokenStudyTaggingFileIsListedWhenTheStudyPageIsBuilt
     ASSERT_TRUE(item(true, spStudies)->isVisible());
     item(true, spStudies)->trigger();
     EXPECT_TRUE(w->StudyPageCommands()->IsStudyListRequested());
-    EXPECT_TRUE(w->StudyListTimer()->IsRunning());
+    EXPECT_TRUE(Named<TTimer>(*w, "TimerBuildStudyList")->IsRunning());
     ASSERT_TRUE(testsupport::SpinUntil([&] { return !studyLists.isEmpty(); }, 15000));
     QStringList ids = studyLists.front();
     ids.sort();
     EXPECT_EQ(ids, (QStringList{"EX-1", "ex-2"}));
     EXPECT_FALSE(w->StudyPageCommands()->IsStudyListRequested());
-    EXPECT_FALSE(w->StudyListTimer()->Enabled());
+    EXPECT_FALSE(Named<TTimer>(*w, "TimerBuildStudyList")->Enabled());
     EXPECT_EQ(studyLists.size(), 1);
 }
 
@@ -567,8 +569,8 @@ TEST_F(StudyCommandsTest, TheReportMenusStudiesBuildsThePageFirstAndReportsItsBr
         ASSERT_EQ(stf.size(), 1);
         ASSERT_TRUE(QFile::remove(stf.front()));
     });
-    ASSERT_TRUE(w->StudiesReportAction()->isEnabled());
-    w->StudiesReportAction()->trigger();
+    ASSERT_TRUE(Named<QAction>(*w, "Studies1")->isEnabled());
+    Named<QAction>(*w, "Studies1")->trigger();
     EXPECT_TRUE(w->Navigation().IsPageShown(TNavigationPane::pgStudies));
     ASSERT_EQ(errorWindows.size(), 1);
     EXPECT_TRUE(errorWindows.front().contains("m4")) << errorWindows.front().toStdString();

@@ -18,6 +18,7 @@
 #include "shell/DocumentInfo.h"
 #include "shell/TreeCommands.h"
 #include "shell/UMain.h"
+#include "shell/WindowLookup.h"
 #include "trees/NavigationPane.h"
 #include "trees/TreeImages.h"
 #include "trees/VirtualTree.h"
@@ -150,20 +151,20 @@ Popup RightClick(TFrmMain& w, TVirtualStringTree* tree, TVirtualNode* node)
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
     QApplication::sendEvent(tree->viewport(), &event);
     Popup out;
-    EXPECT_TRUE(w.TreeMenu()->isVisible());
-    for (QAction* a : w.TreeMenu()->actions()) {
+    EXPECT_TRUE(Named<QMenu>(w, "pmVSTeCTD")->isVisible());
+    for (QAction* a : Named<QMenu>(w, "pmVSTeCTD")->actions()) {
         const std::string name = a->objectName().toStdString();
         if (!kTableItems.count(name) || !a->isVisible()) continue;
         out.shown.insert(name);
         if (!a->isEnabled()) out.disabled.insert(name);
     }
-    w.TreeMenu()->hide();
+    Named<QMenu>(w, "pmVSTeCTD")->hide();
     return out;
 }
 
 QAction* Item(TFrmMain& w, const char* name)
 {
-    for (QAction* a : w.TreeMenu()->actions())
+    for (QAction* a : Named<QMenu>(w, "pmVSTeCTD")->actions())
         if (a->objectName() == QLatin1String(name)) return a;
     ADD_FAILURE() << name;
     return nullptr;
@@ -325,9 +326,9 @@ TEST_F(TocPopupMenuTest, ClearEmptiesTheBookmarksAfterTheUsersOkOnly)
         ASSERT_NE(leaf, nullptr);
         w->DocumentInformation()->AddToOfflineList(&leaf->Data);
     }
-    ASSERT_EQ(w->BookmarksView()->topLevelItemCount(), 2);
-    w->OfflineWorkspaceAction()->trigger();
-    ASSERT_EQ(w->BottomPages()->currentIndex(), 1);
+    ASSERT_EQ(Named<QTreeWidget>(*w, "lvOfflineList")->topLevelItemCount(), 2);
+    Named<QAction>(*w, "OfflineWorkspace1")->trigger();
+    ASSERT_EQ(Named<QTabWidget>(*w, "pcBottom")->currentIndex(), 1);
     QToolButton* clear = w->findChild<QToolButton*>("sbtnClearAllResults");
     ASSERT_NE(clear, nullptr);
     ASSERT_EQ(clear, pane->sbtnClearAllResults);
@@ -338,13 +339,13 @@ TEST_F(TocPopupMenuTest, ClearEmptiesTheBookmarksAfterTheUsersOkOnly)
     QTest::mouseClick(clear, Qt::LeftButton);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages[0], text("msg.mainunit.confirm.clear.mybriefcase"));
-    EXPECT_EQ(w->BookmarksView()->topLevelItemCount(), 2);
+    EXPECT_EQ(Named<QTreeWidget>(*w, "lvOfflineList")->topLevelItemCount(), 2);
     EXPECT_EQ(LoadOfflineNodeInfos(TDocumentInfo::OfflineInfoFileName(FrmMain->ShownDocument().get())).size(), 2u);
 
     // OK empties the list and the file.
     answer = mrOk;
     QTest::mouseClick(clear, Qt::LeftButton);
-    EXPECT_EQ(w->BookmarksView()->topLevelItemCount(), 0);
+    EXPECT_EQ(Named<QTreeWidget>(*w, "lvOfflineList")->topLevelItemCount(), 0);
     EXPECT_TRUE(LoadOfflineNodeInfos(TDocumentInfo::OfflineInfoFileName(FrmMain->ShownDocument().get())).empty());
 
     // An empty list asks nothing.
@@ -358,7 +359,7 @@ TEST_F(TocPopupMenuTest, ClearOnTheSearchPageEmptiesTheResultsAfterTheUsersOk)
     auto w = open("us");
     TSearchController* search = w->Search();
     search->SearchResult1Click();
-    ASSERT_EQ(w->BottomPages()->currentIndex(), 0);
+    ASSERT_EQ(Named<QTabWidget>(*w, "pcBottom")->currentIndex(), 0);
     TReportRow row;
     row.Caption = QStringLiteral("hit");
     search->lvSearchResult->ReportModel()->AddRow(row);
@@ -372,7 +373,7 @@ TEST_F(TocPopupMenuTest, ClearOnTheSearchPageEmptiesTheResultsAfterTheUsersOk)
     answer = mrOk;
     QTest::mouseClick(clear, Qt::LeftButton);
     EXPECT_EQ(search->lvSearchResult->ReportModel()->rowCount(), 0);
-    EXPECT_EQ(w->BottomPages()->tabText(0), search->ResultsCaption(false));
+    EXPECT_EQ(Named<QTabWidget>(*w, "pcBottom")->tabText(0), search->ResultsCaption(false));
 }
 
 TEST_F(TocPopupMenuTest, OpeningABookmarkShowsItsItemInTheTableOfContents)
@@ -383,16 +384,16 @@ TEST_F(TocPopupMenuTest, OpeningABookmarkShowsItsItemInTheTableOfContents)
     TVirtualNode* limits = Leaf(toc, "limits");
     ASSERT_NE(limits, nullptr);
     w->DocumentInformation()->AddToOfflineList(&limits->Data);
-    ASSERT_EQ(w->BookmarksView()->topLevelItemCount(), 1);
+    ASSERT_EQ(Named<QTreeWidget>(*w, "lvOfflineList")->topLevelItemCount(), 1);
 
     // The tree closed again and another page in front: opening the bookmark goes back to the
     // table of contents and focuses the leaf's node there.
     for (TVirtualNode* p = limits->Parent; p && p != toc->RootNode(); p = p->Parent) toc->SetExpanded(p, false);
     toc->SetFocusedNode(toc->GetFirst());
     nav.ShowPage(TNavigationPane::pgSequences);
-    w->OfflineWorkspaceAction()->trigger();
-    QTreeWidgetItem* row = w->BookmarksView()->topLevelItem(0);
-    w->BookmarksView()->setCurrentItem(row);
+    Named<QAction>(*w, "OfflineWorkspace1")->trigger();
+    QTreeWidgetItem* row = Named<QTreeWidget>(*w, "lvOfflineList")->topLevelItem(0);
+    Named<QTreeWidget>(*w, "lvOfflineList")->setCurrentItem(row);
     row->setSelected(true);
     TBookmarksPane* pane = w->TreeCommands()->Bookmarks();
     emit pane->PMOffline->aboutToShow();
@@ -459,8 +460,8 @@ TEST_F(TocPopupMenuTest, BookmarksOfAnotherFolderWithTheSameNumberStayApart)
     };
     auto shownFiles = [&] {
         QStringList out;
-        for (int i = 0; i < w->BookmarksView()->topLevelItemCount(); ++i)
-            out << w->BookmarksView()->topLevelItem(i)->text(4);
+        for (int i = 0; i < Named<QTreeWidget>(*w, "lvOfflineList")->topLevelItemCount(); ++i)
+            out << Named<QTreeWidget>(*w, "lvOfflineList")->topLevelItem(i)->text(4);
         return out;
     };
 
@@ -485,15 +486,15 @@ TEST_F(TocPopupMenuTest, BookmarksOfAnotherFolderWithTheSameNumberStayApart)
     EXPECT_EQ(LoadOfflineNodeInfos(firstFile).size(), 2u);
 
     // Opening the shown one opens this folder's document.
-    w->BookmarksView()->setCurrentItem(w->BookmarksView()->topLevelItem(0));
-    w->BookmarksView()->topLevelItem(0)->setSelected(true);
+    Named<QTreeWidget>(*w, "lvOfflineList")->setCurrentItem(Named<QTreeWidget>(*w, "lvOfflineList")->topLevelItem(0));
+    Named<QTreeWidget>(*w, "lvOfflineList")->topLevelItem(0)->setSelected(true);
     TBookmarksPane* pane = w->TreeCommands()->Bookmarks();
     pane->miOpen->trigger();
     ASSERT_EQ(w->Documents().Count(), 1);
     EXPECT_TRUE(w->Documents().Entries().value(0)->LeafInfo->url.startsWith(second + "/"));
 
     // "Remove All" after the user's OK removes this folder's bookmarks only.
-    w->OfflineWorkspaceAction()->trigger();
+    Named<QAction>(*w, "OfflineWorkspace1")->trigger();
     answer = mrOk;
     QTest::mouseClick(pane->sbtnClearAllResults, Qt::LeftButton);
     EXPECT_TRUE(shownFiles().isEmpty());

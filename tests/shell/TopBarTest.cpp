@@ -15,6 +15,7 @@
 #include "shell/DocumentInfo.h"
 #include "shell/ItemDisplayText.h"
 #include "shell/UMain.h"
+#include "shell/WindowLookup.h"
 #include "support/MainWindowFixture.h"
 #include "support/TestSupport.h"
 #include "trees/NavigationPane.h"
@@ -94,9 +95,9 @@ TEST_P(RegionalTopLine, UpperLineOfTheEnvelope)
     ASSERT_NE(leaf, nullptr);
     w->Documents().OpenDocFile(leaf, true);
     ASSERT_EQ(w->Documents().Count(), 1) << messages.join("|").toStdString();
-    const QString upper = w->TopLabel1()->text();
-    EXPECT_TRUE(w->TopLabel1()->isVisibleTo(w.get()));
-    EXPECT_TRUE(w->TopLabel3()->isVisibleTo(w.get()));
+    const QString upper = Named<QLabel>(*w, "LblTop01")->text();
+    EXPECT_TRUE(Named<QLabel>(*w, "LblTop01")->isVisibleTo(w.get()));
+    EXPECT_TRUE(Named<QLabel>(*w, "LblTop03")->isVisibleTo(w.get()));
     const TSubmissionInfo* s = leaf->LeafInfo->SubmInfo;
     const std::string region = c.region;
     if (region == "eu") {
@@ -124,12 +125,12 @@ TEST_P(RegionalTopLine, UpperLineOfTheEnvelope)
                                     e30->Submission->SubType)
                 + ", " + GetProcedureTypeDisp(*FrmMain->Catalog().UserSettings, e30->ProcedureType);
             // Records from 3.0 on carry no ATC codes.
-            EXPECT_EQ(w->TopLabel2()->text(), QString());
+            EXPECT_EQ(Named<QLabel>(*w, "LblTop02")->text(), QString());
         }
         EXPECT_EQ(upper, expected);
         EXPECT_FALSE(upper.contains("  ")) << upper.toStdString();
         // The lower line is the title alone.
-        EXPECT_EQ(w->TopLabel3()->text(), leaf->LeafInfo->title);
+        EXPECT_EQ(Named<QLabel>(*w, "LblTop03")->text(), leaf->LeafInfo->title);
     } else if (region == "ch") {
         EXPECT_FALSE(w->CountryList()->isVisibleTo(w.get()));
         ASSERT_FALSE(s->CHEnvelopeList.empty());
@@ -139,8 +140,8 @@ TEST_P(RegionalTopLine, UpperLineOfTheEnvelope)
                 + GetCHSubmTypesDisp(*FrmMain->Catalog().UserSettings,
                                      FrmMain->ShownApplication()->ApplicationInfo->GetAllSubmissionTypes(), code);
         EXPECT_EQ(upper, expected);
-        EXPECT_FALSE(w->TopLabel2()->isVisibleTo(w.get()));
-        EXPECT_TRUE(w->TopLabel3()->text().endsWith(leaf->LeafInfo->title));
+        EXPECT_FALSE(Named<QLabel>(*w, "LblTop02")->isVisibleTo(w.get()));
+        EXPECT_TRUE(Named<QLabel>(*w, "LblTop03")->text().endsWith(leaf->LeafInfo->title));
     } else if (region == "jp") {
         EXPECT_TRUE(upper.contains(app.applicationNumber)) << upper.toStdString();
     } else {
@@ -180,26 +181,26 @@ TEST_F(TopBarTest, SeveralEuCountriesFillTheCountryListOrFollowTheLeafsCountry)
     EXPECT_TRUE(w->CountryList()->isVisibleTo(w.get()));
     EXPECT_EQ(w->CountryList()->itemText(0), first->Country + " - " + Country(first->Country));
     EXPECT_EQ(w->CountryList()->itemText(2), "de - " + Country("de"));
-    EXPECT_TRUE(w->TopLabel1()->text().startsWith(Country(first->Country) + " 0001"));
-    EXPECT_EQ(w->TopLabel2()->text(), LangText("ectd.atc", "ATC") + ": L01XE,L01XX");
+    EXPECT_TRUE(Named<QLabel>(*w, "LblTop01")->text().startsWith(Country(first->Country) + " 0001"));
+    EXPECT_EQ(Named<QLabel>(*w, "LblTop02")->text(), LangText("ectd.atc", "ATC") + ": L01XE,L01XX");
 
     // Choosing the second country shows its record; it has no ATC codes.
     w->CountryList()->setCurrentIndex(2);
-    EXPECT_EQ(w->TopLabel1()->text(), Country("de") + " 0001-DE-1,DE-2");
-    EXPECT_EQ(w->TopLabel2()->text(), QString());
-    EXPECT_TRUE(w->TopLabel2()->isVisibleTo(w.get()));
+    EXPECT_EQ(Named<QLabel>(*w, "LblTop01")->text(), Country("de") + " 0001-DE-1,DE-2");
+    EXPECT_EQ(Named<QLabel>(*w, "LblTop02")->text(), QString());
+    EXPECT_TRUE(Named<QLabel>(*w, "LblTop02")->isVisibleTo(w.get()));
 
     // A leaf of one country shows that country's record, without the list.
     leaf->LeafInfo->EditExtras().SectionSpecificCountry = Country("de") + " (national)";
     info.ShowDocumentTopLine(leaf);
     EXPECT_FALSE(w->CountryList()->isVisibleTo(w.get()));
-    EXPECT_EQ(w->TopLabel1()->text(), Country("de") + " 0001-DE-1,DE-2");
+    EXPECT_EQ(Named<QLabel>(*w, "LblTop01")->text(), Country("de") + " 0001-DE-1,DE-2");
     leaf->LeafInfo->EditExtras().SectionSpecificCountry.clear();
 
     // The hint of a label is its text.
     QEvent enter(QEvent::Enter);
-    QCoreApplication::sendEvent(w->TopLabel1(), &enter);
-    EXPECT_EQ(w->TopLabel1()->toolTip(), w->TopLabel1()->text());
+    QCoreApplication::sendEvent(Named<QLabel>(*w, "LblTop01"), &enter);
+    EXPECT_EQ(Named<QLabel>(*w, "LblTop01")->toolTip(), Named<QLabel>(*w, "LblTop01")->text());
 }
 
 TEST_F(TopBarTest, AStudyOpensItsStudyPageWhoseRowsOpenTheirDocuments)
@@ -349,7 +350,7 @@ TEST_F(TopBarTest, CoverLetterAndApplicationFormOpenTheirRegionsDocuments)
         });
         ASSERT_NE(sequence, nullptr);
         sequences->SetFocusedNode(sequence);
-        emit w->TreeMenu()->aboutToShow();
+        emit Named<QMenu>(*w, "pmVSTeCTD")->aboutToShow();
         auto* cover = w->findChild<QAction*>("OpenCoverLetter1");
         auto* form = w->findChild<QAction*>("OpenApplicationForm1");
         ASSERT_NE(cover, nullptr);
@@ -372,7 +373,7 @@ TEST_F(TopBarTest, CoverLetterAndApplicationFormOpenTheirRegionsDocuments)
 
         if (std::string(c.region) == "us" || std::string(c.region) == "ca") {
             sequences->SetFocusedNode(sequence);
-            emit w->TreeMenu()->aboutToShow();
+            emit Named<QMenu>(*w, "pmVSTeCTD")->aboutToShow();
             ASSERT_TRUE(form->isVisible());
             ASSERT_TRUE(form->isEnabled());
             form->trigger();

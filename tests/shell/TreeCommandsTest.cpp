@@ -14,6 +14,7 @@
 #include "shell/DocumentInfo.h"
 #include "shell/TreeCommands.h"
 #include "shell/UMain.h"
+#include "shell/WindowLookup.h"
 #include "trees/NavigationPane.h"
 #include "trees/SequenceFilesAhead.h"
 #include "trees/TreeBuilding.h"
@@ -140,83 +141,87 @@ TEST_F(TreeCommandsTest, BookmarksFromATreeAndATabAreSortedRemovedByEntryAndKept
     auto w = window();
     w->OpenApplicationOrSequence(folder);
     ASSERT_EQ(FrmMain->ShownApplication()->BackboneInfoManager->BackboneType, btApplication);
-    ASSERT_TRUE(w->BookmarksButton()->isEnabled());
+    ASSERT_TRUE(Named<QToolButton>(*w, "tbnBookmarks")->isEnabled());
 
     // From the table of contents: the popup offers it for a leaf.
     TVirtualStringTree* toc = w->Navigation().TocTree();
     TVirtualNode* qos = LeafNode(toc, "a-qos");
     ASSERT_NE(qos, nullptr);
     toc->SetFocusedNode(qos);
-    emit w->TreeMenu()->aboutToShow();
+    emit Named<QMenu>(*w, "pmVSTeCTD")->aboutToShow();
     QAction* add = Named(*w, "AddToOfflineWorkspace1");
     ASSERT_TRUE(add->isVisible());
     ASSERT_TRUE(add->isEnabled());
     add->trigger();
-    EXPECT_EQ(Titles(w->BookmarksView()), QStringList{"Quality overall summary"});
-    EXPECT_EQ(w->BottomPages()->currentIndex(), 1);
-    EXPECT_TRUE(w->BookmarksView()->isVisible());
+    EXPECT_EQ(Titles(Named<QTreeWidget>(*w, "lvOfflineList")), QStringList{"Quality overall summary"});
+    EXPECT_EQ(Named<QTabWidget>(*w, "pcBottom")->currentIndex(), 1);
+    EXPECT_TRUE(Named<QTreeWidget>(*w, "lvOfflineList")->isVisible());
 
     // From a tab: the bookmarks page comes to the front again.
-    w->BottomPages()->setCurrentIndex(0);
+    Named<QTabWidget>(*w, "pcBottom")->setCurrentIndex(0);
     w->Documents().OpenDocFile(RecordById("b-co"), true);
     ASSERT_EQ(w->Documents().Count(), 1);
     emit w->Documents().TabMenu()->aboutToShow();
     Named(*w, "miAddToBookmarks")->trigger();
-    EXPECT_EQ(Titles(w->BookmarksView()), (QStringList{"Quality overall summary", "Clinical overview"}));
-    EXPECT_EQ(w->BottomPages()->currentIndex(), 1);
+    EXPECT_EQ(Titles(Named<QTreeWidget>(*w, "lvOfflineList")),
+              (QStringList{"Quality overall summary", "Clinical overview"}));
+    EXPECT_EQ(Named<QTabWidget>(*w, "pcBottom")->currentIndex(), 1);
 
     // The same document again from the tree: refused with the notice.
     messages.clear();
     toc->SetFocusedNode(qos);
-    emit w->TreeMenu()->aboutToShow();
+    emit Named<QMenu>(*w, "pmVSTeCTD")->aboutToShow();
     add->trigger();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith(text("msg.bookmark.exists")));
-    EXPECT_EQ(w->BookmarksView()->topLevelItemCount(), 2);
+    EXPECT_EQ(Named<QTreeWidget>(*w, "lvOfflineList")->topLevelItemCount(), 2);
     EXPECT_EQ(StoredTitles().size(), 2);
 
     // Sorted by title, then the other way round.
-    ClickHeader(w->BookmarksView(), 2);
-    EXPECT_EQ(Titles(w->BookmarksView()), (QStringList{"Clinical overview", "Quality overall summary"}));
-    ClickHeader(w->BookmarksView(), 2);
-    EXPECT_EQ(Titles(w->BookmarksView()), (QStringList{"Quality overall summary", "Clinical overview"}));
-    ClickHeader(w->BookmarksView(), 2);
-    ASSERT_EQ(Titles(w->BookmarksView()), (QStringList{"Clinical overview", "Quality overall summary"}));
+    ClickHeader(Named<QTreeWidget>(*w, "lvOfflineList"), 2);
+    EXPECT_EQ(Titles(Named<QTreeWidget>(*w, "lvOfflineList")),
+              (QStringList{"Clinical overview", "Quality overall summary"}));
+    ClickHeader(Named<QTreeWidget>(*w, "lvOfflineList"), 2);
+    EXPECT_EQ(Titles(Named<QTreeWidget>(*w, "lvOfflineList")),
+              (QStringList{"Quality overall summary", "Clinical overview"}));
+    ClickHeader(Named<QTreeWidget>(*w, "lvOfflineList"), 2);
+    ASSERT_EQ(Titles(Named<QTreeWidget>(*w, "lvOfflineList")),
+              (QStringList{"Clinical overview", "Quality overall summary"}));
 
     // Removing the first row removes its own bookmark, which the file holds second.
-    QTreeWidgetItem* first = w->BookmarksView()->topLevelItem(0);
-    w->BookmarksView()->setCurrentItem(first);
+    QTreeWidgetItem* first = Named<QTreeWidget>(*w, "lvOfflineList")->topLevelItem(0);
+    Named<QTreeWidget>(*w, "lvOfflineList")->setCurrentItem(first);
     first->setSelected(true);
     TBookmarksPane* pane = w->TreeCommands()->Bookmarks();
     emit pane->PMOffline->aboutToShow();
     ASSERT_TRUE(pane->miRemove->isVisible());
     pane->miRemove->trigger();
-    EXPECT_EQ(Titles(w->BookmarksView()), QStringList{"Quality overall summary"});
+    EXPECT_EQ(Titles(Named<QTreeWidget>(*w, "lvOfflineList")), QStringList{"Quality overall summary"});
     EXPECT_EQ(StoredTitles(), QStringList{"Quality overall summary"});
 
     // A new window on the same per-user folder finds the bookmark, and opens it from the pane.
     w.reset();
     w = window();
     w->OpenApplicationOrSequence(folder);
-    ASSERT_EQ(Titles(w->BookmarksView()), QStringList{"Quality overall summary"});
-    ASSERT_TRUE(w->OfflineWorkspaceAction()->isEnabled());
-    w->OfflineWorkspaceAction()->trigger();
-    EXPECT_EQ(w->BottomPages()->currentIndex(), 1);
-    QTreeWidgetItem* row = w->BookmarksView()->topLevelItem(0);
+    ASSERT_EQ(Titles(Named<QTreeWidget>(*w, "lvOfflineList")), QStringList{"Quality overall summary"});
+    ASSERT_TRUE(Named<QAction>(*w, "OfflineWorkspace1")->isEnabled());
+    Named<QAction>(*w, "OfflineWorkspace1")->trigger();
+    EXPECT_EQ(Named<QTabWidget>(*w, "pcBottom")->currentIndex(), 1);
+    QTreeWidgetItem* row = Named<QTreeWidget>(*w, "lvOfflineList")->topLevelItem(0);
     row->setSelected(true);
     pane = w->TreeCommands()->Bookmarks();
     emit pane->PMOffline->aboutToShow();
     ASSERT_TRUE(pane->miOpen->isEnabled());
-    ASSERT_TRUE(w->BookmarksView()->isVisible());
-    const QPoint rowAt(30, w->BookmarksView()->visualItemRect(row).center().y());
-    QTest::mouseClick(w->BookmarksView()->viewport(), Qt::LeftButton, {}, rowAt);
-    QTest::mouseDClick(w->BookmarksView()->viewport(), Qt::LeftButton, {}, rowAt);
+    ASSERT_TRUE(Named<QTreeWidget>(*w, "lvOfflineList")->isVisible());
+    const QPoint rowAt(30, Named<QTreeWidget>(*w, "lvOfflineList")->visualItemRect(row).center().y());
+    QTest::mouseClick(Named<QTreeWidget>(*w, "lvOfflineList")->viewport(), Qt::LeftButton, {}, rowAt);
+    QTest::mouseDClick(Named<QTreeWidget>(*w, "lvOfflineList")->viewport(), Qt::LeftButton, {}, rowAt);
     ASSERT_EQ(w->Documents().Count(), 1);
     EXPECT_EQ(w->Documents().Entries().value(0), RecordById("a-qos"));
 
     // Remove all; an empty list then offers nothing.
     pane->miRemoveAll->trigger();
-    EXPECT_EQ(w->BookmarksView()->topLevelItemCount(), 0);
+    EXPECT_EQ(Named<QTreeWidget>(*w, "lvOfflineList")->topLevelItemCount(), 0);
     EXPECT_TRUE(StoredTitles().isEmpty());
     emit pane->PMOffline->aboutToShow();
     for (QAction* a : pane->PMOffline->actions()) EXPECT_FALSE(a->isVisible()) << a->text().toStdString();
@@ -230,16 +235,16 @@ TEST_F(TreeCommandsTest, ABookmarkWhoseFileIsGoneWarnsAndStays)
     TItemNodeInfo* qos = RecordById("a-qos");
     ASSERT_NE(qos, nullptr);
     w->DocumentInformation()->AddToOfflineList(qos);
-    ASSERT_EQ(w->BookmarksView()->topLevelItemCount(), 1);
+    ASSERT_EQ(Named<QTreeWidget>(*w, "lvOfflineList")->topLevelItemCount(), 1);
     ASSERT_TRUE(QFile::remove(qos->LeafInfo->url));
-    w->BookmarksView()->topLevelItem(0)->setSelected(true);
+    Named<QTreeWidget>(*w, "lvOfflineList")->topLevelItem(0)->setSelected(true);
     messages.clear();
     emit w->TreeCommands()->Bookmarks()->PMOffline->aboutToShow();
     w->TreeCommands()->Bookmarks()->miOpen->trigger();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains(qos->LeafInfo->url)) << messages[0].toStdString();
     EXPECT_EQ(w->Documents().Count(), 0);
-    EXPECT_EQ(w->BookmarksView()->topLevelItemCount(), 1);
+    EXPECT_EQ(Named<QTreeWidget>(*w, "lvOfflineList")->topLevelItemCount(), 1);
 }
 
 TEST_F(TreeCommandsTest, YesToTheCloseQuestionBookmarksTheOpenDocuments)
@@ -258,7 +263,7 @@ TEST_F(TreeCommandsTest, YesToTheCloseQuestionBookmarksTheOpenDocuments)
     ASSERT_EQ(messages.value(0), text("msg.mainunit.close.opended.docs"));
     EXPECT_EQ(w->Documents().Count(), 0);
     w->OpenApplicationOrSequence(folder);
-    EXPECT_EQ(Titles(w->BookmarksView()), QStringList{"Clinical overview"});
+    EXPECT_EQ(Titles(Named<QTreeWidget>(*w, "lvOfflineList")), QStringList{"Clinical overview"});
 }
 
 namespace {
@@ -303,14 +308,14 @@ TEST_F(TreeCommandsTest, ANeeSFolderOpensInItsCumulativeViewWithItsTocMenu)
         (QStringList{"ctd-toc.pdf (0000)", "m1", "  m1-toc.pdf (0000)", "  letter.txt (0001)", "  m1-toc.pdf (0001)"}));
 
     // The NeeS menu shows what the folder holds, and "M1 TOC" opens every M1 table of contents.
-    EXPECT_TRUE(w->NeeSMenu()->menuAction()->isVisible());
-    EXPECT_TRUE(w->NeeSTocAction()->isVisible());
-    EXPECT_TRUE(w->NeeSModule1Action()->isVisible());
-    EXPECT_FALSE(w->NeeSModule2Action()->isVisible());
-    ASSERT_TRUE(w->NeeSModule1Action()->isEnabled());
-    w->NeeSModule1Action()->trigger();
+    EXPECT_TRUE(Named<QMenu>(*w, "NeeS1")->menuAction()->isVisible());
+    EXPECT_TRUE(Named<QAction>(*w, "OC1")->isVisible());
+    EXPECT_TRUE(Named<QAction>(*w, "M11")->isVisible());
+    EXPECT_FALSE(Named<QAction>(*w, "M21")->isVisible());
+    ASSERT_TRUE(Named<QAction>(*w, "M11")->isEnabled());
+    Named<QAction>(*w, "M11")->trigger();
     EXPECT_EQ(w->Documents().Count(), 2);
-    w->NeeSTocAction()->trigger();
+    Named<QAction>(*w, "OC1")->trigger();
     EXPECT_EQ(w->Documents().Count(), 3);
 
     // Expand All and Collapse All of the tool bar on the focused root.
@@ -427,9 +432,9 @@ TEST_F(TreeCommandsTest, ANeeSSequenceWithoutTocPdfsHasNoNeeSMenu)
     TVirtualStringTree* tree = w->Navigation().NeeSTree();
     ASSERT_EQ(tree->TopLevelCount(), 1);
     EXPECT_EQ(Outline(tree, tree->GetFirst()), (QStringList{"m2", "  summary.txt (0002)", "readme.txt (0002)"}));
-    EXPECT_FALSE(w->NeeSMenu()->menuAction()->isVisible());
-    for (QAction* a : {w->NeeSTocAction(), w->NeeSModule1Action(), w->NeeSModule2Action(), w->NeeSModule3Action(),
-                       w->NeeSModule4Action(), w->NeeSModule5Action()})
+    EXPECT_FALSE(Named<QMenu>(*w, "NeeS1")->menuAction()->isVisible());
+    for (QAction* a : {Named<QAction>(*w, "OC1"), Named<QAction>(*w, "M11"), Named<QAction>(*w, "M21"),
+                       Named<QAction>(*w, "M31"), Named<QAction>(*w, "M41"), Named<QAction>(*w, "M51")})
         EXPECT_FALSE(a->isVisible());
     EXPECT_EQ(w->Documents().Count(), 0);
 }
@@ -493,7 +498,7 @@ TEST_F(TreeCommandsTest, ExpandAllOnASectionOpensEverythingBelowIt)
     FullCollapseForTest(toc, section);
     ASSERT_FALSE(toc->IsExpanded(leaf->Parent));
     toc->SetFocusedNode(section);
-    emit w->TreeMenu()->aboutToShow();
+    emit Named<QMenu>(*w, "pmVSTeCTD")->aboutToShow();
     QAction* expand = Named(*w, "ExpandAll2");
     ASSERT_TRUE(expand->isVisible());
     ASSERT_TRUE(expand->isEnabled());
@@ -511,7 +516,7 @@ TEST_F(TreeCommandsTest, ExpandAllOnASectionOpensEverythingBelowIt)
     toc->SetExpanded(section, true);
     toc->SetExpanded(leaf->Parent, true);
     toc->SetFocusedNode(leaf);
-    emit w->TreeMenu()->aboutToShow();
+    emit Named<QMenu>(*w, "pmVSTeCTD")->aboutToShow();
     EXPECT_FALSE(expand->isVisible());
     QAction* open = Named(*w, "Open1");
     ASSERT_TRUE(open->isVisible());
@@ -583,9 +588,9 @@ TEST_F(TreeCommandsTest, SequentialDisplayLaysTheSequenceTreeOutFlat)
         return out;
     };
     ASSERT_EQ(sequenceOrder(), (QStringList{"0000", "0001"}));
-    ASSERT_TRUE(w->SequentialDisplayAction()->isChecked());
-    w->SequentialDisplayAction()->trigger();
-    EXPECT_TRUE(w->SequentialDisplayAction()->isChecked()) << "a click on the ticked item keeps its tick";
+    ASSERT_TRUE(Named<QAction>(*w, "SequentialDisplay1")->isChecked());
+    Named<QAction>(*w, "SequentialDisplay1")->trigger();
+    EXPECT_TRUE(Named<QAction>(*w, "SequentialDisplay1")->isChecked()) << "a click on the ticked item keeps its tick";
     EXPECT_EQ(sequenceOrder(), (QStringList{"0000", "0001"}));
 
     // The sequences as another layout leaves them: "0000" once more at the end, and once nested
@@ -598,10 +603,10 @@ TEST_F(TreeCommandsTest, SequentialDisplayLaysTheSequenceTreeOutFlat)
     nested->Data.NodeType = ntSubmission;
     nested->Data.SubmInfo = first;
     ASSERT_EQ(sequenceOrder(), (QStringList{"0000", "0001", "0000"}));
-    w->SequentialDisplayAction()->setChecked(false);
-    w->SequentialDisplayAction()->trigger();
-    EXPECT_TRUE(w->SequentialDisplayAction()->isChecked());
-    EXPECT_TRUE(w->SequentialDisplayTreeAction()->isChecked());
+    Named<QAction>(*w, "SequentialDisplay1")->setChecked(false);
+    Named<QAction>(*w, "SequentialDisplay1")->trigger();
+    EXPECT_TRUE(Named<QAction>(*w, "SequentialDisplay1")->isChecked());
+    EXPECT_TRUE(Named<QAction>(*w, "SequentialDisplay2")->isChecked());
     EXPECT_EQ(sequenceOrder(), (QStringList{"0000", "0001"}));
     int nestedSequences = 0;
     sequences->Walk(nullptr, [&](TVirtualNode* n) {

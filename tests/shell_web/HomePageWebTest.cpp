@@ -105,12 +105,13 @@ TEST_F(LinkFollowingTest, AWebHomePageIsShownAsThePageItself)
     ASSERT_TRUE(later.listen());
     const QString home = server.address(QStringLiteral("start.html"));
     auto w = window();
-    ASSERT_EQ(w->ContentPages()->currentWidget(), w->StartPage()) << "the help page shows first";
+    ASSERT_EQ(Named<QStackedWidget>(*w, "pnlContent")->currentWidget(), Named<QTextBrowser>(*w, "WebBrowserMain"))
+        << "the help page shows first";
 
     chooseHomePage(*w, home);
     THomePageView* view = w->HomePageView();
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(w->ContentPages()->currentWidget(), view);
+    EXPECT_EQ(Named<QStackedWidget>(*w, "pnlContent")->currentWidget(), view);
     EXPECT_EQ(w->StartPageWidget(), view);
     ASSERT_TRUE(SpinUntil([&] { return view->View()->title() == "Intranet start"; }, 30000))
         << view->View()->title().toStdString();
@@ -121,7 +122,7 @@ TEST_F(LinkFollowingTest, AWebHomePageIsShownAsThePageItself)
     w.reset();
     auto again = window();
     ASSERT_NE(again->HomePageView(), nullptr);
-    EXPECT_EQ(again->ContentPages()->currentWidget(), again->HomePageView());
+    EXPECT_EQ(Named<QStackedWidget>(*again, "pnlContent")->currentWidget(), again->HomePageView());
     ASSERT_TRUE(SpinUntil([&] { return again->HomePageView()->View()->title() == "Intranet start"; }, 30000));
 
     // A document's page asks the home page's server and the other one: neither hears of it.
@@ -146,7 +147,7 @@ TEST_F(LinkFollowingTest, AWebHomePageIsShownAsThePageItself)
     // Another web home page: shown from the next start, which the view says; its server is not asked.
     const QString other = later.address(QStringLiteral("start.html"));
     chooseHomePage(*again, other);
-    EXPECT_EQ(again->ContentPages()->currentWidget(), again->HomePageView());
+    EXPECT_EQ(Named<QStackedWidget>(*again, "pnlContent")->currentWidget(), again->HomePageView());
     EXPECT_EQ(again->HomePageView()->Address(), QUrl(other));
     ASSERT_TRUE(SpinUntil([&] { return pageText(again->HomePageView()->View()).contains("starts again"); }, 30000));
     EXPECT_TRUE(pageText(again->HomePageView()->View()).contains(other));
@@ -155,8 +156,9 @@ TEST_F(LinkFollowingTest, AWebHomePageIsShownAsThePageItself)
     // Back to a file: the start page shows it, the web view is out of sight.
     const QString local = file("home.html", "<html><body>Local start</body></html>");
     chooseHomePage(*again, local);
-    EXPECT_EQ(again->ContentPages()->currentWidget(), again->StartPage());
-    EXPECT_TRUE(again->StartPage()->toPlainText().contains("Local start"));
+    EXPECT_EQ(Named<QStackedWidget>(*again, "pnlContent")->currentWidget(),
+              Named<QTextBrowser>(*again, "WebBrowserMain"));
+    EXPECT_TRUE(Named<QTextBrowser>(*again, "WebBrowserMain")->toPlainText().contains("Local start"));
     EXPECT_TRUE(again->HomePageView()->Address().isEmpty()) << "the web page is left";
     again.reset();
     SpinUntil([] { return false; }, 500);

@@ -413,13 +413,15 @@ TEST_F(HostileWebTabsTest, TheTopBarShowsEnvelopeAndTitleMarkupAsWritten)
     openApplication();
     ASSERT_TRUE(openFromTree(summary));
 
-    for (QLabel* label : {w->TopLabel1(), w->TopLabel2(), w->TopLabel3(), w->TopLabel4()})
+    for (QLabel* label : {Named<QLabel>(*w, "LblTop01"), Named<QLabel>(*w, "LblTop02"), Named<QLabel>(*w, "LblTop03"),
+                          Named<QLabel>(*w, "LblTop04")})
         EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
-    EXPECT_TRUE(w->TopLabel1()->text().contains("<b>EU/1/24/0001</b>")) << w->TopLabel1()->text().toStdString();
-    EXPECT_TRUE(w->TopLabel3()->text().contains("<i>Quality</i> overall summary"))
-        << w->TopLabel3()->text().toStdString();
+    EXPECT_TRUE(Named<QLabel>(*w, "LblTop01")->text().contains("<b>EU/1/24/0001</b>"))
+        << Named<QLabel>(*w, "LblTop01")->text().toStdString();
+    EXPECT_TRUE(Named<QLabel>(*w, "LblTop03")->text().contains("<i>Quality</i> overall summary"))
+        << Named<QLabel>(*w, "LblTop03")->text().toStdString();
     // The hint shows the text as written too.
-    for (QLabel* label : {w->TopLabel1(), w->TopLabel3()}) {
+    for (QLabel* label : {Named<QLabel>(*w, "LblTop01"), Named<QLabel>(*w, "LblTop03")}) {
         QEvent enter(QEvent::Enter);
         QCoreApplication::sendEvent(label, &enter);
         EXPECT_EQ(ShownHint(label->toolTip()), label->text()) << label->toolTip().toStdString();
