@@ -198,17 +198,26 @@ bool isBlank(const xmlChar* s)
 // After loading: drop whitespace-only text nodes and move elements of a default namespace to
 // "no namespace" so that XPath reaches them by plain names. The xmlns declaration stays on its
 // element, so the serialised text is unchanged.
+// Depth first through the elements' own links (elements may nest as deep as a chain of versions).
 void normalise(xmlNodePtr node)
 {
+    xmlNodePtr parent = node;
     xmlNodePtr child = node->children;
-    while (child) {
+    for (;;) {
+        if (!child) {
+            if (parent == node) return;
+            child = parent->next;
+            parent = parent->parent;
+            continue;
+        }
         xmlNodePtr next = child->next;
         if (child->type == XML_TEXT_NODE && isBlank(child->content)) {
             xmlUnlinkNode(child);
             xmlFreeNode(child);
         } else if (child->type == XML_ELEMENT_NODE) {
             if (child->ns && child->ns->prefix == nullptr) child->ns = nullptr;
-            normalise(child);
+            parent = child;
+            next = child->children;
         }
         child = next;
     }
@@ -357,19 +366,31 @@ struct DocPrivate {
     QString fileName; // the file the document was loaded from
 };
 
-// Every prefixed declaration of the document, the first one of each prefix in document order.
+// Every prefixed declaration of the document, the first one of each prefix in document order:
+// `node` and its siblings with the elements below them, depth first through their own links.
 void scanPrefixes(xmlNodePtr node, QList<std::pair<QByteArray, QByteArray>>& out, QSet<QByteArray>& seen)
 {
-    for (xmlNodePtr n = node; n; n = n->next) {
-        if (n->type != XML_ELEMENT_NODE) continue;
-        for (xmlNsPtr ns = n->nsDef; ns; ns = ns->next) {
-            if (!ns->prefix) continue;
-            QByteArray p(reinterpret_cast<const char*>(ns->prefix));
-            if (seen.contains(p)) continue;
-            seen.insert(p);
-            out.append({p, QByteArray(reinterpret_cast<const char*>(ns->href))});
+    if (!node) return;
+    const xmlNodePtr top = node->parent;
+    for (xmlNodePtr n = node; n;) {
+        if (n->type == XML_ELEMENT_NODE) {
+            for (xmlNsPtr ns = n->nsDef; ns; ns = ns->next) {
+                if (!ns->prefix) continue;
+                QByteArray p(reinterpret_cast<const char*>(ns->prefix));
+                if (seen.contains(p)) continue;
+                seen.insert(p);
+                out.append({p, QByteArray(reinterpret_cast<const char*>(ns->href))});
+            }
+            if (n->children) {
+                n = n->children;
+                continue;
+            }
         }
-        scanPrefixes(n->children, out, seen);
+        while (n && !n->next) {
+            n = n->parent;
+            if (n == top) return;
+        }
+        if (n) n = n->next;
     }
 }
 
@@ -1411,14 +1432,34 @@ bool planOuterNamespace(xmlNodePtr element, xmlNodePtr top, xmlNsPtr* use, Outer
     return true;
 }
 
+// The first element of `n` and its following siblings; null when none.
+xmlNodePtr elementFrom(xmlNodePtr n)
+{
+    while (n && n->type != XML_ELEMENT_NODE) n = n->next;
+    return n;
+}
+
+// The namespaces of `element` and of every element below it, depth first (through the elements'
+// own links: a moved leaf may carry a chain of versions nested in it).
 bool planOuterNamespaces(xmlNodePtr element, xmlNodePtr top, OuterNamespaces& plan)
 {
-    if (!planOuterNamespace(element, top, &element->ns, plan)) return false;
-    for (xmlAttrPtr a = element->properties; a; a = a->next)
-        if (!planOuterNamespace(element, top, &a->ns, plan)) return false;
-    for (xmlNodePtr c = element->children; c; c = c->next)
-        if (c->type == XML_ELEMENT_NODE && !planOuterNamespaces(c, top, plan)) return false;
-    return true;
+    for (xmlNodePtr n = element;;) {
+        if (!planOuterNamespace(n, top, &n->ns, plan)) return false;
+        for (xmlAttrPtr a = n->properties; a; a = a->next)
+            if (!planOuterNamespace(n, top, &a->ns, plan)) return false;
+        if (xmlNodePtr c = elementFrom(n->children)) {
+            n = c;
+            continue;
+        }
+        for (;;) {
+            if (n == element) return true;
+            if (xmlNodePtr s = elementFrom(n->next)) {
+                n = s;
+                break;
+            }
+            n = n->parent;
+        }
+    }
 }
 
 } // namespace
@@ -2091,14 +2132,24 @@ void RemoveXMLComments(const Node& node)
 {
     xmlNodePtr n = node.raw();
     if (!n) return;
+    // Depth first through the elements' own links: a merged view nests versions as deep as their
+    // chain is long.
+    xmlNodePtr parent = n;
     xmlNodePtr child = n->children;
-    while (child) {
+    for (;;) {
+        if (!child) {
+            if (parent == n) return;
+            child = parent->next;
+            parent = parent->parent;
+            continue;
+        }
         xmlNodePtr next = child->next;
         if (child->type == XML_COMMENT_NODE) {
             xmlUnlinkNode(child);
             xmlFreeNode(child);
         } else if (child->type == XML_ELEMENT_NODE) {
-            RemoveXMLComments(Node(child));
+            parent = child;
+            next = child->children;
         }
         child = next;
     }
