@@ -15,14 +15,28 @@ const QString kStudyOfRecordsAhead = QStringLiteral("study");
 
 // The elements below `element` that the walk reads, in its order, each with its name: every child
 // but a title or a study section (whose leaves are read with the study), and in turn the elements
-// below it.
+// below it. Depth first through the elements' own links: the leaves of a merged view nest as deep
+// as their chain of versions is long.
 template <class Visit> void forEachWalkedElement(const xml::Node& element, Visit& visit)
 {
-    for (xml::Node child = element.firstChildElement(); child; child = child.nextSiblingElement()) {
+    for (xml::Node child = element.firstChildElement(); child;) {
         const QString name = child.name();
-        if (name == kTitleOfRecordsAhead || name == kStudyOfRecordsAhead) continue;
-        visit(child, name);
-        forEachWalkedElement(child, visit);
+        if (name != kTitleOfRecordsAhead && name != kStudyOfRecordsAhead) {
+            visit(child, name);
+            if (xml::Node below = child.firstChildElement()) {
+                child = below;
+                continue;
+            }
+        }
+        // The next element after `child` and what is below it, climbing back as far as needed.
+        for (;;) {
+            if (xml::Node next = child.nextSiblingElement()) {
+                child = next;
+                break;
+            }
+            child = child.parent();
+            if (!child || child == element) return;
+        }
     }
 }
 

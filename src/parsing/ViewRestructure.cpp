@@ -653,15 +653,26 @@ QList<std::pair<QString, QString>> attributesNotIn(const xml::Node& element, con
     return out;
 }
 
-// Every "leaf" and "study-leaf" below `element`, the ones nested in leaves included.
+// Every "leaf" and "study-leaf" below `element`, the ones nested in leaves included: depth first
+// through the elements' own links (leaves nest as deep as their chain of versions).
 void addToLeavesBelow(const xml::Node& element, const QList<std::pair<QString, QString>>& attributes)
 {
-    for (xml::Node c = element.firstChild(); c; c = c.nextSibling()) {
-        if (!c.isElement()) continue;
+    for (xml::Node c = element.firstChildElement(); c;) {
         const QString name = c.name();
         if (name == kLeafElement || name == kStudyLeafElement)
             for (const auto& [attr, value] : attributes) c.setAttribute(attr, value);
-        addToLeavesBelow(c, attributes);
+        if (xml::Node below = c.firstChildElement()) {
+            c = below;
+            continue;
+        }
+        for (;;) {
+            if (xml::Node next = c.nextSiblingElement()) {
+                c = next;
+                break;
+            }
+            c = c.parent();
+            if (!c || c == element) return;
+        }
     }
 }
 
@@ -740,13 +751,28 @@ void sortChildren(const xml::Node& element)
     for (const auto& other : others) xml::Node(element).moveChildToEnd(other.second);
 }
 
+// Every element below `element`, depth first, has its children sorted after the elements below it
+// were; walked with a stack of the elements entered (leaves nest as deep as their chain).
 void reorderLogical(const xml::Node& element, const QSet<QString>& names, TWindowServing* serving)
 {
-    for (xml::Node c = element.firstChild(); c; c = c.nextSibling()) {
-        if (!c.isElement()) continue;
-        ServeWindow(serving);
-        reorderLogical(c, names, serving);
-        if (names.contains(c.name().toCaseFolded())) sortChildren(c);
+    struct Entered {
+        xml::Node element;
+        xml::Node child; // the child element entered last; null before the first
+    };
+    std::vector<Entered> entered{{element, xml::Node()}};
+    while (!entered.empty()) {
+        Entered& top = entered.back();
+        xml::Node c = top.child ? top.child.nextSibling() : top.element.firstChild();
+        while (c && !c.isElement()) c = c.nextSibling();
+        if (c) {
+            ServeWindow(serving);
+            top.child = c;
+            entered.push_back({c, xml::Node()});
+            continue;
+        }
+        const xml::Node done = top.element;
+        entered.pop_back();
+        if (!entered.empty() && names.contains(done.name().toCaseFolded())) sortChildren(done);
     }
 }
 

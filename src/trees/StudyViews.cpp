@@ -63,18 +63,30 @@ QString studyLeafSequenceOf(const TLeafInfo* leaf)
     return leaf && leaf->SubmInfo ? leaf->SubmInfo->SequenceNumber : QString();
 }
 
-// A copy of `source` with its whole subtree below `parent`.
+// A copy of `source` with its whole subtree below `parent`, node by node in the order of the
+// rows, with a stack of the nodes still to copy (not by recursion: leaves nest in each other as
+// deep as a chain of versions).
 TVirtualNode* copySubtree(TVirtualStringTree* tree, TVirtualNode* parent, const TVirtualNode* source)
 {
-    TVirtualNode* node = AddKindNode(tree, parent, source->Data.NodeType);
-    CopyItemNodeInfo(&source->Data, &node->Data);
-    if (source->Data.NodeType == ntTempLoading) {
-        // The placeholder's text belongs to its node.
-        tree->DeleteNode(node);
-        return AddLoadingNode(tree, parent, QStringLiteral("..."));
+    TVirtualNode* copied = nullptr;
+    // Each with the copy it goes below; the next one last.
+    std::vector<std::pair<TVirtualNode*, const TVirtualNode*>> pending{{parent, source}};
+    while (!pending.empty()) {
+        const auto [into, from] = pending.back();
+        pending.pop_back();
+        TVirtualNode* node = AddKindNode(tree, into, from->Data.NodeType);
+        CopyItemNodeInfo(&from->Data, &node->Data);
+        if (from->Data.NodeType == ntTempLoading) {
+            // The placeholder's text belongs to its node.
+            tree->DeleteNode(node);
+            node = AddLoadingNode(tree, into, QStringLiteral("..."));
+        } else {
+            for (auto it = from->Children.rbegin(); it != from->Children.rend(); ++it)
+                pending.push_back({node, it->get()});
+        }
+        if (!copied) copied = node;
     }
-    for (const auto& child : source->Children) copySubtree(tree, node, child.get());
-    return node;
+    return copied;
 }
 
 } // namespace

@@ -38,6 +38,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -489,17 +490,38 @@ namespace {
 
 // AddElementChildNodes with the tree the rows are added through: null when they are built outside
 // the tree (below a stand-in node), so that no row asks for its way up to the tree's root (rows
-// nested as deep as a long chain of versions).
+// nested as deep as a long chain of versions). The elements are walked depth first with a stack
+// of the levels entered, not by recursion: the leaves of a merged view nest as deep as their
+// chain.
 void addElementChildNodes(TApplicationReader& Parse, TVirtualStringTree* TreeView, TVirtualStringTree* RowsTree,
                           bool sequenceView, const xml::Node& Element, PItemNodeInfo ParentRecord,
                           TSectionInfo* OwnerSection, TSubmissionInfo* SubmInfo, TVirtualNode* ParentNode)
 {
     if (!Element) return;
-    int orderIndex = 1;
-    for (xml::Node child = Element.firstChildElement(); child; child = child.nextSiblingElement()) {
+    // One element whose children are being added: the next of them, and where their rows go.
+    struct Level {
+        xml::Node child;
+        PItemNodeInfo parentRecord;
+        TSectionInfo* ownerSection;
+        TVirtualNode* parentNode;
+        int orderIndex;
+    };
+    std::vector<Level> levels;
+    levels.push_back({Element.firstChildElement(), ParentRecord, OwnerSection, ParentNode, 1});
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        const xml::Node child = level.child;
+        if (!child) {
+            levels.pop_back();
+            continue;
+        }
         PumpEvents();
         // A cancelled open stops at the next row: what is built so far is dropped with it.
         if (Parse.OpenStopped()) return;
+        std::optional<Level> below; // the level of the child's own children, when they are added
+        const PItemNodeInfo parentRecord = level.parentRecord;
+        TSectionInfo* const ownerSection = level.ownerSection;
+        TVirtualNode* const parentNode = level.parentNode;
         const QString name = child.name();
         if (name == QLatin1String("leaf")) {
             TLeafInfo* leaf = Parse.ParseLeafNode(child, SubmInfo);
@@ -513,32 +535,30 @@ void addElementChildNodes(TApplicationReader& Parse, TVirtualStringTree* TreeVie
                     stf->LeafID = leaf->ID;
                     stf->LeafOperation = leaf->operation;
                     stf->STFLeafInfoList = GetLeafVersionList(Parse.Document(), leaf);
-                    stf->Section = OwnerSection;
-                    node = AddKindNode(RowsTree, ParentNode, ntSTFCompositeSection);
+                    stf->Section = ownerSection;
+                    node = AddKindNode(RowsTree, parentNode, ntSTFCompositeSection);
                     node->Data.STFLeafInfo = stf;
-                    node->Data.ParentItemNodeInfo = ParentRecord;
+                    node->Data.ParentItemNodeInfo = parentRecord;
                     node->Data.STFDocContentIndex = -1;
                     AddLoadingNode(RowsTree, node, QStringLiteral("..."));
                 }
             } else {
-                node = AddKindNode(RowsTree, ParentNode, ntLeaf);
+                node = AddKindNode(RowsTree, parentNode, ntLeaf);
                 node->Data.LeafInfo = leaf;
-                node->Data.ParentItemNodeInfo = ParentRecord;
-                node->Data.orderIndex = orderIndex++;
+                node->Data.ParentItemNodeInfo = parentRecord;
+                node->Data.orderIndex = level.orderIndex++;
             }
-            leaf->Section = OwnerSection;
-            if (OwnerSection) OwnerSection->ChildECTDsList.push_back({ntLeaf, leaf});
-            if (!deletedStudyFile && node)
-                addElementChildNodes(Parse, TreeView, RowsTree, sequenceView, child, ParentRecord, nullptr, SubmInfo,
-                                     node);
+            leaf->Section = ownerSection;
+            if (ownerSection) ownerSection->ChildECTDsList.push_back({ntLeaf, leaf});
+            // The leaves nested in it (its later versions) go below its row.
+            if (!deletedStudyFile && node) below = Level{child.firstChildElement(), parentRecord, nullptr, node, 1};
         } else if (name == QLatin1String("title")) {
-            continue;
         } else if (name == QLatin1String("study")) {
             TStudySection* study = Parse.ParseStudySection(child, SubmInfo);
-            TVirtualNode* node = AddKindNode(RowsTree, ParentNode, ntStudySection);
+            TVirtualNode* node = AddKindNode(RowsTree, parentNode, ntStudySection);
             node->Data.StudySection = study;
-            node->Data.ParentItemNodeInfo = ParentRecord;
-            if (OwnerSection) OwnerSection->ChildECTDsList.push_back({ntStudySection, study});
+            node->Data.ParentItemNodeInfo = parentRecord;
+            if (ownerSection) ownerSection->ChildECTDsList.push_back({ntStudySection, study});
             if (study) {
                 for (TLeafInfo* leaf : study->StudyLeafList) {
                     TVirtualNode* leafNode = AddKindNode(RowsTree, node, ntLeaf);
@@ -548,15 +568,17 @@ void addElementChildNodes(TApplicationReader& Parse, TVirtualStringTree* TreeVie
                 }
             }
         } else {
-            TSectionInfo* section = CreateChildSectionInfo(Parse, TreeView, ParentNode, SubmInfo, child);
-            section->parentSectionInfo = OwnerSection;
-            if (OwnerSection && section->EmptySection) OwnerSection->HasEmptySection = true;
-            TVirtualNode* node = AddKindNode(RowsTree, ParentNode, ntSection);
+            TSectionInfo* section = CreateChildSectionInfo(Parse, TreeView, parentNode, SubmInfo, child);
+            section->parentSectionInfo = ownerSection;
+            if (ownerSection && section->EmptySection) ownerSection->HasEmptySection = true;
+            TVirtualNode* node = AddKindNode(RowsTree, parentNode, ntSection);
             node->Data.SectionInfo = section;
-            node->Data.ParentItemNodeInfo = ParentRecord;
-            if (OwnerSection) OwnerSection->ChildECTDsList.push_back({ntSection, section});
-            addElementChildNodes(Parse, TreeView, RowsTree, sequenceView, child, &node->Data, section, SubmInfo, node);
+            node->Data.ParentItemNodeInfo = parentRecord;
+            if (ownerSection) ownerSection->ChildECTDsList.push_back({ntSection, section});
+            below = Level{child.firstChildElement(), &node->Data, section, node, 1};
         }
+        level.child = child.nextSiblingElement();
+        if (below) levels.push_back(*below);
     }
 }
 
@@ -577,32 +599,51 @@ void AddJPRegionalNodes(TApplicationReader& Parse, TVirtualStringTree* TreeView,
                         TVirtualNode* ParentNode)
 {
     if (!Element) return;
-    int orderIndex = 1;
-    for (xml::Node child = Element.firstChildElement(); child; child = child.nextSiblingElement()) {
+    // Depth first with a stack of the levels entered: documents grouped with the versions that
+    // modify them nest as deep as their chain.
+    struct Level {
+        xml::Node child;
+        PItemNodeInfo parentRecord;
+        TSectionInfo* sectionInfo;
+        TVirtualNode* parentNode;
+        int orderIndex;
+    };
+    std::vector<Level> levels;
+    levels.push_back({Element.firstChildElement(), ParentRecord, SectionInfo, ParentNode, 1});
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        const xml::Node child = level.child;
+        if (!child) {
+            levels.pop_back();
+            continue;
+        }
         PumpEvents();
         if (Parse.OpenStopped()) return;
+        std::optional<Level> below;
         const QString name = child.name();
         if (name == QLatin1String("doc-content")) {
             TLeafInfo* leaf = ParseJPDocContent(Parse, child, SubmInfo);
             leaf->url = leaf->xlink_href;
             ResolveJPDocContentUrl(Parse, leaf, child);
-            TVirtualNode* node = AddKindNode(TreeView, ParentNode, ntLeaf);
+            TVirtualNode* node = AddKindNode(TreeView, level.parentNode, ntLeaf);
             node->Data.LeafInfo = leaf;
-            node->Data.orderIndex = orderIndex++;
-            node->Data.ParentItemNodeInfo = ParentRecord;
-            leaf->Section = SectionInfo;
-            if (SectionInfo) SectionInfo->ChildECTDsList.push_back({ntLeaf, leaf});
-            AddJPRegionalNodes(Parse, TreeView, child, ParentRecord, SectionInfo, SubmInfo, node);
+            node->Data.orderIndex = level.orderIndex++;
+            node->Data.ParentItemNodeInfo = level.parentRecord;
+            leaf->Section = level.sectionInfo;
+            if (level.sectionInfo) level.sectionInfo->ChildECTDsList.push_back({ntLeaf, leaf});
+            below = Level{child.firstChildElement(), level.parentRecord, level.sectionInfo, node, 1};
         } else if (name == QLatin1String("content-block")) {
-            TSectionInfo* section = CreateJPSectionWithPath(Parse, TreeView, ParentNode, SubmInfo, child);
-            section->parentSectionInfo = SectionInfo;
-            if (SectionInfo && section->EmptySection) SectionInfo->HasEmptySection = true;
-            TVirtualNode* node = AddKindNode(TreeView, ParentNode, ntSection);
+            TSectionInfo* section = CreateJPSectionWithPath(Parse, TreeView, level.parentNode, SubmInfo, child);
+            section->parentSectionInfo = level.sectionInfo;
+            if (level.sectionInfo && section->EmptySection) level.sectionInfo->HasEmptySection = true;
+            TVirtualNode* node = AddKindNode(TreeView, level.parentNode, ntSection);
             node->Data.SectionInfo = section;
-            node->Data.ParentItemNodeInfo = ParentRecord;
-            if (SectionInfo) SectionInfo->ChildECTDsList.push_back({ntSection, section});
-            AddJPRegionalNodes(Parse, TreeView, child, &node->Data, section, SubmInfo, node);
+            node->Data.ParentItemNodeInfo = level.parentRecord;
+            if (level.sectionInfo) level.sectionInfo->ChildECTDsList.push_back({ntSection, section});
+            below = Level{child.firstChildElement(), &node->Data, section, node, 1};
         }
+        level.child = child.nextSiblingElement();
+        if (below) levels.push_back(*below);
     }
 }
 

@@ -471,14 +471,27 @@ struct EmptyPass {
     QString appRegion;
     PassScope* scope = nullptr;
 
-    // Settles the node's subtree, children first.
+    // Settles the node's subtree, children first. Walked with a stack of the nodes entered, not
+    // by recursion: leaves nest in each other as deep as a chain of versions.
     bool Run(TVirtualNode* node)
     {
-        for (TVirtualNode* child = node->FirstChild(); child; child = child->NextSibling()) {
-            if (scope && !scope->Pump()) return false;
-            if (!Run(child)) return false;
+        struct Entered {
+            TVirtualNode* node;
+            TVirtualNode* child; // the child last entered; null before the first
+        };
+        std::vector<Entered> entered{{node, nullptr}};
+        while (!entered.empty()) {
+            Entered& top = entered.back();
+            TVirtualNode* next = top.child ? top.child->NextSibling() : top.node->FirstChild();
+            if (next) {
+                if (scope && !scope->Pump()) return false;
+                top.child = next;
+                entered.push_back({next, nullptr});
+                continue;
+            }
+            Settle(top.node);
+            entered.pop_back();
         }
-        Settle(node);
         return true;
     }
 

@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -343,19 +345,46 @@ bool isHideableContainer(TNodeType kind)
 }
 
 // Whether the node remains shown; hides the containers below it (and the node) that have
-// nothing left to show.
+// nothing left to show. Children first, with a stack of the nodes entered, not by recursion
+// (leaves nest in each other as deep as a chain of versions).
 bool remainsShown(TVirtualStringTree* tree, TVirtualNode* node)
 {
-    if (node->Data.NodeType == ntTempLoading) return true;
-    if (!node->Visible) return false;
-    bool anyRemains = false;
-    for (const auto& c : node->Children)
-        if (remainsShown(tree, c.get())) anyRemains = true;
-    if (node->ChildCount() > 0 && !anyRemains && isHideableContainer(node->Data.NodeType)) {
-        tree->SetIsVisible(node, false);
-        return false;
+    struct Entered {
+        TVirtualNode* node;
+        std::size_t next = 0; // the child to enter next
+        bool anyRemains = false;
+    };
+    // Whether `n` remains shown without a look at its children; unknown (nullopt) for a node whose
+    // children decide.
+    const auto shownAlone = [](const TVirtualNode* n) -> std::optional<bool> {
+        if (n->Data.NodeType == ntTempLoading) return true;
+        if (!n->Visible) return false;
+        return std::nullopt;
+    };
+    if (const auto alone = shownAlone(node)) return *alone;
+    std::vector<Entered> entered{{node}};
+    bool remains = true;
+    while (!entered.empty()) {
+        Entered& top = entered.back();
+        if (top.next < top.node->Children.size()) {
+            TVirtualNode* child = top.node->Children[top.next++].get();
+            if (const auto alone = shownAlone(child)) {
+                if (*alone) top.anyRemains = true;
+            } else {
+                entered.push_back({child});
+            }
+            continue;
+        }
+        TVirtualNode* n = top.node;
+        remains = true;
+        if (n->ChildCount() > 0 && !top.anyRemains && isHideableContainer(n->Data.NodeType)) {
+            tree->SetIsVisible(n, false);
+            remains = false;
+        }
+        entered.pop_back();
+        if (!entered.empty() && remains) entered.back().anyRemains = true;
     }
-    return true;
+    return remains;
 }
 
 } // namespace
@@ -624,11 +653,8 @@ void addStudy(StudyBuild& b, TVirtualNode* leafNode, PItemNodeInfo parentRecord,
     AddLoadingNode(b.study, node, QStringLiteral("..."));
 }
 
-void addStudyNodes(StudyBuild& b, TVirtualNode* sourceNode, PItemNodeInfo parentRecord, TVirtualNode* studyNode);
-
-// A leaf node of the source: a study tagging file becomes a study, a candidate a leaf node; the
-// leaves nested in it are handled the same way with the same study node.
-void addLeaf(StudyBuild& b, TVirtualNode* leafNode, PItemNodeInfo parentRecord, TVirtualNode* studyNode)
+// A leaf node of the source alone: a study tagging file becomes a study, a candidate a leaf node.
+void addLeafAlone(StudyBuild& b, TVirtualNode* leafNode, PItemNodeInfo parentRecord, TVirtualNode* studyNode)
 {
     if (IsSTFXmlLeafNode(b.source, leafNode)) {
         addStudy(b, leafNode, parentRecord, studyNode);
@@ -638,18 +664,33 @@ void addLeaf(StudyBuild& b, TVirtualNode* leafNode, PItemNodeInfo parentRecord, 
         node->Data.ParentItemNodeInfo = parentRecord;
         node->Data.orderIndex = b.runningID++;
     }
-    if (leafNode->ChildCount() > 0) addStudyNodes(b, leafNode, parentRecord, studyNode);
 }
 
+// Every leaf node below `sourceNode` (leaves nested in leaves too), in the order of the rows,
+// each with the same study node. Walked with a stack of the nodes entered, not by recursion:
+// leaves nest in each other as deep as a chain of versions.
 void addStudyNodes(StudyBuild& b, TVirtualNode* sourceNode, PItemNodeInfo parentRecord, TVirtualNode* studyNode)
 {
-    for (int i = 0; i < sourceNode->ChildCount(); ++i) {
-        TVirtualNode* child = childAt(sourceNode, i);
-        if (child->Data.NodeType == ntLeaf)
-            addLeaf(b, child, parentRecord, studyNode);
-        else if (child->ChildCount() > 0)
-            addStudyNodes(b, child, parentRecord, studyNode);
+    std::vector<std::pair<TVirtualNode*, int>> entered{{sourceNode, 0}};
+    while (!entered.empty()) {
+        TVirtualNode* node = entered.back().first;
+        const int next = entered.back().second;
+        if (next >= node->ChildCount()) {
+            entered.pop_back();
+            continue;
+        }
+        entered.back().second = next + 1;
+        TVirtualNode* child = childAt(node, next);
+        if (child->Data.NodeType == ntLeaf) addLeafAlone(b, child, parentRecord, studyNode);
+        if (child->ChildCount() > 0) entered.push_back({child, 0});
     }
+}
+
+// A leaf node of the source, then the leaves nested in it, with the same study node.
+void addLeaf(StudyBuild& b, TVirtualNode* leafNode, PItemNodeInfo parentRecord, TVirtualNode* studyNode)
+{
+    addLeafAlone(b, leafNode, parentRecord, studyNode);
+    if (leafNode->ChildCount() > 0) addStudyNodes(b, leafNode, parentRecord, studyNode);
 }
 
 void buildStudyLevel(StudyBuild& b, TVirtualNode* sourceNode, PItemNodeInfo parentRecord, TVirtualNode* studyNode)

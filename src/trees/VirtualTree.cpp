@@ -200,6 +200,23 @@ TVirtualNode* TVirtualNode::PrevSibling() const
     return Parent->Children[Row - 1].get();
 }
 
+TVirtualNode::~TVirtualNode()
+{
+    OwnedObject.reset();
+    // The nodes still to free, the next one last; each one's children take its place, the first
+    // of them last, before it goes (with no children left, its own destruction goes no deeper).
+    std::vector<std::unique_ptr<TVirtualNode>> pending;
+    for (auto it = Children.rbegin(); it != Children.rend(); ++it) pending.push_back(std::move(*it));
+    Children.clear();
+    while (!pending.empty()) {
+        std::unique_ptr<TVirtualNode> node = std::move(pending.back());
+        pending.pop_back();
+        if (!node) continue;
+        for (auto it = node->Children.rbegin(); it != node->Children.rend(); ++it) pending.push_back(std::move(*it));
+        node->Children.clear();
+    }
+}
+
 int TVirtualNode::Level() const
 {
     int level = -1;
@@ -426,8 +443,31 @@ void TVirtualTreeModel::EndVisibilityBatch()
     // The changed rows of each parent, parents in the order their first change came.
     std::unordered_map<TVirtualNode*, std::vector<int>> rowsOf;
     std::vector<TVirtualNode*> parents, returned;
+    // Whether a node is attached, each node above the changed ones looked at once: nodes may nest
+    // as deep as a chain of versions, and a walk up from each would go over the chain again and
+    // again.
+    std::unordered_map<const TVirtualNode*, bool> attachedAbove;
+    std::vector<const TVirtualNode*> walked;
+    const auto attached = [&](const TVirtualNode* node) {
+        bool result = false;
+        walked.clear();
+        for (const TVirtualNode* p = node; p; p = p->Parent) {
+            if (p == m_root.get()) {
+                result = true;
+                break;
+            }
+            if (p->Staging) break;
+            if (const auto known = attachedAbove.find(p); known != attachedAbove.end()) {
+                result = known->second;
+                break;
+            }
+            walked.push_back(p);
+        }
+        for (const TVirtualNode* p : walked) attachedAbove.emplace(p, result);
+        return result;
+    };
     for (const auto& [n, before] : changed) {
-        if (!IsAttached(n)) continue; // moved out of the tree meanwhile: no row to tell of
+        if (!attached(n)) continue; // moved out of the tree meanwhile: no row to tell of
         if (n->Visible == before) {
             // Hidden and shown again: the row stays, but not what was expanded in it.
             if (before) returned.push_back(n);
@@ -444,7 +484,8 @@ void TVirtualTreeModel::EndVisibilityBatch()
     for (TVirtualNode* p : parents) {
         std::vector<int>& rows = rowsOf[p];
         std::sort(rows.begin(), rows.end());
-        const QModelIndex parentIndex = IndexOf(p);
+        // The parent of attached nodes: attached itself.
+        const QModelIndex parentIndex = p == m_root.get() ? QModelIndex() : createIndex(p->Row, 0, p);
         auto tell = [&](int first, int last) {
             emit dataChanged(index(first, 0, parentIndex), index(last, 0, parentIndex), {VisibleRole});
         };

@@ -50,6 +50,13 @@ struct TVirtualNode {
     bool ChildrenJudged = false;
     int ShownChildren = 0;
 
+    TVirtualNode() = default;
+    // Frees the subtree with a loop, not by recursion (nodes nest as deep as a chain of versions),
+    // each node before the nodes below it, siblings in order.
+    ~TVirtualNode();
+    TVirtualNode(const TVirtualNode&) = delete;
+    TVirtualNode& operator=(const TVirtualNode&) = delete;
+
     TVirtualNode* FirstChild() const { return Children.empty() ? nullptr : Children.front().get(); }
     TVirtualNode* LastChild() const { return Children.empty() ? nullptr : Children.back().get(); }
     TVirtualNode* NextSibling() const;
