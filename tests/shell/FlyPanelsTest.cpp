@@ -43,6 +43,13 @@ protected:
     template <class T> T* named(const char* name) const { return w->findChild<T*>(QString::fromLatin1(name)); }
     static QColor colourOf(const QWidget* panel) { return panel->palette().color(QPalette::Window); }
     static void moveOnto(QWidget* target) { QTest::mouseMove(target, target->rect().center()); }
+    // Qt sends no enter event for a move to where the pointer already was (an earlier test's
+    // window may have left it at the very spot): the pointer first goes elsewhere.
+    void enter(QWidget* target) const
+    {
+        moveOnto(named<QStackedWidget>("pnlContent"));
+        moveOnto(target);
+    }
 };
 
 } // namespace
@@ -58,7 +65,7 @@ TEST_F(FlyPanelsTest, TheNavigationBarLightsUpWhileTheMouseIsOnIt)
     const QColor normal(128, 128, 128), hot(149, 149, 149);
     EXPECT_EQ(colourOf(bar), normal);
 
-    moveOnto(bar);
+    enter(bar);
     EXPECT_TRUE(QTest::qWaitFor([&] { return colourOf(bar) == hot; }, 5000)) << colourOf(bar).name().toStdString();
     // Its label lies on it: the bar stays lit.
     moveOnto(label);
@@ -79,7 +86,7 @@ TEST_F(FlyPanelsTest, TheApplicationListBarLightsUpWhileTheMouseIsOnIt)
     const QColor hot(255, 231, 162);
     ASSERT_NE(normal, hot);
 
-    moveOnto(bar);
+    enter(bar);
     EXPECT_TRUE(QTest::qWaitFor([&] { return colourOf(bar) == hot; }, 5000)) << colourOf(bar).name().toStdString();
     moveOnto(named<QStackedWidget>("pnlContent"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return colourOf(bar) == normal; }, 5000)) << colourOf(bar).name().toStdString();

@@ -415,7 +415,12 @@ TEST_F(HandoffTest, ASlowKeepAliveDoesNotHoldTheWindow)
     ASSERT_TRUE(w->IsHandShakeProtocol());
     EXPECT_EQ(sequenceCount(), 4);
     server.clearRequests();
-    const qint64 gap = LongestGap([] { spin(4500); });
+    // Until the first keep-alive is under way (a second after the open on an idle machine), and
+    // a second more while the server holds it.
+    const qint64 gap = LongestGap([&] {
+        QTest::qWaitFor([&] { return !server.requestsTo("keep-alive").isEmpty(); }, 20000);
+        spin(1000);
+    });
     EXPECT_GE(server.requestsTo("keep-alive").size(), 1);
     EXPECT_LE(server.requestsTo("keep-alive").size(), 2) << "one request at a time, the next a second after it";
     EXPECT_LT(gap, 5000) << "well below the server's 30 s";

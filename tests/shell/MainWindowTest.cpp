@@ -1894,6 +1894,9 @@ TEST(MainWindowScreens, FirstRunFitsScreensAtAnyScale)
         env.insert("CORVANE_SCREEN_CHILD", "1");
         env.insert("QT_SCALE_FACTOR", screen.scale);
         env.remove("QT_AUTO_SCREEN_SCALE_FACTOR");
+        // The child runs its two tests whole, whichever shard of this program started it.
+        env.remove("GTEST_TOTAL_SHARDS");
+        env.remove("GTEST_SHARD_INDEX");
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QCoreApplication::applicationFilePath(),

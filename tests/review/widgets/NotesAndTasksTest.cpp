@@ -641,8 +641,9 @@ TEST_F(NotesAndTasksTest, ChangesGoToTheServerOffTheWindowThreadAndTheirAnswerLa
         auto p = pane(&leaf, c.taskTab ? swTaskWithoutDoc : swNoteWithoutDoc);
         QList<bool> ended;
         QObject::connect(p.get(), &TFrmFlowNotesTasks::reviewCallEnded, [&ended](bool done) { ended << done; });
-        // Looked at from a timer, which fires only while the window thread serves events (late
-        // enough for the task dialog's lists, read before it opens, to have come).
+        // Looked at from a timer, which fires only while the window thread serves events: once the
+        // change is with the server (or, refused at once, back already), however long the task
+        // dialog's lists, read before it opens, take to come.
         struct Seen {
             bool fired = false;
             bool running = false;
@@ -653,7 +654,11 @@ TEST_F(NotesAndTasksTest, ChangesGoToTheServerOffTheWindowThreadAndTheirAnswerLa
             bool taskBarEnabled = true;
             qsizetype endedSoFar = -1;
         } seen;
-        QTimer::singleShot(200, p.get(), [&] {
+        QTimer look;
+        look.setInterval(20);
+        QObject::connect(&look, &QTimer::timeout, p.get(), [&] {
+            if (seen.fired || (!p->IsCallRunning() && ended.isEmpty())) return;
+            look.stop();
             seen.fired = true;
             seen.running = p->IsCallRunning();
             seen.labelShown = p->lbCallState->isVisible();
@@ -669,8 +674,9 @@ TEST_F(NotesAndTasksTest, ChangesGoToTheServerOffTheWindowThreadAndTheirAnswerLa
             p->tbtnEditTaskClick();
             p->tbtnDelTaskClick();
         });
+        look.start();
         c.act(*p);
-        ASSERT_TRUE(testsupport::SpinUntil([&] { return seen.fired && !p->IsCallRunning(); }, 10000));
+        ASSERT_TRUE(testsupport::SpinUntil([&] { return seen.fired && !p->IsCallRunning(); }, 30000));
         // The lists are read again after a change.
         waitForRead(*p);
 
