@@ -43,11 +43,15 @@ protected:
     template <class T> T* named(const char* name) const { return w->findChild<T*>(QString::fromLatin1(name)); }
     static QColor colourOf(const QWidget* panel) { return panel->palette().color(QPalette::Window); }
     static void moveOnto(QWidget* target) { QTest::mouseMove(target, target->rect().center()); }
-    // Qt sends no enter event for a move to where the pointer already was (an earlier test's
-    // window may have left it at the very spot): the pointer first goes elsewhere.
+    // Moves with a button held send no enter event, and QTest's double click leaves the button
+    // held for the moves after it (an earlier test's in this program may have been the last
+    // mouse action): the button is let go first. Qt sends no enter event either for a move to
+    // where the pointer already was: the pointer first goes elsewhere.
     void enter(QWidget* target) const
     {
-        moveOnto(named<QStackedWidget>("pnlContent"));
+        QWidget* content = named<QStackedWidget>("pnlContent");
+        QTest::mouseRelease(content, Qt::LeftButton, {}, content->rect().center());
+        moveOnto(content);
         moveOnto(target);
     }
 };
