@@ -414,9 +414,9 @@ TEST_F(HandoffTest, ASlowKeepAliveDoesNotHoldTheWindow)
     auto w = startFromServer();
     ASSERT_TRUE(w->IsHandShakeProtocol());
     EXPECT_EQ(sequenceCount(), 4);
-    server.clearRequests();
-    // Until the first keep-alive is under way (a second after the open on an idle machine), and
-    // a second more while the server holds it.
+    // Until the first keep-alive is under way (a second after the open on an idle machine; on a
+    // busy one it may have gone while the open ended), and a second more while the server holds
+    // it: the next waits for its answer.
     const qint64 gap = LongestGap([&] {
         QTest::qWaitFor([&] { return !server.requestsTo("keep-alive").isEmpty(); }, 20000);
         spin(1000);
