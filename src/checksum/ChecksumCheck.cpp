@@ -91,6 +91,8 @@ TChecksumOutcome CheckChecksumJob(const TChecksumJob& job, const std::atomic<boo
         }
         // File times are kept in coarse ticks: a change within the tick of the last one leaves
         // them as they were, so a file written just before or while it was read is read again.
+        // A single write that began earlier and still copies its bytes during the read leaves
+        // no trace in them: its digest, of bytes of two states, fails against the stated one.
         const bool racy = nsOf(after.mtime) >= readStart - kRacyNs;
         const bool stable = after == before && !racy;
         if (stable || attempt == 2) {

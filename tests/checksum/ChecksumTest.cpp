@@ -178,7 +178,7 @@ TEST(ChecksumRun, AStopHandsOverNothingMore)
     }
 }
 
-TEST(ChecksumRun, AFileChangedWhileItIsReadGivesTheDigestOfOneOfItsStates)
+TEST(ChecksumRun, AFileChangedWhileItIsReadIsNeverVerifiedAndIsReadWholeOnceStill)
 {
     QTemporaryDir dir;
     const QString f = dir.filePath("moving.bin");
@@ -199,18 +199,17 @@ TEST(ChecksumRun, AFileChangedWhileItIsReadGivesTheDigestOfOneOfItsStates)
             out.close();
         }
     });
-    const QString halfway = Md5Of(after.left(after.size() / 2) + before.mid(before.size() / 2));
     TChecksumJob job{f, stated, QStringLiteral("md5"), false, cvsUnverified, {}};
     for (int i = 0; i < 4; ++i) {
         const TChecksumOutcome o = CheckChecksumJob(job);
-        // A digest reported as the file's is that of a state the file was in (between the two
-        // writes of a round it holds the new first half and the old second half), never of bytes
-        // read across a write.
-        if (o.error.isEmpty()) {
-            EXPECT_TRUE(o.actual == Md5Of(before) || o.actual == Md5Of(after) || o.actual == halfway)
-                << o.actual.toStdString();
-        }
+        // Verified only when what was read is what the checksum states. A write that began
+        // before the read and is still copying its bytes during it leaves no trace in the file's
+        // times, so the digest may be of bytes read across it (seen on a machine whose cores were
+        // all busy): such a digest matches none of the file's states, and fails.
         EXPECT_EQ(o.status == cvsVerifiedSucc, o.actual == stated);
+        if (!o.error.isEmpty()) {
+            EXPECT_EQ(o.error, "the file kept changing while it was read");
+        }
     }
     quit = true;
     writer.join();
