@@ -508,7 +508,10 @@ TEST_F(ReviewCommandsTest, TheToolStripMarksTheDocumentAndWritesNotesAndTasksOfI
         QToolButton* b = button(m.button);
         ASSERT_TRUE(b->isVisible() && b->isEnabled());
         b->click();
-        ASSERT_TRUE(SpinUntil([&] { return !w->ReviewCommands()->IsCallRunning(); }, 10000));
+        // Until the answer has landed on the record (on a busy machine the call may not have
+        // started when the click returns).
+        EXPECT_TRUE(SpinUntil(
+            [&] { return record->Texts().ReviewStatus == m.status && !w->ReviewCommands()->IsCallRunning(); }, 30000));
         ASSERT_EQ(review.reviewStatuses().size(), 1);
         EXPECT_EQ(review.reviewStatuses()[0].status, m.status);
         EXPECT_EQ(review.reviewStatuses()[0].annotatedObject.leafId, leaf->Data.LeafInfo->ID);
