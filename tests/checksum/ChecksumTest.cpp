@@ -178,7 +178,7 @@ TEST(ChecksumRun, AStopHandsOverNothingMore)
     }
 }
 
-TEST(ChecksumRun, AFileChangedWhileItIsReadIsNeverVerifiedAndIsReadWholeOnceStill)
+TEST(ChecksumRun, AFileChangedWhileItIsReadIsVerifiedOnlyWhenItsBytesMatch)
 {
     QTemporaryDir dir;
     const QString f = dir.filePath("moving.bin");
