@@ -440,6 +440,8 @@ TPrintAddResult TFrmPrintList::AddDocuments(std::vector<TPrintCandidate> Candida
     auto append = [this, fresh, generation, Document, handoff, &result](const Batch& batch) {
         // Another application is shown: its leaves no longer belong in the job.
         if (generation != m_generation || m_hub.Current() != Document) return;
+        // Cancelled: what the worker handed over before it saw the stop joins no more.
+        if (m_worker->StopRequested()) return;
         QList<QTreeWidgetItem*> rows;
         rows.reserve(qsizetype(batch.size()));
         for (const auto& [index, size] : batch) {

@@ -267,13 +267,14 @@ TEST_F(PrintJobTest, AddingThousandsOfDocumentsRunsOffTheWindowsThreadAndCancelK
             if (firstBatch > 0) return;
             firstBatch = list->topLevelItemCount();
             servedWhileWaiting = TWorkerWait::IsWaiting() && BusyGuard::IsBusy();
+            // Esc now: on a busy machine the worker may have handed over every batch already.
+            QTest::keyClick(w.get(), Qt::Key_Escape);
             QMetaObject::invokeMethod(
                 w.get(),
                 [&] {
                     filesShownMeanwhile = filesShown();
                     rowsMeanwhile = list->topLevelItemCount();
                     QTest::mouseClick(Named<QToolButton>(*w, "tbnPrintJob"), Qt::LeftButton);
-                    QTest::keyClick(w.get(), Qt::Key_Escape);
                 },
                 Qt::QueuedConnection);
         });
@@ -284,6 +285,7 @@ TEST_F(PrintJobTest, AddingThousandsOfDocumentsRunsOffTheWindowsThreadAndCancelK
     ASSERT_GT(firstBatch, 0);
     EXPECT_EQ(filesShownMeanwhile, rowsMeanwhile) << "the totals follow the rows while they join";
     const int kept = list->topLevelItemCount();
+    EXPECT_EQ(kept, firstBatch) << "no row joined after Esc";
     EXPECT_LT(kept, 2500) << "Esc stopped the command";
     EXPECT_EQ(filesShown(), kept);
 
