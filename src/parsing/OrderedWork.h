@@ -45,8 +45,10 @@ public:
     // The result of item `index` (taken in ascending order, each once), waiting for it; with
     // `serving`, the window is served while it waits. An exception of its Produce call is thrown
     // here. What the window serves may take later items meanwhile: the order goes on from the
-    // latest item taken, and the outer take is still woken by its item.
-    Result Take(int index, TWindowServing* serving = nullptr)
+    // latest item taken, and the outer take is still woken by its item. The window is served
+    // after each `servingPause` the item is still not done.
+    static constexpr std::chrono::milliseconds kServingPause{40};
+    Result Take(int index, TWindowServing* serving = nullptr, std::chrono::milliseconds servingPause = kServingPause)
     {
         std::unique_lock lock(m_mutex);
         Slot& slot = m_slots[std::size_t(index - m_first)];
@@ -55,7 +57,7 @@ public:
             m_itemDone.wait(lock, [&slot] { return slot.done; });
         } else {
             while (!slot.done) {
-                if (m_itemDone.wait_for(lock, std::chrono::milliseconds(40)) == std::cv_status::timeout) {
+                if (m_itemDone.wait_for(lock, servingPause) == std::cv_status::timeout && !slot.done) {
                     lock.unlock();
                     serving->Serve();
                     lock.lock();

@@ -203,21 +203,59 @@ INSTANTIATE_TEST_SUITE_P(Cases, OrderedWorkRaces,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A Take that serves the window while it waits is woken when its item is done, not by its next
-// 40 ms pause: items of a few milliseconds, each waited for, cost next to no serving.
+// pause: with a pause of an hour, every item is still taken (a taker woken only by its pauses
+// would hang until the watchdog ends the test) and the window is never served.
 TEST(OrderedWork, AServingTakeIsWokenByItsItem)
 {
     for (const int window : {0, 1, 2}) {
         SCOPED_TRACE(window);
         constexpr int kItems = 80;
         CountingServing serving;
-        TOrderedWork<int> work(0, kItems, 1, window, [](int index, int&) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(3));
-            return index;
+        WithinOrAbort(std::chrono::seconds(120), "serving take", [&] {
+            TOrderedWork<int> work(0, kItems, 1, window, [](int index, int&) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(3));
+                return index;
+            });
+            for (int i = 0; i < kItems; ++i) ASSERT_EQ(work.Take(i, &serving, std::chrono::hours(1)), i);
         });
-        for (int i = 0; i < kItems; ++i) ASSERT_EQ(work.Take(i, &serving), i);
-        // Woken only by its pauses, the taker would serve about once per item.
-        EXPECT_LT(serving.calls, kItems / 4);
+        EXPECT_EQ(serving.calls, 0);
     }
+}
+
+// Serves nothing; lets the item go at its third call.
+class ReleasingServing final : public TWindowServing {
+public:
+    explicit ReleasingServing(std::function<void()> onThird) : m_onThird(std::move(onThird)) { }
+    void Serve() override
+    {
+        if (++calls == 3) m_onThird();
+    }
+    int calls = 0;
+
+private:
+    std::function<void()> m_onThird;
+};
+
+// While its item is not done, a serving Take serves the window after each pause.
+TEST(OrderedWork, AServingTakeServesTheWindowWhileItsItemIsNotDone)
+{
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    ReleasingServing serving([&] {
+        std::lock_guard lock(mutex);
+        release = true;
+        released.notify_all();
+    });
+    TOrderedWork<int> work(0, 1, 1, 0, [&](int index, int&) {
+        std::unique_lock lock(mutex);
+        released.wait(lock, [&] { return release; });
+        return index + 7;
+    });
+    // A take that never served would hang: the item waits for the third serve.
+    WithinOrAbort(std::chrono::seconds(120), "serving while waiting",
+                  [&] { EXPECT_EQ(work.Take(0, &serving, std::chrono::milliseconds(1)), 7); });
+    EXPECT_GE(serving.calls, 3);
 }
 
 // What the window serves while a Take waits may take later items itself: the order goes on from

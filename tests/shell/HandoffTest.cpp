@@ -289,6 +289,7 @@ TEST_F(HandoffTest, NestedPackagesAreUnpackedAndAHostileOneStaysInTheCache)
     server.setPackage(p);
     {
         auto w = startFromServer();
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
         EXPECT_EQ(sequenceCount(), 4);
         EXPECT_TRUE(QFileInfo(packageFolder() + "/0000/index.xml").isFile());
         EXPECT_FALSE(QFileInfo::exists(packageFolder() + "/123456.toc")) << "the nested package is removed";

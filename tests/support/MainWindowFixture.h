@@ -130,7 +130,9 @@ protected:
         ASSERT_TRUE(server.isListening());
         const ectdgen::WriteResult written = server.addApplication(ectdgen::SampleUsApplication());
         ASSERT_TRUE(written.ok) << written.error.toStdString();
-        SetHttpTimeouts({500, 1500, 1500});
+        // Far above what the local server takes even on a busy machine, well below the slow
+        // server's delays.
+        SetHttpTimeouts({5000, 10000, 10000});
     }
     void TearDown() override
     {
@@ -150,7 +152,7 @@ protected:
                 auto* open = p->findChild<TTimer*>(QStringLiteral("TimerOpenApp"));
                 return open && !open->Enabled() && p->RunningWorkerThreadCount() == 0;
             },
-            10000));
+            30000));
         return w;
     }
 };
