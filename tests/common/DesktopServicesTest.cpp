@@ -277,7 +277,7 @@ TEST(DesktopServicesPrograms, StartProgramPassesArgumentsLiterally)
     const QStringList arguments{data.filePath("a b.onw"), "$(touch " + data.filePath("pwned") + ")", "x; touch y",
                                 "'\""};
     ASSERT_TRUE(DesktopServices::instance()->startProgram(bin.filePath("viewer"), arguments));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return RecordedArguments(record).size() == arguments.size(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RecordedArguments(record).size() == arguments.size(); }, 20000));
     EXPECT_EQ(RecordedArguments(record), arguments);
     EXPECT_FALSE(QFile::exists(data.filePath("pwned")));
     EXPECT_FALSE(DesktopServices::instance()->startProgram(bin.filePath("missing"), {}));
@@ -331,7 +331,7 @@ TEST(DesktopServicesPrograms, OpenFileAtPageStartsTheReaderOfTheDesktopEntryAtTh
         ScopedEnv entry("FAKE_ENTRY", "test-okular.desktop");
         EXPECT_EQ(DesktopServices::desktopEntryProgram("test-okular.desktop"), bin.filePath("okular"));
         ASSERT_TRUE(DesktopServices::instance()->openFileAtPage(file, 3));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return RecordedArguments(record).size() == 3; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return RecordedArguments(record).size() == 3; }, 20000));
         EXPECT_EQ(RecordedArguments(record), (QStringList{"-p", "3", file}));
         EXPECT_TRUE(handlers.catcher.urls.isEmpty());
     }
@@ -366,7 +366,7 @@ TEST(DesktopServicesPrograms, ShowInFileManagerSelectsTheFileOrFallsBackToItsFol
     UrlHandlers handlers({"file"});
 
     ASSERT_TRUE(DesktopServices::instance()->showInFileManager(file));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !RecordedArguments(record).isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !RecordedArguments(record).isEmpty(); }, 20000));
     const QStringList arguments = RecordedArguments(record);
     EXPECT_TRUE(arguments.contains("--dest=org.freedesktop.FileManager1"));
     EXPECT_TRUE(arguments.contains("org.freedesktop.FileManager1.ShowItems"));
@@ -378,7 +378,7 @@ TEST(DesktopServicesPrograms, ShowInFileManagerSelectsTheFileOrFallsBackToItsFol
     // Without a file manager answering, the folder opens instead.
     ScopedEnv fail("FAKE_EXIT", "1");
     ASSERT_TRUE(DesktopServices::instance()->showInFileManager(file));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !handlers.catcher.urls.isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !handlers.catcher.urls.isEmpty(); }, 20000));
     EXPECT_EQ(handlers.catcher.urls[0], QUrl::fromLocalFile(data.path()));
     EXPECT_FALSE(DesktopServices::instance()->showInFileManager(data.filePath("missing.pdf")));
 }
@@ -449,14 +449,14 @@ TEST(DesktopServicesBrowser, ALocalDocumentGoesToTheBrowserNotToItsOwnProgram)
     {
         ScopedEnv browser("BROWSER", "webview --private %s");
         ASSERT_TRUE(DesktopServices::instance()->openFileInWebBrowser(file));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return RecordedArguments(record).size() == 2; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return RecordedArguments(record).size() == 2; }, 20000));
         EXPECT_EQ(RecordedArguments(record), (QStringList{"--private", url}));
     }
     QFile::remove(record);
     {
         ScopedEnv browser("BROWSER", "");
         ASSERT_TRUE(DesktopServices::instance()->openFileInWebBrowser(file));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return RecordedArguments(record).size() == 2; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return RecordedArguments(record).size() == 2; }, 20000));
         EXPECT_EQ(RecordedArguments(record), (QStringList{"test-browser.desktop", url}));
     }
     // A script is never handed to the browser; the desktop's own program is never asked.

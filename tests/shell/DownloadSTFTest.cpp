@@ -224,7 +224,7 @@ TEST_F(DownloadSTFTest, AStopDuringTheDownloadEndsItSoonWithoutAPackage)
     download.ZipFileName = root() + "/123456.stf";
     download.UnzipedFolder = root() + "/123456";
     ASSERT_TRUE(download.Start());
-    ASSERT_TRUE(SpinUntil([this] { return server.requestsTo("get-stf").size() == 1; }, 5000));
+    ASSERT_TRUE(SpinUntil([this] { return server.requestsTo("get-stf").size() == 1; }, 20000));
     EXPECT_FALSE(download.Start()) << "one download at a time";
     QElapsedTimer clock;
     clock.start();

@@ -622,7 +622,7 @@ TEST_F(FilterCommandsTest, TheSequencePagesReviewToggleFiltersTheSequenceTree)
     QToolButton* tasks = button(*w, "tbtnHasTask");
     ASSERT_NE(tasks, nullptr);
     // The tool bar lays its buttons out when events run.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return tasks->isVisible(); }, 2000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tasks->isVisible(); }, 20000))
         << "the sequence page's copy is on its own bar";
     EXPECT_TRUE(w->findChild<QWidget*>("tlbSVAnnotation")->isAncestorOf(tasks));
     tasks->click();

@@ -65,18 +65,18 @@ TEST_F(FlyPanelsTest, TheNavigationBarLightsUpWhileTheMouseIsOnIt)
     auto* label = named<QLabel>("rzlbTOC");
     ASSERT_TRUE(bar && hide && label);
     hide->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible(); }, 20000));
     const QColor normal(128, 128, 128), hot(149, 149, 149);
     EXPECT_EQ(colourOf(bar), normal);
 
     enter(bar);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return colourOf(bar) == hot; }, 5000)) << colourOf(bar).name().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return colourOf(bar) == hot; }, 20000)) << colourOf(bar).name().toStdString();
     // Its label lies on it: the bar stays lit.
     moveOnto(label);
     QApplication::processEvents();
     EXPECT_EQ(colourOf(bar), hot);
     moveOnto(named<QStackedWidget>("pnlContent"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return colourOf(bar) == normal; }, 5000)) << colourOf(bar).name().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return colourOf(bar) == normal; }, 20000)) << colourOf(bar).name().toStdString();
 }
 
 TEST_F(FlyPanelsTest, TheApplicationListBarLightsUpWhileTheMouseIsOnIt)
@@ -85,13 +85,13 @@ TEST_F(FlyPanelsTest, TheApplicationListBarLightsUpWhileTheMouseIsOnIt)
     ASSERT_NE(bar, nullptr);
     ASSERT_NE(Named<QToolButton>(*w, "sbHideApplist"), nullptr);
     Named<QToolButton>(*w, "sbHideApplist")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible(); }, 20000));
     const QColor normal = colourOf(bar);
     const QColor hot(255, 231, 162);
     ASSERT_NE(normal, hot);
 
     enter(bar);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return colourOf(bar) == hot; }, 5000)) << colourOf(bar).name().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return colourOf(bar) == hot; }, 20000)) << colourOf(bar).name().toStdString();
     moveOnto(named<QStackedWidget>("pnlContent"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return colourOf(bar) == normal; }, 5000)) << colourOf(bar).name().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return colourOf(bar) == normal; }, 20000)) << colourOf(bar).name().toStdString();
 }

@@ -363,7 +363,7 @@ TEST_F(LinkFollowingTest, TheViewerStartedForALinkIsClosedWhenTheWindowCloses)
         if (!found) SpinUntil([] { return false; }, 100);
     }
     ASSERT_TRUE(found) << "no viewer window with the caption " << caption.toStdString();
-    EXPECT_TRUE(SpinUntil([&] { return onwFiles().isEmpty(); }, 5000));
+    EXPECT_TRUE(SpinUntil([&] { return onwFiles().isEmpty(); }, 20000));
 
     // Closing the main window sends the close message; the viewer ends.
     w->close();

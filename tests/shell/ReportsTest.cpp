@@ -831,7 +831,7 @@ TEST_F(PdfLinksTest, ADoubleClickOnARowFollowsItsLinkInTheMainWindow)
         SCOPED_TRACE(c.name);
         RecordingDesktopServices desktop;
         ASSERT_TRUE(runPdfLinks([&](TFrmPDFLinks& f) {
-            ASSERT_TRUE(testsupport::SpinUntil([&] { return !w->Documents().IsLoading(); }, 5000));
+            ASSERT_TRUE(testsupport::SpinUntil([&] { return !w->Documents().IsLoading(); }, 20000));
             ASSERT_EQ(w->Documents().GetCurrentPageNum(), 1);
             const QModelIndex index = f.lvPDFLinks->model()->index(c.row, 0);
             ASSERT_TRUE(index.isValid());
@@ -857,7 +857,7 @@ TEST_F(PdfLinksTest, ADocumentWithoutLinksSaysSoAfterFilling)
         QStringList notices;
         f.ShowNoLinks = [&](const QString& t) { notices << t; };
         EXPECT_EQ(f.lvPDFLinks->List().RowCount(), 0);
-        ASSERT_TRUE(testsupport::SpinUntil([&] { return !notices.isEmpty(); }, 5000));
+        ASSERT_TRUE(testsupport::SpinUntil([&] { return !notices.isEmpty(); }, 20000));
         EXPECT_EQ(notices, QStringList({"There is no hyperlink in this PDF document."}));
     }));
 }

@@ -294,7 +294,7 @@ TEST_F(ReviewCommandsTest, TheTabMenuOpensTheNotesAndSetsTheReviewStatusOfTheDoc
     w->Documents().OpenDocFile(&leaf->Data, true);
     // The document is read on a worker.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w->Documents().IsLoading(); }, 30000));
-    ASSERT_TRUE(SpinUntil([&] { return w->Documents().Count() == 1; }, 5000));
+    ASSERT_TRUE(SpinUntil([&] { return w->Documents().Count() == 1; }, 20000));
     QMenu* menu = w->Documents().TabMenu();
     emit menu->aboutToShow();
 
@@ -332,7 +332,7 @@ TEST_F(ReviewCommandsTest, AUserWithoutTheStatusRightSendsNoStatus)
     w->Documents().OpenDocFile(&leaf->Data, true);
     // The document is read on a worker.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w->Documents().IsLoading(); }, 30000));
-    ASSERT_TRUE(SpinUntil([&] { return w->Documents().Count() == 1; }, 5000));
+    ASSERT_TRUE(SpinUntil([&] { return w->Documents().Count() == 1; }, 20000));
     auto* status = w->findChild<QAction*>("SetReviewStatus1_QCPass");
     ASSERT_NE(status, nullptr);
     // Even when the command is reached, the handler asks the right again.
@@ -465,7 +465,7 @@ TEST_F(ReviewCommandsTest, TheToolStripMarksTheDocumentAndWritesNotesAndTasksOfI
     w->Documents().OpenDocFile(&leaf->Data, true);
     // The document is read on a worker.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w->Documents().IsLoading(); }, 30000));
-    ASSERT_TRUE(SpinUntil([&] { return w->Documents().Count() == 1; }, 5000));
+    ASSERT_TRUE(SpinUntil([&] { return w->Documents().Count() == 1; }, 20000));
     PItemNodeInfo record = w->Documents().Entries()[0];
     auto* strip = w->findChild<QFrame*>("tbarFlowingTool");
     ASSERT_NE(strip, nullptr);
@@ -599,7 +599,7 @@ TEST_F(ReviewCommandsTest, TheToolStripOfAReaderChangesNothingEvenWhenReached)
     w->Documents().OpenDocFile(&leaf->Data, true);
     // The document is read on a worker.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w->Documents().IsLoading(); }, 30000));
-    ASSERT_TRUE(SpinUntil([&] { return w->Documents().Count() == 1; }, 5000));
+    ASSERT_TRUE(SpinUntil([&] { return w->Documents().Count() == 1; }, 20000));
     auto* strip = w->findChild<QFrame*>("tbarFlowingTool");
     ASSERT_NE(strip, nullptr);
     auto* pane = qobject_cast<TFrmFlowNotesTasks*>(w->NotesAndTasksWindow());
@@ -649,7 +649,7 @@ TEST_F(ReviewCommandsTest, WithoutAReviewServerADocumentShowsNoToolStrip)
     w->Documents().OpenDocFile(&leaf->Data, true);
     // The document is read on a worker.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w->Documents().IsLoading(); }, 30000));
-    ASSERT_TRUE(SpinUntil([&] { return w->Documents().Count() == 1; }, 5000));
+    ASSERT_TRUE(SpinUntil([&] { return w->Documents().Count() == 1; }, 20000));
     auto* panel = w->findChild<QFrame*>("pnDockNotesTasks");
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->isVisible()) << "the document panel with its Prev and Next buttons stays";

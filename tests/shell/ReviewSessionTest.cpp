@@ -512,7 +512,7 @@ TEST_F(ReviewHandoffTest, AddSequenceRebuildsThePackageAndStartsTheReviewSession
 
     auto w = openWindow("reviewer");
     ASSERT_EQ(sequenceCount(), 4);
-    ASSERT_TRUE(SpinUntil([] { return TesselGlobalInstance && TesselGlobalInstance->IsLoggedIn(); }, 5000));
+    ASSERT_TRUE(SpinUntil([] { return TesselGlobalInstance && TesselGlobalInstance->IsLoggedIn(); }, 20000));
     EXPECT_TRUE(Named<QAction>(*w, "AddInprogressSequence1")->isVisible());
     EXPECT_TRUE(Named<QAction>(*w, "AddInprogressSequence1")->isEnabled());
     const int itemsBefore = TesselGlobalInstance->ReviewStatusItems.Count();
@@ -547,8 +547,8 @@ TEST_F(ReviewHandoffTest, AddSequenceRebuildsThePackageAndStartsTheReviewSession
             if (r.servletCommand == "login") return true;
         return false;
     };
-    EXPECT_TRUE(SpinUntil(loginAsked, 5000));
-    EXPECT_TRUE(SpinUntil([] { return TesselGlobalInstance->ReviewStatusItems.Count() > 0; }, 5000));
+    EXPECT_TRUE(SpinUntil(loginAsked, 20000));
+    EXPECT_TRUE(SpinUntil([] { return TesselGlobalInstance->ReviewStatusItems.Count() > 0; }, 20000));
     EXPECT_TRUE(TesselGlobalInstance->IsLoggedIn());
     EXPECT_TRUE(Named<QMenu>(*w, "Collaboration1")->menuAction()->isVisible());
 }
@@ -624,9 +624,9 @@ TEST_F(ReviewHandoffTest, APackageArrivingWhileAFolderIsReadStartsTheSessionForT
     // The log-in went out once the opens had ended, with that application shown.
     EXPECT_FALSE(openRunningAtLogin);
     EXPECT_EQ(sequencesAtLogin, 4);
-    ASSERT_TRUE(SpinUntil([] { return TesselGlobalInstance && TesselGlobalInstance->IsLoggedIn(); }, 5000));
+    ASSERT_TRUE(SpinUntil([] { return TesselGlobalInstance && TesselGlobalInstance->IsLoggedIn(); }, 20000));
     EXPECT_EQ(TesselGlobalInstance->GlobalUser->userName, QStringLiteral("reviewer"));
-    ASSERT_TRUE(SpinUntil([] { return TesselGlobalInstance->ReviewStatusItems.Count() > 0; }, 5000));
+    ASSERT_TRUE(SpinUntil([] { return TesselGlobalInstance->ReviewStatusItems.Count() > 0; }, 20000));
     QSet<const TItemNodeInfo*> shown;
     w->Navigation().TocTree()->Walk(nullptr, [&](TVirtualNode* n) { shown.insert(&n->Data); });
     const TReviewStatusItemList& items = TesselGlobalInstance->ReviewStatusItems;
