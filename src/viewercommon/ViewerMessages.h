@@ -95,5 +95,6 @@ bool SendViewerMessage(const QString& socketPath, int message, qint64 wParam, qi
                        int timeoutMs = 1000, const QString& windowKey = QString());
 // The main program's exit: sends (2042, 0, 99) to every viewer window whose caption, or whose
 // key, is one of `captions` (the captions the windows were started with). Returns how many
-// accepted.
-int CloseViewerWindows(const QStringList& captions, int timeoutMs = 1000);
+// accepted. A viewer that has ended refuses at once; `timeoutMs` is for one that is slow to
+// answer, as on a machine whose every core is busy.
+int CloseViewerWindows(const QStringList& captions, int timeoutMs = 5000);
