@@ -1,9 +1,11 @@
 #include "common/ProgramLog.h"
 #include "pdfviewer/UMain.h"
+#include "viewercommon/PdfView.h"
 
 #include <QApplication>
 #include <QStringList>
 
+#include <cstdlib>
 #include <exception>
 
 namespace {
@@ -33,7 +35,18 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("CorvanePDFViewer"));
     SetLogEnabledCheck([] { return true; });
     const QStringList arguments = QApplication::arguments();
-    TPPDFViewer viewer(arguments.size() > 1 ? arguments.at(1) : QString());
-    viewer.show();
-    return QApplication::exec();
+    int rc = 0;
+    {
+        TPPDFViewer viewer(arguments.size() > 1 ? arguments.at(1) : QString());
+        viewer.show();
+        rc = QApplication::exec();
+    }
+    // A document still being read (closed just after it was asked for) ends its reading first;
+    // one poppler cannot finish in time is left, and the program ends without tearing down the
+    // libraries under it.
+    if (!PdfView::waitForLoads(5000)) {
+        WriteLog(QStringLiteral("PDF viewer: a document was still being read at exit"));
+        std::_Exit(rc);
+    }
+    return rc;
 }

@@ -189,6 +189,8 @@ PdfLoadFailure PdfView::loadFailure() const { return m_loadFailure; }
 
 int PdfView::loadsInProgress() { return g_loadsInProgress.load(); }
 
+bool PdfView::waitForLoads(int timeoutMs) { return LoadPool()->waitForDone(timeoutMs); }
+
 bool PdfView::openAt(const QString& fileName, const QString& destination, QString* errorText)
 {
     setPendingDestination(destination);

@@ -62,6 +62,9 @@ public:
     PdfLoadFailure loadFailure() const;
     // Background loads of all views whose worker still reads its file.
     static int loadsInProgress();
+    // Waits up to `timeoutMs` for the background loads to end; true when none is left. For the
+    // program's exit: a load still reading when the libraries it uses are torn down would crash.
+    static bool waitForLoads(int timeoutMs);
 
     bool isOpen() const;
     QString fileName() const;

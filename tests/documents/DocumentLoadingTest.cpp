@@ -288,6 +288,20 @@ TEST_F(DocumentLoadingTest, ClosingATabWhileItsPdfLoadsIsSafe)
     EXPECT_TRUE(boxes.isEmpty());
 }
 
+// At the program's exit (the window closed while a document is read), the reading is waited for
+// without serving the window.
+TEST_F(DocumentLoadingTest, TheExitWaitsForADocumentStillBeingRead)
+{
+    const QString path = dir.filePath("slow.pdf");
+    ASSERT_TRUE(WriteSparse(path, "%PDF-1.4\n", 96ll << 20));
+    PlainFile plain(path);
+    tabs->OpenDocFile(&plain.item, true);
+    ASSERT_TRUE(pdfFrame(0)->IsOpening());
+    tabs->CloseAllTabs1Click();
+    EXPECT_TRUE(PdfView::waitForLoads(120000));
+    EXPECT_EQ(PdfView::loadsInProgress(), 0);
+}
+
 TEST_F(DocumentLoadingTest, ADocumentShownFromTheHistoryEndsTheLoadingBeforeIt)
 {
     const QString slow = dir.filePath("slow.pdf");
