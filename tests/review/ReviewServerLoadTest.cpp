@@ -130,7 +130,13 @@ reviewserver::ReviewServerOptions limited()
 
 TEST(ReviewServerLoad, BodiesOverTheCapAreRefusedChunkedOrNot)
 {
-    ReviewServer server(limited());
+    // The bodies are refused for their size, never for coming slowly (on a busy machine the
+    // megabytes can take more than the short time-outs of the other cases).
+    reviewserver::ReviewServerOptions options = limited();
+    options.limits.headerTimeout = 30000ms;
+    options.limits.bodyTimeout = 30000ms;
+    options.limits.idleTimeout = 30000ms;
+    ReviewServer server(options);
     ASSERT_TRUE(server.start());
     const std::string big(3 * 1024 * 1024, 'x');
     {
