@@ -12,6 +12,7 @@
 #include "documents/HomePageView.h"
 #include "documents/UFrameWebBrowser.h"
 #include "documents/DocumentTabs.h"
+#include "documents/DocumentStepping.h"
 #include "shell/HandoffSession.h"
 
 #include "foundation/widgets/ControlPositions.h"
@@ -173,17 +174,18 @@ TFrmMain::TFrmMain(QWidget* parent, const QStringList* arguments)
     CreateChecksumControl();
     CreateReportsControl();
     CreateShellDialogs();
-    auto* itemHost = new TMainItemHost(*this);
-    ItemControl = new TItemCommands(*this, *itemHost, Documents(), itemHost->Widgets(), this);
+    auto* itemHost = new TMainItemHost(Parts());
+    ItemControl = new TItemCommands(*this, *itemHost, Documents(), ItemCommandsWidgets(), this);
     itemHost->setParent(ItemControl);
-    CrossRefControl = (new TMainCrossRefHost(*this))->Commands();
+    CrossRefControl =
+        (new TMainCrossRefHost(Parts(), CrossReferences1, pmVSTeCTD, threadRSEnd, threadFVRSEnd, this))->Commands();
     CreateExportControl();
     CreateReviewReports();
     CreateSearchControl();
     CreateAppListControl();
-    auto* treeHost = new TMainTreeHost(*this);
+    auto* treeHost = new TMainTreeHost(Parts(), JumpToNode);
     TreeControl = new TTreeCommands(*this, *treeHost, Catalog(), Navigation(), Documents(), *DocumentInfoControl,
-                                    treeHost->Widgets(), this);
+                                    TreeCommandsWidgets(), this);
     treeHost->setParent(TreeControl);
     connect(this, &TFrmMain::documentOpenRequested, this, [this](PItemNodeInfo, bool NewTab) {
         if (NewTab) SetPageNoteTaskButtonsVisible(false);
@@ -194,12 +196,39 @@ TFrmMain::TFrmMain(QWidget* parent, const QStringList* arguments)
 void TFrmMain::CreateReviewControl()
 {
     if (ReviewControl) return;
-    ReviewControl = (new TMainReviewHost(*this))->Commands();
+    QFrame* dock = m_stepping ? m_stepping->Panel() : nullptr;
+    ReviewControl = (new TMainReviewHost(Parts(), TimerRefreshNotes, dock, this, this))->Commands();
     FrmFlowNotesTasks = ReviewControl->Pane();
     connect(NotesAndTasks1, &QAction::triggered, ReviewControl, &TReviewCommands::miNotesClick);
     connect(m_documents, &TDocumentTabs::reviewNotesRequested, ReviewControl, &TReviewCommands::Notes1Click);
     connect(m_documents, &TDocumentTabs::reviewTasksRequested, ReviewControl, &TReviewCommands::Tasks1Click);
     connect(m_documents, &TDocumentTabs::reviewStatusRequested, ReviewControl, &TReviewCommands::NotReviewed1Click);
+}
+
+TMainWindowParts TFrmMain::Parts()
+{
+    return {*this,
+            *this,
+            *this,
+            m_treeState,
+            *m_nav,
+            *m_documents,
+            ChecksumControl,
+            CrossRefControl,
+            ReportsControl,
+            SearchControl,
+            ExportControl,
+            DocumentInfoControl,
+            TreeControl,
+            ItemControl,
+            ReviewControl,
+            StudyCommands,
+            ActivityControl,
+            StudyControl,
+            ReviewJobs,
+            ReviewStatusList,
+            FrmSubmissionHistory,
+            FrmReferrencedSF};
 }
 
 TFrmMain::~TFrmMain()

@@ -13,6 +13,7 @@
 #include "foundation/widgets/FlyPanel.h"
 #include "foundation/widgets/MainWindowServices.h"
 #include "shell/OpenFolder.h"
+#include "shell/UMainParts.h"
 #include "trees/TreeHost.h"
 
 #include <QEvent>
@@ -65,6 +66,8 @@ class TAddSequence;
 class TDocumentInfo;
 class TTreeCommands;
 class TItemCommands;
+struct TItemCommandsWidgets;
+struct TTreeCommandsWidgets;
 class TFrmLoading;
 class TFrmOpenSubmErrorInfo;
 class THandshakeMsg;
@@ -158,7 +161,9 @@ void SetHomePagePresenter(THomePagePresenter presenter);
 
 // ---------------------------------------------------------------------------------------------
 
-class TFrmMain : public QMainWindow, public TMainWindowServices, public TOpenFolderHost {
+// The hosts of its areas get what they use in TMainWindowParts (Parts()), made when the window
+// makes them.
+class TFrmMain : public QMainWindow, public TMainWindowServices, public TOpenFolderHost, private TMainWindowSteps {
     Q_OBJECT
     // The application the window shows (an empty one before the first open): every area reads
     // it here and hears when it is replaced. Made first of the window's parts.
@@ -167,21 +172,15 @@ class TFrmMain : public QMainWindow, public TMainWindowServices, public TOpenFol
     std::unique_ptr<TDmParse> m_catalog;
     // The navigation area (UMainNavigationHost.cpp): the pane is made first of the window's parts,
     // before the menus and controls that read the trees' state, which the pane owns.
-    friend class TMainNavigationHost;
     TNavigationPane* const m_nav;
     TTreeHost& m_treeState;
     TNavigationPane* CreateNavigationPane();
-    // The search area (UMainSearchHost.cpp).
-    friend class TMainSearchHost;
-    // The tree area's hosts (UMainTreeHost.h) carry out its controllers' steps on the window.
-    friend class TMainTreeHost;
-    friend class TMainItemHost;
-    friend class TMainAddSequenceHost;
-    // So do the hosts of the cross-reference, review and study commands.
-    friend class TMainCrossRefHost;
-    friend class TMainReviewHost;
-    friend class TMainReviewReportsHost;
-    friend class TMainWindowStudyHost;
+    // What the hosts of the window's areas are made with.
+    TMainWindowParts Parts();
+    // The widgets of the window the tree commands and the item commands work with
+    // (UMainTreeHost.cpp, UMainItemHost.cpp).
+    TTreeCommandsWidgets TreeCommandsWidgets() const;
+    TItemCommandsWidgets ItemCommandsWidgets() const;
 
 public:
     // `arguments`: the command line without the program name; null reads the application's.
@@ -236,15 +235,15 @@ public:
     void SetOpenCommandsVisible(bool Value);
     void ResetNeeSTocFlags();
     void SetTesselMenuOptionsVisible(bool isVisible);
-    void SetFilterSettingsBtnStatus(bool AONOrOFF);
-    void UpdateModuleFilterButtons();
+    void SetFilterSettingsBtnStatus(bool AONOrOFF) override;
+    void UpdateModuleFilterButtons() override;
     // For the table-of-contents and study pages the table of contents' view, for the activity
     // page the activity trees' view; nothing for the other pages.
-    void ShowViewTypeInStatusBar();
-    void ShowLoadingWindow(bool Show);
+    void ShowViewTypeInStatusBar() override;
+    void ShowLoadingWindow(bool Show) override;
     // The lifecycle-mode panel: the text of the window's LifecycleModel.
     void ShowLifecycleModeInStatusBar();
-    void ResetAllFilters();
+    void ResetAllFilters() override;
     void ResetToCurrentView() override;
 
     // ---- Document tabs ----
@@ -252,7 +251,7 @@ public:
     TDocumentTabs& Documents() const { return *m_documents; }
     // 5 when no document tab is open or the open folder is NeeS; otherwise the answer to the
     // close question (Yes 6 bookmarks and closes, No 7 closes, Cancel 2 keeps them).
-    int ConfirmCloseOpenedDocuments();
+    int ConfirmCloseOpenedDocuments() override;
     // Hides the top information bar's labels, tools, country list and status picture.
     void ClearTopLine();
 
@@ -297,8 +296,6 @@ public:
     THandoffSession& Handoff() const { return *m_handoff; }
     // Opening a folder: the Open command, the reopen list and the open's steps.
     TOpenFolder& OpenFolder() const { return *m_openFolder; }
-    // Review area (UMainReviewHost.cpp): the document panel's dock, which the review tool strip tops.
-    QFrame* DocumentDock() const;
 
     // ---- The window's parts, for its companion windows and the tests ----
     QWidget* PdfLinksWindow() const { return FrmPDFLinks; }
@@ -420,7 +417,7 @@ private:
     void ApplyHandoffLook(const QString& Title);
     void TimerTesselTimer();
     // After a hand-off open that names a review server: the review log-in, then the end message.
-    void StartReviewSession();
+    void StartReviewSession() override;
 
 public:
     void CreateReviewJobs();
@@ -437,7 +434,7 @@ public:
     void HideReviewFilterControls();
     // A review-status entry of a tree popup chosen (its caption, "&" allowed): the status of the
     // focused item of the shown page's tree is sent to the review server and shown at once.
-    void SetReviewStatusMenuClick(const QString& Caption);
+    void SetReviewStatusMenuClick(const QString& Caption) override;
     // Shows or hides "Add Note to the page" and "Add Task to the page" of the review tool strip;
     // hidden whenever a document opens in a new tab.
     void SetPageNoteTaskButtonsVisible(bool Value);
@@ -445,7 +442,7 @@ public:
 private:
     // Adds every open document to the bookmarks (before the tabs are closed).
     void AddOpenDocumentsToBookmarks();
-    void ShowWarningInformation();
+    void ShowWarningInformation() override;
 
     // ---- The window's part of the open's steps (TOpenFolderHost) ----
     bool CloseDocumentsBeforeOpen() override;
@@ -481,7 +478,7 @@ private:
     void ActivityView1Click();
     // "&Lifecycle" of the activity popup: the versions of the focused leaf.
     void miAVLifecycleClick();
-    void OpenViewNode(TVirtualStringTree* Tree, TVirtualNode* Node);
+    void OpenViewNode(TVirtualStringTree* Tree, TVirtualNode* Node) override;
     void VSTeCTDTOCKeyPress(TVirtualStringTree* tree, TVirtualNode* node);
     // Every road to the current or cumulative view (View menu, switch command, tool button).
     void SwitchTOCViewType(TTOCViewType type);
@@ -490,11 +487,11 @@ private:
     void UpdateViewSwitchControls();
     void Filters1Click();
     void ServeCloseRequestedWhileBusy() override;
-    void miOpenNewTabClick();
+    void miOpenNewTabClick() override;
     // Forgets the node a jump was to go to when it is freed.
     void ForgetJumpTarget(TVirtualNode* Node);
     TVirtualStringTree* TocTree() const;
-    TReviewIndications ReviewIndications() const;
+    TReviewIndications ReviewIndications() const override;
 
     QStringList m_arguments;
     bool m_shown = false;

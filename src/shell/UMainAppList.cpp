@@ -44,7 +44,7 @@ void TFrmMain::CreateAppListControl()
             AppListControl->ShowPage(page);
         });
 
-    auto* addSequenceHost = new TMainAddSequenceHost(*this);
+    auto* addSequenceHost = new TMainAddSequenceHost(Parts(), BrokenSubmissionsInfoList, this);
     AddSequenceControl = new TAddSequence(*this, *addSequenceHost, AddInprogressSequence1, this);
     addSequenceHost->setParent(AddSequenceControl);
     DocumentInfoControl = new TDocumentInfo(*this, lvOfflineList, this);

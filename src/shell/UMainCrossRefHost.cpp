@@ -1,7 +1,6 @@
 #include "shell/UMainCrossRefHost.h"
 
 #include "documents/DocumentTabs.h"
-#include "shell/UMain.h"
 #include "shell/uSubmissionHistory.h"
 #include "trees/NavigationPane.h"
 #include "trees/VirtualTree.h"
@@ -10,25 +9,27 @@
 #include <QAction>
 #include <QMenu>
 
-TMainCrossRefHost::TMainCrossRefHost(TFrmMain& Window) : QObject(&Window), m_window(Window)
+TMainCrossRefHost::TMainCrossRefHost(const TMainWindowParts& Window, QAction* Command, QMenu* TreeMenu, bool& RunEnded,
+                                     bool& FolderRunEnded, QObject* Parent)
+    : QObject(Parent), m_window(Window), m_runEnded(RunEnded), m_folderRunEnded(FolderRunEnded)
 {
     setObjectName(QStringLiteral("MainCrossRefHost"));
     QAction* tabCommand =
-        Window.Documents().TabMenu()->findChild<QAction*>(QStringLiteral("miLeafListReferencedSameFile"));
-    m_commands = new TCrossReferenceController(*this, qobject_cast<TFrmReferrencedSF*>(Window.FrmReferrencedSF),
-                                               Window.CrossReferences1, Window.pmVSTeCTD, tabCommand, this);
-    TNavigationPane& nav = Window.Navigation();
+        Window.Documents.TabMenu()->findChild<QAction*>(QStringLiteral("miLeafListReferencedSameFile"));
+    m_commands = new TCrossReferenceController(*this, qobject_cast<TFrmReferrencedSF*>(Window.SharedFilesWindow),
+                                               Command, TreeMenu, tabCommand, this);
+    TNavigationPane& nav = Window.Navigation;
     connect(&nav, &TNavigationPane::currentViewFilled, m_commands, &TCrossReferenceController::CurrentViewFilled);
     connect(&nav, &TNavigationPane::treeClicked, m_commands, &TCrossReferenceController::VSTeCTDTOCClick);
 }
 
-TMainWindowServices& TMainCrossRefHost::Services() { return m_window; }
+TMainWindowServices& TMainCrossRefHost::Services() { return m_window.Services; }
 
-TTreeHost& TMainCrossRefHost::TreeState() { return m_window.TreeState(); }
+TTreeHost& TMainCrossRefHost::TreeState() { return m_window.TreeState; }
 
 TVirtualStringTree* TMainCrossRefHost::Tree(TTree Which)
 {
-    TNavigationPane& nav = m_window.Navigation();
+    TNavigationPane& nav = m_window.Navigation;
     switch (Which) {
     case ctToc:
         return nav.TocTree();
@@ -42,26 +43,26 @@ TVirtualStringTree* TMainCrossRefHost::Tree(TTree Which)
     return nullptr;
 }
 
-bool TMainCrossRefHost::IsPageShown(TNavigationPane::TPage Page) { return m_window.Navigation().IsPageShown(Page); }
+bool TMainCrossRefHost::IsPageShown(TNavigationPane::TPage Page) { return m_window.Navigation.IsPageShown(Page); }
 
-bool TMainCrossRefHost::IsPageVisible(TNavigationPane::TPage Page) { return m_window.Navigation().IsPageVisible(Page); }
+bool TMainCrossRefHost::IsPageVisible(TNavigationPane::TPage Page) { return m_window.Navigation.IsPageVisible(Page); }
 
-void TMainCrossRefHost::ShowPage(TNavigationPane::TPage Page) { m_window.Navigation().ShowPage(Page); }
+void TMainCrossRefHost::ShowPage(TNavigationPane::TPage Page) { m_window.Navigation.ShowPage(Page); }
 
-void TMainCrossRefHost::RestoreNavigation() { m_window.Navigation().Restore(); }
+void TMainCrossRefHost::RestoreNavigation() { m_window.Navigation.Restore(); }
 
 PItemNodeInfo TMainCrossRefHost::ActiveTabRecord()
 {
-    const TDocumentTabs& tabs = m_window.Documents();
+    const TDocumentTabs& tabs = m_window.Documents;
     const int tab = tabs.CurrentIndex();
     return tab >= 0 && tab < tabs.Entries().size() ? tabs.Entries()[tab] : nullptr;
 }
 
-QTreeView* TMainCrossRefHost::ActiveTabTree() { return m_window.Documents().RowOf(ActiveTabRecord()).Tree; }
+QTreeView* TMainCrossRefHost::ActiveTabTree() { return m_window.Documents.RowOf(ActiveTabRecord()).Tree; }
 
 void TMainCrossRefHost::ShowRecordDocument(PItemNodeInfo Record, QTreeView* Tree)
 {
-    TDocumentTabs& tabs = m_window.Documents();
+    TDocumentTabs& tabs = m_window.Documents;
     if (tabs.ActivateTabOf(Record)) {
         tabs.pcContentChange();
         return;
@@ -72,10 +73,10 @@ void TMainCrossRefHost::ShowRecordDocument(PItemNodeInfo Record, QTreeView* Tree
 
 TFrmSubmissionHistory* TMainCrossRefHost::RevisionsWindow()
 {
-    return qobject_cast<TFrmSubmissionHistory*>(m_window.FrmSubmissionHistory);
+    return qobject_cast<TFrmSubmissionHistory*>(m_window.RevisionsWindow);
 }
 
 void TMainCrossRefHost::RunStateChanged(bool Folder, bool Running)
 {
-    (Folder ? m_window.threadFVRSEnd : m_window.threadRSEnd) = !Running;
+    (Folder ? m_folderRunEnded : m_runEnded) = !Running;
 }

@@ -4,16 +4,21 @@
 // commands follow (the table of contents built, a tree clicked).
 
 #include "shell/CrossReferenceController.h"
+#include "shell/UMainParts.h"
 
 #include <QObject>
 
-class TFrmMain;
+class QAction;
+class QMenu;
 
 class TMainCrossRefHost : public QObject, public TCrossReferenceHost {
     Q_OBJECT
 public:
-    // Creates the cross-reference commands (owned by the host, which the window owns).
-    explicit TMainCrossRefHost(TFrmMain& Window);
+    // Creates the cross-reference commands (owned by the host, which `Parent` owns): the Report
+    // menu's `Command` and the tree menu's items. `RunEnded` and `FolderRunEnded` are the window's
+    // marks of the runs on the leaves and on the folder tree.
+    TMainCrossRefHost(const TMainWindowParts& Window, QAction* Command, QMenu* TreeMenu, bool& RunEnded,
+                      bool& FolderRunEnded, QObject* Parent);
 
     TCrossReferenceController* Commands() const { return m_commands; }
 
@@ -31,6 +36,8 @@ public:
     void RunStateChanged(bool Folder, bool Running) override;
 
 private:
-    TFrmMain& m_window;
+    const TMainWindowParts m_window;
+    bool& m_runEnded;
+    bool& m_folderRunEnded;
     TCrossReferenceController* m_commands = nullptr;
 };

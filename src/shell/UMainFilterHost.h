@@ -2,15 +2,14 @@
 // The main window's side of the filter commands: its trees, the open application's region, the
 // configuration file, the pictures of the filter buttons, its resets and the activity view.
 
+#include "shell/UMainParts.h"
 #include "trees/FilterCommands.h"
 
 #include <QObject>
 
-class TFrmMain;
-
 class TMainFilterHost : public QObject, public TFilterCommandsHost {
 public:
-    explicit TMainFilterHost(TFrmMain& Window);
+    explicit TMainFilterHost(const TMainWindowParts& Window);
 
     TVirtualStringTree* TocTree() const override;
     TVirtualStringTree* SequenceTree() const override;
@@ -24,5 +23,5 @@ public:
     void ShowViewMode(const QString& Category) override;
 
 private:
-    TFrmMain& m_window;
+    const TMainWindowParts m_window;
 };

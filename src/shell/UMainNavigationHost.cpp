@@ -1,8 +1,9 @@
 #include "shell/UMainNavigationHost.h"
 
-#include "shell/UMain.h"
+#include "shell/UMainParts.h"
 
-TMainNavigationHost::TMainNavigationHost(TFrmMain& Window, QObject* Parent) : QObject(Parent), m_window(Window) { }
+TMainNavigationHost::TMainNavigationHost(TMainWindowSteps& Window, QObject* Parent) : QObject(Parent), m_window(Window)
+{ }
 
 TReviewIndications TMainNavigationHost::ReviewIndications() const { return m_window.ReviewIndications(); }
 

@@ -6,12 +6,12 @@
 
 #include <QObject>
 
-class TFrmMain;
+class TMainWindowSteps;
 
 class TMainNavigationHost : public QObject, public TNavigationHost {
 public:
     // Freed with `Parent` (the pane it serves).
-    TMainNavigationHost(TFrmMain& Window, QObject* Parent);
+    TMainNavigationHost(TMainWindowSteps& Window, QObject* Parent);
 
     TReviewIndications ReviewIndications() const override;
     void SetFilterSettingsBtnStatus(bool On) override;
@@ -19,5 +19,5 @@ public:
     void ShowViewTypeInStatusBar() override;
 
 private:
-    TFrmMain& m_window;
+    TMainWindowSteps& m_window;
 };

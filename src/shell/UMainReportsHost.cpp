@@ -3,6 +3,7 @@
 // the navigation pane, the study list of the study commands).
 
 #include "shell/UMain.h"
+#include "shell/UMainParts.h"
 #include "shell/StudyCommands.h"
 
 #include "documents/DocumentTabs.h"
@@ -21,22 +22,22 @@
 
 class TMainReportsHost : public QObject, public TReportsHost {
 public:
-    explicit TMainReportsHost(TFrmMain& Window) : m_window(Window) { }
+    explicit TMainReportsHost(const TMainWindowParts& Window) : m_window(Window) { }
 
-    QString AppDisplayInfo() const override { return m_window.Navigation().State().AppDisplayInfo; }
+    QString AppDisplayInfo() const override { return m_window.Navigation.State().AppDisplayInfo; }
 
-    void ShowSequencePage() override { m_window.Navigation().ShowPage(TNavigationPane::pgSequences); }
+    void ShowSequencePage() override { m_window.Navigation.ShowPage(TNavigationPane::pgSequences); }
 
     bool ShowStudyPage() override
     {
-        TNavigationPane& nav = m_window.Navigation();
+        TNavigationPane& nav = m_window.Navigation;
         if (!nav.IsPageVisible(TNavigationPane::pgStudies)) return false;
         nav.ShowPage(TNavigationPane::pgStudies);
         // The study outline is built from the current view when first needed.
         TVirtualStringTree* toc = nav.TocTree();
         TVirtualStringTree* tree = nav.StudyOutlineTree();
         TVirtualNode* current = FindCurrentViewNode(toc);
-        const std::shared_ptr<TOpenedApplication> shown = m_window.ShownDocument();
+        const std::shared_ptr<TOpenedApplication> shown = m_window.Services.ShownDocument();
         if (tree->TopLevelCount() == 0 && shown && current) {
             TVirtualNode* root = AddKindNode(tree, nullptr, ntApplication);
             BuildStudyTree(nav.State(), *shown, toc, tree, current, nullptr, root);
@@ -47,19 +48,19 @@ public:
     // The study commands show the page first; the list comes with their timer.
     bool RequestStudyList() override
     {
-        TStudyCommands* commands = m_window.StudyPageCommands();
+        TStudyCommands* commands = m_window.StudyCommands;
         if (!commands) return false;
         commands->DisplayStudyList();
         return true;
     }
 
 private:
-    TFrmMain& m_window;
+    const TMainWindowParts m_window;
 };
 
 void TFrmMain::CreateReportsControl()
 {
-    auto* host = new TMainReportsHost(*this);
+    auto* host = new TMainReportsHost(Parts());
     ReportsControl =
         new TReportsController(*this, *host, this, m_nav->TocTree(), m_nav->SequenceTree(), m_nav->StudyOutlineTree());
     host->setParent(ReportsControl);

@@ -3,7 +3,6 @@
 #include "documents/DocumentStepping.h"
 #include "documents/DocumentTabs.h"
 #include "review/session/ReviewSession.h"
-#include "shell/UMain.h"
 #include "trees/ActivityView.h"
 #include "trees/NavigationPane.h"
 #include "trees/TreeOperations.h"
@@ -12,29 +11,29 @@
 #include <QAbstractItemModel>
 #include <QMenu>
 
-TMainReviewHost::TMainReviewHost(TFrmMain& Window) : QObject(&Window), m_window(Window)
+TMainReviewHost::TMainReviewHost(const TMainWindowParts& Window, TTimer* RefreshNotes, QFrame* DocumentDock,
+                                 QObject* Owner, QObject* Parent)
+    : QObject(Parent), m_window(Window), m_owner(Owner)
 {
     setObjectName(QStringLiteral("MainReviewHost"));
-    m_commands = new TReviewCommands(*this, Window.TimerRefreshNotes, Window.DocumentDock(), this);
+    m_commands = new TReviewCommands(*this, RefreshNotes, DocumentDock, this);
     // The notes and tasks window lets go of its item as soon as the item's node or tab is gone.
-    for (TVirtualStringTree* tree : Window.Navigation().Trees()) {
+    for (TVirtualStringTree* tree : Window.Navigation.Trees()) {
         if (!tree) continue;
         connect(tree->Model(), &QAbstractItemModel::rowsRemoved, m_commands, &TReviewCommands::ForgetItemIfGone);
         connect(tree->Model(), &QAbstractItemModel::modelReset, m_commands, &TReviewCommands::ForgetItemIfGone);
     }
-    connect(&Window.Documents(), &TDocumentTabs::activeTabChanged, m_commands, &TReviewCommands::ActiveTabChanged);
-    QMenu* tabMenu = Window.Documents().TabMenu();
+    connect(&Window.Documents, &TDocumentTabs::activeTabChanged, m_commands, &TReviewCommands::ActiveTabChanged);
+    QMenu* tabMenu = Window.Documents.TabMenu();
     connect(tabMenu, &QMenu::aboutToShow, m_commands,
             [this, tabMenu] { m_commands->HideTabMenuItemsByRights(tabMenu); });
 }
 
-QFrame* TFrmMain::DocumentDock() const { return m_stepping ? m_stepping->Panel() : nullptr; }
-
-TMainWindowServices& TMainReviewHost::Services() { return m_window; }
+TMainWindowServices& TMainReviewHost::Services() { return m_window.Services; }
 
 TVirtualStringTree* TMainReviewHost::Tree(TTree Which)
 {
-    TNavigationPane& nav = m_window.Navigation();
+    TNavigationPane& nav = m_window.Navigation;
     switch (Which) {
     case rtToc:
         return nav.TocTree();
@@ -43,7 +42,7 @@ TVirtualStringTree* TMainReviewHost::Tree(TTree Which)
     case rtFolders:
         return nav.FolderTree();
     case rtActivities:
-        return m_window.ActivityControl ? m_window.ActivityControl->GetAVTreeInOpened() : nullptr;
+        return m_window.Activities ? m_window.Activities->GetAVTreeInOpened() : nullptr;
     case rtStudyOutline:
         return nav.StudyOutlineTree();
     case rtStudyCategory:
@@ -54,34 +53,34 @@ TVirtualStringTree* TMainReviewHost::Tree(TTree Which)
     return nullptr;
 }
 
-QList<TVirtualStringTree*> TMainReviewHost::Trees() { return m_window.Navigation().Trees(); }
+QList<TVirtualStringTree*> TMainReviewHost::Trees() { return m_window.Navigation.Trees(); }
 
-bool TMainReviewHost::IsPageShown(TNavigationPane::TPage Page) { return m_window.Navigation().IsPageShown(Page); }
+bool TMainReviewHost::IsPageShown(TNavigationPane::TPage Page) { return m_window.Navigation.IsPageShown(Page); }
 
-bool TMainReviewHost::StudyCategoryInFront() { return m_window.m_treeState.StudyTreeInFront() == wiCategory; }
+bool TMainReviewHost::StudyCategoryInFront() { return m_window.TreeState.StudyTreeInFront() == wiCategory; }
 
-bool TMainReviewHost::CumulativeView() { return m_window.m_treeState.TOCViewType != vtCurrentView; }
+bool TMainReviewHost::CumulativeView() { return m_window.TreeState.TOCViewType != vtCurrentView; }
 
-QList<PItemNodeInfo> TMainReviewHost::TabRecords() { return m_window.Documents().Entries(); }
+QList<PItemNodeInfo> TMainReviewHost::TabRecords() { return m_window.Documents.Entries(); }
 
 PItemNodeInfo TMainReviewHost::ActiveTabRecord()
 {
-    const TDocumentTabs& tabs = m_window.Documents();
+    const TDocumentTabs& tabs = m_window.Documents;
     const int tab = tabs.CurrentIndex();
     return tab >= 0 && tab < tabs.Entries().size() ? tabs.Entries()[tab] : nullptr;
 }
 
 int TMainReviewHost::CurrentPage()
 {
-    return m_window.Documents().Count() > 0 ? m_window.Documents().GetCurrentPageNum() : 0;
+    return m_window.Documents.Count() > 0 ? m_window.Documents.GetCurrentPageNum() : 0;
 }
 
 TReviewIndicationJobs* TMainReviewHost::IndicationJobs() { return m_window.ReviewJobs; }
 
-void TMainReviewHost::ExpandSequences(TVirtualStringTree* Tree) { ExpandSubmissionNodes(m_window.TreeState(), Tree); }
+void TMainReviewHost::ExpandSequences(TVirtualStringTree* Tree) { ExpandSubmissionNodes(m_window.TreeState, Tree); }
 
 bool TMainReviewHost::ApplyUserRights(QObject* NotesPane)
 {
     return TTesselGlobal::GlobalCtrlWithUserPrivilege(TesselGlobalInstance ? TesselGlobalInstance->GlobalUser : nullptr,
-                                                      &m_window, NotesPane);
+                                                      m_owner, NotesPane);
 }

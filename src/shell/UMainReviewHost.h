@@ -4,16 +4,21 @@
 // commands follow (trees emptied, active tab changed, tab menu shown).
 
 #include "review/session/ReviewCommands.h"
+#include "shell/UMainParts.h"
 
 #include <QObject>
 
-class TFrmMain;
+class QFrame;
+class TTimer;
 
 class TMainReviewHost : public QObject, public TReviewCommandsHost {
     Q_OBJECT
 public:
-    // Creates the review commands (owned by the host, which the window owns).
-    explicit TMainReviewHost(TFrmMain& Window);
+    // Creates the review commands (owned by the host, which `Parent` owns): their notes timer and
+    // the document panel's dock, which the review tool strip tops. `Owner`: whose controls the
+    // user's rights show or hide.
+    TMainReviewHost(const TMainWindowParts& Window, TTimer* RefreshNotes, QFrame* DocumentDock, QObject* Owner,
+                    QObject* Parent);
 
     TReviewCommands* Commands() const { return m_commands; }
 
@@ -31,6 +36,7 @@ public:
     bool ApplyUserRights(QObject* NotesPane) override;
 
 private:
-    TFrmMain& m_window;
+    const TMainWindowParts m_window;
+    QObject* m_owner;
     TReviewCommands* m_commands = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "review/session/ReviewCommands.h"
 #include "review/session/ReviewSession.h"
 #include "shell/UMain.h"
+#include "shell/UMainParts.h"
 #include "trees/NavigationPane.h"
 
 #include <QAction>
@@ -14,7 +15,7 @@
 
 class TMainReviewReportsHost : public QObject, public TReviewReportsHost {
 public:
-    explicit TMainReviewReportsHost(TFrmMain& Window) : m_window(Window) { }
+    explicit TMainReviewReportsHost(const TMainWindowParts& Window) : m_window(Window) { }
 
     TTesselInterface* ReviewService() const override
     {
@@ -24,7 +25,7 @@ public:
     TReviewReportContext ReportContext() const override
     {
         TReviewReportContext c;
-        const TOpenedApplication* shown = m_window.ShownApplication();
+        const TOpenedApplication* shown = m_window.Services.ShownDocument().get();
         if (TesselGlobalInstance && TesselGlobalInstance->GlobalUser) {
             c.UserName = TesselGlobalInstance->GlobalUser->userName;
             c.Users = TesselGlobalInstance->UserNameItems.value_or(QList<TUserNameItem>());
@@ -43,7 +44,7 @@ public:
     }
     QString ApplicationCaption() const override
     {
-        const TOpenedApplication* shown = m_window.ShownApplication();
+        const TOpenedApplication* shown = m_window.Services.ShownDocument().get();
         return shown && shown->ApplicationInfo ? shown->ApplicationInfo->Caption : QString();
     }
     QString TitleOf(const QString& Sequence, const QString& LeafId) const override
@@ -56,22 +57,22 @@ public:
     }
     void StatusItems(std::function<void(const QList<TReviewStatusReportItem>&)> Ready) override
     {
-        m_window.ReviewControl->StatusReportItems(std::move(Ready));
+        m_window.ReviewCommands->StatusReportItems(std::move(Ready));
     }
-    void RefreshIndications() override { m_window.ReviewControl->RefreshIndications(); }
+    void RefreshIndications() override { m_window.ReviewCommands->RefreshIndications(); }
 
 private:
     TApplicationInfo* application() const
     {
-        const TOpenedApplication* shown = m_window.ShownApplication();
+        const TOpenedApplication* shown = m_window.Services.ShownDocument().get();
         return shown ? shown->ApplicationInfo : nullptr;
     }
-    TFrmMain& m_window;
+    const TMainWindowParts m_window;
 };
 
 void TFrmMain::CreateReviewReports()
 {
-    auto* host = new TMainReviewReportsHost(*this);
+    auto* host = new TMainReviewReportsHost(Parts());
     ReviewReports = new TReviewReports(*host, this);
     host->setParent(ReviewReports);
     // The status report is the program's one window of its kind.

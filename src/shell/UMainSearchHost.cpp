@@ -9,6 +9,7 @@
 #include "search/SearchThread.h"
 #include "shell/HandoffSession.h"
 #include "shell/UMain.h"
+#include "shell/UMainParts.h"
 #include "trees/NavigationPane.h"
 #include "trees/TreeFilters.h"
 #include "trees/TreeOperations.h"
@@ -24,22 +25,23 @@
 
 class TMainSearchHost : public QObject, public TSearchHost {
 public:
-    explicit TMainSearchHost(TFrmMain& Window) : m_window(Window) { }
+    TMainSearchHost(const TMainWindowParts& Window, THandoffSession& Handoff) : m_window(Window), m_handoff(Handoff) { }
 
-    QString AppDisplayInfo() const override { return m_window.m_treeState.AppDisplayInfo; }
+    QString AppDisplayInfo() const override { return m_window.TreeState.AppDisplayInfo; }
 
     QString FullTextUrl(const QString& Text) const override
     {
-        THandoffSession& handoff = m_window.Handoff();
+        THandoffSession& handoff = m_handoff;
         TFnGetFullTextSearch* fn = handoff.Message() ? handoff.Message()->FnGetFullTextSearch.get() : nullptr;
-        if (!fn || !m_window.HasCatalog() || !m_window.Catalog().SupportsFullTextSearch) return QString();
+        if (!fn || !m_window.Services.HasCatalog() || !m_window.Services.Catalog().SupportsFullTextSearch)
+            return QString();
         fn->SetParamsValue(HTTPEncode(Text));
         return fn->FormatCallbackFnURL(fn->GetParamValueList());
     }
 
     void ShowTreePage(TVirtualStringTree* Tree) override
     {
-        TNavigationPane& nav = m_window.Navigation();
+        TNavigationPane& nav = m_window.Navigation;
         if (Tree == nav.TocTree())
             nav.ShowPage(TNavigationPane::pgTOC);
         else if (Tree == nav.SequenceTree())
@@ -49,27 +51,28 @@ public:
             // The study outline is built from the current view when first needed.
             TVirtualStringTree* toc = nav.TocTree();
             TVirtualNode* current = FindCurrentViewNode(toc);
-            if (Tree->TopLevelCount() == 0 && m_window.HasCatalog() && current) {
+            if (Tree->TopLevelCount() == 0 && m_window.Services.HasCatalog() && current) {
                 TVirtualNode* root = AddKindNode(Tree, nullptr, ntApplication);
-                BuildStudyTree(m_window.m_treeState, *m_window.ShownApplication(), toc, Tree, current, nullptr, root);
+                BuildStudyTree(m_window.TreeState, *m_window.Services.ShownDocument(), toc, Tree, current, nullptr,
+                               root);
             }
         }
     }
 
     TVirtualStringTree* ShownTree() const override
     {
-        const TNavigationPane& nav = m_window.Navigation();
+        const TNavigationPane& nav = m_window.Navigation;
         if (nav.IsPageShown(TNavigationPane::pgTOC)) return nav.TocTree();
         if (nav.IsPageShown(TNavigationPane::pgSequences)) return nav.SequenceTree();
         if (nav.IsPageShown(TNavigationPane::pgStudies)) return nav.StudyOutlineTree();
         return nullptr;
     }
 
-    void OpenFocusedItem() override { m_window.miOpenNewTabClick(); }
+    void OpenFocusedItem() override { m_window.Steps.miOpenNewTabClick(); }
 
     void OpenRecord(PItemNodeInfo Record) override
     {
-        TDocumentTabs& tabs = m_window.Documents();
+        TDocumentTabs& tabs = m_window.Documents;
         if (tabs.ActivateTabOf(Record)) {
             tabs.pcContentChange();
             return;
@@ -79,29 +82,27 @@ public:
         tabs.pcContentChange();
     }
 
-    bool IsModuleFiltered(int Module) const override
-    {
-        return IsModuleHidden(m_window.m_treeState.GlobalFilter, Module);
-    }
+    bool IsModuleFiltered(int Module) const override { return IsModuleHidden(m_window.TreeState.GlobalFilter, Module); }
 
     void ShowFilteredModule(int Module) override
     {
-        TGlobalFilter& filter = m_window.m_treeState.GlobalFilter;
+        TGlobalFilter& filter = m_window.TreeState.GlobalFilter;
         bool* flags[5] = {&filter.Module1Filter, &filter.Module2Filter, &filter.Module3Filter, &filter.Module4Filter,
                           &filter.Module5Filter};
         *flags[Module - 1] = false;
-        m_window.UpdateModuleFilterButtons();
-        DoAllFilters(m_window.m_treeState, m_window.Navigation().TocTree(), 0, false);
+        m_window.Steps.UpdateModuleFilterButtons();
+        DoAllFilters(m_window.TreeState, m_window.Navigation.TocTree(), 0, false);
     }
 
 private:
-    TFrmMain& m_window;
+    const TMainWindowParts m_window;
+    THandoffSession& m_handoff;
 };
 
 void TFrmMain::CreateSearchControl()
 {
     TNavigationPane& nav = Navigation();
-    auto* host = new TMainSearchHost(*this);
+    auto* host = new TMainSearchHost(Parts(), *m_handoff);
     SearchControl = new TSearchController(*this, *host, nav.TocTree(), nav.SequenceTree(), nav.StudyOutlineTree(),
                                           pnlApplistSR, pnlSR, pcBottom, tsSearchResult, this);
     host->setParent(SearchControl);

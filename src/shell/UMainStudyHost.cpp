@@ -12,6 +12,7 @@
 #include "shell/StudyCommands.h"
 #include "shell/TreeCommands.h"
 #include "shell/UMain.h"
+#include "shell/UMainParts.h"
 #include "shell/uSubmissionHistory.h"
 #include "trees/NavigationPane.h"
 #include "trees/StudyViews.h"
@@ -19,109 +20,112 @@
 
 #include <QAction>
 
-// A friend of the window: it serves the study commands from the window's private parts.
+// Serves the study commands from the parts the window hands it.
 class TMainWindowStudyHost final : public QObject, public TStudyCommandsHost {
 public:
-    explicit TMainWindowStudyHost(TFrmMain& Window) : m_window(Window) { }
+    // `LoadStudyView`: the window's mark that the study page is still to be built; `SwitchView`:
+    // the View menu's switch between the current and the cumulative view.
+    TMainWindowStudyHost(const TMainWindowParts& Window, bool& LoadStudyView, QAction* SwitchView)
+        : m_window(Window), m_loadStudyView(LoadStudyView), m_switchView(SwitchView)
+    { }
 
-    TTOCViewType ViewType() const override { return m_window.m_treeState.TOCViewType; }
-    TReviewIndications ReviewIndications() const override { return m_window.ReviewIndications(); }
-    QStringList ReviewStatuses() const override { return m_window.ReviewStatusList; }
-    QString ApplicationDisplayText() const override { return m_window.m_treeState.AppDisplayInfo; }
+    TTOCViewType ViewType() const override { return m_window.TreeState.TOCViewType; }
+    TReviewIndications ReviewIndications() const override { return m_window.Steps.ReviewIndications(); }
+    QStringList ReviewStatuses() const override { return m_window.ReviewStatuses; }
+    QString ApplicationDisplayText() const override { return m_window.TreeState.AppDisplayInfo; }
     TFrmSubmissionHistory* RevisionsWindow() override
     {
-        return qobject_cast<TFrmSubmissionHistory*>(m_window.FrmSubmissionHistory);
+        return qobject_cast<TFrmSubmissionHistory*>(m_window.RevisionsWindow);
     }
     TFrmReferrencedSF* CrossReferenceWindow() override
     {
-        return m_window.CrossRefControl ? m_window.CrossRefControl->Window() : nullptr;
+        return m_window.CrossReferences ? m_window.CrossReferences->Window() : nullptr;
     }
 
-    bool HasTableOfContents() const override { return m_window.Navigation().TocTree()->GetFirst() != nullptr; }
-    bool IsStudyPageVisible() const override { return m_window.Navigation().IsPageVisible(TNavigationPane::pgStudies); }
-    bool IsStudyPageShown() const override { return m_window.Navigation().IsPageShown(TNavigationPane::pgStudies); }
-    void ShowStudyPage() override { m_window.Navigation().ShowPage(TNavigationPane::pgStudies); }
-    bool BuildStudyPage() override
-    {
-        return m_window.StudyControl && m_window.StudyControl->PageShown(m_window.LoadSTFView);
-    }
+    bool HasTableOfContents() const override { return m_window.Navigation.TocTree()->GetFirst() != nullptr; }
+    bool IsStudyPageVisible() const override { return m_window.Navigation.IsPageVisible(TNavigationPane::pgStudies); }
+    bool IsStudyPageShown() const override { return m_window.Navigation.IsPageShown(TNavigationPane::pgStudies); }
+    void ShowStudyPage() override { m_window.Navigation.ShowPage(TNavigationPane::pgStudies); }
+    bool BuildStudyPage() override { return m_window.Studies && m_window.Studies->PageShown(m_loadStudyView); }
     void SwitchView() override
     {
-        if (m_window.SwitchView1) m_window.SwitchView1->trigger();
+        if (m_switchView) m_switchView->trigger();
     }
 
     void OpenNode(TVirtualStringTree* Tree, TVirtualNode* Node) override
     {
-        if (m_window.StudyControl) m_window.OpenViewNode(Tree, Node);
+        if (m_window.Studies) m_window.Steps.OpenViewNode(Tree, Node);
     }
-    void OpenInNewWindow(PItemNodeInfo Record) override { m_window.Documents().OpenItemInNewWindow(Record); }
+    void OpenInNewWindow(PItemNodeInfo Record) override { m_window.Documents.OpenItemInNewWindow(Record); }
     void OpenOutside(PItemNodeInfo Record, bool InBrowser) override
     {
-        m_window.Documents().OpenItemOutside(Record, InBrowser);
+        m_window.Documents.OpenItemOutside(Record, InBrowser);
     }
-    void LocateInFileManager(PItemNodeInfo Record) override { m_window.Documents().LocateItemInExplorer(Record); }
+    void LocateInFileManager(PItemNodeInfo Record) override { m_window.Documents.LocateItemInExplorer(Record); }
     void ExpandAll(bool Outline) override
     {
-        if (Outline && m_window.TreeControl) m_window.TreeControl->btnOpenNodeClick();
-        if (!Outline && m_window.StudyControl) m_window.StudyControl->ExpandCurClick();
+        if (Outline && m_window.TreeCommands) m_window.TreeCommands->btnOpenNodeClick();
+        if (!Outline && m_window.Studies) m_window.Studies->ExpandCurClick();
     }
     void CollapseAll(bool Outline) override
     {
-        if (Outline && m_window.TreeControl) m_window.TreeControl->btnCloseNodeClick();
-        if (!Outline && m_window.StudyControl) m_window.StudyControl->CollapseCurClick();
+        if (Outline && m_window.TreeCommands) m_window.TreeCommands->btnCloseNodeClick();
+        if (!Outline && m_window.Studies) m_window.Studies->CollapseCurClick();
     }
     void ShowStudiesReport() override
     {
-        if (m_window.ReportsControl) m_window.ReportsControl->DisplayStudyList1Click();
+        if (m_window.Reports) m_window.Reports->DisplayStudyList1Click();
     }
     void ShowTrackingTable() override
     {
-        if (m_window.ReportsControl) m_window.ReportsControl->SubmissionMatrix1Click();
+        if (m_window.Reports) m_window.Reports->SubmissionMatrix1Click();
     }
     void ShowStudyList() override
     {
-        if (m_window.ReportsControl) m_window.ReportsControl->ShowStudyList();
+        if (m_window.Reports) m_window.Reports->ShowStudyList();
     }
     void AddToPrintJob(PItemNodeInfo Record) override
     {
-        if (m_window.DocumentInfoControl) m_window.DocumentInfoControl->AddToPrintList({Record});
+        if (m_window.DocumentInfo) m_window.DocumentInfo->AddToPrintList({Record});
     }
     void AddToBookmarks(PItemNodeInfo Record, QTreeView* Tree) override
     {
-        if (!m_window.DocumentInfoControl) return;
-        m_window.DocumentInfoControl->AddToOfflineList(Record, Tree);
-        if (m_window.TreeControl && m_window.TreeControl->Bookmarks())
-            m_window.TreeControl->Bookmarks()->ShowBookmarksPage();
+        if (!m_window.DocumentInfo) return;
+        m_window.DocumentInfo->AddToOfflineList(Record, Tree);
+        if (m_window.TreeCommands && m_window.TreeCommands->Bookmarks())
+            m_window.TreeCommands->Bookmarks()->ShowBookmarksPage();
     }
     void VerifyChecksum(PItemNodeInfo Record) override
     {
-        if (m_window.ChecksumControl) m_window.ChecksumControl->VerifyItem(Record);
+        if (m_window.Checksum) m_window.Checksum->VerifyItem(Record);
     }
     void AddToDocumentList(TVirtualStringTree* Tree) override
     {
-        if (m_window.ReviewControl) m_window.ReviewControl->miAddToMyDocumentListClick(Tree);
+        if (m_window.ReviewCommands) m_window.ReviewCommands->miAddToMyDocumentListClick(Tree);
     }
     void ShowNotes() override
     {
-        if (m_window.ReviewControl) m_window.ReviewControl->miNotesClick();
+        if (m_window.ReviewCommands) m_window.ReviewCommands->miNotesClick();
     }
     void ShowTasks() override
     {
-        if (m_window.ReviewControl) m_window.ReviewControl->miTasksClick();
+        if (m_window.ReviewCommands) m_window.ReviewCommands->miTasksClick();
     }
     void ShowSetReviewStatus() override
     {
-        if (m_window.ReviewControl) m_window.ReviewControl->miSetReviewStatusClick();
+        if (m_window.ReviewCommands) m_window.ReviewCommands->miSetReviewStatusClick();
     }
-    void SetReviewStatus(const QString& Caption) override { m_window.SetReviewStatusMenuClick(Caption); }
+    void SetReviewStatus(const QString& Caption) override { m_window.Steps.SetReviewStatusMenuClick(Caption); }
 
 private:
-    TFrmMain& m_window;
+    const TMainWindowParts m_window;
+    bool& m_loadStudyView;
+    QAction* m_switchView;
 };
 
 void TFrmMain::CreateStudyCommands()
 {
-    auto* host = new TMainWindowStudyHost(*this);
+    auto* host = new TMainWindowStudyHost(Parts(), LoadSTFView, SwitchView1);
     StudyCommands = new TStudyCommands(*this, *host, m_nav->StudyOutlineTree(), m_nav->StudyCategoryTree(),
                                        TimerBuildStudyList, this);
     // The host goes with the commands it serves.

@@ -12,11 +12,13 @@
 #include "shell/uSubmissionHistory.h"
 #include "trees/ActivityView.h"
 
-TMainTreeHost::TMainTreeHost(TFrmMain& Window) : m_window(Window) { }
+TMainTreeHost::TMainTreeHost(const TMainWindowParts& Window, TVirtualNode*& JumpTarget)
+    : m_window(Window), m_jumpTarget(JumpTarget)
+{ }
 
-TTreeCommandsWidgets TMainTreeHost::Widgets() const
+TTreeCommandsWidgets TFrmMain::TreeCommandsWidgets() const
 {
-    TFrmMain& w = m_window;
+    const TFrmMain& w = *this;
     TTreeCommandsWidgets t;
     t.TreeMenu = w.pmVSTeCTD;
     t.TableOfContents = w.TOC1;
@@ -57,64 +59,64 @@ TTreeCommandsWidgets TMainTreeHost::Widgets() const
     return t;
 }
 
-TTreeHost& TMainTreeHost::TreeState() { return m_window.TreeState(); }
+TTreeHost& TMainTreeHost::TreeState() { return m_window.TreeState; }
 
 TVirtualStringTree* TMainTreeHost::OpenActivityTree() const
 {
-    return m_window.ActivityControl ? m_window.ActivityControl->GetAVTreeInOpened() : nullptr;
+    return m_window.Activities ? m_window.Activities->GetAVTreeInOpened() : nullptr;
 }
 
-bool TMainTreeHost::IsVerifying() const { return m_window.ChecksumControl && m_window.ChecksumControl->isVerifing(); }
+bool TMainTreeHost::IsVerifying() const { return m_window.Checksum && m_window.Checksum->isVerifing(); }
 
-QStringList TMainTreeHost::ReviewStatuses() const { return m_window.ReviewStatusList; }
+QStringList TMainTreeHost::ReviewStatuses() const { return m_window.ReviewStatuses; }
 
-void TMainTreeHost::SetReviewStatus(const QString& Status) { m_window.SetReviewStatusMenuClick(Status); }
+void TMainTreeHost::SetReviewStatus(const QString& Status) { m_window.Steps.SetReviewStatusMenuClick(Status); }
 
 void TMainTreeHost::ShowNotes()
 {
-    if (m_window.ReviewControl) m_window.ReviewControl->miNotesClick();
+    if (m_window.ReviewCommands) m_window.ReviewCommands->miNotesClick();
 }
 
 void TMainTreeHost::ShowTasks()
 {
-    if (m_window.ReviewControl) m_window.ReviewControl->miTasksClick();
+    if (m_window.ReviewCommands) m_window.ReviewCommands->miTasksClick();
 }
 
 void TMainTreeHost::ShowSetReviewStatus()
 {
-    if (m_window.ReviewControl) m_window.ReviewControl->miSetReviewStatusClick();
+    if (m_window.ReviewCommands) m_window.ReviewCommands->miSetReviewStatusClick();
 }
 
 void TMainTreeHost::AddToMyDocumentList(TVirtualStringTree* Tree)
 {
-    if (m_window.ReviewControl) m_window.ReviewControl->miAddToMyDocumentListClick(Tree);
+    if (m_window.ReviewCommands) m_window.ReviewCommands->miAddToMyDocumentListClick(Tree);
 }
 
 void TMainTreeHost::ShowLeavesReferencingFile(TVirtualStringTree* FileTree)
 {
-    if (m_window.CrossRefControl) m_window.CrossRefControl->LeafListreferencedthesamefile2Click(FileTree);
+    if (m_window.CrossReferences) m_window.CrossReferences->LeafListreferencedthesamefile2Click(FileTree);
 }
 
 void TMainTreeHost::MarkSharedFiles(TVirtualStringTree* FolderTree)
 {
-    if (m_window.CrossRefControl) m_window.CrossRefControl->StartFolderRun(FolderTree);
+    if (m_window.CrossReferences) m_window.CrossReferences->StartFolderRun(FolderTree);
 }
 
 void TMainTreeHost::ShowTrackingTable()
 {
-    if (m_window.ReportsControl) m_window.ReportsControl->SubmissionMatrix1Click();
+    if (m_window.Reports) m_window.Reports->SubmissionMatrix1Click();
 }
 
-void TMainTreeHost::SetJumpTarget(TVirtualNode* Node) { m_window.JumpToNode = Node; }
+void TMainTreeHost::SetJumpTarget(TVirtualNode* Node) { m_jumpTarget = Node; }
 
 void TMainTreeHost::ShowSearchResults()
 {
-    if (m_window.SearchControl) m_window.SearchControl->SearchResult1Click();
+    if (m_window.Search) m_window.Search->SearchResult1Click();
 }
 
 bool TMainTreeHost::HasSearchResults() const
 {
-    const TSearchController* search = m_window.SearchControl;
+    const TSearchController* search = m_window.Search;
     return search
         && (search->lvSearchResult->ReportModel()->rowCount() > 0
             || search->lvSearchResultSTF->ReportModel()->rowCount() > 0);
@@ -122,5 +124,5 @@ bool TMainTreeHost::HasSearchResults() const
 
 void TMainTreeHost::ClearSearchResults()
 {
-    if (m_window.SearchControl) m_window.SearchControl->mniRemoveAllSRClick();
+    if (m_window.Search) m_window.Search->mniRemoveAllSRClick();
 }

@@ -1,21 +1,19 @@
 #pragma once
 // The main window's side of the tree area's controllers: what the tree commands, the item
-// commands and "Add Sequence..." ask of the window and of the other areas, carried out on
-// TFrmMain. The window makes one of each next to its controller.
+// commands and "Add Sequence..." ask of the window and of the other areas, answered from the
+// parts the window hands them. The window makes one of each next to its controller.
 
 #include "shell/AddSequence.h"
 #include "shell/ItemCommands.h"
 #include "shell/TreeCommands.h"
+#include "shell/UMainParts.h"
 
 #include <QObject>
 
-class TFrmMain;
-
 class TMainTreeHost : public QObject, public TTreeCommandsHost {
 public:
-    explicit TMainTreeHost(TFrmMain& Window);
-    // The widgets of the window the tree commands work with.
-    TTreeCommandsWidgets Widgets() const;
+    // `JumpTarget`: the window's node a document jump goes to.
+    TMainTreeHost(const TMainWindowParts& Window, TVirtualNode*& JumpTarget);
 
     TTreeHost& TreeState() override;
     TVirtualStringTree* OpenActivityTree() const override;
@@ -35,13 +33,13 @@ public:
     void ClearSearchResults() override;
 
 private:
-    TFrmMain& m_window;
+    const TMainWindowParts m_window;
+    TVirtualNode*& m_jumpTarget;
 };
 
 class TMainItemHost : public QObject, public TItemCommandsHost {
 public:
-    explicit TMainItemHost(TFrmMain& Window);
-    TItemCommandsWidgets Widgets() const;
+    explicit TMainItemHost(const TMainWindowParts& Window);
 
     TVirtualStringTree* MenuTree() const override;
     bool HasTableOfContents() const override;
@@ -49,12 +47,13 @@ public:
     QString ApplicationDisplayText() const override;
 
 private:
-    TFrmMain& m_window;
+    const TMainWindowParts m_window;
 };
 
 class TMainAddSequenceHost : public QObject, public TAddSequenceHost {
 public:
-    explicit TMainAddSequenceHost(TFrmMain& Window);
+    // `Warnings`: the warnings the window tells after an open; `Owner`: the folder dialog's owner.
+    TMainAddSequenceHost(const TMainWindowParts& Window, QStringList& Warnings, QWidget* Owner);
 
     int ConfirmCloseOpenedDocuments() override;
     bool ChooseFolder(const QString& Caption, QString& Folder) override;
@@ -66,5 +65,7 @@ public:
     void RestartReviewSession() override;
 
 private:
-    TFrmMain& m_window;
+    const TMainWindowParts m_window;
+    QStringList& m_warnings;
+    QWidget* m_owner;
 };

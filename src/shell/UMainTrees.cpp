@@ -193,7 +193,7 @@ TVirtualStringTree* TFrmMain::TocTree() const { return m_nav->TocTree(); }
 void TFrmMain::SetupFilterCommands()
 {
     // The filter area's host (UMainFilterHost.cpp) goes with the commands it serves.
-    auto* filterHost = new TMainFilterHost(*this);
+    auto* filterHost = new TMainFilterHost(Parts());
     FilterControl = new TFilterCommands(m_treeState, *filterHost, this);
     filterHost->setParent(FilterControl);
     m_nav->SetFilterMenu(FilterControl->Menu());

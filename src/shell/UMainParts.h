@@ -1,0 +1,79 @@
+#pragma once
+// What the main window hands the hosts of its areas when it makes them: its services, the
+// navigation pane, the document tabs, its areas' controllers and the window's own steps that the
+// hosts ask for. The controllers are read when a host uses them: some are made after the host
+// (the review commands only once a review user logged in).
+
+#include "trees/TreeHost.h"
+
+#include <QStringList>
+
+class QWidget;
+class TActivityView;
+class TChecksumController;
+class TCrossReferenceController;
+class TDocumentInfo;
+class TDocumentTabs;
+class TExportController;
+class TItemCommands;
+class TMainWindowServices;
+class TNavigationPane;
+class TOpenFolderHost;
+class TReportsController;
+class TReviewCommands;
+class TReviewIndicationJobs;
+class TSearchController;
+class TStudyCommands;
+class TStudyViews;
+class TTreeCommands;
+class TVirtualStringTree;
+struct TVirtualNode;
+
+// The window's own steps its hosts ask for; the window serves them without making them public.
+class TMainWindowSteps {
+public:
+    virtual TReviewIndications ReviewIndications() const = 0;
+    virtual void SetFilterSettingsBtnStatus(bool AONOrOFF) = 0;
+    virtual void ShowLoadingWindow(bool Show) = 0;
+    virtual void ShowViewTypeInStatusBar() = 0;
+    virtual void UpdateModuleFilterButtons() = 0;
+    virtual void ResetAllFilters() = 0;
+    // Opens the focused item of the shown page's tree in a new tab.
+    virtual void miOpenNewTabClick() = 0;
+    virtual void OpenViewNode(TVirtualStringTree* Tree, TVirtualNode* Node) = 0;
+    virtual void SetReviewStatusMenuClick(const QString& Caption) = 0;
+    virtual int ConfirmCloseOpenedDocuments() = 0;
+    virtual void ShowWarningInformation() = 0;
+    virtual void StartReviewSession() = 0;
+
+protected:
+    ~TMainWindowSteps() = default;
+};
+
+struct TMainWindowParts {
+    TMainWindowServices& Services;
+    TMainWindowSteps& Steps;
+    TOpenFolderHost& OpenSteps;
+    TTreeHost& TreeState;
+    TNavigationPane& Navigation;
+    TDocumentTabs& Documents;
+    // The areas' controllers (null while not made).
+    TChecksumController* const& Checksum;
+    TCrossReferenceController* const& CrossReferences;
+    TReportsController* const& Reports;
+    TSearchController* const& Search;
+    TExportController* const& Exports;
+    TDocumentInfo* const& DocumentInfo;
+    TTreeCommands* const& TreeCommands;
+    TItemCommands* const& ItemCommands;
+    TReviewCommands* const& ReviewCommands;
+    TStudyCommands* const& StudyCommands;
+    TActivityView* const& Activities;
+    TStudyViews* const& Studies;
+    TReviewIndicationJobs* const& ReviewJobs;
+    // The review statuses the server offers (read at the log-in).
+    const QStringList& ReviewStatuses;
+    // The companion windows: the submission history (revisions) and the shared files.
+    QWidget* const& RevisionsWindow;
+    QWidget* const& SharedFilesWindow;
+};
