@@ -64,19 +64,20 @@ int RunTalveraCorvane(CorvaneApplication& app, const ProgramOptions& options)
     app.setApplicationName(kLocalTitle);
     FrmMain->setWindowTitle(kLocalTitle);
     FrmMain->show();
-    DmLang->ChangeApplicationLanguage(FrmMain->Config().ApplicationLang);
+    TMainWindowServices& window = *FrmMain;
+    DmLang->ChangeApplicationLanguage(window.Config().ApplicationLang);
 
     InstallUpdateEnv env;
     env.runningExe = QCoreApplication::applicationFilePath();
     env.runningVersion = GetAppVersion();
-    env.helpDir = GetHelpDir(FrmMain->Config().ApplicationLang);
+    env.helpDir = GetHelpDir(window.Config().ApplicationLang);
     env.confirm = [](const QString& q) {
         return TalveraMessageDlg(q, TalveraCaption(), mtConfirmation, {mbYes, mbNo}) == mrYes;
     };
     env.moveToTrash = [](const QString& path) { return QFile::moveToTrash(path); };
     env.warn = [](const QString& t) { TalveraMessageDlg(t, TalveraCaption(), mtWarning, {mbOK}); };
     env.text = [](const QString& key) { return LangText(key); };
-    UpdateInstallation(GetConfigFileName(), FrmMain->Config(), env);
+    UpdateInstallation(GetConfigFileName(), window.Config(), env);
 
     if (options.onStarted) options.onStarted(FrmMain);
     int rc = 0;

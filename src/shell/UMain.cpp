@@ -558,7 +558,7 @@ QRect AvailableArea(const QWidget* w)
 
 } // namespace
 
-QString TFrmMain::WindowLayoutFileName() { return GetConfigFileDir() + QStringLiteral("window.ini"); }
+QString WindowLayoutFileName() { return GetConfigFileDir() + QStringLiteral("window.ini"); }
 
 void TFrmMain::SaveWindowLayout() const
 {
@@ -568,7 +568,7 @@ void TFrmMain::SaveWindowLayout() const
     ini.sync();
 }
 
-QRect TFrmMain::FirstRunGeometry(const QRect& Area)
+QRect FirstRunGeometry(const QRect& Area)
 {
     // Four fifths of the available area, at most 1280 x 800, centred on it.
     QRect frame(QPoint(), QSize(Area.width() * 4 / 5, Area.height() * 4 / 5).boundedTo(QSize(1280, 800)));

@@ -161,6 +161,14 @@ void SetHomePagePresenter(THomePagePresenter presenter);
 
 // ---------------------------------------------------------------------------------------------
 
+// The main window's size, place, maximised state and pane width, kept in the per-user folder
+// ("window.ini") between runs; the saved ones are fitted to the screen the window is on.
+QString WindowLayoutFileName();
+// Where the main window opens when no layout was saved: a part of the screen's available area.
+QRect FirstRunGeometry(const QRect& Area);
+
+// ---------------------------------------------------------------------------------------------
+
 // The hosts of its areas get what they use in TMainWindowParts (Parts()), made when the window
 // makes them.
 class TFrmMain : public QMainWindow, public TMainWindowServices, public TOpenFolderHost, private TMainWindowSteps {
@@ -187,64 +195,20 @@ public:
     explicit TFrmMain(QWidget* parent = nullptr, const QStringList* arguments = nullptr);
     ~TFrmMain() override;
 
-    void CreateChecksumControl();
-    void CreateReportsControl();
-    void CreateSearchControl();
-    void CreateExportControl();
-    void CreateReviewReports();
-    void CreateAppListControl();
-    void CreateReviewControl();
-    void SequencesPageShown();
-    void SetupFilterCommands();
-
-    // ---- Configuration ----
-    void LoadConfigItemFromXml(TConfigItem& config);
     // False when the file could not be written (the old file then stays as it was).
     bool WriteConfigItemToXml(TConfigItem& config);
 
-    // ---- Mode, status and loading window ----
-    // True exactly when a hand-off message was read at start.
-    bool IsHandShakeProtocol() const override { return m_hasHandshakeMsg; }
-    void ShowStatusText(const QString& Text) override;
-    void ShowLoading() override;
-    void SetLoadingClose(QObject* Sender = nullptr) override;
     // True once start-up decided the program must end (an unreadable hand-off message).
     bool IsEndRequested() const { return m_endRequested; }
     // What the program's run ends with when start-up failed (the hand-off message was not read):
     // 1; else 0.
     int StartupExitCode() const { return m_startupExitCode; }
 
-    // ---- Navigation pane and top bar ----
-    void pnlAllLeftResize();
-    // The application list's part of the lower area: hidden, to its thin bar when `toThinBar`
-    // (the area goes too unless the search results show in it); shown again.
-    void HideAppList(bool toThinBar);
-    void ShowAppList();
-    // The lower area's height: at most a third of the right side.
-    void LimitLowerAreaHeight();
+    // ---- Navigation pane, commands ----
     // The navigation pane takes the width of the user-interface language.
     void SetPCLeftWidth();
-    void tbnToolsMouseEnter();
-    void tbnToolsMouseLeave();
-
-    // ---- Commands ----
-    void ExitX1Click();
     void OpenApplicationOrSequence(const QString& Folder);
-    void ResetViewsAfterOpen(const QString& Region);
-    void UpdateMenusForBackbone();
-    void SetOpenCommandsVisible(bool Value);
-    void ResetNeeSTocFlags();
     void SetTesselMenuOptionsVisible(bool isVisible);
-    void SetFilterSettingsBtnStatus(bool AONOrOFF) override;
-    void UpdateModuleFilterButtons() override;
-    // For the table-of-contents and study pages the table of contents' view, for the activity
-    // page the activity trees' view; nothing for the other pages.
-    void ShowViewTypeInStatusBar() override;
-    void ShowLoadingWindow(bool Show) override;
-    // The lifecycle-mode panel: the text of the window's LifecycleModel.
-    void ShowLifecycleModeInStatusBar();
-    void ResetAllFilters() override;
-    void ResetToCurrentView() override;
 
     // ---- Document tabs ----
     // The document tabs: their page control, tab menu, history and link following.
@@ -252,44 +216,15 @@ public:
     // 5 when no document tab is open or the open folder is NeeS; otherwise the answer to the
     // close question (Yes 6 bookmarks and closes, No 7 closes, Cancel 2 keeps them).
     int ConfirmCloseOpenedDocuments() override;
-    // Hides the top information bar's labels, tools, country list and status picture.
-    void ClearTopLine();
 
-    // Frees the bookmark record (a TOfflineNodeInfo kept as the row's data, Qt::UserRole) of
-    // every row of the bookmarks list, last row first.
-    void FreeBookmarkListItems();
-
-    // ---- Server hand-off mode ----
-    // POSTs `Url` into `FileName` (its folder created when missing); false on an empty reply or
-    // any error, which is logged.
-    bool DownloadFileFromServer(const QString& Url, const QString& FileName) override;
-
-    // ---- Worker threads ----
-    // Lets the window stop a worker at close and wait for it.
-    void RegisterWorker(TWorker* worker) override;
-    // Asks every registered worker to stop (no waiting).
-    void StopWorkerThreads();
-    // Waits for every registered worker to end while serving its hand-overs to this thread.
-    void WaitForWorkerThreads();
     int RunningWorkerThreadCount() const;
 
-    // ---- The catalog and the application shown ----
-    TDmParse& Catalog() override;
-    TDocumentHub& Hub() const override { return const_cast<TDocumentHub&>(m_hub); }
-    // False only before the window made the catalog and after it let it go.
-    bool HasCatalog() const override;
     // The application shown (an empty one before the first open); null without a catalog.
     TOpenedApplication* ShownApplication() const;
-
-    // ---- Main window services (for the controllers) ----
-    QWidget* MessageOwner() override { return this; }
-    TConfigItem& Config() override { return m_treeState.ConfigItem; }
-    void SaveConfig() override { WriteConfigItemToXml(m_treeState.ConfigItem); }
 
     // What the trees read and write: the configuration, the view types, the filters and the
     // building flags.
     TTreeHost& TreeState() { return m_treeState; }
-    const TTreeHost& TreeState() const { return m_treeState; }
     // The navigation pane: its pages, trees, filter tool bar, collapse and restore.
     TNavigationPane& Navigation() const { return *m_nav; }
     // The server hand-off session: its message, package cache, downloads and keep-alive.
@@ -297,8 +232,7 @@ public:
     // Opening a folder: the Open command, the reopen list and the open's steps.
     TOpenFolder& OpenFolder() const { return *m_openFolder; }
 
-    // ---- The window's parts, for its companion windows and the tests ----
-    QWidget* PdfLinksWindow() const { return FrmPDFLinks; }
+    // ---- The window's state and parts, for its companion windows and the tests ----
     qint64 StartTime() const { return timeBegin; }
     bool IsBuildingToc() const { return isBuildingTOC; }
     bool CrossReferenceRunEnded() const { return threadRSEnd; }
@@ -308,31 +242,12 @@ public:
     TLifecycleModel LifecycleMode() const { return LifecycleModel; }
     const QStringList& OpenWarnings() const { return BrokenSubmissionsInfoList; }
     TChecksumController* Checksum() const { return ChecksumControl; }
-    TCrossReferenceController* CrossReferences() const { return CrossRefControl; }
-    TReportsController* Reports() const { return ReportsControl; }
     TSearchController* Search() const { return SearchControl; }
-    TExportController* Exports() const { return ExportControl; }
-    TReviewReports* ReviewReportWindows() const { return ReviewReports; }
-    TAppListPane* AppListPane() const { return AppListControl; }
-    TDocumentInfo* DocumentInformation() const { return DocumentInfoControl; }
-    TTreeCommands* TreeCommands() const { return TreeControl; }
-    TReviewCommands* ReviewCommands() const { return ReviewControl; }
-    QWidget* ReviewStatusReportWindow() const { return FrmReviewStatusReport; }
-    QWidget* SharedFilesWindow() const { return FrmReferrencedSF; }
     QWidget* SubmissionHistoryWindow() const { return FrmSubmissionHistory; }
-    QWidget* NotesAndTasksWindow() const { return FrmFlowNotesTasks; }
-    TFilterCommands* FilterCommands() const { return FilterControl; }
-    TActivityView* ActivityView() const { return ActivityControl; }
-    TStudyCommands* StudyPageCommands() const { return StudyCommands; }
-    QAction* ActivityViewAction() const { return ActivityView1; }
-    QToolButton* OpenButton() const { return btnOpen; }
-    QComboBox* CountryList() const { return CbCountryList; }
     // What the content area shows without documents: the home page's web view when the home page
     // is a web address, else the start page.
     QWidget* StartPageWidget() const;
     THomePageView* HomePageView() const;
-    QProgressBar* ProgressBar() const { return ProgressBar1; }
-    TReviewIndicationJobs* ReviewIndicationJobs() const { return ReviewJobs; }
     // The node a document jump goes to (null: none).
     TVirtualNode* JumpTarget() const { return JumpToNode; }
     void SetJumpTarget(TVirtualNode* Node) { JumpToNode = Node; }
@@ -348,7 +263,6 @@ public:
     {
         ShowWarningWindow = std::move(Presenter);
     }
-    TFrmLoading* LoadingWindow() override { return frmLoading; }
 
 private:
     TDocumentTabs* m_documents = nullptr;
@@ -381,17 +295,6 @@ protected:
     // The hub shows `Shown` (null: an empty application of the catalog).
     void SetShownDocument(std::shared_ptr<TOpenedApplication> Shown) override;
 
-public:
-    // The window's size, place, maximised state and pane width, kept in the per-user folder
-    // ("window.ini") between runs; the saved ones are fitted to the screen the window is on.
-    static QString WindowLayoutFileName();
-    void SaveWindowLayout() const;
-    void RestoreWindowLayout();
-    // Where the window opens when no layout was saved: a part of the screen's available area.
-    static QRect FirstRunGeometry(const QRect& Area);
-    // The pane width saved last (after the language's own width was set).
-    void RestoreNavigationPaneWidth();
-
 private:
     // ---- The study page's commands and the dialogs (Properties, Options, about, help), each
     // with the window's part of them (UMainStudyHost.cpp, UMainDialogsHost.cpp) ----
@@ -420,18 +323,6 @@ private:
     void StartReviewSession() override;
 
 public:
-    void CreateReviewJobs();
-    // The first indications after the log-in, for the trees that hold nodes.
-    void StartFirstReviewIndications();
-    // The review indications of the sequence tree alone (after it was built).
-    void StartSequenceTreeReviewIndications();
-    // The view menu items, the cumulative switch and the view-type status pane of the shown page.
-    void ShowPageViewControls();
-    void DestroyReviewJobs();
-    // The review filter buttons and the report entries by the user's rights; all of them, both
-    // review-filter tool bars and the Collaboration menu hidden without a user.
-    void SetReviewFilterButtonsByPrivilege();
-    void HideReviewFilterControls();
     // A review-status entry of a tree popup chosen (its caption, "&" allowed): the status of the
     // focused item of the shown page's tree is sent to the review server and shown at once.
     void SetReviewStatusMenuClick(const QString& Caption) override;
@@ -669,6 +560,101 @@ private:
     std::function<void(TFrmOpenSubmErrorInfo& window)> ShowWarningWindow;
     // The review indications of the trees, asked on threads of their own (ReviewThreads.h).
     TReviewIndicationJobs* ReviewJobs = nullptr;
+
+private:
+    // ---- Used by the window alone (and, for the overrides, through its interfaces) ----
+    // The top bar follows the navigation pane's width.
+    void pnlAllLeftResize();
+    void CreateChecksumControl();
+    void CreateReportsControl();
+    void CreateSearchControl();
+    void CreateExportControl();
+    void CreateReviewReports();
+    void CreateAppListControl();
+    void CreateReviewControl();
+    void SequencesPageShown();
+    void SetupFilterCommands();
+
+    // ---- Configuration ----
+    void LoadConfigItemFromXml(TConfigItem& config);
+
+    // ---- Mode, status and loading window ----
+    // True exactly when a hand-off message was read at start.
+    bool IsHandShakeProtocol() const override { return m_hasHandshakeMsg; }
+    void ShowStatusText(const QString& Text) override;
+    void ShowLoading() override;
+    void SetLoadingClose(QObject* Sender = nullptr) override;
+    // The application list's part of the lower area: hidden, to its thin bar when `toThinBar`
+    // (the area goes too unless the search results show in it); shown again.
+    void HideAppList(bool toThinBar);
+    void ShowAppList();
+    // The lower area's height: at most a third of the right side.
+    void LimitLowerAreaHeight();
+    void tbnToolsMouseEnter();
+    void tbnToolsMouseLeave();
+
+    // ---- Commands ----
+    void ExitX1Click();
+    void ResetViewsAfterOpen(const QString& Region);
+    void UpdateMenusForBackbone();
+    void SetOpenCommandsVisible(bool Value);
+    void ResetNeeSTocFlags();
+    void SetFilterSettingsBtnStatus(bool AONOrOFF) override;
+    void UpdateModuleFilterButtons() override;
+    // For the table-of-contents and study pages the table of contents' view, for the activity
+    // page the activity trees' view; nothing for the other pages.
+    void ShowViewTypeInStatusBar() override;
+    void ShowLoadingWindow(bool Show) override;
+    // The lifecycle-mode panel: the text of the window's LifecycleModel.
+    void ShowLifecycleModeInStatusBar();
+    void ResetAllFilters() override;
+    void ResetToCurrentView() override;
+    // Hides the top information bar's labels, tools, country list and status picture.
+    void ClearTopLine();
+    // Frees the bookmark record (a TOfflineNodeInfo kept as the row's data, Qt::UserRole) of
+    // every row of the bookmarks list, last row first.
+    void FreeBookmarkListItems();
+
+    // ---- Server hand-off mode ----
+    // POSTs `Url` into `FileName` (its folder created when missing); false on an empty reply or
+    // any error, which is logged.
+    bool DownloadFileFromServer(const QString& Url, const QString& FileName) override;
+
+    // ---- Worker threads ----
+    // Lets the window stop a worker at close and wait for it.
+    void RegisterWorker(TWorker* worker) override;
+    // Asks every registered worker to stop (no waiting).
+    void StopWorkerThreads();
+    // Waits for every registered worker to end while serving its hand-overs to this thread.
+    void WaitForWorkerThreads();
+
+    // ---- The catalog and the application shown ----
+    TDmParse& Catalog() override;
+    TDocumentHub& Hub() const override { return const_cast<TDocumentHub&>(m_hub); }
+    // False only before the window made the catalog and after it let it go.
+    bool HasCatalog() const override;
+
+    // ---- Main window services (for the controllers) ----
+    QWidget* MessageOwner() override { return this; }
+    TConfigItem& Config() override { return m_treeState.ConfigItem; }
+    void SaveConfig() override { WriteConfigItemToXml(m_treeState.ConfigItem); }
+    TFrmLoading* LoadingWindow() override { return frmLoading; }
+    void SaveWindowLayout() const;
+    void RestoreWindowLayout();
+    // The pane width saved last (after the language's own width was set).
+    void RestoreNavigationPaneWidth();
+    void CreateReviewJobs();
+    // The first indications after the log-in, for the trees that hold nodes.
+    void StartFirstReviewIndications();
+    // The review indications of the sequence tree alone (after it was built).
+    void StartSequenceTreeReviewIndications();
+    // The view menu items, the cumulative switch and the view-type status pane of the shown page.
+    void ShowPageViewControls();
+    void DestroyReviewJobs();
+    // The review filter buttons and the report entries by the user's rights; all of them, both
+    // review-filter tool bars and the Collaboration menu hidden without a user.
+    void SetReviewFilterButtonsByPrivilege();
+    void HideReviewFilterControls();
 };
 
 extern TFrmMain* FrmMain;

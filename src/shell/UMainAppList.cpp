@@ -32,6 +32,7 @@ void TFrmMain::CreateAppListControl()
     widgets.lvFavorites = lvFavorites;
     widgets.FindNew1 = FindNew1;
     AppListControl = new TAppListPane(*this, widgets, eCTDAppList, this);
+    AppListControl->setObjectName(QStringLiteral("AppListPane"));
     connect(AppListControl, &TAppListPane::openFolderRequested, this,
             [this](const QString& folder) { OpenApplicationOrSequence(folder); });
     connect(m_openFolder, &TOpenFolder::applicationOpened, AppListControl,
@@ -48,6 +49,7 @@ void TFrmMain::CreateAppListControl()
     AddSequenceControl = new TAddSequence(*this, *addSequenceHost, AddInprogressSequence1, this);
     addSequenceHost->setParent(AddSequenceControl);
     DocumentInfoControl = new TDocumentInfo(*this, lvOfflineList, this);
+    DocumentInfoControl->setObjectName(QStringLiteral("DocumentInfo"));
     connect(&Documents(), &TDocumentTabs::addToBookmarksRequested, DocumentInfoControl,
             [this](PItemNodeInfo item) { DocumentInfoControl->AddToOfflineList(item, Documents().RowOf(item).Tree); });
     TDocumentInfo::TopBar bar;

@@ -64,6 +64,7 @@ void TFrmMain::CreateReportsControl()
     ReportsControl =
         new TReportsController(*this, *host, this, m_nav->TocTree(), m_nav->SequenceTree(), m_nav->StudyOutlineTree());
     host->setParent(ReportsControl);
+    ReportsControl->setObjectName(QStringLiteral("ReportsController"));
     // Until the activity view is built here, opening an activity shows the activity page.
     connect(ReportsControl, &TReportsController::activityViewRequested, this, [this](TSubmissionInfo*) {
         if (m_nav->IsPageVisible(TNavigationPane::pgActivities)) m_nav->ShowPage(TNavigationPane::pgActivities);

@@ -195,6 +195,7 @@ void TFrmMain::SetupFilterCommands()
     // The filter area's host (UMainFilterHost.cpp) goes with the commands it serves.
     auto* filterHost = new TMainFilterHost(Parts());
     FilterControl = new TFilterCommands(m_treeState, *filterHost, this);
+    FilterControl->setObjectName(QStringLiteral("FilterCommands"));
     filterHost->setParent(FilterControl);
     m_nav->SetFilterMenu(FilterControl->Menu());
     // The commands need an open table of contents and no pass or open under way.

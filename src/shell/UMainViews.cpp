@@ -36,6 +36,7 @@ void TFrmMain::SetupActivityAndStudyViews()
 {
     ActivityControl = new TActivityView(m_treeState, m_nav->ActivityPage(), m_nav->ActivityInstruction(),
                                         m_nav->ActivitySwitch(), this);
+    ActivityControl->setObjectName(QStringLiteral("ActivityView"));
     connect(ActivityControl, &TActivityView::nodeOpenRequested, this,
             [this](TVirtualStringTree* tree, TVirtualNode* node) { OpenViewNode(tree, node); });
     connect(ActivityControl, &TActivityView::treeMade, this, [this](TVirtualStringTree* tree) {

@@ -514,7 +514,9 @@ void ShowLeafProperties(QTreeView* Tree, TLeafInfo* Leaf, const QString& FilePat
     d.MMCTDSection->setPlainText(Leaf->SectionValue);
     QString root = Leaf->url.left(std::max<qsizetype>(0, Leaf->url.size() - Leaf->relativePath.size()));
     // In hand-off mode the documents come from the server's document address.
-    const THandshakeMsg* message = FrmMain && FrmMain->IsHandShakeProtocol() ? FrmMain->Handoff().Message() : nullptr;
+    const THandshakeMsg* message = FrmMain && static_cast<TMainWindowServices*>(FrmMain)->IsHandShakeProtocol()
+        ? FrmMain->Handoff().Message()
+        : nullptr;
     if (message && message->FnGetDocument && message->FnGetDocument->ProtocolType == ptWWW)
         root = message->FnGetDocument->CallbackFnURL.chopped(
             std::min<qsizetype>(3, message->FnGetDocument->CallbackFnURL.size()));

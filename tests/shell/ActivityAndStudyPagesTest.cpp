@@ -121,14 +121,14 @@ TEST_F(ActivityAndStudyPagesTest, TheSequenceMenuShowsTheActivityOfASequence)
     // Not offered for the application node.
     sequences->SetFocusedNode(sequences->GetFirst());
     emit Named<QMenu>(*w, "pmVSTeCTD")->aboutToShow();
-    EXPECT_FALSE(w->ActivityViewAction()->isVisible());
+    EXPECT_FALSE(Named<QAction>(*w, "ActivityView1")->isVisible());
     sequences->SetFocusedNode(node);
     emit Named<QMenu>(*w, "pmVSTeCTD")->aboutToShow();
-    ASSERT_TRUE(w->ActivityViewAction()->isVisible());
-    w->ActivityViewAction()->trigger();
+    ASSERT_TRUE(Named<QAction>(*w, "ActivityView1")->isVisible());
+    Named<QAction>(*w, "ActivityView1")->trigger();
 
     EXPECT_TRUE(nav.IsPageShown(TNavigationPane::pgActivities));
-    TActivityView* activities = w->ActivityView();
+    TActivityView* activities = Named<TActivityView>(*w, "ActivityView");
     ASSERT_EQ(activities->GroupCount(), 1);
     QStringList members;
     for (const TSubmissionInfo* s : activities->GroupActivity(0)->GetSubmissionList()) members << s->SequenceNumber;
@@ -192,10 +192,10 @@ TEST_P(ActivityHeaders, NameTheLowestMemberWithWhatIsKnown)
     ASSERT_NE(node, nullptr);
     nav.SequenceTree()->SetFocusedNode(node);
     emit Named<QMenu>(*w, "pmVSTeCTD")->aboutToShow();
-    ASSERT_TRUE(w->ActivityViewAction()->isVisible());
-    w->ActivityViewAction()->trigger();
+    ASSERT_TRUE(Named<QAction>(*w, "ActivityView1")->isVisible());
+    Named<QAction>(*w, "ActivityView1")->trigger();
 
-    TActivityView* activities = w->ActivityView();
+    TActivityView* activities = Named<TActivityView>(*w, "ActivityView");
     ASSERT_EQ(activities->GroupCount(), 1);
     const QString header = activities->GroupHeader(0)->text();
     const TSubmissionInfo* lowest =
@@ -240,7 +240,7 @@ TEST_F(ActivityAndStudyPagesTest, TheStatusPaneNamesTheViewOfThePageInFront)
     nav.ShowPage(TNavigationPane::pgSequences);
     EXPECT_TRUE(Named<QLabel>(*w, "RzStatusPane2")->text().isEmpty());
 
-    TFrmLoading* loading = w->LoadingWindow();
+    TFrmLoading* loading = Services(*w).LoadingWindow();
     ASSERT_NE(loading, nullptr);
     struct ShowCounter : QObject {
         int shown = 0;
@@ -254,7 +254,7 @@ TEST_F(ActivityAndStudyPagesTest, TheStatusPaneNamesTheViewOfThePageInFront)
     TVirtualStringTree* sequences = nav.SequenceTree();
     sequences->SetFocusedNode(sequenceNode(sequences, "0001"));
     emit Named<QMenu>(*w, "pmVSTeCTD")->aboutToShow();
-    w->ActivityViewAction()->trigger();
+    Named<QAction>(*w, "ActivityView1")->trigger();
     ASSERT_TRUE(nav.IsPageShown(TNavigationPane::pgActivities));
     loading->removeEventFilter(&counter);
     EXPECT_GE(counter.shown, 1);
@@ -298,10 +298,10 @@ TEST_F(ActivityAndStudyPagesTest, TheOpenActivitysTreeFillsThePage)
     for (const char* number : {"0003", "0001"}) {
         sequences->SetFocusedNode(sequenceNode(sequences, number));
         emit Named<QMenu>(*w, "pmVSTeCTD")->aboutToShow();
-        w->ActivityViewAction()->trigger();
+        Named<QAction>(*w, "ActivityView1")->trigger();
     }
-    ASSERT_EQ(w->ActivityView()->GroupCount(), 2);
-    TVirtualStringTree* tree = w->ActivityView()->GetAVTreeInOpened();
+    ASSERT_EQ(Named<TActivityView>(*w, "ActivityView")->GroupCount(), 2);
+    TVirtualStringTree* tree = Named<TActivityView>(*w, "ActivityView")->GetAVTreeInOpened();
     ASSERT_NE(tree, nullptr);
     QWidget* groups = w->findChild<QWidget*>("RzGroupBarAV");
     ASSERT_NE(groups, nullptr);
@@ -314,7 +314,7 @@ TEST_F(ActivityAndStudyPagesTest, TheOpenActivitysTreeFillsThePage)
     for (const QToolButton* header : groups->findChildren<QToolButton*>("AVGroupHeader")) headers += header->height();
     const int treeBottom = tree->mapTo(groups, QPoint(0, tree->height())).y();
     // All but the headers and the spacing between the groups.
-    EXPECT_GE(tree->height(), groups->height() - headers - 4 * w->ActivityView()->GroupCount());
+    EXPECT_GE(tree->height(), groups->height() - headers - 4 * Named<TActivityView>(*w, "ActivityView")->GroupCount());
     EXPECT_GE(treeBottom, groups->height() - 2);
 }
 
@@ -371,8 +371,8 @@ TEST_F(ActivityAndStudyPagesTest, TheActivityPagesButtonsAndPopupReachTheWindow)
     TVirtualStringTree* sequences = nav.SequenceTree();
     sequences->SetFocusedNode(sequenceNode(sequences, "0000"));
     emit Named<QMenu>(*w, "pmVSTeCTD")->aboutToShow();
-    w->ActivityViewAction()->trigger();
-    TActivityView* activities = w->ActivityView();
+    Named<QAction>(*w, "ActivityView1")->trigger();
+    TActivityView* activities = Named<TActivityView>(*w, "ActivityView");
     TVirtualStringTree* tree = activities->GetAVTreeInOpened();
     ASSERT_NE(tree, nullptr);
     TVirtualNode* m3 = moduleSection(tree, "m3");

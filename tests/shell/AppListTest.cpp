@@ -308,7 +308,7 @@ TEST_F(AppListTest, FavouritesAndRemovalsThroughThePopUpMenuPersistAcrossRuns)
                   ListFile({SimpleEntry(a, "2024-01-02 00:00:00", "0"), SimpleEntry(b, "2024-01-03 00:00:00", "0")})));
     {
         auto w = window();
-        TAppListPane& pane = *w->AppListPane();
+        TAppListPane& pane = *Named<TAppListPane>(*w, "AppListPane");
         // Nothing selected.
         pane.mniAddAppToFavorites->trigger();
         ASSERT_EQ(messages, QStringList{text("str.nothing.selected")});
@@ -337,17 +337,17 @@ TEST_F(AppListTest, FavouritesAndRemovalsThroughThePopUpMenuPersistAcrossRuns)
         // "Remove from this list" on the application page deletes the entry everywhere.
         Named<QAction>(*w, "ApplicationList1")->trigger();
         Named<QTreeWidget>(*w, "lvAppList")->setCurrentItem(Named<QTreeWidget>(*w, "lvAppList")->topLevelItem(0));
-        w->AppListPane()->Removefromlist1->trigger();
+        Named<TAppListPane>(*w, "AppListPane")->Removefromlist1->trigger();
         EXPECT_EQ(Paths(Named<QTreeWidget>(*w, "lvAppList")), QStringList{b});
         EXPECT_TRUE(Paths(Named<QTreeWidget>(*w, "lvFavorites")).isEmpty()) << "no row keeps the freed entry";
         EXPECT_TRUE(Paths(Named<QTreeWidget>(*w, "lvViewinghistory")).isEmpty());
         EXPECT_EQ(Paths(ReadAppListFile(GetAppListFileName())), QStringList{b});
         // Remove all asks, then deletes the file.
         answer = mrNo;
-        w->AppListPane()->tbtnRemoveAll->click();
+        Named<TAppListPane>(*w, "AppListPane")->tbtnRemoveAll->click();
         EXPECT_TRUE(QFileInfo::exists(GetAppListFileName()));
         answer = mrYes;
-        w->AppListPane()->tbtnRemoveAll->click();
+        Named<TAppListPane>(*w, "AppListPane")->tbtnRemoveAll->click();
         EXPECT_FALSE(QFileInfo::exists(GetAppListFileName()));
         EXPECT_EQ(Named<QTreeWidget>(*w, "lvAppList")->topLevelItemCount(), 0);
         EXPECT_TRUE(w->AppList().empty());
@@ -364,7 +364,7 @@ TEST_F(AppListTest, OpeningFromTheListRecordsTheHistoryAndAGoneFolderIsDropped)
     ASSERT_TRUE(WriteFile(GetAppListFileName(), ListFile({SimpleEntry(app1, "0", "0"), SimpleEntry(gone, "0", "1")})));
     auto w = window();
     Named<QTreeWidget>(*w, "lvAppList")->setCurrentItem(Named<QTreeWidget>(*w, "lvAppList")->topLevelItem(0));
-    w->AppListPane()->mniOpenAppList->trigger();
+    Named<TAppListPane>(*w, "AppListPane")->mniOpenAppList->trigger();
     ASSERT_EQ(FrmMain->ShownApplication()->BackboneInfoManager->BackboneType, btApplication);
     EXPECT_EQ(FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionCount(), 2);
     TAppList list = ReadAppListFile(GetAppListFileName());
@@ -377,7 +377,7 @@ TEST_F(AppListTest, OpeningFromTheListRecordsTheHistoryAndAGoneFolderIsDropped)
     ASSERT_EQ(Paths(Named<QTreeWidget>(*w, "lvFavorites")), QStringList{gone});
     Named<QTreeWidget>(*w, "lvFavorites")->setCurrentItem(Named<QTreeWidget>(*w, "lvFavorites")->topLevelItem(0));
     messages.clear();
-    w->AppListPane()->mniOpenAppList->trigger();
+    Named<TAppListPane>(*w, "AppListPane")->mniOpenAppList->trigger();
     EXPECT_EQ(messages, QStringList{text("str.application.path.not.exist")});
     EXPECT_EQ(Paths(ReadAppListFile(GetAppListFileName())), QStringList{app1});
     EXPECT_EQ(Paths(Named<QTreeWidget>(*w, "lvAppList")), QStringList{app1});
@@ -389,7 +389,8 @@ TEST_F(AppListTest, OpeningFromTheListRecordsTheHistoryAndAGoneFolderIsDropped)
     ASSERT_TRUE(written.ok);
     w->OpenApplicationOrSequence(data.filePath("apps/app2"));
     w->OpenApplicationOrSequence(data.filePath("apps/app2/0000"));
-    ASSERT_TRUE(testsupport::SpinUntil([&] { return !w->AppListPane()->IsRecordingOpenings(); }, 30000));
+    ASSERT_TRUE(
+        testsupport::SpinUntil([&] { return !Named<TAppListPane>(*w, "AppListPane")->IsRecordingOpenings(); }, 30000));
     EXPECT_EQ(Paths(ReadAppListFile(GetAppListFileName())), (QStringList{app1, data.filePath("apps/app2") + "/"}));
     EXPECT_EQ(Paths(Named<QTreeWidget>(*w, "lvViewinghistory")).value(0), data.filePath("apps/app2") + "/")
         << "the history shows it first";
@@ -403,13 +404,13 @@ TEST_F(AppListTest, RefreshWithoutADiscoveryFolderDropsOnlyTheRowsOfGoneFolders)
         GetAppListFileName(),
         ListFile({SimpleEntry(gone, "2024-01-01 00:00:00", "1"), SimpleEntry(a, "2024-01-01 00:00:00", "1")})));
     auto w = window();
-    w->AppListPane()->tbtnRefresh->click();
+    Named<TAppListPane>(*w, "AppListPane")->tbtnRefresh->click();
     EXPECT_EQ(Paths(Named<QTreeWidget>(*w, "lvAppList")), QStringList{a});
     TAppList list = ReadAppListFile(GetAppListFileName());
     ASSERT_EQ(Paths(list), QStringList{a});
     EXPECT_TRUE(list[0]->IsInFavorites);
     EXPECT_EQ(list[0]->OpenedDatetime, "2024-01-01 00:00:00");
-    EXPECT_FALSE(w->AppListPane()->IsDiscovering());
+    EXPECT_FALSE(Named<TAppListPane>(*w, "AppListPane")->IsDiscovering());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -491,25 +492,26 @@ TEST_F(AppListTest, DiscoverSubmissionsRebuildsTheListInTheBackgroundAndRefreshR
     auto w = window();
     ASSERT_EQ(Paths(Named<QTreeWidget>(*w, "lvAppList")), QStringList{outside});
     QStringList statuses;
-    w->AppListPane()->OnDiscoveryStatus = [&](const QString& s) {
+    Named<TAppListPane>(*w, "AppListPane")->OnDiscoveryStatus = [&](const QString& s) {
         statuses << s;
         // No second discovery beside a running one.
         if (!s.isEmpty()) {
             EXPECT_FALSE(Named<QAction>(*w, "FindNew1")->isEnabled());
-            EXPECT_FALSE(w->AppListPane()->RunDiscoverSubmissionsThd(t.root));
+            EXPECT_FALSE(Named<TAppListPane>(*w, "AppListPane")->RunDiscoverSubmissionsThd(t.root));
         }
     };
     folderAnswers = {data.filePath("tree")};
     const QByteArray treeBefore = testsupport::ListFilesRecursive(data.filePath("tree")).join("\n").toUtf8();
     Named<QAction>(*w, "FindNew1")->trigger();
-    ASSERT_TRUE(testsupport::SpinUntil([&] { return !w->AppListPane()->IsDiscovering(); }, 20000));
+    ASSERT_TRUE(
+        testsupport::SpinUntil([&] { return !Named<TAppListPane>(*w, "AppListPane")->IsDiscovering(); }, 20000));
     QStringList expected = t.expected;
     expected.insert(1, t.root + "apps/gen/");
     EXPECT_EQ(Paths(Named<QTreeWidget>(*w, "lvAppList")), expected);
     EXPECT_TRUE(statuses.contains("Discovering Submissions..."));
     EXPECT_EQ(statuses.last(), "");
     EXPECT_TRUE(Named<QAction>(*w, "FindNew1")->isEnabled());
-    EXPECT_EQ(w->Config().DiscoverSubmissionsDir, t.root);
+    EXPECT_EQ(Services(*w).Config().DiscoverSubmissionsDir, t.root);
     EXPECT_NE(ReadFile(GetConfigFileName()), configBefore);
     // Nothing was written inside the scanned tree.
     EXPECT_EQ(testsupport::ListFilesRecursive(data.filePath("tree")).join("\n").toUtf8(), treeBefore);
@@ -533,11 +535,12 @@ TEST_F(AppListTest, DiscoverSubmissionsRebuildsTheListInTheBackgroundAndRefreshR
     written = ectdgen::WriteApplication(ectdgen::SmallApplication("eu", "3.0.1"), data.filePath("tree/zz"));
     ASSERT_TRUE(written.ok);
     Named<QAction>(*w, "ApplicationList1")->trigger();
-    w->AppListPane()->tbtnRefresh->click();
-    EXPECT_FALSE(w->AppListPane()->tbtnRefresh->isEnabled());
-    ASSERT_TRUE(testsupport::SpinUntil([&] { return !w->AppListPane()->IsDiscovering(); }, 20000));
+    Named<TAppListPane>(*w, "AppListPane")->tbtnRefresh->click();
+    EXPECT_FALSE(Named<TAppListPane>(*w, "AppListPane")->tbtnRefresh->isEnabled());
+    ASSERT_TRUE(
+        testsupport::SpinUntil([&] { return !Named<TAppListPane>(*w, "AppListPane")->IsDiscovering(); }, 20000));
     EXPECT_EQ(Paths(Named<QTreeWidget>(*w, "lvAppList")).last(), t.root + "zz/");
-    EXPECT_TRUE(w->AppListPane()->tbtnRefresh->isEnabled());
+    EXPECT_TRUE(Named<TAppListPane>(*w, "AppListPane")->tbtnRefresh->isEnabled());
 }
 
 TEST_F(AppListTest, StoppingADiscoveryHalfWayKeepsTheEarlierList)
@@ -548,21 +551,22 @@ TEST_F(AppListTest, StoppingADiscoveryHalfWayKeepsTheEarlierList)
     const QByteArray before = ReadFile(GetAppListFileName());
     auto w = window();
     int shown = 0;
-    w->AppListPane()->OnDiscoveryStatus = [&](const QString& s) {
+    Named<TAppListPane>(*w, "AppListPane")->OnDiscoveryStatus = [&](const QString& s) {
         if (s.isEmpty()) return;
         ++shown;
         // The user clicks Stop at the first folder found: the walk has not waited, but the new list
         // takes the old one's place only on the main thread, after this.
-        EXPECT_TRUE(w->AppListPane()->tbtnStopDiscovery->isVisible());
-        w->AppListPane()->tbtnStopDiscovery->click();
+        EXPECT_TRUE(Named<TAppListPane>(*w, "AppListPane")->tbtnStopDiscovery->isVisible());
+        Named<TAppListPane>(*w, "AppListPane")->tbtnStopDiscovery->click();
     };
     folderAnswers = {data.filePath("tree")};
     Named<QAction>(*w, "FindNew1")->trigger();
-    ASSERT_TRUE(testsupport::SpinUntil([&] { return !w->AppListPane()->IsDiscovering(); }, 20000));
+    ASSERT_TRUE(
+        testsupport::SpinUntil([&] { return !Named<TAppListPane>(*w, "AppListPane")->IsDiscovering(); }, 20000));
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(ReadFile(GetAppListFileName()), before);
     EXPECT_EQ(Paths(Named<QTreeWidget>(*w, "lvAppList")), QStringList{a});
-    EXPECT_FALSE(w->AppListPane()->tbtnStopDiscovery->isVisible());
+    EXPECT_FALSE(Named<TAppListPane>(*w, "AppListPane")->tbtnStopDiscovery->isVisible());
     EXPECT_TRUE(Named<QAction>(*w, "FindNew1")->isEnabled());
 }
 
@@ -670,7 +674,7 @@ TEST_F(AppListTest, AddSequenceRefusesFoldersThenAddsASequenceThatTakesPartInThe
         if (s->SequenceNumber == "0002") added = s;
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(added->InProcessType, iptInProcess);
-    EXPECT_EQ(w->Config().LastInProcessPath, data.filePath("prep/0002"));
+    EXPECT_EQ(Services(*w).Config().LastInProcessPath, data.filePath("prep/0002"));
     // The replacement in the added sequence replaces the leaf of the open application.
     ASSERT_NE(LeafById("a-qos"), nullptr);
     EXPECT_EQ(GetLeafLifecycleStatus(*FrmMain->ShownApplication(), LeafById("a-qos")), lsReplaced);
@@ -685,7 +689,7 @@ TEST_F(AppListTest, AddSequenceRefusesFoldersThenAddsASequenceThatTakesPartInThe
     });
     EXPECT_TRUE(shownFolders.contains(QDir::cleanPath(data.filePath("prep/0002"))))
         << shownFolders.join("|").toStdString();
-    EXPECT_TRUE(shownFolders.contains(QDir::cleanPath(w->Config().LastOpenedPath)))
+    EXPECT_TRUE(shownFolders.contains(QDir::cleanPath(Services(*w).Config().LastOpenedPath)))
         << shownFolders.join("|").toStdString();
     w->Navigation().ShowPage(TNavigationPane::pgTOC);
 
@@ -812,7 +816,7 @@ TEST_F(AppListTest, BookmarksFromTheTabMenuAreStoredPerApplicationAndComeBackOnT
     ASSERT_EQ(Named<QTreeWidget>(*w, "lvOfflineList")->topLevelItemCount(), 1);
     EXPECT_EQ(Named<QTreeWidget>(*w, "lvOfflineList")->topLevelItem(0)->text(2), "Quality overall summary");
 
-    w->DocumentInformation()->ClearOfflineList();
+    Named<TDocumentInfo>(*w, "DocumentInfo")->ClearOfflineList();
     EXPECT_EQ(Named<QTreeWidget>(*w, "lvOfflineList")->topLevelItemCount(), 0);
     EXPECT_TRUE(LoadOfflineNodeInfos(file).empty());
     EXPECT_TRUE(QFileInfo::exists(file));
@@ -823,7 +827,7 @@ TEST_F(AppListTest, PrintListTakesEachPresentDocumentOnce)
     ASSERT_TRUE(ectdgen::WriteApplication(ThreeSequences(), data.filePath("app")).ok);
     auto w = window();
     w->OpenApplicationOrSequence(data.filePath("app"));
-    TDocumentInfo& info = *w->DocumentInformation();
+    TDocumentInfo& info = *Named<TDocumentInfo>(*w, "DocumentInfo");
     ASSERT_NE(FrmPrintList, nullptr);
     QTreeWidget& print = *FrmPrintList->lvPrintList;
     TItemNodeInfo* qos = RecordById("a-qos");
@@ -879,21 +883,21 @@ TEST_F(AppListTest, TopLineShowsTheLeafOfTheActiveTabWithItsLifecycleAndFilesByT
     TItemNodeInfo file;
     file.NodeType = ntLeaf;
     file.EditTexts().NotLeafInfo = data.filePath("app/0000/index.xml");
-    w->DocumentInformation()->ShowDocumentTopLine(&file);
+    Named<TDocumentInfo>(*w, "DocumentInfo")->ShowDocumentTopLine(&file);
     EXPECT_EQ(Named<QLabel>(*w, "LblTop03")->text(), file.Texts().NotLeafInfo);
     EXPECT_FALSE(Named<QLabel>(*w, "LblTop01")->isVisible());
     EXPECT_FALSE(Named<QLabel>(*w, "imgStatus")->isVisible());
     file.EditTexts().NotLeafInfo = data.filePath("app/0000/m2/stray.pdf");
-    w->DocumentInformation()->ShowDocumentTopLine(&file);
+    Named<TDocumentInfo>(*w, "DocumentInfo")->ShowDocumentTopLine(&file);
     EXPECT_EQ(Named<QLabel>(*w, "LblTop03")->text(), text("str.orphaned.file"));
     EXPECT_TRUE(Named<QLabel>(*w, "LblTop03")->styleSheet().contains("red"));
     EXPECT_TRUE(Named<QLabel>(*w, "imgStatus")->isVisible());
     // Another kind of item hides the bar; none changes nothing.
     TItemNodeInfo section;
     section.NodeType = ntSection;
-    w->DocumentInformation()->ShowDocumentTopLine(&section);
+    Named<TDocumentInfo>(*w, "DocumentInfo")->ShowDocumentTopLine(&section);
     EXPECT_FALSE(Named<QLabel>(*w, "LblTop03")->isVisible());
-    w->DocumentInformation()->ShowDocumentTopLine(nullptr);
+    Named<TDocumentInfo>(*w, "DocumentInfo")->ShowDocumentTopLine(nullptr);
     EXPECT_FALSE(Named<QLabel>(*w, "LblTop03")->isVisible());
 }
 
@@ -923,7 +927,8 @@ TEST_F(AppListTest, TheViewingHistoryReordersWithEachOpening)
     for (const Step& s : steps) {
         SCOPED_TRACE(s.open.toStdString());
         w->OpenApplicationOrSequence(s.open);
-        ASSERT_TRUE(testsupport::SpinUntil([&] { return !w->AppListPane()->IsRecordingOpenings(); }, 30000));
+        ASSERT_TRUE(testsupport::SpinUntil(
+            [&] { return !Named<TAppListPane>(*w, "AppListPane")->IsRecordingOpenings(); }, 30000));
         Named<QAction>(*w, "ViewingHistory1")->trigger();
         EXPECT_EQ(Paths(Named<QTreeWidget>(*w, "lvViewinghistory")), s.history);
     }
@@ -933,9 +938,10 @@ TEST_F(AppListTest, TheViewingHistoryReordersWithEachOpening)
         ASSERT_TRUE(ectdgen::WriteApplication(ectdgen::SmallApplication("us", "3.3"), data.filePath(name)).ok);
         more << data.filePath(name) + "/";
     }
-    w->AppListPane()->RecordApplicationOpened(more[0]);
-    w->AppListPane()->RecordApplicationOpened(first);
-    w->AppListPane()->RecordApplicationOpened(more[1]);
-    ASSERT_TRUE(testsupport::SpinUntil([&] { return !w->AppListPane()->IsRecordingOpenings(); }, 30000));
+    Named<TAppListPane>(*w, "AppListPane")->RecordApplicationOpened(more[0]);
+    Named<TAppListPane>(*w, "AppListPane")->RecordApplicationOpened(first);
+    Named<TAppListPane>(*w, "AppListPane")->RecordApplicationOpened(more[1]);
+    ASSERT_TRUE(
+        testsupport::SpinUntil([&] { return !Named<TAppListPane>(*w, "AppListPane")->IsRecordingOpenings(); }, 30000));
     EXPECT_EQ(Paths(Named<QTreeWidget>(*w, "lvViewinghistory")), (QStringList{more[1], first, more[0], second, third}));
 }

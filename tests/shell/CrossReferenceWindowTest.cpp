@@ -138,7 +138,7 @@ TEST_F(CrossReferenceWindow, BuiltTreeIsFlaggedAndTheReportListsTheSharedFiles)
     ASSERT_NE(command, nullptr);
     ASSERT_TRUE(command->isEnabled());
     command->trigger();
-    auto* frm = qobject_cast<TFrmReferrencedSF*>(w->SharedFilesWindow());
+    auto* frm = qobject_cast<TFrmReferrencedSF*>(Named<QWidget>(*w, "FrmReferrencedSF"));
     ASSERT_NE(frm, nullptr);
     ASSERT_TRUE(frm->isVisible());
     QTreeWidget* list = frm->vstReferedSame;
@@ -189,7 +189,7 @@ TEST_F(CrossReferenceWindow, TreeClickRefreshesTheOpenWindow)
     auto w = OpenWindow();
     ASSERT_TRUE(testsupport::SpinUntil([&] { return w->TreeState().CrossReferencedLeaves().size() == 5; }, 15000));
     w->findChild<QAction*>("CrossReferences1")->trigger();
-    auto* frm = qobject_cast<TFrmReferrencedSF*>(w->SharedFilesWindow());
+    auto* frm = qobject_cast<TFrmReferrencedSF*>(Named<QWidget>(*w, "FrmReferrencedSF"));
     ASSERT_TRUE(frm->isVisible());
     auto* toc = Named<TVirtualStringTree>(*w, "VSTeCTDTOC");
     TVirtualNode* intro = Find(toc, "0000/intro");
@@ -306,7 +306,7 @@ TEST_F(CrossReferenceWindow, TreeMenuCommand)
     auto* toc = Named<TVirtualStringTree>(*w, "VSTeCTDTOC");
     auto* command = w->findChild<QAction*>("LeafListreferrencedthesamefile1");
     ASSERT_NE(command, nullptr);
-    auto* frm = qobject_cast<TFrmReferrencedSF*>(w->SharedFilesWindow());
+    auto* frm = qobject_cast<TFrmReferrencedSF*>(Named<QWidget>(*w, "FrmReferrencedSF"));
 
     TVirtualNode* alone = Find(toc, "0000/co");
     ASSERT_NE(alone, nullptr);
@@ -395,7 +395,7 @@ TEST_F(CrossReferenceWindow, FolderViewMarksTheFilesLeavesShare)
     ASSERT_TRUE(command->isVisible());
     ASSERT_TRUE(command->isEnabled());
     command->trigger();
-    auto* frm = qobject_cast<TFrmReferrencedSF*>(w->SharedFilesWindow());
+    auto* frm = qobject_cast<TFrmReferrencedSF*>(Named<QWidget>(*w, "FrmReferrencedSF"));
     ASSERT_TRUE(frm->isVisible());
     QStringList listed;
     for (PItemNodeInfo r : frm->ALeafList) listed << Name(GetLeafInfoOfNode(r));
@@ -425,7 +425,7 @@ TEST_F(CrossReferenceWindow, FolderRunEndsCleanlyAtExitAndReopen)
         w->close();
         EXPECT_TRUE(w->SharedFileRunEnded());
         EXPECT_TRUE(w->CrossReferenceRunEnded());
-        EXPECT_FALSE(w->CrossReferences()->Jobs().IsRunning(tree));
+        EXPECT_FALSE(Named<TCrossReferenceController>(*w, "CrossReferenceController")->Jobs().IsRunning(tree));
     }
 }
 
@@ -447,7 +447,7 @@ TEST_F(CrossReferenceWindow, ProcessingStatusWhileLocatingAndListingRevisions)
     QObject::connect(toc->selectionModel(), &QItemSelectionModel::currentChanged, w.get(),
                      [&] { seen << status->text(); });
     w->findChild<QAction*>("CrossReferences1")->trigger();
-    auto* frm = qobject_cast<TFrmReferrencedSF*>(w->SharedFilesWindow());
+    auto* frm = qobject_cast<TFrmReferrencedSF*>(Named<QWidget>(*w, "FrmReferrencedSF"));
     ASSERT_TRUE(frm->isVisible());
     QTreeWidgetItem* leafItem = nullptr;
     for (QTreeWidgetItemIterator it(frm->vstReferedSame); *it && !leafItem; ++it)
@@ -590,7 +590,7 @@ TEST_F(CrossReferenceWindow, TabMenuCommandListsTheLeavesSharingTheTabsFile)
     auto* command = w->Documents().TabMenu()->findChild<QAction*>("miLeafListReferencedSameFile");
     ASSERT_NE(command, nullptr);
     command->trigger();
-    auto* frm = qobject_cast<TFrmReferrencedSF*>(w->SharedFilesWindow());
+    auto* frm = qobject_cast<TFrmReferrencedSF*>(Named<QWidget>(*w, "FrmReferrencedSF"));
     ASSERT_TRUE(frm->isVisible());
     QStringList names;
     for (const TItemNodeInfo* r : frm->ALeafList) names << Name(GetLeafInfoOfNode(r));

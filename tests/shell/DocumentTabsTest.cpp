@@ -589,7 +589,7 @@ TEST_F(DocumentTabsTest, BackAndForwardAcrossThreeDocumentsInOneTab)
     const QString c = file("docs/sub/c.pdf", Pdf("C", 3));
     PlainFile start(a);
     auto w = window();
-    ASSERT_EQ(w->Config().OpenDocInWhichTab, "0");
+    ASSERT_EQ(Services(*w).Config().OpenDocInWhichTab, "0");
     w->Documents().OpenDocFile(&start.item, true);
     Settle(*w);
     ASSERT_EQ(Tabs(*w)->count(), 1);
@@ -637,7 +637,7 @@ TEST_F(DocumentTabsTest, BackAndForwardAcrossThreeDocumentsInOneTab)
     EXPECT_EQ(state(), (QStringList{"b.pdf", "1", "back", "-"})) << "nothing to go forward to";
 
     // With links opening in new tabs the buttons stay hidden.
-    w->Config().OpenDocInWhichTab = "1";
+    Services(*w).Config().OpenDocInWhichTab = "1";
     w->Documents().pcContentChange();
     EXPECT_EQ(state(), (QStringList{"b.pdf", "1", "-", "-"}));
 }
@@ -680,7 +680,7 @@ TEST_F(DocumentTabsTest, LinksOpenInANewTabOnceWhenSoConfigured)
     const QString b = file("docs/b.pdf", Pdf("B", 2));
     PlainFile start(a);
     auto w = window();
-    w->Config().OpenDocInWhichTab = "1";
+    Services(*w).Config().OpenDocInWhichTab = "1";
     w->Documents().OpenDocFile(&start.item, true);
     Settle(*w);
     TFramePDF* frame = pdfFrame(*w, 0);
@@ -945,7 +945,7 @@ protected:
 TEST_F(HandoffDocumentsTest, DownloadedCopiesGoWithTheirTabAndPackageFilesStay)
 {
     auto w = start();
-    ASSERT_TRUE(w->IsHandShakeProtocol());
+    ASSERT_TRUE(Services(*w).IsHandShakeProtocol());
     ASSERT_GT(FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionCount(), 0);
     PItemNodeInfo leaf = FindLeafRecord([](const TLeafInfo* l) { return l->relativePath.endsWith(".pdf"); });
     ASSERT_NE(leaf, nullptr);
@@ -986,7 +986,7 @@ TEST_F(HandoffDocumentsTest, DownloadedCopiesGoWithTheirTabAndPackageFilesStay)
 TEST_F(HandoffDocumentsTest, ALeafsTabFetchesItsDocumentByTheServersAddressAndTheRecordStaysAsRead)
 {
     auto w = start();
-    ASSERT_TRUE(w->IsHandShakeProtocol());
+    ASSERT_TRUE(Services(*w).IsHandShakeProtocol());
     PItemNodeInfo item = FindLeafRecord([](const TLeafInfo* l) { return l->relativePath.endsWith(".pdf"); });
     ASSERT_NE(item, nullptr);
     const TLeafInfo* leaf = item->LeafInfo;
@@ -1297,7 +1297,7 @@ TEST_F(DocumentTabsTest, ABookmarkAddedFromATabKeepsTheTabsTree)
         ASSERT_NE(bookmark, nullptr);
         EXPECT_EQ(bookmark->DocumentTitle, leaf->Data.LeafInfo->title);
         EXPECT_EQ(TDocumentInfo::BookmarkTree(row), tree);
-        w->DocumentInformation()->ClearOfflineList();
+        Named<TDocumentInfo>(*w, "DocumentInfo")->ClearOfflineList();
     }
 }
 

@@ -265,7 +265,7 @@ TEST_F(DownloadSTFTest, ClosingTheWindowDuringTheDownloadWaitsForItAndLeavesNoPa
         ASSERT_TRUE(
             SpinUntil([p] { return !Named<TTimer>(*p, "TimerOpenApp")->Enabled() && !p->Handoff().IsBusy(); }, 10000));
         EXPECT_EQ(p->RunningWorkerThreadCount(), 1);
-        EXPECT_FALSE(FrmMain->Catalog().DownloadSTFFinished);
+        EXPECT_FALSE(Services(*FrmMain).Catalog().DownloadSTFFinished);
         EXPECT_EQ(server.requestsTo("get-stf").size(), 1) << "the study package is being fetched";
         QElapsedTimer clock;
         clock.start();

@@ -61,8 +61,10 @@ TEST_F(ExportCommandTest, ThePopupCommandsExportTheCurrentViewAndTheOutline)
     ASSERT_GT(toc->TopLevelCount(), 0);
     w->Navigation().ShowPage(TNavigationPane::pgTOC);
     toc->SetFocusedNode(toc->GetFirst());
-    w->Exports()->AskFolder = [this](const QString&) { return out.path(); };
-    w->Exports()->AskExportFileName = [this](const QString&) { return out.filePath("toc.html"); };
+    Named<TExportController>(*w, "ExportController")->AskFolder = [this](const QString&) { return out.path(); };
+    Named<TExportController>(*w, "ExportController")->AskExportFileName = [this](const QString&) {
+        return out.filePath("toc.html");
+    };
 
     QAction* baseline = Command(*w, "mniExportCurrentView");
     QAction* section = Command(*w, "mniSaveSection");
@@ -156,8 +158,8 @@ TEST_F(ExportLogicalOrder, TheBaselineIsValidAndTheSameWithTheLogicalOrderOnOrOf
     for (const bool logical : {false, true}) {
         SCOPED_TRACE(logical ? "logical order on" : "logical order off");
         auto w = createWindow();
-        w->Config().ShowSectionInLogical = logical;
-        ASSERT_TRUE(w->WriteConfigItemToXml(w->Config()));
+        Services(*w).Config().ShowSectionInLogical = logical;
+        ASSERT_TRUE(w->WriteConfigItemToXml(Services(*w).Config()));
         w->show();
         w->OpenApplicationOrSequence(data.filePath("app"));
         ASSERT_EQ(FrmMain->ShownApplication()->Options.ShowSectionInLogical, logical);
@@ -169,7 +171,7 @@ TEST_F(ExportLogicalOrder, TheBaselineIsValidAndTheSameWithTheLogicalOrderOnOrOf
         // xmllint finds the DTD only below a path without blanks (the temporary folders are named
         // after the program otherwise).
         QTemporaryDir out(QDir::tempPath() + "/corvane-baseline-XXXXXX");
-        w->Exports()->AskFolder = [&out](const QString&) { return out.path(); };
+        Named<TExportController>(*w, "ExportController")->AskFolder = [&out](const QString&) { return out.path(); };
         QAction* baseline = nullptr;
         for (QAction* a : Named<QMenu>(*w, "pmVSTeCTD")->actions())
             if (a->objectName() == QLatin1String("mniExportCurrentView")) baseline = a;

@@ -191,7 +191,7 @@ TEST_F(FilterCommandsTest, TheModuleButtonsOfTheThreeBarsShowTheSamePictures)
     auto w = openWindow(moduleApplication());
     openedToc(*w);
     TNavigationPane& nav = w->Navigation();
-    TActivityView* activity = w->ActivityView();
+    TActivityView* activity = Named<TActivityView>(*w, "ActivityView");
     ASSERT_NE(activity, nullptr);
     // The picture of module N (1-5) in a state (0 shown, 1 hidden, 2 partly shown) on every bar.
     auto expectEverywhere = [&](int module, int state) {
@@ -318,9 +318,9 @@ TEST_F(FilterCommandsTest, PromotionalMaterialsShowOnlyTheUsPromotionalSection)
     auto w = openWindow(app);
     TVirtualStringTree* toc = openedToc(*w);
     ASSERT_TRUE(shownLeaves(toc).contains("promo"));
-    w->FilterCommands()->CategoryAction(TFilterCommands::smPromotional)->trigger();
+    Named<TFilterCommands>(*w, "FilterCommands")->CategoryAction(TFilterCommands::smPromotional)->trigger();
     EXPECT_EQ(shownLeaves(toc), QSet<QString>{"promo"});
-    w->FilterCommands()->CategoryAction(TFilterCommands::smAdministrative)->trigger();
+    Named<TFilterCommands>(*w, "FilterCommands")->CategoryAction(TFilterCommands::smAdministrative)->trigger();
     EXPECT_EQ(shownLeaves(toc), QSet<QString>{"cover"});
 }
 
@@ -600,10 +600,10 @@ TEST_F(FilterCommandsTest, TheSequencePagesModuleButtonsFilterTheSequenceTreeAnd
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu, button(*w, "BtnFiltersSetting")->menu());
     emit menu->aboutToShow();
-    w->FilterCommands()->CategoryAction(TFilterCommands::smClinical)->trigger();
+    Named<TFilterCommands>(*w, "FilterCommands")->CategoryAction(TFilterCommands::smClinical)->trigger();
     EXPECT_EQ(shownLeaves(seq), QSet<QString>{"csr"});
     EXPECT_TRUE(button(*w, "tbFilterSettingssv")->isChecked());
-    w->FilterCommands()->ShowAllAction()->trigger();
+    Named<TFilterCommands>(*w, "FilterCommands")->ShowAllAction()->trigger();
     EXPECT_EQ(shownLeaves(seq), kAll);
 }
 
@@ -704,19 +704,19 @@ TEST_F(FilterCommandsTest, ASequenceFillsOnlyOnceTheStudyPackageHasArrived)
     ASSERT_NE(sequence, nullptr);
     ASSERT_TRUE(HasLoadingChild(sequence));
     // Without a download nothing is waited for, whatever the flag says.
-    FrmMain->Catalog().DownloadSTFFinished = false;
+    Services(*FrmMain).Catalog().DownloadSTFFinished = false;
     TVirtualNode* other = seq->GetFirst()->LastChild();
     ASSERT_NE(other, sequence);
     seq->SetExpanded(other, true);
     EXPECT_FALSE(HasLoadingChild(other));
     // The package download is under way; it ends a little later.
     ++StudyPackageDownloads;
-    QTimer::singleShot(150, [] { FrmMain->Catalog().DownloadSTFFinished = true; });
+    QTimer::singleShot(150, [] { Services(*FrmMain).Catalog().DownloadSTFFinished = true; });
     QElapsedTimer clock;
     clock.start();
     seq->SetExpanded(sequence, true);
     EXPECT_GE(clock.elapsed(), 140) << "the fill waited for the download";
-    EXPECT_TRUE(FrmMain->Catalog().DownloadSTFFinished);
+    EXPECT_TRUE(Services(*FrmMain).Catalog().DownloadSTFFinished);
     --StudyPackageDownloads;
     EXPECT_FALSE(HasLoadingChild(sequence));
 }

@@ -66,7 +66,7 @@ void spin(int ms)
 
 int sequenceCount()
 {
-    return FrmMain && FrmMain->HasCatalog() && FrmMain->ShownApplication()->ApplicationInfo
+    return FrmMain && Services(*FrmMain).HasCatalog() && FrmMain->ShownApplication()->ApplicationInfo
         ? FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionCount()
         : 0;
 }
@@ -88,8 +88,8 @@ protected:
     std::unique_ptr<TFrmMain> start(const QString& argument)
     {
         auto w = startHandoff(argument);
-        if (FrmMain && FrmMain->HasCatalog()) {
-            EXPECT_TRUE(FrmMain->Catalog().DownloadSTFFinished);
+        if (FrmMain && Services(*FrmMain).HasCatalog()) {
+            EXPECT_TRUE(Services(*FrmMain).Catalog().DownloadSTFFinished);
         }
         return w;
     }
@@ -102,7 +102,7 @@ TEST_F(HandoffTest, FirstStartDownloadsLaterStartsUseTheCache)
 {
     {
         auto w = startFromServer();
-        EXPECT_TRUE(w->IsHandShakeProtocol());
+        EXPECT_TRUE(Services(*w).IsHandShakeProtocol());
         EXPECT_EQ(w->windowTitle(), "Talvera Corvane Glimmer by Brinmoor");
         EXPECT_FALSE(Named<QAction>(*w, "ApplicationList1")->isVisible());
         EXPECT_FALSE(Named<QAction>(*w, "ViewingHistory1")->isVisible());
@@ -171,10 +171,12 @@ TEST_F(HandoffTest, TheOpenCommandsAreHiddenInHandOffModeOnly)
 {
     // The tool bar shows a button through its action.
     auto openButtonShown = [](TFrmMain& w) {
-        auto* bar = qobject_cast<QToolBar*>(w.OpenButton()->parentWidget());
+        auto* bar =
+            qobject_cast<QToolBar*>(Named<QToolButton>(*Named<QToolBar>(w, "ToolBar1"), "btnOpen")->parentWidget());
         EXPECT_NE(bar, nullptr);
         for (QAction* a : bar ? bar->actions() : QList<QAction*>())
-            if (bar->widgetForAction(a) == w.OpenButton()) return a->isVisible();
+            if (bar->widgetForAction(a) == Named<QToolButton>(*Named<QToolBar>(w, "ToolBar1"), "btnOpen"))
+                return a->isVisible();
         return false;
     };
     auto visibleFileItems = [](TFrmMain& w) {
@@ -189,7 +191,7 @@ TEST_F(HandoffTest, TheOpenCommandsAreHiddenInHandOffModeOnly)
         EXPECT_TRUE(openButtonShown(*local));
     }
     auto w = startFromServer();
-    ASSERT_TRUE(w->IsHandShakeProtocol());
+    ASSERT_TRUE(Services(*w).IsHandShakeProtocol());
     const QStringList items = visibleFileItems(*w);
     for (const char* name : {"OpenO1", "MyBriefcase1"})
         EXPECT_FALSE(items.contains(name)) << name << " in " << items.join(",").toStdString();
@@ -204,7 +206,7 @@ TEST_F(HandoffTest, TheOpenCommandsAreHiddenInHandOffModeOnly)
 TEST_F(HandoffTest, MessageBoxesKeepTheirOwnTitleInHandOffMode)
 {
     auto w = startFromServer();
-    ASSERT_TRUE(w->IsHandShakeProtocol());
+    ASSERT_TRUE(Services(*w).IsHandShakeProtocol());
     EXPECT_EQ(w->windowTitle(), "Talvera Corvane Glimmer by Brinmoor");
     QDialog box;
     box.setWindowTitle(TalveraCaption());
@@ -413,7 +415,7 @@ TEST_F(HandoffTest, ASlowKeepAliveDoesNotHoldTheWindow)
     server.setMessageOptions(options);
     server.setReply("keep-alive", HandoffReply::Delay, 30000);
     auto w = startFromServer();
-    ASSERT_TRUE(w->IsHandShakeProtocol());
+    ASSERT_TRUE(Services(*w).IsHandShakeProtocol());
     EXPECT_EQ(sequenceCount(), 4);
     // Until the first keep-alive is under way (a second after the open on an idle machine; on a
     // busy one it may have gone while the open ended), and a second more while the server holds
@@ -443,7 +445,7 @@ TEST_F(HandoffTest, KeepAliveSendsTheSessionCookieAtTheTimeout)
     const QString file = home.filePath("message.rurev");
     ASSERT_TRUE(WriteFile(file, server.handoffMessage()));
     auto w = start(file);
-    ASSERT_TRUE(w->IsHandShakeProtocol());
+    ASSERT_TRUE(Services(*w).IsHandShakeProtocol());
     EXPECT_EQ(Named<TTimer>(*w, "TimerKeepAlive")->Interval(), 1000);
     server.clearRequests();
     spin(2500);
@@ -499,7 +501,7 @@ TEST_F(HandoffTest, KeepAliveFailuresAreLoggedNotShown)
 TEST_F(HandoffTest, LeafPropertiesNameTheServerDocumentAddress)
 {
     auto w = startFromServer();
-    ASSERT_TRUE(w->IsHandShakeProtocol());
+    ASSERT_TRUE(Services(*w).IsHandShakeProtocol());
     const THandshakeMsg* message = w->Handoff().Message();
     ASSERT_NE(message, nullptr);
     ASSERT_TRUE(message->FnGetDocument);
@@ -549,7 +551,7 @@ TEST_F(HandoffTest, TheFullTextSearchAsksTheServerAndListsTheDocumentsItNames)
     server.setMessageOptions(options);
     auto w = startFromServer();
     ASSERT_EQ(sequenceCount(), 4);
-    ASSERT_TRUE(FrmMain->Catalog().SupportsFullTextSearch);
+    ASSERT_TRUE(Services(*FrmMain).Catalog().SupportsFullTextSearch);
     // The server names the limits document by the path the model holds for it.
     QString limits;
     for (TSubmissionInfo* s : FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionList())
@@ -613,7 +615,7 @@ TEST_F(HandoffTest, ADocumentOfASilentServerLeavesTheWindowServedAndCancelEndsTh
     });
     int printJobShown = 0;
     TFrmPrintList::SetPresenter([&printJobShown](TFrmPrintList&) { ++printJobShown; });
-    TFrmLoading* loading = w->LoadingWindow();
+    TFrmLoading* loading = Services(*w).LoadingWindow();
     ASSERT_NE(loading, nullptr);
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {

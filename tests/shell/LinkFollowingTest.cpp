@@ -120,7 +120,7 @@ TEST_P(PdfLinkRoads, EachLinkKindTakesItsRoad)
 
     PlainFile start(a);
     auto w = window();
-    w->Config().OpenDocInWhichTab = c.option;
+    Services(*w).Config().OpenDocInWhichTab = c.option;
     w->Documents().OpenDocFile(&start.item, true);
     // The document is read on a worker.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w->Documents().IsLoading(); }, 30000));
@@ -343,7 +343,7 @@ TEST_F(LinkFollowingTest, TheViewerStartedForALinkIsClosedWhenTheWindowCloses)
     desktop.startForReal = true;
     PlainFile start(a);
     auto w = window();
-    w->Config().OpenDocInWhichTab = "2";
+    Services(*w).Config().OpenDocInWhichTab = "2";
     w->Documents().OpenDocFile(&start.item, true);
     // The document is read on a worker.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w->Documents().IsLoading(); }, 30000));
@@ -492,7 +492,7 @@ TEST_F(HandoffLinkTest, OpenInNewWindowWritesTheCallbackIntoTheHandoffFile)
     ASSERT_TRUE(WriteFile(app.filePath("CorvanePDFViewer"), "viewer"));
     auto w = startHandoff();
     ASSERT_FALSE(HasFailure());
-    ASSERT_TRUE(w->IsHandShakeProtocol());
+    ASSERT_TRUE(Services(*w).IsHandShakeProtocol());
     PItemNodeInfo leaf = nullptr;
     for (TSubmissionInfo* s : FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionList())
         for (PItemNodeInfo item : s->ItemNodeInfoList)
@@ -533,7 +533,7 @@ TEST_F(HandoffLinkTest, OpenInNewWindowWritesTheCallbackIntoTheHandoffFile)
 TEST_F(LinkFollowingTest, DesktopHandOffsWithoutAProgramSaySo)
 {
     auto w = window();
-    const QString help = HelpIndexPage(w->Config().ApplicationLang);
+    const QString help = HelpIndexPage(Services(*w).Config().ApplicationLang);
     ASSERT_TRUE(WriteFile(help, "<html><body>help</body></html>"));
     const QString noProgram = DocumentText("msg.desktop.no.program", "");
     ASSERT_TRUE(noProgram.contains("%s")) << "the text is in the language file";

@@ -14,6 +14,7 @@
 #include "parsing/ParseModule.h"
 #include "foundation/ConfigItem.h"
 #include "shell/Program.h"
+#include "review/reports/ReviewReportWindows.h"
 #include "review/session/ReviewSession.h"
 #include "common/Worker.h"
 #include "shell/UMain.h"
@@ -359,7 +360,7 @@ TEST(ProgramStart, AFolderArgumentOpensAfterHalfASecond)
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (!FrmMain) return;
-        if (openedAfter < 0 && FrmMain && FrmMain->HasCatalog()
+        if (openedAfter < 0 && FrmMain && Services(*FrmMain).HasCatalog()
             && FrmMain->ShownApplication()->BackboneInfoManager->BackboneType == btSubmission) {
             openedAfter = QDateTime::currentMSecsSinceEpoch() - FrmMain->StartTime();
             FrmMain->close();
@@ -371,7 +372,7 @@ TEST(ProgramStart, AFolderArgumentOpensAfterHalfASecond)
     options.splashMilliseconds = 0;
     options.arguments = QStringList{d.filePath("seq")};
     options.onStarted = [&](TFrmMain* main) {
-        EXPECT_FALSE(main->IsHandShakeProtocol());
+        EXPECT_FALSE(Services(*main).IsHandShakeProtocol());
         EXPECT_TRUE(Named<TTimer>(*main, "Timer2")->Enabled());
         EXPECT_EQ(Named<TTimer>(*main, "Timer2")->Interval(), 500);
         clock.start();
@@ -445,7 +446,7 @@ TEST_P(InstallLanguageAtCreation, TakesTheInstallersLanguageOnce)
         ASSERT_TRUE(WriteConfigItemToFile(configFile(user.path()), config));
     }
     auto w = window();
-    EXPECT_EQ(w->Config().ApplicationLang, QString(c.expected));
+    EXPECT_EQ(Services(*w).Config().ApplicationLang, QString(c.expected));
     if (c.savedLang) {
         TConfigItem saved;
         ASSERT_TRUE(LoadConfigItemFromFile(configFile(user.path()), saved));
@@ -561,7 +562,7 @@ TEST_F(MainWindowTest, CreatesItsNamedControlsTimersAndCompanions)
     EXPECT_EQ(Named<QAction>(*w, "AddInprogressSequence1")->text(), "&Add Sequence...");
     EXPECT_EQ(Named<QAction>(*w, "MyBriefcase1")->text(), "&Bookmarks");
     EXPECT_EQ(Named<QLabel>(*w, "rzlbTOC")->text(), "Navigation Pane");
-    EXPECT_EQ(w->OpenButton()->toolTip(), "Open Application/Sequence");
+    EXPECT_EQ(Named<QToolButton>(*Named<QToolBar>(*w, "ToolBar1"), "btnOpen")->toolTip(), "Open Application/Sequence");
 
     const std::pair<const char*, int> timers[] = {
         {"Timer2", 500},     {"TimerOpenApp", 50},       {"TimerKeepAlive", 300000},
@@ -574,20 +575,22 @@ TEST_F(MainWindowTest, CreatesItsNamedControlsTimersAndCompanions)
         EXPECT_FALSE(t->Enabled()) << name << " is off until armed";
     }
 
+    QWidget* pdfLinks = TopLevelNamed("FrmPDFLinks");
+    QWidget* statusReport = Named<TReviewReports>(*w, "ReviewReports")->StatusReport();
     for (QWidget* companion :
-         {w->PdfLinksWindow(), w->ReviewStatusReportWindow(), w->SharedFilesWindow(), w->SubmissionHistoryWindow()}) {
+         {pdfLinks, statusReport, Named<QWidget>(*w, "FrmReferrencedSF"), w->SubmissionHistoryWindow()}) {
         ASSERT_NE(companion, nullptr);
         EXPECT_FALSE(companion->isVisible());
         EXPECT_TRUE(companion->isWindow());
     }
-    EXPECT_EQ(w->PdfLinksWindow()->objectName(), "FrmPDFLinks");
-    ASSERT_NE(w->LoadingWindow(), nullptr);
-    EXPECT_FALSE(w->LoadingWindow()->isVisible());
+    EXPECT_EQ(pdfLinks->objectName(), "FrmPDFLinks");
+    ASSERT_NE(Services(*w).LoadingWindow(), nullptr);
+    EXPECT_FALSE(Services(*w).LoadingWindow()->isVisible());
     ASSERT_NE(TesselGlobalInstance, nullptr);
     EXPECT_FALSE(TesselGlobalInstance->IsLoggedIn());
-    EXPECT_TRUE(w->HasCatalog());
+    EXPECT_TRUE(Services(*w).HasCatalog());
     ASSERT_NE(w->ShownDocument(), nullptr) << "an empty application is shown before the first open";
-    EXPECT_EQ(&w->ShownDocument()->Catalog(), &w->Catalog());
+    EXPECT_EQ(&w->ShownDocument()->Catalog(), &Services(*w).Catalog());
     EXPECT_EQ(w->LifecycleMode(), lmCascade);
     EXPECT_EQ(w->TreeState().TOCViewType, vtCurrentView);
     EXPECT_TRUE(w->CrossReferenceRunEnded());
@@ -595,7 +598,7 @@ TEST_F(MainWindowTest, CreatesItsNamedControlsTimersAndCompanions)
     // Every tree of the window (the navigation pane's six and any of its companion windows) reads
     // the window's tree state, which is the navigation pane's; the configuration is part of it.
     EXPECT_EQ(&w->TreeState(), &w->Navigation().State());
-    EXPECT_EQ(&w->Config(), &w->Navigation().State().ConfigItem);
+    EXPECT_EQ(&Services(*w).Config(), &w->Navigation().State().ConfigItem);
     const QList<TVirtualStringTree*> trees = w->findChildren<TVirtualStringTree*>();
     ASSERT_GE(trees.size(), 6);
     for (TVirtualStringTree* tree : trees)
@@ -607,7 +610,7 @@ TEST_F(MainWindowTest, FirstShowingLogsArmsTimer2AndHidesTheReviewMenus)
     auto w = window();
     w->show();
     EXPECT_TRUE(anyLineEndsWith(logLines(user.path()), " - ===== Start to Loading all contents ====="));
-    EXPECT_FALSE(w->IsHandShakeProtocol());
+    EXPECT_FALSE(Services(*w).IsHandShakeProtocol());
     EXPECT_FALSE(w->TreeState().IsHandoff());
     EXPECT_FALSE(w->IsEndRequested());
     EXPECT_TRUE(Named<TTimer>(*w, "Timer2")->Enabled());
@@ -674,21 +677,21 @@ TEST_F(MainWindowTest, WindowMessagesOfTheWorkerThreads)
 TEST_F(MainWindowTest, StatusTextAndLoadingWindow)
 {
     auto w = window();
-    w->ShowStatusText("Processing data, please wait...");
+    Services(*w).ShowStatusText("Processing data, please wait...");
     EXPECT_EQ(Named<QLabel>(*w, "RzStatusPane1")->text(), "Processing data, please wait...");
-    w->ShowStatusText("");
+    Services(*w).ShowStatusText("");
     EXPECT_EQ(Named<QLabel>(*w, "RzStatusPane1")->text(), "");
 
-    w->ShowLoading();
-    EXPECT_TRUE(w->LoadingWindow()->isVisible());
+    Services(*w).ShowLoading();
+    EXPECT_TRUE(Services(*w).LoadingWindow()->isVisible());
     w->SetExportingContent(true);
-    w->SetLoadingClose();
-    EXPECT_TRUE(w->LoadingWindow()->isVisible()) << "an export keeps it open";
+    Services(*w).SetLoadingClose();
+    EXPECT_TRUE(Services(*w).LoadingWindow()->isVisible()) << "an export keeps it open";
     w->SetExportingContent(false);
-    w->SetLoadingClose();
-    EXPECT_FALSE(w->LoadingWindow()->isVisible());
-    w->SetLoadingClose();
-    EXPECT_FALSE(w->LoadingWindow()->isVisible());
+    Services(*w).SetLoadingClose();
+    EXPECT_FALSE(Services(*w).LoadingWindow()->isVisible());
+    Services(*w).SetLoadingClose();
+    EXPECT_FALSE(Services(*w).LoadingWindow()->isVisible());
 }
 
 TEST_F(MainWindowTest, NavigationPaneCollapsesAndRestores)
@@ -717,7 +720,7 @@ TEST_F(MainWindowTest, NavigationPaneCollapsesAndRestores)
     const std::pair<const char*, int> widths[] = {{"fr", 406},    {"de", 466},    {"ja", 466},
                                                   {"zh-CN", 336}, {"zh-TW", 336}, {"en", 386}};
     for (const auto& [code, width] : widths) {
-        w->Config().ApplicationLang = code;
+        Services(*w).Config().ApplicationLang = code;
         w->SetPCLeftWidth();
         EXPECT_EQ(Named<QWidget>(*w, "pnlAllLeft")->width(), width) << code;
     }
@@ -731,14 +734,14 @@ TEST_F(MainWindowTest, TopBarMovesToTheLeftEdgeInANarrowWindow)
     const int toolBar = Named<QToolBar>(*w, "ToolBar1")->width();
     Named<QWidget>(*w, "pnlAllLeft")->setFixedWidth(386);
     QCoreApplication::processEvents();
-    w->pnlAllLeftResize();
+    emit w->Navigation().geometryChanged();
     const int thin = Named<QWidget>(*w, "pnlThinLeft")->width();
     EXPECT_EQ(Named<QFrame>(*w, "PnlTopBar")->x(), thin + 386 - toolBar - 26);
     EXPECT_EQ(Named<QFrame>(*w, "PnlTopBar")->width(), Named<QStackedWidget>(*w, "pnlContent")->width());
 
     Named<QWidget>(*w, "pnlAllLeft")->setFixedWidth(toolBar / 2);
     QCoreApplication::processEvents();
-    w->pnlAllLeftResize();
+    emit w->Navigation().geometryChanged();
     EXPECT_EQ(Named<QFrame>(*w, "PnlTopBar")->x(), 0);
     EXPECT_EQ(Named<QFrame>(*w, "PnlTopBar")->width(),
               thin + toolBar / 2 + Named<QStackedWidget>(*w, "pnlContent")->width() - toolBar);
@@ -772,7 +775,7 @@ TEST_F(MainWindowTest, OpeningFoldersKeepsTheReopenListAndMenu)
     }
     QStringList expected;
     for (int i = 10; i >= 2; --i) expected << folders[i - 1] + "/";
-    EXPECT_EQ(w->Config().ReopenList, expected);
+    EXPECT_EQ(Services(*w).Config().ReopenList, expected);
     TConfigItem saved;
     ASSERT_TRUE(LoadConfigItemFromFile(configFile(user.path()), saved));
     EXPECT_EQ(saved.ReopenList, expected);
@@ -790,18 +793,18 @@ TEST_F(MainWindowTest, OpeningFoldersKeepsTheReopenListAndMenu)
     auto* third = Named<QMenu>(*w, "File1")->findChild<QAction*>("ReopenItem3");
     ASSERT_NE(third, nullptr);
     third->trigger();
-    EXPECT_EQ(w->Config().ReopenList.first(), expected[2]);
-    EXPECT_EQ(w->Config().ReopenList.size(), 9);
+    EXPECT_EQ(Services(*w).Config().ReopenList.first(), expected[2]);
+    EXPECT_EQ(Services(*w).Config().ReopenList.size(), 9);
     EXPECT_TRUE(questions.isEmpty());
 
     // A folder that is gone: a warning, and the list keeps the entry.
     QDir(expected[4]).removeRecursively();
-    const QStringList before = w->Config().ReopenList;
+    const QStringList before = Services(*w).Config().ReopenList;
     Named<QMenu>(*w, "File1")->findChild<QAction*>("ReopenItem5")->trigger();
     ASSERT_EQ(questions.size(), 1);
     EXPECT_EQ(questions[0].kind, mtWarning);
     EXPECT_TRUE(questions[0].text.contains(before[4])) << questions[0].text.toStdString();
-    EXPECT_EQ(w->Config().ReopenList, before);
+    EXPECT_EQ(Services(*w).Config().ReopenList, before);
 }
 
 TEST_F(MainWindowTest, TheOpenCommandAsksForAFolderStartingAtTheLastOne)
@@ -809,7 +812,7 @@ TEST_F(MainWindowTest, TheOpenCommandAsksForAFolderStartingAtTheLastOne)
     auto w = window();
     const QString last = folder("last");
     const QString chosen = folder("chosen", {"index.xml"});
-    w->Config().LastOpenedPath = last;
+    Services(*w).Config().LastOpenedPath = last;
     QString startedAt;
     QString caption;
     SetFolderDialogPresenter([&](const QString& c, QString& f) {
@@ -825,9 +828,9 @@ TEST_F(MainWindowTest, TheOpenCommandAsksForAFolderStartingAtTheLastOne)
     EXPECT_EQ(FrmMain->ShownApplication()->BackboneInfoManager->BackbonePath, chosen);
 
     SetFolderDialogPresenter([&](const QString&, QString&) { return false; });
-    const QStringList before = w->Config().ReopenList;
+    const QStringList before = Services(*w).Config().ReopenList;
     Named<QAction>(*w, "OpenO1")->trigger();
-    EXPECT_EQ(w->Config().ReopenList, before) << "cancelled: nothing opens";
+    EXPECT_EQ(Services(*w).Config().ReopenList, before) << "cancelled: nothing opens";
 }
 
 namespace {
@@ -854,7 +857,7 @@ TEST_P(OpenKind, DecidesTheBackboneType)
     const TBackboneInfoManager& m = *FrmMain->ShownApplication()->BackboneInfoManager;
     EXPECT_EQ(m.BackboneType, c.type);
     EXPECT_EQ(m.BackbonePath, path);
-    EXPECT_EQ(w->Config().LastOpenedPath, path);
+    EXPECT_EQ(Services(*w).Config().LastOpenedPath, path);
     auto tabVisible = [&](QWidget* page) {
         return Named<QTabWidget>(*w, "pcLeft")->isTabVisible(Named<QTabWidget>(*w, "pcLeft")->indexOf(page));
     };
@@ -869,7 +872,7 @@ TEST_P(OpenKind, DecidesTheBackboneType)
     // sequence names the folder that holds it.)
     EXPECT_EQ(!FrmMain->ShownApplication()->ApplicationInfo->PhysicalFolderName.isEmpty(), c.readAttempted);
     EXPECT_EQ(!warningWindows.isEmpty(), c.readAttempted);
-    EXPECT_FALSE(w->LoadingWindow()->isVisible());
+    EXPECT_FALSE(Services(*w).LoadingWindow()->isVisible());
     EXPECT_FALSE(w->IsBuildingToc());
     const bool eCTD = c.type == btApplication || c.type == btSubmission;
     EXPECT_EQ(Named<QMenu>(*w, "Report1")->menuAction()->isVisible(), eCTD);
@@ -919,7 +922,7 @@ TEST_F(MainWindowTest, OpeningAFolderWithoutSequencesShowsItAsNeeS)
         EXPECT_EQ(FrmMain->ShownApplication()->BackboneInfoManager->BackbonePath, chosen);
         EXPECT_EQ(pcLeft->currentWidget(), Named<QWidget>(*w, "tsNeesCV"));
         EXPECT_FALSE(pcLeft->isTabVisible(pcLeft->indexOf(Named<QWidget>(*w, "tsTOC"))));
-        EXPECT_EQ(w->Config().ReopenList.value(0), chosen + "/") << "the folder is remembered";
+        EXPECT_EQ(Services(*w).Config().ReopenList.value(0), chosen + "/") << "the folder is remembered";
     }
 }
 
@@ -1007,7 +1010,7 @@ TEST_P(CloseTabsQuestion, AnswersDecide)
     EXPECT_EQ(Tabs(*w)->count(), c.tabsLeft);
     EXPECT_EQ(w->Documents().Entries().size(), c.tabsLeft);
     EXPECT_EQ(page1.isNull(), c.tabsLeft == 0) << "closing a tab frees its document";
-    EXPECT_EQ(w->Config().ReopenList.first(), (c.opened ? second : first) + "/");
+    EXPECT_EQ(Services(*w).Config().ReopenList.first(), (c.opened ? second : first) + "/");
     EXPECT_EQ(FrmMain->ShownApplication()->BackboneInfoManager->BackboneType, c.opened ? btSubmission : btApplication);
     if (c.tabsLeft == 0) {
         EXPECT_EQ(Named<QStackedWidget>(*w, "pnlContent")->currentWidget(), Named<QTextBrowser>(*w, "WebBrowserMain"));
@@ -1078,13 +1081,14 @@ TEST_F(MainWindowTest, CollectedWarningsShowNumberedAfterTheOpenWhileConfigured)
               (QStringList{"[1]", "Sequence 0002 has no index.xml.", "", "[2]",
                            "Sequence 0005: the regional file cannot be read."}));
     EXPECT_TRUE(w.OpenWarnings().isEmpty()) << "emptied after showing";
-    EXPECT_FALSE(w.LoadingWindow()->isVisible()) << "no tree builder runs yet, so the open closes the loading window";
+    EXPECT_FALSE(Services(w).LoadingWindow()->isVisible())
+        << "no tree builder runs yet, so the open closes the loading window";
 
     // Unchecking the box and OK store the switch; the next open shows nothing but still empties the list.
     uncheckBox = true;
     w.OpenApplicationOrSequence(app);
     EXPECT_EQ(shownCount, 2);
-    EXPECT_FALSE(w.Config().ShowWarningInfo);
+    EXPECT_FALSE(Services(w).Config().ShowWarningInfo);
     TConfigItem saved;
     ASSERT_TRUE(LoadConfigItemFromFile(configFile(user.path()), saved));
     EXPECT_FALSE(saved.ShowWarningInfo);
@@ -1165,7 +1169,7 @@ TEST_F(MainWindowTest, ClosingWhileAWorkerRunsWaitsForItAndServesItsHandOvers)
     std::atomic<bool> sawStop{false};
     std::atomic<int> handOvers{0};
     std::atomic<int> reads{0};
-    TDmParse* catalog = &w->Catalog();
+    TDmParse* catalog = &Services(*w).Catalog();
     const std::shared_ptr<TOpenedApplication> model = FrmMain->ShownDocument();
     TWorker worker;
     QList<bool> ends;
@@ -1176,18 +1180,19 @@ TEST_F(MainWindowTest, ClosingWhileAWorkerRunsWaitsForItAndServesItsHandOvers)
             const QString path = model->BackboneInfoManager->BackbonePath;
             reads += path.size() >= 0 ? 1 : 0;
             QMetaObject::invokeMethod(
-                FrmMain, [&] { FrmMain->ShowStatusText(QString::number(handOvers)); }, Qt::BlockingQueuedConnection);
+                FrmMain, [&] { Services(*FrmMain).ShowStatusText(QString::number(handOvers)); },
+                Qt::BlockingQueuedConnection);
             ++handOvers;
             QThread::msleep(1);
         }
         sawStop = true;
         // One more hand-over after the stop request: the main thread must still serve it.
         QMetaObject::invokeMethod(
-            FrmMain, [&] { FrmMain->ShowStatusText("stopped"); }, Qt::BlockingQueuedConnection);
+            FrmMain, [&] { Services(*FrmMain).ShowStatusText("stopped"); }, Qt::BlockingQueuedConnection);
         ++reads;
         (void)catalog->UserSettings->LanguageFileName.size();
     }));
-    w->RegisterWorker(&worker);
+    Services(*w).RegisterWorker(&worker);
     // The first hand-over served shows the worker runs (however slowly the build runs it).
     EXPECT_TRUE(testsupport::SpinUntil([&] { return handOvers.load() > 0; }, 30000));
     EXPECT_EQ(w->RunningWorkerThreadCount(), 1);
@@ -1270,7 +1275,7 @@ TEST_F(MainWindowTest, EveryEnabledCommandDoesSomething)
     EXPECT_TRUE(Named<QToolButton>(*w, "tbnPrintJob")->isEnabled());
     EXPECT_TRUE(Named<QToolButton>(*w, "tbnBookmarks")->isEnabled());
     EXPECT_TRUE(Named<QToolButton>(*w, "tbnSearch")->isEnabled());
-    EXPECT_TRUE(w->OpenButton()->isEnabled());
+    EXPECT_TRUE(Named<QToolButton>(*Named<QToolBar>(*w, "ToolBar1"), "btnOpen")->isEnabled());
 }
 
 // Every menu and popup of the window, each prepared as its showing prepares it: an enabled
@@ -1322,7 +1327,7 @@ TEST_F(MainWindowTest, OpeningTheBundledSampleReadsItsSequences)
     auto w = window();
     w->show();
     w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
-    ASSERT_TRUE(w->HasCatalog());
+    ASSERT_TRUE(Services(*w).HasCatalog());
     EXPECT_EQ(FrmMain->ShownApplication()->BackboneInfoManager->BackboneType, btApplication);
     ASSERT_EQ(FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionCount(), 4);
     EXPECT_EQ(FrmMain->ShownApplication()->ApplicationInfo->Region, "us");
@@ -1343,7 +1348,7 @@ TEST_F(MainWindowTest, OpeningTheBundledSampleReadsItsSequences)
     ASSERT_GT(current->ChildCount(), 1);
     EXPECT_NE(current->FirstChild()->Data.NodeType, ntTempLoading);
     EXPECT_EQ(w->TreeState().AppDisplayInfo, toc->model()->index(0, 0).data().toString());
-    EXPECT_FALSE(w->LoadingWindow()->isVisible());
+    EXPECT_FALSE(Services(*w).LoadingWindow()->isVisible());
 
     // Enter on a leaf asks once for its document; on a section it does nothing.
     TVirtualNode* leaf = nullptr;
@@ -1756,7 +1761,7 @@ TEST_F(MainWindowTest, TheModePanelNamesTheLifecycleModeAfterAnOpen)
 TEST_F(MainWindowTest, ThePaneTakesTheWidthOfTheLanguageWhenTheWindowShows)
 {
     auto w = window();
-    w->Config().ApplicationLang = "fr";
+    Services(*w).Config().ApplicationLang = "fr";
     w->show();
     EXPECT_EQ(Named<QWidget>(*w, "pnlAllLeft")->width(), 406);
 }
@@ -1792,7 +1797,7 @@ TEST_F(MainWindowTest, TheWindowKeepsItsLayoutBetweenRunsFittedToTheScreen)
     {
         auto w = window();
         w->show();
-        EXPECT_FALSE(QFileInfo::exists(TFrmMain::WindowLayoutFileName()));
+        EXPECT_FALSE(QFileInfo::exists(WindowLayoutFileName()));
         w->resize(QSize(screen.width() - 20, screen.height() - 20).expandedTo(w->minimumSizeHint()));
         w->move(screen.topLeft() + QPoint(3, 4));
         firstSize = w->size();
@@ -1800,7 +1805,7 @@ TEST_F(MainWindowTest, TheWindowKeepsItsLayoutBetweenRunsFittedToTheScreen)
         dragNavigationSplitter(*w, -40);
         EXPECT_EQ(Named<QWidget>(*w, "pnlAllLeft")->width(), before - 40);
         w->close();
-        EXPECT_TRUE(QFileInfo::exists(TFrmMain::WindowLayoutFileName()));
+        EXPECT_TRUE(QFileInfo::exists(WindowLayoutFileName()));
     }
     {
         // The next run: the same size and pane width.
@@ -1838,13 +1843,13 @@ TEST_F(MainWindowTest, FirstRunWindowFitsTheScreen)
     w->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
     QApplication::processEvents();
-    EXPECT_FALSE(QFileInfo::exists(TFrmMain::WindowLayoutFileName()));
+    EXPECT_FALSE(QFileInfo::exists(WindowLayoutFileName()));
     const QSize need = w->minimumSizeHint().expandedTo(w->minimumSize());
     // No control forces the window beyond a screen of 1024 x 700 (four fifths of it, the
     // first-run share, is left to the window).
     EXPECT_LE(need.width(), 1024 * 4 / 5) << need.width();
     EXPECT_LE(need.height(), 700 * 4 / 5) << need.height();
-    const QRect first = TFrmMain::FirstRunGeometry(area);
+    const QRect first = FirstRunGeometry(area);
     EXPECT_TRUE(area.contains(first));
     EXPECT_EQ(w->size(), first.size().expandedTo(need));
     if (need.width() <= area.width() && need.height() <= area.height()) {

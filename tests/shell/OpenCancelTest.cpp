@@ -158,7 +158,7 @@ TEST_P(CancelledOpen, StopsItsWorkAndTheNextOpenReadsEverything)
     const CancelCase& c = GetParam();
     auto w = window();
     w->show();
-    TFrmLoading* loading = w->LoadingWindow();
+    TFrmLoading* loading = Services(*w).LoadingWindow();
     TVirtualStringTree* toc = Named<TVirtualStringTree>(*w, "VSTeCTDTOC");
     ASSERT_NE(toc, nullptr);
 
@@ -308,7 +308,7 @@ TEST_F(CancelledOpen, ASecondOpenWhileReadingEndsWithTheSecondApplicationShownWh
 {
     auto w = window();
     w->show();
-    TFrmLoading* loading = w->LoadingWindow();
+    TFrmLoading* loading = Services(*w).LoadingWindow();
     TVirtualStringTree* toc = Named<TVirtualStringTree>(*w, "VSTeCTDTOC");
     ASSERT_NE(toc, nullptr);
     const int cancelLinesBefore = cancelLines(logLines(user.path()));

@@ -109,12 +109,12 @@ protected:
         auto* xx = new TLanguageType;
         xx->LanguageName = "xx";
         xx->LanguageDisplay = "Language XX";
-        FrmMain->Catalog().UserSettings->LanguagesList.append(xx);
-        if (FrmMain->Catalog().UserSettings->LanguagesList.size() == 1) {
+        Services(*FrmMain).Catalog().UserSettings->LanguagesList.append(xx);
+        if (Services(*FrmMain).Catalog().UserSettings->LanguagesList.size() == 1) {
             auto* en = new TLanguageType;
             en->LanguageName = "en";
             en->LanguageDisplay = "English";
-            FrmMain->Catalog().UserSettings->LanguagesList.prepend(en);
+            Services(*FrmMain).Catalog().UserSettings->LanguagesList.prepend(en);
         }
     }
 };
@@ -137,7 +137,7 @@ TEST_F(OptionsTest, EverySettingRoundTripsThroughTheConfigurationFile)
     TConfigItem before;
     {
         auto w = window();
-        before = w->Config();
+        before = Services(*w).Config();
         const int seqColor = OtherColor(before.ColorSequence);
         const int dateColor = OtherColor(seqColor);
         const int typeColor = OtherColor(dateColor);
@@ -162,7 +162,7 @@ TEST_F(OptionsTest, EverySettingRoundTripsThroughTheConfigurationFile)
             EXPECT_EQ(d.result(), QDialog::Accepted);
         });
         EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
-        const TConfigItem& c = w->Config();
+        const TConfigItem& c = Services(*w).Config();
         EXPECT_EQ(c.ShowSequence, !before.ShowSequence);
         EXPECT_EQ(c.ColorSequence, seqColor);
         EXPECT_EQ(c.OrderOfLeafType, oltLeafTitle);
@@ -197,7 +197,7 @@ TEST_F(OptionsTest, EverySettingRoundTripsThroughTheConfigurationFile)
         EXPECT_TRUE(d.rbDescending->isChecked());
         EXPECT_TRUE(d.rbInDefaultPDFReader->isChecked());
         EXPECT_EQ(d.EdtHome->text(), startPage);
-        EXPECT_EQ(d.colorSequence->currentData().toInt(), w->Config().ColorSequence);
+        EXPECT_EQ(d.colorSequence->currentData().toInt(), Services(*w).Config().ColorSequence);
         d.btnCancel->click();
     });
 }
@@ -206,10 +206,10 @@ TEST_F(OptionsTest, EverySettingRoundTripsThroughTheConfigurationFile)
 TEST_F(OptionsTest, CancelChangesNothing)
 {
     auto w = window();
-    w->Config().Homepage = startPage;
-    ASSERT_TRUE(w->WriteConfigItemToXml(w->Config()));
+    Services(*w).Config().Homepage = startPage;
+    ASSERT_TRUE(w->WriteConfigItemToXml(Services(*w).Config()));
     const QByteArray file = ReadFile(configFile());
-    const TConfigItem before = w->Config();
+    const TConfigItem before = Services(*w).Config();
     RunOptions(*w, [&](TFrmConfig& d) {
         d.CBShowSequence->setChecked(!before.ShowSequence);
         d.cbShowEmptySections->setChecked(!before.ShowEmptySections);
@@ -220,7 +220,7 @@ TEST_F(OptionsTest, CancelChangesNothing)
         EXPECT_EQ(d.result(), QDialog::Rejected);
     });
     EXPECT_EQ(ReadFile(configFile()), file);
-    const TConfigItem& c = w->Config();
+    const TConfigItem& c = Services(*w).Config();
     EXPECT_EQ(c.ShowSequence, before.ShowSequence);
     EXPECT_EQ(c.ShowEmptySections, before.ShowEmptySections);
     EXPECT_EQ(c.OrderOfLeafType, before.OrderOfLeafType);
@@ -233,7 +233,7 @@ TEST_F(OptionsTest, CancelChangesNothing)
 TEST_F(OptionsTest, StartPageIsCheckedBeforeAnythingIsStored)
 {
     auto w = window();
-    const TConfigItem before = w->Config();
+    const TConfigItem before = Services(*w).Config();
     QStringList checked;
     // The page itself is shown in the content area's web view; here it is only recorded (this
     // program runs without the web engine and reaches nothing beyond this computer).
@@ -265,8 +265,8 @@ TEST_F(OptionsTest, StartPageIsCheckedBeforeAnythingIsStored)
     EXPECT_EQ(checked, (QStringList{"http://www.example.org", "http://www.example.org"}));
     ASSERT_EQ(messages.size(), 2);
     EXPECT_EQ(messages[0], LangText("msg.home.page.not.exists"));
-    EXPECT_EQ(w->Config().Homepage, "http://www.example.org");
-    EXPECT_EQ(w->Config().ShowSequence, !before.ShowSequence);
+    EXPECT_EQ(Services(*w).Config().Homepage, "http://www.example.org");
+    EXPECT_EQ(Services(*w).Config().ShowSequence, !before.ShowSequence);
     EXPECT_EQ(homePages, QList<QUrl>{QUrl("http://www.example.org")});
 }
 
@@ -275,7 +275,7 @@ TEST_F(OptionsTest, StartPageIsCheckedBeforeAnythingIsStored)
 TEST_F(OptionsTest, UnwritableConfigurationKeepsTheOldSettings)
 {
     auto w = window();
-    const TConfigItem before = w->Config();
+    const TConfigItem before = Services(*w).Config();
     QFile::remove(configFile());
     ASSERT_TRUE(QDir().mkpath(configFile())); // a folder where the file would go
     RunOptions(*w, [&](TFrmConfig& d) {
@@ -287,7 +287,7 @@ TEST_F(OptionsTest, UnwritableConfigurationKeepsTheOldSettings)
     });
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages[0], LangText("msg.config.not.saved"));
-    EXPECT_EQ(w->Config().ShowSequence, before.ShowSequence);
+    EXPECT_EQ(Services(*w).Config().ShowSequence, before.ShowSequence);
     EXPECT_TRUE(QFileInfo(configFile()).isDir());
 }
 
@@ -313,7 +313,7 @@ TEST_F(OptionsTest, LanguageChangeRetranslatesOpenWindows)
     });
     EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
     EXPECT_EQ(DmLang->ApplicationLanguage, "xx");
-    EXPECT_EQ(w->Config().ApplicationLang, "xx");
+    EXPECT_EQ(Services(*w).Config().ApplicationLang, "xx");
     EXPECT_EQ(Named<QAction>(*w, "Options1")->text(), "XX Options");
     EXPECT_EQ(Named<QMenu>(*w, "View1")->title(), "XX View");
     EXPECT_EQ(history->btnOpen->text(), "XX Open All");
@@ -343,7 +343,7 @@ TEST_F(OptionsTest, EuApplicationTurnsTheSubmissionDateOff)
     auto w = window();
     w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/eu-sequence/0000");
     ASSERT_EQ(FrmMain->ShownApplication()->ApplicationInfo->Region, "eu");
-    ASSERT_TRUE(w->Config().ShowSubmissionDate);
+    ASSERT_TRUE(Services(*w).Config().ShowSubmissionDate);
     RunOptions(*w, [&](TFrmConfig& d) {
         EXPECT_FALSE(d.CBShowSubmissionDate->isChecked());
         EXPECT_FALSE(d.CBShowSubmissionDate->isEnabled());
@@ -351,7 +351,7 @@ TEST_F(OptionsTest, EuApplicationTurnsTheSubmissionDateOff)
         d.EdtHome->setText(startPage);
         d.btnOK->click();
     });
-    EXPECT_FALSE(w->Config().ShowSubmissionDate);
+    EXPECT_FALSE(Services(*w).Config().ShowSubmissionDate);
 }
 
 // Help > About names the edition and build; Online Help opens the local help, Updates the
@@ -414,12 +414,12 @@ TEST_F(OptionsTest, TheTreesFollowAtOnce)
 
     w->Documents().OpenDocFile(&leaf->Data, true);
     ASSERT_EQ(w->Documents().Count(), 1);
-    const bool logical = w->Config().ShowSectionInLogical;
+    const bool logical = Services(*w).Config().ShowSectionInLogical;
     RunOptions(*w, [&](TFrmConfig& d) {
         d.cbSectionLogicalOrder->setChecked(!logical);
         d.btnOK->click();
     });
-    EXPECT_EQ(w->Config().ShowSectionInLogical, !logical);
+    EXPECT_EQ(Services(*w).Config().ShowSectionInLogical, !logical);
     EXPECT_EQ(w->Documents().Count(), 0);
     ASSERT_EQ(toc->TopLevelCount(), 1);
     EXPECT_EQ(toc->GetFirst()->Data.NodeType, ntApplication);
@@ -483,8 +483,8 @@ TEST_F(OptionsTest, LogicalOrderTakesEffectInEveryViewOnOk)
     QTemporaryDir folder;
     ASSERT_TRUE(WriteRepeatedSubstanceApplication(folder.path()));
     auto w = window();
-    w->Config().ShowSectionInLogical = false;
-    ASSERT_TRUE(w->WriteConfigItemToXml(w->Config()));
+    Services(*w).Config().ShowSectionInLogical = false;
+    ASSERT_TRUE(w->WriteConfigItemToXml(Services(*w).Config()));
     w->OpenApplicationOrSequence(folder.path());
     TNavigationPane& nav = w->Navigation();
     TVirtualStringTree* toc = nav.TocTree();
@@ -503,11 +503,11 @@ TEST_F(OptionsTest, LogicalOrderTakesEffectInEveryViewOnOk)
     ASSERT_NE(first, nullptr);
     seq->SetFocusedNode(first);
     emit Named<QMenu>(*w, "pmVSTeCTD")->aboutToShow();
-    ASSERT_TRUE(w->ActivityViewAction()->isVisible());
-    w->ActivityViewAction()->trigger();
-    ASSERT_EQ(w->ActivityView()->GroupCount(), 1);
+    ASSERT_TRUE(Named<QAction>(*w, "ActivityView1")->isVisible());
+    Named<QAction>(*w, "ActivityView1")->trigger();
+    ASSERT_EQ(Named<TActivityView>(*w, "ActivityView")->GroupCount(), 1);
     ASSERT_EQ(CountSubstanceSections(seq), 2);
-    ASSERT_EQ(CountSubstanceSections(w->ActivityView()->GroupTree(0)), 2);
+    ASSERT_EQ(CountSubstanceSections(Named<TActivityView>(*w, "ActivityView")->GroupTree(0)), 2);
 
     // "View This Section Only" on in the table of contents.
     nav.ShowPage(TNavigationPane::pgTOC);
@@ -530,15 +530,15 @@ TEST_F(OptionsTest, LogicalOrderTakesEffectInEveryViewOnOk)
             d.cbSectionLogicalOrder->setChecked(logical);
             d.btnOK->click();
         });
-        ASSERT_EQ(w->Config().ShowSectionInLogical, logical);
+        ASSERT_EQ(Services(*w).Config().ShowSectionInLogical, logical);
         EXPECT_FALSE(w->TreeState().IsSectionOnly(true));
         EXPECT_TRUE(w->TreeState().HiddenBySectionOnly().IsEmpty());
         EXPECT_TRUE(nav.IsPageShown(TNavigationPane::pgTOC));
         const int expected = logical ? 1 : 2;
         EXPECT_EQ(CountSubstanceSections(toc), expected);
         EXPECT_EQ(CountSubstanceSections(seq), expected);
-        ASSERT_EQ(w->ActivityView()->GroupCount(), 1);
-        EXPECT_EQ(CountSubstanceSections(w->ActivityView()->GroupTree(0)), expected);
+        ASSERT_EQ(Named<TActivityView>(*w, "ActivityView")->GroupCount(), 1);
+        EXPECT_EQ(CountSubstanceSections(Named<TActivityView>(*w, "ActivityView")->GroupTree(0)), expected);
     }
 }
 
@@ -601,8 +601,8 @@ TEST_F(OptionsTest, AChangedSectionOrderReadsEachJapaneseSequenceAgainOnce)
     const auto written = ectdgen::WriteApplication(RepeatedSubstanceJapaneseApplication(), folder.path(), options);
     ASSERT_TRUE(written.ok) << written.error.toStdString();
     auto w = window();
-    w->Config().ShowSectionInLogical = false;
-    ASSERT_TRUE(w->WriteConfigItemToXml(w->Config()));
+    Services(*w).Config().ShowSectionInLogical = false;
+    ASSERT_TRUE(w->WriteConfigItemToXml(Services(*w).Config()));
     w->OpenApplicationOrSequence(folder.path());
     TNavigationPane& nav = w->Navigation();
     nav.ShowPage(TNavigationPane::pgSequences);
@@ -617,18 +617,18 @@ TEST_F(OptionsTest, AChangedSectionOrderReadsEachJapaneseSequenceAgainOnce)
             d.cbSectionLogicalOrder->setChecked(logical);
             d.btnOK->click();
         });
-        ASSERT_EQ(w->Config().ShowSectionInLogical, logical);
+        ASSERT_EQ(Services(*w).Config().ShowSectionInLogical, logical);
         nav.ShowPage(TNavigationPane::pgSequences);
     };
     setLogical(true);
-    EXPECT_TRUE(w->Catalog().NeedRebuildToc);
+    EXPECT_TRUE(Services(*w).Catalog().NeedRebuildToc);
     const QList<const TSectionInfo*> merged = SubstanceSectionsOf(seq, "0000");
     ASSERT_EQ(merged.size(), 1) << "read again in the logical order";
     EXPECT_FALSE(asRead.contains(merged.first()));
 
     // The dialog shown again and cancelled: the flag is cleared, the order stays.
     RunOptions(*w, [&](TFrmConfig& d) { d.btnCancel->click(); });
-    EXPECT_FALSE(w->Catalog().NeedRebuildToc);
+    EXPECT_FALSE(Services(*w).Catalog().NeedRebuildToc);
     EXPECT_EQ(SubstanceSectionsOf(seq, "0001").size(), 1) << "a sequence first expanded now";
 
     // Back in the order the open read: the open's own records; logical again: the records read

@@ -331,7 +331,7 @@ TEST_F(PrintJobTest, BookmarkingThousandsOfDocumentsWritesTheFileOnceAndTellsDup
     EXPECT_TRUE(waited) << "the command waited for its worker, the window served";
     const int rows = Named<QTreeWidget>(*w, "lvOfflineList")->topLevelItemCount();
     EXPECT_GT(rows, 1000);
-    const QString file = w->DocumentInformation()->OfflineInfoFileName();
+    const QString file = Named<TDocumentInfo>(*w, "DocumentInfo")->OfflineInfoFileName();
     EXPECT_EQ(int(LoadOfflineNodeInfos(file).size()), rows) << "the pane and the file stay in step";
     EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
 
@@ -360,7 +360,7 @@ protected:
 TEST_F(PrintJobHandoffTest, TheJobOfAHandOffWindowHasNoSizeOrPageColumns)
 {
     auto w = startHandoff();
-    ASSERT_TRUE(w->IsHandShakeProtocol());
+    ASSERT_TRUE(Services(*w).IsHandShakeProtocol());
     AddCurrentViewToPrintJob(*w);
     int runs = 0;
     int rows = 0;

@@ -147,7 +147,7 @@ public:
     static bool runReport(TFrmMain& w, const char* name, const std::function<void(Window&)>& look)
     {
         bool shown = false;
-        w.Reports()->ShowModal = [&](QDialog& window) {
+        Named<TReportsController>(w, "ReportsController")->ShowModal = [&](QDialog& window) {
             auto* report = qobject_cast<Window*>(&window);
             if (!report) return;
             shown = true;
@@ -289,7 +289,10 @@ void ActivitiesOnB(ReplacedApplication& t, TFrmMain& w)
         }));
 }
 
-TFrmReferrencedSF* CrossReferences(TFrmMain& w) { return qobject_cast<TFrmReferrencedSF*>(w.SharedFilesWindow()); }
+TFrmReferrencedSF* CrossReferences(TFrmMain& w)
+{
+    return qobject_cast<TFrmReferrencedSF*>(Named<QWidget>(w, "FrmReferrencedSF"));
+}
 
 void CrossReferencesOnA(ReplacedApplication&, TFrmMain& w)
 {
@@ -386,7 +389,7 @@ void BookmarksOnB(ReplacedApplication& t, TFrmMain& w)
     EXPECT_TRUE(t.inB(list->topLevelItem(0)->text(4))) << list->topLevelItem(0)->text(4).toStdString();
     // The bookmark opens B's document in a tab.
     list->setCurrentItem(list->topLevelItem(0));
-    w.TreeCommands()->Bookmarks()->lvOfflineListDblClick();
+    Named<TTreeCommands>(w, "TreeCommands")->Bookmarks()->lvOfflineListDblClick();
     ASSERT_EQ(w.Documents().Count(), 1);
     const TLeafInfo* opened = GetLeafInfoOfNode(w.Documents().Entries().value(0));
     ASSERT_NE(opened, nullptr);
@@ -511,7 +514,7 @@ TEST_F(ReplacedWhileShown, TabsLeftOpenOnANeeSFolderKeepItUntilTheyClose)
     // The application's hub replaces the NeeS folder while its tab is open: the tab still shows
     // its document, of the folder it keeps, until the open closes it.
     bool keptWhileReplaced = false;
-    const QMetaObject::Connection replaced = QObject::connect(&w->Hub(), &TDocumentHub::replaced, [&] {
+    const QMetaObject::Connection replaced = QObject::connect(&Services(*w).Hub(), &TDocumentHub::replaced, [&] {
         keptWhileReplaced = !a.expired() && w->Documents().Count() == 1
             && w->Documents().GetTabHint(0).contains(QStringLiteral("overview.pdf"));
     });
@@ -549,7 +552,7 @@ TEST_F(ReviewPaneReplaced, TheNotesWindowForgetsTheItemOfTheReplacedApplication)
     TVirtualNode* leaf = ReplacedApplication::focus(*w, anyLeaf);
     ASSERT_NE(leaf, nullptr);
     Named<QAction>(*w, "NotesAndTasks1")->trigger();
-    auto* pane = qobject_cast<TFrmFlowNotesTasks*>(w->NotesAndTasksWindow());
+    auto* pane = qobject_cast<TFrmFlowNotesTasks*>(Named<QWidget>(*w, "FrmFlowNotesTasks"));
     ASSERT_NE(pane, nullptr);
     ASSERT_EQ(pane->ItemNodeInfo, &leaf->Data);
     ASSERT_TRUE(SpinUntil([pane] { return !pane->IsLoading(); }, 10000));

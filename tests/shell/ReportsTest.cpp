@@ -172,7 +172,7 @@ protected:
     template <class Window> bool runCommand(QAction* command, const std::function<void(Window&)>& look)
     {
         bool shown = false;
-        w->Reports()->ShowModal = [&](QDialog& window) {
+        Named<TReportsController>(*w, "ReportsController")->ShowModal = [&](QDialog& window) {
             auto* report = qobject_cast<Window*>(&window);
             if (!report) return;
             shown = true;
@@ -286,7 +286,7 @@ TEST_F(ReportsTest, TrackingTableRefusesAnotherRegion)
 {
     open(ectdgen::SmallApplication("us", "3.3"));
     bool shown = false;
-    w->Reports()->ShowModal = [&](QDialog&) { shown = true; };
+    Named<TReportsController>(*w, "ReportsController")->ShowModal = [&](QDialog&) { shown = true; };
     Named<QAction>(*w, "TrackingTable1")->setVisible(true);
     Named<QAction>(*w, "TrackingTable1")->trigger();
     EXPECT_FALSE(shown);
@@ -663,7 +663,8 @@ TEST_F(ReportsTest, RegulatoryActivitiesGroupRelatedSequencesAndOpenTheActivity)
 {
     open(EuApplication("2.0"));
     TSubmissionInfo* opened = nullptr;
-    QObject::connect(w->Reports(), &TReportsController::activityViewRequested, [&](TSubmissionInfo* s) { opened = s; });
+    QObject::connect(Named<TReportsController>(*w, "ReportsController"), &TReportsController::activityViewRequested,
+                     [&](TSubmissionInfo* s) { opened = s; });
     ASSERT_TRUE(
         runCommand<TFrmReguActivityList>(Named<QAction>(*w, "RegulatoryActivities1"), [&](TFrmReguActivityList& f) {
             const TReportList& list = f.lvReguActList->List();

@@ -156,7 +156,7 @@ TEST_F(ReviewCommandsTest, NotesOfTheFocusedTreeItemAreWrittenUnderItsKey)
     ASSERT_TRUE(Named<QAction>(*w, "NotesAndTasks1")->isVisible());
     Named<QAction>(*w, "NotesAndTasks1")->trigger();
 
-    auto* pane = qobject_cast<TFrmFlowNotesTasks*>(w->NotesAndTasksWindow());
+    auto* pane = qobject_cast<TFrmFlowNotesTasks*>(Named<QWidget>(*w, "FrmFlowNotesTasks"));
     ASSERT_NE(pane, nullptr);
     EXPECT_TRUE(pane->isVisible());
     EXPECT_EQ(pane->ShowNoteOrTask, swNoteWithoutDoc);
@@ -171,7 +171,7 @@ TEST_F(ReviewCommandsTest, NotesOfTheFocusedTreeItemAreWrittenUnderItsKey)
     EXPECT_EQ(note.author, "reviewer");
     EXPECT_EQ(note.annotatedObject.objectType, "Leaf");
     EXPECT_EQ(note.annotatedObject.leafId, leaf->Data.LeafInfo->ID);
-    EXPECT_EQ(note.annotatedObject.ectdNum, FrmMain->Catalog().HandoffInfo->TesselECTDNum);
+    EXPECT_EQ(note.annotatedObject.ectdNum, Services(*FrmMain).Catalog().HandoffInfo->TesselECTDNum);
     EXPECT_EQ(note.annotatedObject.eCTDPath, "/apps/123456");
     EXPECT_EQ(note.annotatedObject.ectdSeqNum, leaf->Data.LeafInfo->SubmInfo->SequenceNumber);
     EXPECT_FALSE(note.annotatedObject.relativePath.isEmpty());
@@ -212,7 +212,7 @@ TEST_F(ReviewCommandsTest, ANotesReadKeepsTheWindowServingAndTheLastChosenItemWi
     for (TVirtualNode* n = TVirtualStringTree::GetNext(first); n && !second; n = TVirtualStringTree::GetNext(n))
         if (n->Data.NodeType == ntLeaf && n->Data.LeafInfo) second = n;
     ASSERT_NE(second, nullptr);
-    auto* pane = qobject_cast<TFrmFlowNotesTasks*>(w->NotesAndTasksWindow());
+    auto* pane = qobject_cast<TFrmFlowNotesTasks*>(Named<QWidget>(*w, "FrmFlowNotesTasks"));
     ASSERT_NE(pane, nullptr);
     auto openNotes = [&](TVirtualNode* node) {
         toc->SetFocusedNode(node);
@@ -270,7 +270,7 @@ TEST_F(ReviewCommandsTest, TheTreePopupOpensTheNotesAndTasksOfTheFocusedItem)
     ASSERT_NE(leaf, nullptr);
     toc->SetFocusedNode(leaf);
     emit Named<QMenu>(*w, "pmVSTeCTD")->aboutToShow();
-    auto* pane = qobject_cast<TFrmFlowNotesTasks*>(w->NotesAndTasksWindow());
+    auto* pane = qobject_cast<TFrmFlowNotesTasks*>(Named<QWidget>(*w, "FrmFlowNotesTasks"));
     ASSERT_NE(pane, nullptr);
     for (const char* name : {"miNotes", "miTasks"}) {
         SCOPED_TRACE(name);
@@ -303,7 +303,7 @@ TEST_F(ReviewCommandsTest, TheTabMenuOpensTheNotesAndSetsTheReviewStatusOfTheDoc
     ASSERT_TRUE(status->isEnabled());
     status->trigger();
     // The status goes to the server on a worker.
-    ASSERT_TRUE(SpinUntil([&] { return !w->ReviewCommands()->IsCallRunning(); }, 10000));
+    ASSERT_TRUE(SpinUntil([&] { return !Named<TReviewCommands>(*w, "ReviewCommands")->IsCallRunning(); }, 10000));
     ASSERT_EQ(review.reviewStatuses().size(), 1);
     EXPECT_EQ(review.reviewStatuses()[0].status, "Need Attention");
     EXPECT_EQ(review.reviewStatuses()[0].annotatedObject.leafId, leaf->Data.LeafInfo->ID);
@@ -312,7 +312,7 @@ TEST_F(ReviewCommandsTest, TheTabMenuOpensTheNotesAndSetsTheReviewStatusOfTheDoc
     ASSERT_NE(notes, nullptr);
     ASSERT_TRUE(notes->isEnabled());
     notes->trigger();
-    auto* pane = qobject_cast<TFrmFlowNotesTasks*>(w->NotesAndTasksWindow());
+    auto* pane = qobject_cast<TFrmFlowNotesTasks*>(Named<QWidget>(*w, "FrmFlowNotesTasks"));
     ASSERT_NE(pane, nullptr);
     EXPECT_TRUE(pane->isVisible());
     EXPECT_EQ(pane->ItemNodeInfo, w->Documents().Entries()[0]);
@@ -362,7 +362,7 @@ TEST_F(ReviewCommandsTest, ReviewStatusDialogAppliesTheStatusToEverythingBelowAS
     for (const Case& c : {Case{false, "Need Attention"}, Case{true, "Q.C. Pass"}}) {
         SCOPED_TRACE(c.status);
         TReviewContext context;
-        context.Catalog = &w->Catalog();
+        context.Catalog = &Services(*w).Catalog();
         context.Document = [&w] { return w->ShownDocument(); };
         context.Service = &TesselGlobalInstance->TesselInteface;
         context.User = [] { return static_cast<const TUser*>(TesselGlobalInstance->GlobalUser); };
@@ -419,8 +419,9 @@ TEST_F(ReviewCommandsTest, AddingASectionToMyDocumentListAddsEachOfItsDocumentsO
 
     toc->SetFocusedNode(section);
     QList<int> answers;
-    QObject::connect(w->ReviewCommands(), &TReviewCommands::documentListAdded, [&answers](int n) { answers << n; });
-    ASSERT_TRUE(w->ReviewCommands()->miAddToMyDocumentListClick(toc));
+    QObject::connect(Named<TReviewCommands>(*w, "ReviewCommands"), &TReviewCommands::documentListAdded,
+                     [&answers](int n) { answers << n; });
+    ASSERT_TRUE(Named<TReviewCommands>(*w, "ReviewCommands")->miAddToMyDocumentListClick(toc));
     ASSERT_TRUE(SpinUntil([&] { return !answers.isEmpty(); }, 10000));
     const int added = answers.takeFirst();
     EXPECT_EQ(added, review.myReviewStatuses().size());
@@ -433,7 +434,7 @@ TEST_F(ReviewCommandsTest, AddingASectionToMyDocumentListAddsEachOfItsDocumentsO
     }
     for (const QString& id : ids) EXPECT_TRUE(listed.contains(id)) << id.toStdString();
     // A second time adds nothing.
-    ASSERT_TRUE(w->ReviewCommands()->miAddToMyDocumentListClick(toc));
+    ASSERT_TRUE(Named<TReviewCommands>(*w, "ReviewCommands")->miAddToMyDocumentListClick(toc));
     ASSERT_TRUE(SpinUntil([&] { return !answers.isEmpty(); }, 10000));
     EXPECT_EQ(answers.takeFirst(), 0);
     EXPECT_EQ(review.myReviewStatuses().size(), added);
@@ -511,14 +512,18 @@ TEST_F(ReviewCommandsTest, TheToolStripMarksTheDocumentAndWritesNotesAndTasksOfI
         // Until the answer has landed on the record (on a busy machine the call may not have
         // started when the click returns).
         EXPECT_TRUE(SpinUntil(
-            [&] { return record->Texts().ReviewStatus == m.status && !w->ReviewCommands()->IsCallRunning(); }, 30000));
+            [&] {
+                return record->Texts().ReviewStatus == m.status
+                    && !Named<TReviewCommands>(*w, "ReviewCommands")->IsCallRunning();
+            },
+            30000));
         ASSERT_EQ(review.reviewStatuses().size(), 1);
         EXPECT_EQ(review.reviewStatuses()[0].status, m.status);
         EXPECT_EQ(review.reviewStatuses()[0].annotatedObject.leafId, leaf->Data.LeafInfo->ID);
         EXPECT_EQ(record->Texts().ReviewStatus, m.status);
     }
 
-    auto* pane = qobject_cast<TFrmFlowNotesTasks*>(w->NotesAndTasksWindow());
+    auto* pane = qobject_cast<TFrmFlowNotesTasks*>(Named<QWidget>(*w, "FrmFlowNotesTasks"));
     ASSERT_NE(pane, nullptr);
     button("tbtnViewTasks")->click();
     EXPECT_TRUE(pane->isVisible());
@@ -602,7 +607,7 @@ TEST_F(ReviewCommandsTest, TheToolStripOfAReaderChangesNothingEvenWhenReached)
     ASSERT_TRUE(SpinUntil([&] { return w->Documents().Count() == 1; }, 20000));
     auto* strip = w->findChild<QFrame*>("tbarFlowingTool");
     ASSERT_NE(strip, nullptr);
-    auto* pane = qobject_cast<TFrmFlowNotesTasks*>(w->NotesAndTasksWindow());
+    auto* pane = qobject_cast<TFrmFlowNotesTasks*>(Named<QWidget>(*w, "FrmFlowNotesTasks"));
     ASSERT_NE(pane, nullptr);
     int dialogs = 0;
     pane->TaskDialogPresenter = [&](TFrmEditTask& dlg) {
@@ -666,7 +671,7 @@ TEST_F(ReviewCommandsTest, TheStatusReportListsTheSequenceTreeItemsWithTheStatus
     ASSERT_TRUE(Named<QAction>(*w, "miReviewStatusReport")->isEnabled());
     Named<QAction>(*w, "miReviewStatusReport")->trigger();
     EXPECT_TRUE(w->Navigation().IsPageShown(TNavigationPane::pgSequences));
-    auto* report = qobject_cast<TFrmReviewReport*>(w->ReviewStatusReportWindow());
+    auto* report = qobject_cast<TFrmReviewReport*>(Named<TReviewReports>(*w, "ReviewReports")->StatusReport());
     ASSERT_NE(report, nullptr);
     ASSERT_TRUE(report->isVisible());
     EXPECT_FALSE(report->isModal());
@@ -676,7 +681,7 @@ TEST_F(ReviewCommandsTest, TheStatusReportListsTheSequenceTreeItemsWithTheStatus
     ASSERT_GT(rows.RowCount(), 1);
     const TReviewStatusReportItem* document = nullptr;
     for (const TReportRow& r : rows.Rows) {
-        EXPECT_EQ(r.Value(1), FrmMain->Catalog().HandoffInfo->TesselECTDNum);
+        EXPECT_EQ(r.Value(1), Services(*FrmMain).Catalog().HandoffInfo->TesselECTDNum);
         EXPECT_EQ(r.Value(6), "Not Reviewed");
         if (!document && r.Value(0) == "Leaf") document = static_cast<const TReviewStatusReportItem*>(r.Data);
     }
@@ -730,7 +735,7 @@ TEST_F(ReviewCommandsTest, MyDocumentListRoundTripFromTheTreeThroughTheCollabora
     ASSERT_NE(add, nullptr);
     ASSERT_TRUE(add->isEnabled());
     add->trigger();
-    ASSERT_TRUE(SpinUntil([&] { return !w->ReviewCommands()->IsCallRunning(); }, 10000));
+    ASSERT_TRUE(SpinUntil([&] { return !Named<TReviewCommands>(*w, "ReviewCommands")->IsCallRunning(); }, 10000));
     const int listed = review.myReviewStatuses().size();
     ASSERT_GT(listed, 0);
 
@@ -740,7 +745,7 @@ TEST_F(ReviewCommandsTest, MyDocumentListRoundTripFromTheTreeThroughTheCollabora
     int shown = 0;
     bool loadingAtShow = false;
     QStringList titles, statuses;
-    w->ReviewReportWindows()->BeforeShowDocumentList = [&](TFrmDocumentList& f) {
+    Named<TReviewReports>(*w, "ReviewReports")->BeforeShowDocumentList = [&](TFrmDocumentList& f) {
         ++shown;
         f.StatusDialogPresenter = [](TFrmEditReviewStatusSimple& dlg) {
             dlg.CBReviewStatus->setCurrentText("Q.C. Pass");
@@ -811,7 +816,7 @@ TEST_F(ReviewCommandsTest, TheTreePopupsStatusSubmenuSetsTheChosenStatus)
         if (a->text() == "Need Attention") attention = a;
     ASSERT_NE(attention, nullptr);
     attention->trigger();
-    ASSERT_TRUE(SpinUntil([&] { return !w->ReviewCommands()->IsCallRunning(); }, 10000));
+    ASSERT_TRUE(SpinUntil([&] { return !Named<TReviewCommands>(*w, "ReviewCommands")->IsCallRunning(); }, 10000));
     ASSERT_EQ(review.reviewStatuses().size(), 1);
     EXPECT_EQ(review.reviewStatuses()[0].status, "Need Attention");
     EXPECT_EQ(review.reviewStatuses()[0].annotatedObject.leafId, leaf->Data.LeafInfo->ID);
@@ -820,7 +825,7 @@ TEST_F(ReviewCommandsTest, TheTreePopupsStatusSubmenuSetsTheChosenStatus)
     auto* approved = Named<QMenu>(*w, "pmVSTeCTD")->findChild<QAction*>("mniRegulatoryApproved1");
     ASSERT_NE(approved, nullptr);
     approved->trigger();
-    ASSERT_TRUE(SpinUntil([&] { return !w->ReviewCommands()->IsCallRunning(); }, 10000));
+    ASSERT_TRUE(SpinUntil([&] { return !Named<TReviewCommands>(*w, "ReviewCommands")->IsCallRunning(); }, 10000));
     ASSERT_EQ(review.reviewStatuses().size(), 1);
     EXPECT_EQ(review.reviewStatuses()[0].status, "Approved");
     EXPECT_EQ(review.reviewStatuses()[0].annotatedObject.leafId, leaf->Data.LeafInfo->ID);
@@ -841,7 +846,7 @@ TVirtualStringTree* reviewCmdFullSequenceTree(TFrmMain& w)
         if (pending.empty()) break;
         for (TVirtualNode* n : pending) sv->SetExpanded(n, true);
     }
-    w.ReviewIndicationJobs()->WaitForAll(5000);
+    Named<TReviewIndicationJobs>(w, "ReviewJobs")->WaitForAll(5000);
     return sv;
 }
 
@@ -908,7 +913,7 @@ TEST_F(ReviewCommandsTest, NotesOfStudyItemsAreShownAndStoredUnderTheirOwnKeys)
 {
     auto w = start("reviewer");
     TVirtualStringTree* sv = reviewCmdFullSequenceTree(*w);
-    auto* pane = qobject_cast<TFrmFlowNotesTasks*>(w->NotesAndTasksWindow());
+    auto* pane = qobject_cast<TFrmFlowNotesTasks*>(Named<QWidget>(*w, "FrmFlowNotesTasks"));
     ASSERT_NE(pane, nullptr);
     const struct {
         TNodeType kind;
@@ -987,7 +992,7 @@ TEST_F(ReviewCommandsTest, ANoteOnAStudyInTheCategoryTreeIsTheStudysNoteInTheOut
             inCategory = n;
     ASSERT_NE(inCategory, nullptr);
 
-    auto* pane = qobject_cast<TFrmFlowNotesTasks*>(w->NotesAndTasksWindow());
+    auto* pane = qobject_cast<TFrmFlowNotesTasks*>(Named<QWidget>(*w, "FrmFlowNotesTasks"));
     ASSERT_NE(pane, nullptr);
     pane->close();
     // The study pages offer notes on documents; a study's notes are reached from the main menu.
@@ -1030,7 +1035,7 @@ TEST_F(ReviewCommandsTest, AStatusForAStudyFileAndEverythingBelowReachesItsCateg
     ASSERT_GT(sections, 0);
     ASSERT_GT(documents, 0);
     TReviewContext context;
-    context.Catalog = &w->Catalog();
+    context.Catalog = &Services(*w).Catalog();
     context.Document = [&w] { return w->ShownDocument(); };
     context.Service = &TesselGlobalInstance->TesselInteface;
     context.User = [] { return static_cast<const TUser*>(TesselGlobalInstance->GlobalUser); };
@@ -1072,13 +1077,13 @@ TEST_F(ReviewCommandsTest, TheActivityViewsStatusSubmenusSetTheStatusOfItsFocuse
     ASSERT_NE(seq, nullptr);
     sequences->SetFocusedNode(seq);
     emit Named<QMenu>(*w, "pmVSTeCTD")->aboutToShow();
-    ASSERT_TRUE(w->ActivityViewAction()->isVisible());
-    w->ActivityViewAction()->trigger();
+    ASSERT_TRUE(Named<QAction>(*w, "ActivityView1")->isVisible());
+    Named<QAction>(*w, "ActivityView1")->trigger();
     ASSERT_TRUE(nav.IsPageShown(TNavigationPane::pgActivities));
-    TActivityView* activities = w->ActivityView();
+    TActivityView* activities = Named<TActivityView>(*w, "ActivityView");
     TVirtualStringTree* tree = activities->GetAVTreeInOpened();
     ASSERT_NE(tree, nullptr);
-    ASSERT_TRUE(w->ReviewIndicationJobs()->WaitForAll(5000));
+    ASSERT_TRUE(Named<TReviewIndicationJobs>(*w, "ReviewJobs")->WaitForAll(5000));
     TVirtualNode* leaf = nullptr;
     tree->Walk(nullptr, [&](TVirtualNode* n) {
         if (!leaf && n->Data.NodeType == ntLeaf && n->Data.LeafInfo && n->Data.LeafInfo->operation == "new") leaf = n;
@@ -1101,13 +1106,13 @@ TEST_F(ReviewCommandsTest, TheActivityViewsStatusSubmenusSetTheStatusOfItsFocuse
     ASSERT_NE(attention, nullptr);
     ASSERT_TRUE(attention->isEnabled());
     attention->trigger();
-    ASSERT_TRUE(SpinUntil([&] { return !w->ReviewCommands()->IsCallRunning(); }, 10000));
+    ASSERT_TRUE(SpinUntil([&] { return !Named<TReviewCommands>(*w, "ReviewCommands")->IsCallRunning(); }, 10000));
     ASSERT_EQ(review.reviewStatuses().size(), 1);
     EXPECT_EQ(review.reviewStatuses()[0].status, "Need Attention");
     EXPECT_EQ(review.reviewStatuses()[0].annotatedObject.leafId, leaf->Data.LeafInfo->ID);
     EXPECT_EQ(leaf->Data.Texts().ReviewStatus, "Need Attention");
     // The activity tree's indications are asked again and agree.
-    ASSERT_TRUE(w->ReviewIndicationJobs()->WaitForAll(5000));
+    ASSERT_TRUE(Named<TReviewIndicationJobs>(*w, "ReviewJobs")->WaitForAll(5000));
     EXPECT_EQ(leaf->Data.Texts().ReviewStatus, "Need Attention");
     bool listed = false;
     const TReviewStatusItemList& items = TesselGlobalInstance->ReviewStatusItemsRAV;
@@ -1123,7 +1128,7 @@ TEST_F(ReviewCommandsTest, TheActivityViewsStatusSubmenusSetTheStatusOfItsFocuse
     ASSERT_NE(approved, nullptr);
     ASSERT_TRUE(approved->isEnabled());
     approved->trigger();
-    ASSERT_TRUE(SpinUntil([&] { return !w->ReviewCommands()->IsCallRunning(); }, 10000));
+    ASSERT_TRUE(SpinUntil([&] { return !Named<TReviewCommands>(*w, "ReviewCommands")->IsCallRunning(); }, 10000));
     ASSERT_EQ(review.reviewStatuses().size(), 1);
     EXPECT_EQ(review.reviewStatuses()[0].status, "Approved");
     EXPECT_TRUE(leaf->Data.HasRegulatoryApproved);
@@ -1156,7 +1161,7 @@ TEST_F(ReviewCommandsTest, ASectionNameWithMarkupCharactersRoundTripsThroughMyDo
     ASSERT_NE(add, nullptr);
     ASSERT_TRUE(add->isVisible());
     add->trigger();
-    ASSERT_TRUE(SpinUntil([&] { return !w->ReviewCommands()->IsCallRunning(); }, 10000));
+    ASSERT_TRUE(SpinUntil([&] { return !Named<TReviewCommands>(*w, "ReviewCommands")->IsCallRunning(); }, 10000));
     bool stored = false;
     for (const TMyReviewStatus& m : review.myReviewStatuses())
         stored = stored || m.reviewStatus.annotatedObject.EqualTo(&key);
@@ -1171,7 +1176,7 @@ TEST_F(ReviewCommandsTest, ASectionNameWithMarkupCharactersRoundTripsThroughMyDo
 
     // The list window shows the name as it is and sets the status under the same key.
     QStringList shownNames;
-    w->ReviewReportWindows()->BeforeShowDocumentList = [&](TFrmDocumentList& f) {
+    Named<TReviewReports>(*w, "ReviewReports")->BeforeShowDocumentList = [&](TFrmDocumentList& f) {
         f.StatusDialogPresenter = [](TFrmEditReviewStatusSimple& dlg) {
             dlg.CBReviewStatus->setCurrentText("Q.C. Pass");
             dlg.BtnOK->click();
@@ -1202,17 +1207,17 @@ TEST_F(ReviewCommandsTest, ATreeFlagGoesWithTheLastNoteOfItsDocument)
         return int(kind == mtConfirmation ? mrYes : mrOk);
     });
     auto w = start("reviewer");
-    ASSERT_TRUE(w->ReviewIndicationJobs()->WaitForAll(5000));
+    ASSERT_TRUE(Named<TReviewIndicationJobs>(*w, "ReviewJobs")->WaitForAll(5000));
     TVirtualStringTree* toc = w->Navigation().TocTree();
     TVirtualNode* leaf = firstLeaf(toc);
     ASSERT_NE(leaf, nullptr);
-    ASSERT_TRUE(w->ReviewIndicationJobs()->WaitForAll(5000));
+    ASSERT_TRUE(Named<TReviewIndicationJobs>(*w, "ReviewJobs")->WaitForAll(5000));
     EXPECT_FALSE(leaf->Data.HasNotes);
     EXPECT_FALSE(TesselGlobalInstance->NoteTimeStamp.isEmpty()) << "the first reply's stamp is kept";
 
     toc->SetFocusedNode(leaf);
     Named<QAction>(*w, "NotesAndTasks1")->trigger();
-    auto* pane = qobject_cast<TFrmFlowNotesTasks*>(w->NotesAndTasksWindow());
+    auto* pane = qobject_cast<TFrmFlowNotesTasks*>(Named<QWidget>(*w, "FrmFlowNotesTasks"));
     ASSERT_NE(pane, nullptr);
     pane->tbtnNew->click();
     pane->MMNote->setPlainText("Flag me");
@@ -1220,7 +1225,7 @@ TEST_F(ReviewCommandsTest, ATreeFlagGoesWithTheLastNoteOfItsDocument)
     pane->btnSaveComment->click();
     ASSERT_TRUE(SpinUntil([&] { return !pane->IsSaving(); }, 10000));
     ASSERT_EQ(review.notes().size(), 1);
-    ASSERT_TRUE(w->ReviewIndicationJobs()->WaitForAll(5000));
+    ASSERT_TRUE(Named<TReviewIndicationJobs>(*w, "ReviewJobs")->WaitForAll(5000));
     EXPECT_TRUE(leaf->Data.HasNotes);
     EXPECT_EQ(leaf->Data.Texts().MyOpenNoteCount, "1");
     // The refresh sent the stamp of the reply before.
@@ -1248,7 +1253,7 @@ TEST_F(ReviewCommandsTest, ATreeFlagGoesWithTheLastNoteOfItsDocument)
     pane->tbtnDelete->click();
     ASSERT_TRUE(SpinUntil([&] { return !pane->IsCallRunning(); }, 10000));
     ASSERT_TRUE(review.notes().isEmpty()) << boxes.join("|").toStdString();
-    ASSERT_TRUE(w->ReviewIndicationJobs()->WaitForAll(5000));
+    ASSERT_TRUE(Named<TReviewIndicationJobs>(*w, "ReviewJobs")->WaitForAll(5000));
     EXPECT_FALSE(leaf->Data.HasNotes);
     EXPECT_EQ(leaf->Data.Texts().MyOpenNoteCount, "0");
 
@@ -1277,8 +1282,8 @@ TEST_F(ReviewCommandsTest, TheServersStatusWordsReachTheWindowAtLogIn)
     words.noteClose = QStringLiteral("Done");
     review.setConstants(words);
     auto w = start("reviewer");
-    ASSERT_NE(FrmMain->Catalog().TesselConst, nullptr);
-    EXPECT_EQ(FrmMain->Catalog().TesselConst->ReviewRtatusNeedAttention, words.reviewStatusNeedAttention);
-    EXPECT_EQ(FrmMain->Catalog().TesselConst->NoteCloseValue, "Done");
-    EXPECT_EQ(FrmMain->Catalog().TesselConst->ReviewRtatusQCPass, "Q.C. Pass");
+    ASSERT_NE(Services(*FrmMain).Catalog().TesselConst, nullptr);
+    EXPECT_EQ(Services(*FrmMain).Catalog().TesselConst->ReviewRtatusNeedAttention, words.reviewStatusNeedAttention);
+    EXPECT_EQ(Services(*FrmMain).Catalog().TesselConst->NoteCloseValue, "Done");
+    EXPECT_EQ(Services(*FrmMain).Catalog().TesselConst->ReviewRtatusQCPass, "Q.C. Pass");
 }

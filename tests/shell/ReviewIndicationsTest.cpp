@@ -730,7 +730,8 @@ TEST_F(ReviewThreadsTest, AReviewStatusChosenForTheFocusedItemGoesToTheServerAnd
     // The accelerator's "&" is not sent.
     w->SetReviewStatusMenuClick("&Need Attention");
     // The status goes to the server on a worker.
-    ASSERT_TRUE(testsupport::SpinUntil([&] { return !w->ReviewCommands()->IsCallRunning(); }, 10000));
+    ASSERT_TRUE(
+        testsupport::SpinUntil([&] { return !Named<TReviewCommands>(*w, "ReviewCommands")->IsCallRunning(); }, 10000));
     ASSERT_EQ(review.reviewStatuses().size(), 1);
     EXPECT_EQ(review.reviewStatuses()[0].status, "Need Attention");
     EXPECT_TRUE(review.reviewStatuses()[0].annotatedObject.EqualTo(&key));
@@ -738,7 +739,8 @@ TEST_F(ReviewThreadsTest, AReviewStatusChosenForTheFocusedItemGoesToTheServerAnd
     EXPECT_FALSE(leafInSv->Data.HasRegulatoryApproved);
 
     w->SetReviewStatusMenuClick("Approved");
-    ASSERT_TRUE(testsupport::SpinUntil([&] { return !w->ReviewCommands()->IsCallRunning(); }, 10000));
+    ASSERT_TRUE(
+        testsupport::SpinUntil([&] { return !Named<TReviewCommands>(*w, "ReviewCommands")->IsCallRunning(); }, 10000));
     ASSERT_EQ(review.reviewStatuses().size(), 1) << "the item's one status is changed";
     EXPECT_EQ(review.reviewStatuses()[0].status, "Approved");
     EXPECT_TRUE(leafInSv->Data.HasRegulatoryApproved);
@@ -748,7 +750,7 @@ TEST_F(ReviewThreadsTest, AReviewStatusChosenForTheFocusedItemGoesToTheServerAnd
     // A page without a review tree: nothing is sent.
     w->Navigation().ShowPage(TNavigationPane::pgActivities);
     w->SetReviewStatusMenuClick("Q.C. Pass");
-    EXPECT_FALSE(w->ReviewCommands()->IsCallRunning());
+    EXPECT_FALSE(Named<TReviewCommands>(*w, "ReviewCommands")->IsCallRunning());
     EXPECT_EQ(review.reviewStatuses()[0].status, "Approved");
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
 }
@@ -767,7 +769,8 @@ TEST_F(ReviewTreesTest, SequenceTreeLeavesShowTheirRelativePathInTheSequenceColo
     const TNodePaint paint = display.GetPaint(sv, node, false, false);
     bool coloured = false;
     for (const TTextPart& p : paint.Parts)
-        coloured = coloured || (p.Text == suffix && p.Color == ColorFromStoredColor(w->Config().ColorSequence));
+        coloured =
+            coloured || (p.Text == suffix && p.Color == ColorFromStoredColor(Services(*w).Config().ColorSequence));
     EXPECT_TRUE(coloured);
     // The table of contents shows its own suffix, not the path.
     EXPECT_FALSE(display.GetText(toc, leafNode(toc, "cover")).contains(suffix));

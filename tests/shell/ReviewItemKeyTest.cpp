@@ -183,9 +183,11 @@ protected:
                 // The sequence's activity, from the tree menu.
                 sv->SetFocusedNode(firstSequence);
                 emit Named<QMenu>(w, "pmVSTeCTD")->aboutToShow();
-                w.ActivityViewAction()->trigger();
-                EXPECT_NE(w.ActivityView(), nullptr);
-                if (w.ActivityView()) collect(QStringLiteral("activity"), w.ActivityView()->GetAVTreeInOpened(), nodes);
+                Named<QAction>(w, "ActivityView1")->trigger();
+                EXPECT_NE(Named<TActivityView>(w, "ActivityView"), nullptr);
+                if (Named<TActivityView>(w, "ActivityView"))
+                    collect(QStringLiteral("activity"), Named<TActivityView>(w, "ActivityView")->GetAVTreeInOpened(),
+                            nodes);
             }
         }
         if (nav.IsPageVisible(TNavigationPane::pgStudies)) {

@@ -377,7 +377,7 @@ namespace {
 
 int sequenceCount()
 {
-    return FrmMain && FrmMain->HasCatalog() && FrmMain->ShownApplication()->ApplicationInfo
+    return FrmMain && Services(*FrmMain).HasCatalog() && FrmMain->ShownApplication()->ApplicationInfo
         ? FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionCount()
         : 0;
 }
@@ -437,7 +437,7 @@ TEST_F(ReviewHandoffTest, TheUserLogsInAfterTheOpenAndTheRightsDecideTheCollabor
             EXPECT_EQ(TesselGlobalInstance->GlobalUser->userName, QString::fromLatin1(c.user));
         }
         EXPECT_EQ(Named<QMenu>(*w, "Collaboration1")->menuAction()->isVisible(), c.menu);
-        EXPECT_EQ(FrmMain->Catalog().HandoffInfo->TesselWebServiceURL.isEmpty(), !c.loggedIn);
+        EXPECT_EQ(Services(*FrmMain).Catalog().HandoffInfo->TesselWebServiceURL.isEmpty(), !c.loggedIn);
         bool asked = false;
         for (const auto& r : review.requests()) asked = asked || r.servletCommand == "login";
         EXPECT_TRUE(asked);
@@ -460,7 +460,7 @@ TEST_F(ReviewHandoffTest, ADeadReviewServerGivesTheMessageOnceAndTheViewerGoesOn
     EXPECT_EQ(sequenceCount(), 4);
     EXPECT_FALSE(TesselGlobalInstance->IsLoggedIn());
     EXPECT_FALSE(Named<QMenu>(*w, "Collaboration1")->menuAction()->isVisible());
-    EXPECT_TRUE(FrmMain->Catalog().HandoffInfo->TesselWebServiceURL.isEmpty());
+    EXPECT_TRUE(Services(*FrmMain).Catalog().HandoffInfo->TesselWebServiceURL.isEmpty());
 }
 
 // The log-in follows the package step on every road: also when the message names no package
@@ -487,7 +487,7 @@ TEST_F(ReviewHandoffTest, TheUserLogsInAlsoWhenNoPackageIsOpened)
         review.clearRequests();
         boxes.clear();
         auto w = openWindow("reviewer");
-        ASSERT_TRUE(w->IsHandShakeProtocol());
+        ASSERT_TRUE(Services(*w).IsHandShakeProtocol());
         EXPECT_TRUE(w->TreeState().IsHandoff()) << "the trees hear of the mode from the window";
         EXPECT_EQ(server.requestsTo("get-toc").size(), c.withoutVersion ? 0 : 1);
         EXPECT_EQ(sequenceCount(), 0) << "nothing opened";
@@ -595,7 +595,7 @@ TEST_F(ReviewHandoffTest, APackageArrivingWhileAFolderIsReadStartsTheSessionForT
     QTimer poll;
     poll.setInterval(1);
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        TFrmLoading* loading = p->LoadingWindow();
+        TFrmLoading* loading = Services(*p).LoadingWindow();
         if (!packageStepStarted && loading && loading->isVisible() && loading->Progress->isVisible()
             && loading->Progress->value() >= 2) {
             packageStepStarted = true;

@@ -4,6 +4,7 @@
 #include "shell/Program.h"
 #include "shell/Startup.h"
 #include "shell/UMain.h"
+#include "shell/WindowLookup.h"
 #include "trees/NavigationPane.h"
 #include "parsing/ParseModule.h"
 #include "documents/uPrintList.h"
@@ -126,7 +127,7 @@ TEST_F(ProgramRunTest, StartsWithTitleHiddenCompanionsAndNoConfigWritten)
                                EXPECT_EQ(main->windowTitle(), "Talvera Corvane Desktop Edition by Brinmoor");
                                EXPECT_TRUE(main->isVisible());
                                EXPECT_EQ(main->objectName(), "FrmMain");
-                               EXPECT_TRUE(main->HasCatalog()) << "the main window creates the parser object";
+                               EXPECT_TRUE(Services(*main).HasCatalog()) << "the main window creates the parser object";
                                ASSERT_NE(frmSearch, nullptr);
                                EXPECT_EQ(frmSearch->myVSTeCTD, main->Navigation().TocTree());
                                EXPECT_EQ(frmSearch->myVSTSequence, main->Navigation().SequenceTree());

@@ -136,11 +136,11 @@ protected:
         ASSERT_TRUE(written.ok) << written.error.toStdString();
         if (edit) edit(folder);
         w = startWindow();
-        w->StudyPageCommands()->ShowModal = [this](QDialog& window) {
+        Named<TStudyCommands>(*w, "StudyCommands")->ShowModal = [this](QDialog& window) {
             if (auto* errors = qobject_cast<TFrmSTFFileNameList*>(&window))
                 errorWindows << errors->mmSTFError->toPlainText();
         };
-        w->Reports()->ShowModal = [this](QDialog& window) {
+        Named<TReportsController>(*w, "ReportsController")->ShowModal = [this](QDialog& window) {
             if (auto* list = qobject_cast<TFrmStudyList*>(&window)) {
                 QStringList ids;
                 for (const auto& item : list->StudyList) ids << item->StudyID;
@@ -190,11 +190,14 @@ protected:
     {
         TVirtualStringTree* tree = onOutline ? outline() : category();
         tree->SetFocusedNode(node);
-        emit(onOutline ? w->StudyPageCommands()->PMSTF : w->StudyPageCommands()->PMCategoryView)->aboutToShow();
+        emit(onOutline ? Named<TStudyCommands>(*w, "StudyCommands")->PMSTF
+                       : Named<TStudyCommands>(*w, "StudyCommands")->PMCategoryView)
+            ->aboutToShow();
     }
     QAction* item(bool onOutline, TStudyPopupItem i) const
     {
-        return onOutline ? w->StudyPageCommands()->OutlineItem(i) : w->StudyPageCommands()->CategoryItem(i);
+        return onOutline ? Named<TStudyCommands>(*w, "StudyCommands")->OutlineItem(i)
+                         : Named<TStudyCommands>(*w, "StudyCommands")->CategoryItem(i);
     }
     // "name" for a shown and enabled item, "name-" for a shown but disabled one, of the items asked.
     QStringList shown(bool onOutline, std::initializer_list<std::pair<TStudyPopupItem, const char*>> items) const
@@ -313,7 +316,7 @@ TEST_F(StudyCommandsTest, ThePopupsOfBothStudyTreesFollowTheFocusedNode)
 
     // Without a focused node nothing is offered.
     outline()->SetFocusedNode(nullptr);
-    emit w->StudyPageCommands()->PMSTF->aboutToShow();
+    emit Named<TStudyCommands>(*w, "StudyCommands")->PMSTF->aboutToShow();
     EXPECT_TRUE(shown(true, kAll).isEmpty()) << shown(true, kAll).join(' ').toStdString();
 }
 
@@ -496,13 +499,15 @@ TEST_F(StudyCommandsTest, CrossReferencesAmongTheOutlinesDocuments)
     TVirtualNode* bodyB = document(outline(), "ex-2", "Body B");
     ASSERT_TRUE(synopsis && bodyC && bodyB);
     QStringList informed;
-    w->StudyPageCommands()->ShowInformation = [&](const QString&, const QString& text) { informed << text; };
-    TFrmReferrencedSF* frm = w->CrossReferences()->Window();
+    Named<TStudyCommands>(*w, "StudyCommands")->ShowInformation = [&](const QString&, const QString& text) {
+        informed << text;
+    };
+    TFrmReferrencedSF* frm = Named<TCrossReferenceController>(*w, "CrossReferenceController")->Window();
     ASSERT_NE(frm, nullptr);
 
     // The two documents naming one file find each other, each once.
     outline()->SetFocusedNode(synopsis);
-    w->StudyPageCommands()->ViewCrossreferences1Click();
+    Named<TStudyCommands>(*w, "StudyCommands")->ViewCrossreferences1Click();
     EXPECT_TRUE(informed.isEmpty());
     ASSERT_EQ(frm->ALeafList.size(), 1);
     EXPECT_EQ(frm->ALeafList.front(), &bodyC->Data);
@@ -515,7 +520,7 @@ TEST_F(StudyCommandsTest, CrossReferencesAmongTheOutlinesDocuments)
 
     // A document whose file no other names: the notice, no window.
     outline()->SetFocusedNode(bodyB);
-    w->StudyPageCommands()->ViewCrossreferences1Click();
+    Named<TStudyCommands>(*w, "StudyCommands")->ViewCrossreferences1Click();
     EXPECT_EQ(informed.size(), 1);
     EXPECT_TRUE(frm->ALeafList.isEmpty());
     EXPECT_FALSE(frm->isVisible());
@@ -551,13 +556,13 @@ TEST_F(StudyCommandsTest, ABrokenStudyTaggingFileIsListedWhenTheStudyPageIsBuilt
     popup(true, outline()->GetFirst());
     ASSERT_TRUE(item(true, spStudies)->isVisible());
     item(true, spStudies)->trigger();
-    EXPECT_TRUE(w->StudyPageCommands()->IsStudyListRequested());
+    EXPECT_TRUE(Named<TStudyCommands>(*w, "StudyCommands")->IsStudyListRequested());
     EXPECT_TRUE(Named<TTimer>(*w, "TimerBuildStudyList")->IsRunning());
     ASSERT_TRUE(testsupport::SpinUntil([&] { return !studyLists.isEmpty(); }, 15000));
     QStringList ids = studyLists.front();
     ids.sort();
     EXPECT_EQ(ids, (QStringList{"EX-1", "ex-2"}));
-    EXPECT_FALSE(w->StudyPageCommands()->IsStudyListRequested());
+    EXPECT_FALSE(Named<TStudyCommands>(*w, "StudyCommands")->IsStudyListRequested());
     EXPECT_FALSE(Named<TTimer>(*w, "TimerBuildStudyList")->Enabled());
     EXPECT_EQ(studyLists.size(), 1);
 }

@@ -286,7 +286,9 @@ TEST_F(TocPopupMenuTest, TrackingTableAndCopyLinkWorkFromThePopup)
 
     // An EU application offers the tracking table instead of the chronology.
     QString shownWindow;
-    w->Reports()->ShowModal = [&shownWindow](QDialog& window) { shownWindow = window.objectName(); };
+    Named<TReportsController>(*w, "ReportsController")->ShowModal = [&shownWindow](QDialog& window) {
+        shownWindow = window.objectName();
+    };
     const Popup onApp = RightClick(*w, toc, toc->GetFirst());
     ASSERT_TRUE(onApp.shown.count("TrackingTable2"));
     EXPECT_FALSE(onApp.shown.count("Properties1"));
@@ -319,12 +321,12 @@ TEST_F(TocPopupMenuTest, TrackingTableAndCopyLinkWorkFromThePopup)
 TEST_F(TocPopupMenuTest, ClearEmptiesTheBookmarksAfterTheUsersOkOnly)
 {
     auto w = open("us");
-    TBookmarksPane* pane = w->TreeCommands()->Bookmarks();
+    TBookmarksPane* pane = Named<TTreeCommands>(*w, "TreeCommands")->Bookmarks();
     TVirtualStringTree* toc = w->Navigation().TocTree();
     for (const char* id : {"qos", "limits"}) {
         TVirtualNode* leaf = Leaf(toc, id);
         ASSERT_NE(leaf, nullptr);
-        w->DocumentInformation()->AddToOfflineList(&leaf->Data);
+        Named<TDocumentInfo>(*w, "DocumentInfo")->AddToOfflineList(&leaf->Data);
     }
     ASSERT_EQ(Named<QTreeWidget>(*w, "lvOfflineList")->topLevelItemCount(), 2);
     Named<QAction>(*w, "OfflineWorkspace1")->trigger();
@@ -383,7 +385,7 @@ TEST_F(TocPopupMenuTest, OpeningABookmarkShowsItsItemInTheTableOfContents)
     TVirtualStringTree* toc = nav.TocTree();
     TVirtualNode* limits = Leaf(toc, "limits");
     ASSERT_NE(limits, nullptr);
-    w->DocumentInformation()->AddToOfflineList(&limits->Data);
+    Named<TDocumentInfo>(*w, "DocumentInfo")->AddToOfflineList(&limits->Data);
     ASSERT_EQ(Named<QTreeWidget>(*w, "lvOfflineList")->topLevelItemCount(), 1);
 
     // The tree closed again and another page in front: opening the bookmark goes back to the
@@ -395,7 +397,7 @@ TEST_F(TocPopupMenuTest, OpeningABookmarkShowsItsItemInTheTableOfContents)
     QTreeWidgetItem* row = Named<QTreeWidget>(*w, "lvOfflineList")->topLevelItem(0);
     Named<QTreeWidget>(*w, "lvOfflineList")->setCurrentItem(row);
     row->setSelected(true);
-    TBookmarksPane* pane = w->TreeCommands()->Bookmarks();
+    TBookmarksPane* pane = Named<TTreeCommands>(*w, "TreeCommands")->Bookmarks();
     emit pane->PMOffline->aboutToShow();
     ASSERT_TRUE(pane->miOpen->isEnabled());
     pane->miOpen->trigger();
@@ -468,7 +470,7 @@ TEST_F(TocPopupMenuTest, BookmarksOfAnotherFolderWithTheSameNumberStayApart)
     TVirtualStringTree* toc = openFolder(first);
     TVirtualNode* limits = Leaf(toc, "limits");
     ASSERT_NE(limits, nullptr);
-    w->DocumentInformation()->AddToOfflineList(&limits->Data);
+    Named<TDocumentInfo>(*w, "DocumentInfo")->AddToOfflineList(&limits->Data);
     const QString firstFile = TDocumentInfo::OfflineInfoFileName(FrmMain->ShownDocument().get());
     ASSERT_EQ(shownFiles().size(), 1);
     EXPECT_TRUE(shownFiles()[0].startsWith(first + "/")) << shownFiles()[0].toStdString();
@@ -480,7 +482,7 @@ TEST_F(TocPopupMenuTest, BookmarksOfAnotherFolderWithTheSameNumberStayApart)
     EXPECT_TRUE(shownFiles().isEmpty());
     TVirtualNode* qos = Leaf(toc, "qos");
     ASSERT_NE(qos, nullptr);
-    w->DocumentInformation()->AddToOfflineList(&qos->Data);
+    Named<TDocumentInfo>(*w, "DocumentInfo")->AddToOfflineList(&qos->Data);
     ASSERT_EQ(shownFiles().size(), 1);
     EXPECT_TRUE(shownFiles()[0].startsWith(second + "/"));
     EXPECT_EQ(LoadOfflineNodeInfos(firstFile).size(), 2u);
@@ -488,7 +490,7 @@ TEST_F(TocPopupMenuTest, BookmarksOfAnotherFolderWithTheSameNumberStayApart)
     // Opening the shown one opens this folder's document.
     Named<QTreeWidget>(*w, "lvOfflineList")->setCurrentItem(Named<QTreeWidget>(*w, "lvOfflineList")->topLevelItem(0));
     Named<QTreeWidget>(*w, "lvOfflineList")->topLevelItem(0)->setSelected(true);
-    TBookmarksPane* pane = w->TreeCommands()->Bookmarks();
+    TBookmarksPane* pane = Named<TTreeCommands>(*w, "TreeCommands")->Bookmarks();
     pane->miOpen->trigger();
     ASSERT_EQ(w->Documents().Count(), 1);
     EXPECT_TRUE(w->Documents().Entries().value(0)->LeafInfo->url.startsWith(second + "/"));

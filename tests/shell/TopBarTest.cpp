@@ -76,7 +76,7 @@ protected:
 
     static QString Country(const QString& code)
     {
-        return GetDestinationCodeDisp(*FrmMain->Catalog().UserSettings, code);
+        return GetDestinationCodeDisp(*Services(*FrmMain).Catalog().UserSettings, code);
     }
 };
 
@@ -104,26 +104,26 @@ TEST_P(RegionalTopLine, UpperLineOfTheEnvelope)
         // The agency's record and the stub of the cover letter's country section: a list of both,
         // the first one shown.
         ASSERT_EQ(s->EuEnvelopeList.size(), 2u);
-        EXPECT_TRUE(w->CountryList()->isVisibleTo(w.get()));
-        EXPECT_EQ(w->CountryList()->count(), 2);
+        EXPECT_TRUE(Named<QComboBox>(*w, "CbCountryList")->isVisibleTo(w.get()));
+        EXPECT_EQ(Named<QComboBox>(*w, "CbCountryList")->count(), 2);
         const TEuEnvelope* e = s->EuEnvelopeList.front();
         QString expected;
         if (const auto* e20 = dynamic_cast<const TEu20Envelope*>(e)) {
             expected = Country(e20->Country) + " 0001";
             if (!e20->ApplicationNumbers.isEmpty()) expected += "-" + e20->ApplicationNumbers.join(",");
             expected += " "
-                + GetEUSubmTypeDisp(*FrmMain->Catalog().UserSettings,
+                + GetEUSubmTypeDisp(*Services(*FrmMain).Catalog().UserSettings,
                                     FrmMain->ShownApplication()->ApplicationInfo->GetAllSubmissionTypes(),
                                     e20->SubmissionType);
-            expected += ", " + GetProcedureTypeDisp(*FrmMain->Catalog().UserSettings, e20->ProcedureType);
+            expected += ", " + GetProcedureTypeDisp(*Services(*FrmMain).Catalog().UserSettings, e20->ProcedureType);
         } else {
             const auto* e30 = dynamic_cast<const TEU30Envelope*>(e);
             ASSERT_NE(e30, nullptr);
             expected = Country(e30->Country) + " 0001-" + app.applicationNumber + " "
-                + GetEUSubmTypeDisp(*FrmMain->Catalog().UserSettings,
+                + GetEUSubmTypeDisp(*Services(*FrmMain).Catalog().UserSettings,
                                     FrmMain->ShownApplication()->ApplicationInfo->GetAllSubmissionTypes(),
                                     e30->Submission->SubType)
-                + ", " + GetProcedureTypeDisp(*FrmMain->Catalog().UserSettings, e30->ProcedureType);
+                + ", " + GetProcedureTypeDisp(*Services(*FrmMain).Catalog().UserSettings, e30->ProcedureType);
             // Records from 3.0 on carry no ATC codes.
             EXPECT_EQ(Named<QLabel>(*w, "LblTop02")->text(), QString());
         }
@@ -132,12 +132,12 @@ TEST_P(RegionalTopLine, UpperLineOfTheEnvelope)
         // The lower line is the title alone.
         EXPECT_EQ(Named<QLabel>(*w, "LblTop03")->text(), leaf->LeafInfo->title);
     } else if (region == "ch") {
-        EXPECT_FALSE(w->CountryList()->isVisibleTo(w.get()));
+        EXPECT_FALSE(Named<QComboBox>(*w, "CbCountryList")->isVisibleTo(w.get()));
         ASSERT_FALSE(s->CHEnvelopeList.empty());
         QString expected = app.applicationNumber + "-0001";
         for (const QString& code : s->CHEnvelopeList.front()->SubmissionType)
             expected += " "
-                + GetCHSubmTypesDisp(*FrmMain->Catalog().UserSettings,
+                + GetCHSubmTypesDisp(*Services(*FrmMain).Catalog().UserSettings,
                                      FrmMain->ShownApplication()->ApplicationInfo->GetAllSubmissionTypes(), code);
         EXPECT_EQ(upper, expected);
         EXPECT_FALSE(Named<QLabel>(*w, "LblTop02")->isVisibleTo(w.get()));
@@ -175,17 +175,17 @@ TEST_F(TopBarTest, SeveralEuCountriesFillTheCountryListOrFollowTheLeafsCountry)
         ~Restore() { s->EuEnvelopeList.pop_back(); }
     } restore{s};
 
-    TDocumentInfo& info = *w->DocumentInformation();
+    TDocumentInfo& info = *Named<TDocumentInfo>(*w, "DocumentInfo");
     info.ShowDocumentTopLine(leaf);
-    ASSERT_EQ(w->CountryList()->count(), 3);
-    EXPECT_TRUE(w->CountryList()->isVisibleTo(w.get()));
-    EXPECT_EQ(w->CountryList()->itemText(0), first->Country + " - " + Country(first->Country));
-    EXPECT_EQ(w->CountryList()->itemText(2), "de - " + Country("de"));
+    ASSERT_EQ(Named<QComboBox>(*w, "CbCountryList")->count(), 3);
+    EXPECT_TRUE(Named<QComboBox>(*w, "CbCountryList")->isVisibleTo(w.get()));
+    EXPECT_EQ(Named<QComboBox>(*w, "CbCountryList")->itemText(0), first->Country + " - " + Country(first->Country));
+    EXPECT_EQ(Named<QComboBox>(*w, "CbCountryList")->itemText(2), "de - " + Country("de"));
     EXPECT_TRUE(Named<QLabel>(*w, "LblTop01")->text().startsWith(Country(first->Country) + " 0001"));
     EXPECT_EQ(Named<QLabel>(*w, "LblTop02")->text(), LangText("ectd.atc", "ATC") + ": L01XE,L01XX");
 
     // Choosing the second country shows its record; it has no ATC codes.
-    w->CountryList()->setCurrentIndex(2);
+    Named<QComboBox>(*w, "CbCountryList")->setCurrentIndex(2);
     EXPECT_EQ(Named<QLabel>(*w, "LblTop01")->text(), Country("de") + " 0001-DE-1,DE-2");
     EXPECT_EQ(Named<QLabel>(*w, "LblTop02")->text(), QString());
     EXPECT_TRUE(Named<QLabel>(*w, "LblTop02")->isVisibleTo(w.get()));
@@ -193,7 +193,7 @@ TEST_F(TopBarTest, SeveralEuCountriesFillTheCountryListOrFollowTheLeafsCountry)
     // A leaf of one country shows that country's record, without the list.
     leaf->LeafInfo->EditExtras().SectionSpecificCountry = Country("de") + " (national)";
     info.ShowDocumentTopLine(leaf);
-    EXPECT_FALSE(w->CountryList()->isVisibleTo(w.get()));
+    EXPECT_FALSE(Named<QComboBox>(*w, "CbCountryList")->isVisibleTo(w.get()));
     EXPECT_EQ(Named<QLabel>(*w, "LblTop01")->text(), Country("de") + " 0001-DE-1,DE-2");
     leaf->LeafInfo->EditExtras().SectionSpecificCountry.clear();
 

@@ -192,7 +192,7 @@ TEST_F(TreeCommandsTest, BookmarksFromATreeAndATabAreSortedRemovedByEntryAndKept
     QTreeWidgetItem* first = Named<QTreeWidget>(*w, "lvOfflineList")->topLevelItem(0);
     Named<QTreeWidget>(*w, "lvOfflineList")->setCurrentItem(first);
     first->setSelected(true);
-    TBookmarksPane* pane = w->TreeCommands()->Bookmarks();
+    TBookmarksPane* pane = Named<TTreeCommands>(*w, "TreeCommands")->Bookmarks();
     emit pane->PMOffline->aboutToShow();
     ASSERT_TRUE(pane->miRemove->isVisible());
     pane->miRemove->trigger();
@@ -209,7 +209,7 @@ TEST_F(TreeCommandsTest, BookmarksFromATreeAndATabAreSortedRemovedByEntryAndKept
     EXPECT_EQ(Named<QTabWidget>(*w, "pcBottom")->currentIndex(), 1);
     QTreeWidgetItem* row = Named<QTreeWidget>(*w, "lvOfflineList")->topLevelItem(0);
     row->setSelected(true);
-    pane = w->TreeCommands()->Bookmarks();
+    pane = Named<TTreeCommands>(*w, "TreeCommands")->Bookmarks();
     emit pane->PMOffline->aboutToShow();
     ASSERT_TRUE(pane->miOpen->isEnabled());
     ASSERT_TRUE(Named<QTreeWidget>(*w, "lvOfflineList")->isVisible());
@@ -234,13 +234,13 @@ TEST_F(TreeCommandsTest, ABookmarkWhoseFileIsGoneWarnsAndStays)
     w->OpenApplicationOrSequence(folder);
     TItemNodeInfo* qos = RecordById("a-qos");
     ASSERT_NE(qos, nullptr);
-    w->DocumentInformation()->AddToOfflineList(qos);
+    Named<TDocumentInfo>(*w, "DocumentInfo")->AddToOfflineList(qos);
     ASSERT_EQ(Named<QTreeWidget>(*w, "lvOfflineList")->topLevelItemCount(), 1);
     ASSERT_TRUE(QFile::remove(qos->LeafInfo->url));
     Named<QTreeWidget>(*w, "lvOfflineList")->topLevelItem(0)->setSelected(true);
     messages.clear();
-    emit w->TreeCommands()->Bookmarks()->PMOffline->aboutToShow();
-    w->TreeCommands()->Bookmarks()->miOpen->trigger();
+    emit Named<TTreeCommands>(*w, "TreeCommands")->Bookmarks()->PMOffline->aboutToShow();
+    Named<TTreeCommands>(*w, "TreeCommands")->Bookmarks()->miOpen->trigger();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains(qos->LeafInfo->url)) << messages[0].toStdString();
     EXPECT_EQ(w->Documents().Count(), 0);
@@ -336,7 +336,7 @@ TEST_F(TreeCommandsTest, ANeeSFolderOpensInItsCumulativeViewWithItsTocMenu)
     tree->SetExpanded(tree->GetFirst(), true);
     tree->SetExpanded(m1, true);
     tree->SetFocusedNode(m1->Children[1].get());
-    TTreeCommands* commands = w->TreeCommands();
+    TTreeCommands* commands = Named<TTreeCommands>(*w, "TreeCommands");
     emit commands->pmNeESCV->aboutToShow();
     EXPECT_TRUE(commands->NeeSItem(fpOpen)->isVisible());
     EXPECT_FALSE(commands->NeeSItem(fpOpenInNewWindow)->isVisible());
@@ -377,7 +377,7 @@ TEST_F(TreeCommandsTest, NeeSTabsOfTheSameFileNameNameTheirFolder)
     w->OpenApplicationOrSequence(nees);
     ASSERT_EQ(FrmMain->ShownApplication()->BackboneInfoManager->BackboneType, btNeeSApp);
     TVirtualStringTree* tree = w->Navigation().NeeSTree();
-    TTreeCommands* commands = w->TreeCommands();
+    TTreeCommands* commands = Named<TTreeCommands>(*w, "TreeCommands");
     auto fileNode = [&](const QString& path) {
         TVirtualNode* found = nullptr;
         for (int round = 0; round < 6 && !found; ++round)
@@ -465,12 +465,12 @@ TEST_F(TreeCommandsTest, TheFolderPageShowsTheOpenFolderWithoutFollowingALinkLoo
 
     // The popup of a folder offers expanding, of a file opening; a double click opens it.
     tree->SetFocusedNode(top);
-    emit w->TreeCommands()->pmFV->aboutToShow();
-    EXPECT_TRUE(w->TreeCommands()->FolderItem(fpExpandAll)->isVisible());
-    EXPECT_FALSE(w->TreeCommands()->FolderItem(fpOpen)->isVisible());
+    emit Named<TTreeCommands>(*w, "TreeCommands")->pmFV->aboutToShow();
+    EXPECT_TRUE(Named<TTreeCommands>(*w, "TreeCommands")->FolderItem(fpExpandAll)->isVisible());
+    EXPECT_FALSE(Named<TTreeCommands>(*w, "TreeCommands")->FolderItem(fpOpen)->isVisible());
     tree->SetFocusedNode(notes);
-    emit w->TreeCommands()->pmFV->aboutToShow();
-    EXPECT_TRUE(w->TreeCommands()->FolderItem(fpOpen)->isVisible());
+    emit Named<TTreeCommands>(*w, "TreeCommands")->pmFV->aboutToShow();
+    EXPECT_TRUE(Named<TTreeCommands>(*w, "TreeCommands")->FolderItem(fpOpen)->isVisible());
     tree->scrollTo(tree->ViewIndexOf(notes));
     const QRect r = tree->visualRect(tree->ViewIndexOf(notes));
     const QPoint at(std::min(r.center().x(), tree->viewport()->width() / 2), r.center().y());

@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTextBrowser>
@@ -83,7 +84,7 @@ TEST_F(LinkFollowingTest, WebTabLoadingShowsTheStatusBarProgressAndNewWindowsFol
     const QString other = file("site/other.html", "<html><body>other</body></html>");
 
     auto w = window();
-    QProgressBar* bar = w->ProgressBar();
+    QProgressBar* bar = Named<QProgressBar>(*Named<QStatusBar>(*w, "StatusBar1"), "ProgressBar1");
     ASSERT_NE(bar, nullptr);
     EXPECT_FALSE(bar->isVisible());
     VisibilityLog shown;
@@ -106,7 +107,7 @@ TEST_F(LinkFollowingTest, WebTabLoadingShowsTheStatusBarProgressAndNewWindowsFol
     for (const auto& p : positions) EXPECT_EQ(p.second, 100);
 
     // A link that opens a new window is followed as the options say: here in a new tab.
-    w->Config().OpenDocInWhichTab = "1";
+    Services(*w).Config().OpenDocInWhichTab = "1";
     const QPoint at = ElementCentre(frame, "nw");
     ASSERT_FALSE(at.isNull());
     QWidget* input = frame->WebBrowser->focusProxy();

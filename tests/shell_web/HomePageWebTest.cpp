@@ -76,7 +76,7 @@ void chooseHomePage(TFrmMain& w, const QString& address)
     ASSERT_NE(options, nullptr);
     options->trigger();
     TShellDialogs::SetOptionsPresenter({});
-    ASSERT_EQ(w.Config().Homepage, address);
+    ASSERT_EQ(Services(w).Config().Homepage, address);
 }
 
 QString pageText(QWebEngineView* view)

@@ -202,7 +202,7 @@ TEST_P(Navigation, GoesOnlyWhereTheUserSends)
                               .arg(address, meta, window, action.isEmpty() ? "void 0" : action, start)
                               .toUtf8()));
     openApplication();
-    w->Config().OpenDocInWhichTab = QString::fromLatin1(c.option);
+    Services(*w).Config().OpenDocInWhichTab = QString::fromLatin1(c.option);
 
     TFrameWebBrowser* frame = openPageFromTree(page);
     ASSERT_NE(frame, nullptr);
@@ -323,7 +323,7 @@ TEST_F(HostileWebTabsTest, TwentyRoundsOfOpeningFollowingAndClosingWebTabs)
         SCOPED_TRACE(round);
         const bool sameTab = round % 2;
         // Opening the application again reads the setting anew.
-        w->Config().OpenDocInWhichTab = sameTab ? "0" : "1";
+        Services(*w).Config().OpenDocInWhichTab = sameTab ? "0" : "1";
         TFrameWebBrowser* frame = openPageFromTree(page);
         ASSERT_NE(frame, nullptr);
         ASSERT_TRUE(SpinUntil([&] { return Shows(frame, page); }, 20000));

@@ -133,7 +133,7 @@ TEST_F(LinkFollowingTest, LinksInWebAndXmlTabsAreFollowedByTheOptions)
     EXPECT_EQ(frame->WebBrowser->url().toLocalFile(), page);
 
     // "1": a new tab, once.
-    w->Config().OpenDocInWhichTab = "1";
+    Services(*w).Config().OpenDocInWhichTab = "1";
     Click(frame, "pdf");
     ASSERT_TRUE(SpinUntil([&] { return Tabs(*w)->count() == 2; }, 20000));
     EXPECT_EQ(Tabs(*w)->tabText(1), "doc.pdf");
@@ -146,12 +146,12 @@ TEST_F(LinkFollowingTest, LinksInWebAndXmlTabsAreFollowedByTheOptions)
     // "2": the viewer program; "3": the default reader.
     const QString viewer = installViewer();
     Tabs(*w)->setCurrentIndex(0);
-    w->Config().OpenDocInWhichTab = "2";
+    Services(*w).Config().OpenDocInWhichTab = "2";
     Click(frame, "pdf");
     ASSERT_TRUE(SpinUntil([&] { return !desktop.named("startProgram").isEmpty(); }, 20000));
     EXPECT_EQ(OnwKeys(desktop.named("startProgram")[0].arguments.value(1))["relativepath"], pdf);
     w->ForgetPdfViewers();
-    w->Config().OpenDocInWhichTab = "3";
+    Services(*w).Config().OpenDocInWhichTab = "3";
     desktop.calls.clear();
     Click(frame, "pdf");
     ASSERT_TRUE(SpinUntil([&] { return !desktop.named("openFile").isEmpty(); }, 20000));
@@ -159,7 +159,7 @@ TEST_F(LinkFollowingTest, LinksInWebAndXmlTabsAreFollowedByTheOptions)
     EXPECT_EQ(Tabs(*w)->count(), 2);
 
     // An XML tab: its rendered links are followed the same way.
-    w->Config().OpenDocInWhichTab = "1";
+    Services(*w).Config().OpenDocInWhichTab = "1";
     PlainFile toc(xml);
     w->Documents().OpenDocFile(&toc.item, true);
     ASSERT_EQ(Tabs(*w)->count(), 3);
@@ -190,7 +190,7 @@ TEST_F(LinkFollowingTest, ADocumentOfAnotherKindTakesThePagesPlaceAndBackReturns
     auto w = window();
     QApplication::setActiveWindow(w.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
-    ASSERT_EQ(w->Config().OpenDocInWhichTab, "0");
+    ASSERT_EQ(Services(*w).Config().OpenDocInWhichTab, "0");
     PlainFile other(file("site/other.html", "<html><body>other</body></html>"));
     w->Documents().OpenDocFile(&other.item, true);
     PlainFile start(page);
@@ -248,7 +248,7 @@ TEST_F(LinkFollowingTest, ADocumentOfAnotherKindTakesThePagesPlaceAndBackReturns
 TEST_F(LinkFollowingTest, TheHelpPageWithoutABrowserOpensBesideTheDocuments)
 {
     auto w = window();
-    const QString help = HelpIndexPage(w->Config().ApplicationLang);
+    const QString help = HelpIndexPage(Services(*w).Config().ApplicationLang);
     ASSERT_TRUE(WriteFile(help, "<html><body>help</body></html>"));
     const QString page = file("site/page.html", "<html><body>page</body></html>");
     PlainFile shown(page);
