@@ -169,8 +169,8 @@ QRect FirstRunGeometry(const QRect& Area);
 
 // ---------------------------------------------------------------------------------------------
 
-// The hosts of its areas get what they use in TMainWindowParts (Parts()), made when the window
-// makes them.
+// The main window. The hosts of its areas get what they use in a TMainWindowParts (Parts()) when
+// the window makes them; the window's own steps they ask for it serves as TMainWindowSteps.
 class TFrmMain : public QMainWindow, public TMainWindowServices, public TOpenFolderHost, private TMainWindowSteps {
     Q_OBJECT
     // The application the window shows (an empty one before the first open): every area reads
