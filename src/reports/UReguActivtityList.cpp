@@ -71,17 +71,6 @@ std::unique_ptr<TReguActListItem> activityItem(const TOpenedApplication& Parse,
 
 } // namespace
 
-void AddRegulatoryActivity(const TOpenedApplication& Parse, TReguActList& List, TSubmissionInfo* S)
-{
-    const TApplicationInfo* app = Parse.ApplicationInfo;
-    if (!app || !S) return;
-    const TActivityLinks links(*app);
-    const std::vector<TSubmissionInfo*> members = links.Members(S);
-    if (members.empty()) return;
-    if (auto item = activityItem(Parse, members, ActivityKeyOf(Parse, firstMember(members)).Text))
-        TReguActListItem::AddToReguList(std::move(item), List);
-}
-
 TReguActList CollectRegulatoryActivities(const TOpenedApplication& Parse, const std::atomic<bool>* stop,
                                          const TReportProgress& progress)
 {

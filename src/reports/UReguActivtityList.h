@@ -14,8 +14,6 @@ class QMenu;
 class TOpenedApplication;
 class TReportListView;
 
-// Adds the activity of `S` to the list (unless its title or first sequence is listed already).
-void AddRegulatoryActivity(const TOpenedApplication& Parse, TReguActList& List, TSubmissionInfo* S);
 // The activities of the open application, collected from its last sequence to its first.
 TReguActList CollectRegulatoryActivities(const TOpenedApplication& Parse, const std::atomic<bool>* stop = nullptr,
                                          const TReportProgress& progress = {});

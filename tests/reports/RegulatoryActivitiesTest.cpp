@@ -211,11 +211,6 @@ TEST_P(TangledActivities, AreListedOnceEachInTheReport)
         titles.insert(rows[i]->actTitle);
         firsts.insert(rows[i]->actSubmInfo->SequenceNumber);
     }
-    // One row added by hand for a sequence keeps the same rule.
-    TReguActList one;
-    AddRegulatoryActivity(o.parse.Document(), one, all.back());
-    ASSERT_EQ(one.size(), 1u);
-    EXPECT_EQ(one.front()->actSequenceList, rows.front()->actSequenceList);
 }
 
 INSTANTIATE_TEST_SUITE_P(Regions, TangledActivities,
