@@ -49,11 +49,6 @@ QString GetOfflineInfoFileName(const QString& AppFolderName, const QString& Sequ
     return paths::WithTrailingSlash(folder) + QStringLiteral("offline-info.xml");
 }
 
-void SaveOfflineNodeInfo(const QString& File, const TOfflineNodeInfo& NodeInfo)
-{
-    SaveOfflineNodeInfos(File, {&NodeInfo});
-}
-
 void SaveOfflineNodeInfos(const QString& File, const std::vector<const TOfflineNodeInfo*>& NodeInfos)
 {
     xml::Document doc;

@@ -16,11 +16,10 @@
 // data never leave the bookmarks folder: separators and "." / ".." become "_".
 QString GetOfflineInfoFileName(const QString& AppFolderName, const QString& SequenceNumber);
 
-// Appends one bookmark to `File` (created with its root "workspace" when missing; an existing
-// root is kept whatever its name). Throws std::runtime_error when the existing file cannot be
-// read or the new one cannot be written; the file is then unchanged.
-void SaveOfflineNodeInfo(const QString& File, const TOfflineNodeInfo& NodeInfo);
-// Appends the bookmarks in their order, the file read and written once.
+// Appends the bookmarks to `File` in their order, the file read and written once (created with
+// its root "workspace" when missing; an existing root is kept whatever its name). Throws
+// std::runtime_error when the existing file cannot be read or the new one cannot be written; the
+// file is then unchanged.
 void SaveOfflineNodeInfos(const QString& File, const std::vector<const TOfflineNodeInfo*>& NodeInfos);
 
 // The bookmarks of `File` in file order; none when it is missing. A damaged file reads as none

@@ -41,6 +41,9 @@ TOfflineNodeInfo Record(const QString& title, const QString& original = "m2/qos.
     return r;
 }
 
+// One bookmark appended, as adding one from the tree does.
+void Append(const QString& file, const TOfflineNodeInfo& record) { SaveOfflineNodeInfos(file, {&record}); }
+
 } // namespace
 
 TEST_F(OfflineWorkspaceTest, FileNamesByApplicationAndSequence)
@@ -60,8 +63,8 @@ TEST_F(OfflineWorkspaceTest, FileNamesByApplicationAndSequence)
 TEST_F(OfflineWorkspaceTest, ItemsAreAppendedInOrderWithEveryFieldAndReadBack)
 {
     const QString file = GetOfflineInfoFileName("app", "");
-    SaveOfflineNodeInfo(file, Record("First"));
-    SaveOfflineNodeInfo(file, Record("Second", ""));
+    Append(file, Record("First"));
+    Append(file, Record("Second", ""));
     xml::Document doc;
     ASSERT_TRUE(doc.load(file));
     EXPECT_EQ(doc.documentElement().name(), "workspace");
@@ -93,7 +96,7 @@ TEST_F(OfflineWorkspaceTest, AnExistingRootIsKeptAndADamagedFileIsReportedUnchan
 {
     const QString file = GetOfflineInfoFileName("app", "0000");
     ASSERT_TRUE(WriteFile(file, "<other><workspace-item/></other>"));
-    SaveOfflineNodeInfo(file, Record("T"));
+    Append(file, Record("T"));
     xml::Document doc;
     ASSERT_TRUE(doc.load(file));
     EXPECT_EQ(doc.documentElement().name(), "other");
@@ -101,7 +104,7 @@ TEST_F(OfflineWorkspaceTest, AnExistingRootIsKeptAndADamagedFileIsReportedUnchan
 
     const QByteArray broken = "<workspace><workspace-item>";
     ASSERT_TRUE(WriteFile(file, broken));
-    EXPECT_THROW(SaveOfflineNodeInfo(file, Record("T")), std::runtime_error);
+    EXPECT_THROW(Append(file, Record("T")), std::runtime_error);
     EXPECT_EQ(ReadFile(file), broken);
     EXPECT_TRUE(LoadOfflineNodeInfos(file).empty());
 }
@@ -111,8 +114,8 @@ TEST_F(OfflineWorkspaceTest, ClearingEmptiesTheRootAndLeavesAMissingFileMissing)
     const QString file = GetOfflineInfoFileName("app", "");
     EXPECT_FALSE(ClearOfflineInfoFile(file));
     EXPECT_FALSE(QFileInfo::exists(file));
-    SaveOfflineNodeInfo(file, Record("A"));
-    SaveOfflineNodeInfo(file, Record("B"));
+    Append(file, Record("A"));
+    Append(file, Record("B"));
     EXPECT_TRUE(ClearOfflineInfoFile(file));
     xml::Document doc;
     ASSERT_TRUE(doc.load(file));
@@ -124,11 +127,15 @@ TEST_F(OfflineWorkspaceTest, ClearingEmptiesTheRootAndLeavesAMissingFileMissing)
 TEST_F(OfflineWorkspaceTest, RemovingTakesTheMatchingEntryWhereverItStands)
 {
     const QString file = GetOfflineInfoFileName("app", "");
-    for (const char* t : {"first", "second", "third"})
-        SaveOfflineNodeInfo(file, Record(t, QString("m2/%1.pdf").arg(t)));
+    // Several bookmarks added at once keep their order.
+    std::vector<TOfflineNodeInfo> records;
+    for (const char* t : {"first", "second", "third"}) records.push_back(Record(t, QString("m2/%1.pdf").arg(t)));
+    SaveOfflineNodeInfos(file, {&records[0], &records[1], &records[2]});
     // The records as read back from the file, the last and the first removed.
     std::vector<std::unique_ptr<TOfflineNodeInfo>> read = LoadOfflineNodeInfos(file);
     ASSERT_EQ(read.size(), 3u);
+    EXPECT_EQ(read[0]->DocumentTitle, "first");
+    EXPECT_EQ(read[2]->DocumentTitle, "third");
     EXPECT_TRUE(RemoveOfflineNodeInfo(file, *read[2]));
     EXPECT_TRUE(RemoveOfflineNodeInfo(file, *read[0]));
     read = LoadOfflineNodeInfos(file);
