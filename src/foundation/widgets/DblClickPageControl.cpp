@@ -11,7 +11,6 @@
 namespace {
 
 constexpr int kButtonSize = 18;
-constexpr int kCaptionReserve = 105; // close image, buttons and icons
 const char* const kImageIndexProperty = "ImageIndex";
 const char* const kTagProperty = "Tag";
 
@@ -290,18 +289,6 @@ QRect TBRMRPageControl::CloseImageArea(int tabIndex) const
     if (!r.isValid()) return QRect();
     // x from Right - 14 to Right, y from Top + 3 to Bottom.
     return QRect(QPoint(rightOf(r) - 14, r.y() + 3), QPoint(rightOf(r), bottomOf(r)));
-}
-
-QString TBRMRPageControl::ShortenCaption(const QString& caption, const QFontMetrics& metrics, int tabWidth)
-{
-    const int limit = tabWidth - kCaptionReserve;
-    if (metrics.horizontalAdvance(caption) < limit) return caption;
-    QString taken;
-    for (const QChar c : caption) {
-        taken += c;
-        if (metrics.horizontalAdvance(taken) >= limit) break;
-    }
-    return taken + QStringLiteral("...");
 }
 
 QRect TBRMRPageControl::CaptionArea(int tabIndex) const

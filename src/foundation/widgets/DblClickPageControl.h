@@ -12,7 +12,6 @@
 #include <QString>
 #include <QTabWidget>
 
-class QFontMetrics;
 class QPainter;
 class QToolButton;
 class TBRMRTabBar;
@@ -104,9 +103,6 @@ public:
 
     // The close image's hit area of a tab, in tab-bar coordinates.
     QRect CloseImageArea(int tabIndex) const;
-    // The caption as drawn in a tab `tabWidth` wide: whole when narrower than tabWidth - 105
-    // pixels; otherwise cut where it reaches that width and followed by "...".
-    static QString ShortenCaption(const QString& caption, const QFontMetrics& metrics, int tabWidth);
     // Where a tab's caption is drawn (tab-bar coordinates): after its pictures, before the back
     // and forward buttons of the active tab and the close image.
     QRect CaptionArea(int tabIndex) const;

@@ -183,30 +183,12 @@ TEST_F(PageControlTest, PageImageIndexAndTag)
     EXPECT_EQ(pc.PageImageIndex(7), -1);
 }
 
-TEST(PageControl, CaptionShortenedToTheTabWidth)
-{
-    const QFontMetrics fm(QApplication::font());
-    const int limit = 200 - 105;
-    const QString narrow = "ab";
-    ASSERT_LT(fm.horizontalAdvance(narrow), limit);
-    EXPECT_EQ(TBRMRPageControl::ShortenCaption(narrow, fm, 200), narrow);
-
-    const QString wide = "m2-3-quality-overall-summary-introduction-and-more.pdf";
-    ASSERT_GE(fm.horizontalAdvance(wide), limit);
-    const QString shown = TBRMRPageControl::ShortenCaption(wide, fm, 200);
-    ASSERT_TRUE(shown.endsWith("..."));
-    const QString kept = shown.chopped(3);
-    EXPECT_TRUE(wide.startsWith(kept));
-    EXPECT_GE(fm.horizontalAdvance(kept), limit) << "the character that reaches the limit is kept";
-    EXPECT_LT(fm.horizontalAdvance(kept.chopped(1)), limit) << "and nothing after it";
-}
-
 // The caption takes the room its tab leaves: whole when it fits between the pictures and the
 // buttons, cut with "..." otherwise, and never under the back or forward arrow or the close image.
 TEST_F(PageControlTest, CaptionsTakeTheTabsRoomAndStayClearOfTheButtons)
 {
     const QFontMetrics fm(bar()->font());
-    // Wider than the old fixed reserve left (tab width - 105) but narrower than an inactive tab's room.
+    // Only a little narrower than the tab: an inactive tab still has room for all of it.
     QString middle = "m";
     while (fm.horizontalAdvance(middle) < pc.TabWidth() - 100) middle += "m";
     ASSERT_LT(fm.horizontalAdvance(middle), pc.TabWidth() - 19 - 3 - 4 - 16);
