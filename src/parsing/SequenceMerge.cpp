@@ -231,14 +231,6 @@ QString TSequenceMerger::ModifiedFileOf(const xml::AttributeView& operation, con
     return reference;
 }
 
-QString TSequenceMerger::GetNodeModifiedFile(const xml::Node& element)
-{
-    const auto& names = ModifiedFileNames();
-    std::array<xml::AttributeView, 3> found;
-    element.findAttributes(names, found);
-    return ModifiedFileOf(found[0], found[1], found[2]);
-}
-
 // ------------------------------------------------------------------ container files
 
 void TSequenceMerger::SetContainerFile(const xml::Node& element, const QString& fileName, QSet<QString>* seen) const

@@ -62,11 +62,10 @@ public:
     xml::Document& MergeJPRegionalXml(xml::Document& cumulative, xml::Document* newer);
 
     // The file a leaf element names as the one it modifies: for an "operation" other than "new"
-    // (trimmed, any case) its "modified-leaf", else its "modified-file"; "" otherwise.
-    static QString GetNodeModifiedFile(const xml::Node& element);
-    // The same for an element whose attributes were looked up already: the names it reads
-    // ("operation", "modified-leaf", "modified-file"), and the answer from the attribute found
-    // for each of them (Node::findAttributes; an empty view where there is none).
+    // (trimmed, any case) its "modified-leaf", else its "modified-file"; "" otherwise. Read from
+    // the element's attributes looked up already: the names it reads ("operation",
+    // "modified-leaf", "modified-file"), and the answer from the attribute found for each of them
+    // (Node::findAttributes; an empty view where there is none).
     // `normalisedOperation`, when given, receives the operation trimmed and in lower case
     // whenever the answer is not "".
     static const std::array<const xml::Name*, 3>& ModifiedFileNames();

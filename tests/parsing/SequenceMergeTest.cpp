@@ -1073,20 +1073,27 @@ TEST(SequenceMerge, NodeModifiedFile)
     const struct {
         const char* attributes;
         const char* expected;
+        const char* operation; // as normalised, given with a reference
     } cases[] = {
-        {"operation='replace' modified-file='../0000/index.xml#a'", "../0000/index.xml#a"},
-        {"operation='replace' modified-file='f' modified-leaf='l'", "l"},
-        {"operation='delete' modified-leaf=''", ""},
-        {"operation='delete' modified-leaf='' modified-file='f'", ""},
-        {"operation=' Append ' modified-file='f'", "f"},
-        {"operation='replace'", ""},
-        {"operation='New' modified-file='f'", ""},
-        {"operation=' new ' modified-file='f'", ""},
-        {"modified-file='f'", ""},
+        {"operation='replace' modified-file='../0000/index.xml#a'", "../0000/index.xml#a", "replace"},
+        {"operation='replace' modified-file='f' modified-leaf='l'", "l", "replace"},
+        {"operation='delete' modified-leaf=''", "", ""},
+        {"operation='delete' modified-leaf='' modified-file='f'", "", ""},
+        {"operation=' Append ' modified-file='f'", "f", "append"},
+        {"operation='replace'", "", ""},
+        {"operation='New' modified-file='f'", "", ""},
+        {"operation=' new ' modified-file='f'", "", ""},
+        {"modified-file='f'", "", ""},
     };
     for (const auto& c : cases) {
         xml::Document d = load(QString("<leaf %1/>").arg(c.attributes), "x");
-        EXPECT_EQ(TSequenceMerger::GetNodeModifiedFile(d.documentElement()), c.expected) << c.attributes;
+        // The attributes looked up as the restructure looks them up.
+        std::array<xml::AttributeView, 3> found;
+        d.documentElement().findAttributes(TSequenceMerger::ModifiedFileNames(), found);
+        QString operation;
+        EXPECT_EQ(TSequenceMerger::ModifiedFileOf(found[0], found[1], found[2], &operation), c.expected)
+            << c.attributes;
+        EXPECT_EQ(operation, c.operation) << c.attributes;
     }
 }
 

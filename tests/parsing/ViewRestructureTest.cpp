@@ -612,7 +612,11 @@ RandomSectionRounds restructureRandomSections(unsigned firstState, int rounds, i
         xml::Document d = parseXml(S(body));
         // The reference as the merge reads it.
         const QList<xml::Node> elements = d.documentElement().childElements();
-        for (int i = 0; i < n; ++i) leaves[i].reference = TSequenceMerger::GetNodeModifiedFile(elements[i]);
+        for (int i = 0; i < n; ++i) {
+            std::array<xml::AttributeView, 3> found;
+            elements[i].findAttributes(TSequenceMerger::ModifiedFileNames(), found);
+            leaves[i].reference = TSequenceMerger::ModifiedFileOf(found[0], found[1], found[2]);
+        }
 
         RestructureMergedXML(d.documentElement(), japanese);
         const QString got = labelOutline(d.documentElement());
