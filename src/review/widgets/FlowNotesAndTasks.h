@@ -237,6 +237,8 @@ private:
     int placeNotes(const QList<int>& order, bool ShowClosed, bool allNotes, QTreeWidgetItem* root);
     QString NoteNodeText(const TNote& note, bool withPage) const;
     QString ItemText(const TItemNodeInfo* item) const;
+    // The picture of a node of the notes tree, shown again when a root node opens or closes.
+    void ShowNodeImage(QTreeWidgetItem* node) const;
     void FetchKey();
     // The key of a new note or task: the item's, with the relative path of its document.
     TAnnotatedObject KeyOfNewRecord() const;

@@ -234,6 +234,8 @@ void TFrmFlowNotesTasks::ConnectControls()
     connect(miCollapseAll, &QAction::triggered, this, [this] {
         if (QTreeWidgetItem* n = focusedNode()) expandBelow(n, false);
     });
+    connect(VSTNotes, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* n) { ShowNodeImage(n); });
+    connect(VSTNotes, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* n) { ShowNodeImage(n); });
     connect(btnSaveComment, &QPushButton::clicked, this, [this] { btnSaveCommentClick(); });
     connect(btnCancelComm, &QPushButton::clicked, this, [this] { btnCancelCommClick(); });
     for (QCheckBox* cb : {cbShowClosed, cbShowClosedTask})

@@ -7,13 +7,17 @@
 #include "common/ProgramLog.h"
 #include "common/widgets/UTalveraMessageBox.h"
 #include "foundation/LangModule.h"
+#include "parsing/ParseModule.h"
 #include "review/XmlModule.h"
 #include "review/widgets/ReviewControls.h"
+#include "review/widgets/ReviewItemKey.h"
+#include "trees/TreeImages.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHash>
+#include <QIcon>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -42,6 +46,54 @@ int pageNumberOf(const QString& text)
 
 bool isReply(const TNote& note) { return !note.pid.isEmpty() && note.pid != QLatin1String("0"); }
 
+// The pictures of the notes tree (NotesPaneImage).
+constexpr int kOpenNoteImage = 0, kOpenReplyImage = 1, kClosedNoteImage = 26, kClosedReplyImage = 27;
+constexpr int kPageImage = 22, kDocumentLevelImage = 23;
+constexpr int kSequenceImage = 6, kOpenSequenceImage = 7, kFolderImage = 8, kOpenFolderImage = 9;
+constexpr int kStudyImage = 28, kOtherItemImage = 29;
+
+// A document by the kind its address names; none for a "delete" leaf.
+int documentImage(const TLeafInfo* leaf)
+{
+    if (!leaf || leaf->operation.trimmed().compare(QLatin1String("delete"), Qt::CaseInsensitive) == 0) return -1;
+    return TDmParse::GetImageIndexForNotes(leaf->url);
+}
+
+// A study composite section that belongs to module 4.
+bool isModule4Study(const TItemNodeInfo& item)
+{
+    for (const TItemNodeInfo* p = item.ParentItemNodeInfo; p; p = p->ParentItemNodeInfo)
+        if (p->SectionInfo) return p->SectionInfo->TagName.startsWith(QLatin1String("m4"));
+    return false;
+}
+
+// The root node: the item the notes belong to.
+int rootImage(const TItemNodeInfo* item, bool expanded)
+{
+    if (!item) return kOtherItemImage;
+    switch (item->NodeType) {
+    case ntSubmission:
+        return expanded ? kOpenSequenceImage : kSequenceImage;
+    case ntSection:
+    case ntPhysicsFolder:
+    case ntSTFSection:
+    case ntStudySection:
+        return expanded ? kOpenFolderImage : kFolderImage;
+    case ntLeaf:
+        return documentImage(item->LeafInfo);
+    case ntSTFLeaf: {
+        const TSTFDocContent* entry = ReviewStudyDocEntry(*item);
+        return documentImage(entry ? entry->LinkLeafInfo : nullptr);
+    }
+    case ntPhysicsFile:
+        return item->PhysicsFileInfo ? TDmParse::GetImageIndexForNotes(item->PhysicsFileInfo->FileName) : -1;
+    case ntSTFCompositeSection:
+        return isModule4Study(*item) ? kStudyImage : kOtherItemImage;
+    default:
+        return kOtherItemImage;
+    }
+}
+
 } // namespace
 
 bool TFrmFlowNotesTasks::canSee(const TNote& note) const { return !IsNoteHiddenFrom(note, m_context.UserName()); }
@@ -65,6 +117,36 @@ const TNote* TFrmFlowNotesTasks::NoteOfNode(const QTreeWidgetItem* node) const
 QTreeWidgetItem* TFrmFlowNotesTasks::nodeOfNote(const QString& id) const { return GetParentNode(VSTNotes, id); }
 
 QTreeWidgetItem* TFrmFlowNotesTasks::focusedNode() const { return VSTNotes->currentItem(); }
+
+void TFrmFlowNotesTasks::ShowNodeImage(QTreeWidgetItem* node) const
+{
+    if (!node) return;
+    int image = -1;
+    switch (kindOf(node)) {
+    case nkNote:
+    case nkReply: {
+        const TNote* note = NoteOfNode(node);
+        const bool closed = note && isClosed(*note);
+        if (kindOf(node) == nkNote)
+            image = closed ? kClosedNoteImage : kOpenNoteImage;
+        else
+            image = closed ? kClosedReplyImage : kOpenReplyImage;
+        break;
+    }
+    case nkPage:
+        image = kPageImage;
+        break;
+    case nkDocument:
+        image = kDocumentLevelImage;
+        break;
+    case nkRoot:
+        image = rootImage(ItemNodeInfo, node->isExpanded());
+        break;
+    default:
+        break;
+    }
+    node->setIcon(0, image >= 0 ? NotesPaneImage(image) : QIcon());
+}
 
 QString TFrmFlowNotesTasks::NoteNodeText(const TNote& note, bool withPage) const
 {
@@ -125,6 +207,7 @@ int TFrmFlowNotesTasks::placeNotes(const QList<int>& order, bool ShowClosed, boo
                         documentNode = new QTreeWidgetItem(root, {LangText("str.document.level", "Document Level")});
                         documentNode->setData(0, KindRole, nkDocument);
                         documentNode->setData(0, PageRole, QStringLiteral("0"));
+                        ShowNodeImage(documentNode);
                     }
                     parent = documentNode;
                 } else {
@@ -134,6 +217,7 @@ int TFrmFlowNotesTasks::placeNotes(const QList<int>& order, bool ShowClosed, boo
                         node = root ? new QTreeWidgetItem(root, {text}) : new QTreeWidgetItem(VSTNotes, {text});
                         node->setData(0, KindRole, nkPage);
                         node->setData(0, PageRole, page);
+                        ShowNodeImage(node);
                     }
                     parent = node;
                 }
@@ -146,6 +230,7 @@ int TFrmFlowNotesTasks::placeNotes(const QList<int>& order, bool ShowClosed, boo
             node->setData(0, IdRole, note.id);
             node->setData(0, PageRole, note.annotatedObject.pageNum);
             if (isClosed(note)) node->setForeground(0, Qt::gray);
+            ShowNodeImage(node);
             note.hasAddedToTree = true;
         }
         if (!pending) break;
@@ -181,6 +266,7 @@ void TFrmFlowNotesTasks::BuildAllNotesTree(bool ShowClosed)
     root->setData(0, KindRole, nkRoot);
     placeNotes(order, ShowClosed, true, root);
     VSTNotes->expandAll();
+    ShowNodeImage(root);
 }
 
 // ---- Selection and popup ----

@@ -9,6 +9,7 @@
 #include "review/widgets/EditTask.h"
 #include "review/widgets/FlowNotesAndTasks.h"
 #include "review/widgets/ReviewControls.h"
+#include "trees/TreeImages.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -1594,6 +1595,70 @@ TEST_F(NotesAndTasksTest, TheNoteLimitCountsBytes)
 
 // "Collapse All" of the notes tree's popup collapses the focused node and every node below it;
 // "Expand All" opens them all again.
+// Every node of the notes tree shows its picture: open and closed notes and replies, the page and
+// document-level nodes, and at the root the item: the kind of a leaf's document (none for a
+// "delete" leaf), a section that opens and closes.
+TEST_F(NotesAndTasksTest, EveryNodeOfTheNotesTreeShowsItsPicture)
+{
+    const auto save = [this](const char* comment, const QString& parent, bool closed, const QString& page,
+                             const TItemNodeInfo& item) {
+        TNote note = leafNote(comment, "reviewer", "1", page);
+        note.annotatedObject = keyFor(&item);
+        note.annotatedObject.pageNum = page;
+        note.pid = parent;
+        if (closed) note.Status = "Closed";
+        return service.SaveNote(note);
+    };
+    const QString open = save("Open on page two", {}, false, "2", leaf);
+    save("Answer to the open one", open, false, "2", leaf);
+    const QString closed = save("Closed on the document", {}, true, {}, leaf);
+    save("Answer to the closed one", closed, true, {}, leaf);
+    save("On the section", {}, false, {}, section);
+
+    TLeafInfo document;
+    document.url = "/apps/123456/0001/m2/23-qos/intro.DOCX";
+    document.operation = "replace";
+    leaf.LeafInfo = &document;
+    auto p = pane(&leaf, swNoteWithoutDoc);
+    p->cbShowClosed->click();
+    waitForRead(*p);
+    const auto picture = [](const QTreeWidgetItem* node) { return node ? node->icon(0).cacheKey() : 0; };
+    const auto image = [](int index) { return NotesPaneImage(index).cacheKey(); };
+    ASSERT_EQ(p->VSTNotes->topLevelItemCount(), 1);
+    EXPECT_EQ(picture(p->VSTNotes->topLevelItem(0)), image(11)) << "a word-processor document";
+    const struct {
+        const char* text;
+        int note;
+        int parent;
+    } nodes[] = {{"Open on page two", 0, 22},
+                 {"Answer to the open one", 1, 0},
+                 {"Closed on the document", 26, 23},
+                 {"Answer to the closed one", 27, 26}};
+    for (const auto& n : nodes) {
+        SCOPED_TRACE(n.text);
+        QTreeWidgetItem* node = nodeWithText(*p, n.text);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(picture(node), image(n.note));
+        EXPECT_EQ(picture(node->parent()), image(n.parent));
+    }
+
+    document.operation = "delete";
+    p = pane(&leaf, swNoteWithoutDoc);
+    ASSERT_EQ(p->VSTNotes->topLevelItemCount(), 1);
+    EXPECT_TRUE(p->VSTNotes->topLevelItem(0)->icon(0).isNull());
+    leaf.LeafInfo = nullptr;
+
+    p = pane(&section, swNoteWithoutDoc);
+    ASSERT_EQ(p->VSTNotes->topLevelItemCount(), 1);
+    QTreeWidgetItem* root = p->VSTNotes->topLevelItem(0);
+    ASSERT_NE(nodeWithText(*p, "On the section"), nullptr);
+    EXPECT_EQ(picture(root), image(9)) << "an open section";
+    root->setExpanded(false);
+    EXPECT_EQ(picture(root), image(8)) << "a closed section";
+    root->setExpanded(true);
+    EXPECT_EQ(picture(root), image(9));
+}
+
 TEST_F(NotesAndTasksTest, CollapseAllCollapsesEveryNodeBelowTheFocusedOne)
 {
     // Notes on two pages and on the whole document, one of them with a reply with its own reply.
