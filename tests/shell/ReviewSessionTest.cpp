@@ -288,6 +288,13 @@ protected:
     }
 };
 
+// The start-up as the window runs it, the server asked in between (here on this thread).
+void StartReview(TTesselGlobal& session, TBackboneInfoManager& handoff, const TReviewStartupHost& host)
+{
+    const std::optional<TTesselStartupRequest> request = BeginTesselStartup(handoff, host);
+    if (request) FinishTesselStartup(session, handoff, host, *request, FetchTesselStartup(*request));
+}
+
 } // namespace
 
 TEST_F(ReviewStartupTest, LogInFailuresSwitchReviewOffAndOnlyADeadServerIsShown)
@@ -338,7 +345,7 @@ TEST_F(ReviewStartupTest, LogInFailuresSwitchReviewOffAndOnlyADeadServerIsShown)
         host.setTesselMenuOptionsVisible = [&](bool v) { menuHidden += v ? 0 : 1; };
         host.setUserHasPrivilege = [&](bool v) { privilege = v; };
         host.setReviewStatusList = [&](const QStringList& l) { statuses = l; };
-        DoInitialTesselUpdate(session, values, host);
+        StartReview(session, values, host);
 
         EXPECT_EQ(session.IsLoggedIn(), c.loggedIn);
         EXPECT_EQ(privilege, c.loggedIn);
@@ -362,7 +369,7 @@ TEST_F(ReviewStartupTest, WithoutAReviewAddressNothingIsAsked)
     values.CurrentUserName = "reviewer";
     TTesselGlobal session;
     TReviewStartupHost host;
-    DoInitialTesselUpdate(session, values, host);
+    StartReview(session, values, host);
     EXPECT_FALSE(session.IsLoggedIn());
     EXPECT_TRUE(review.requests().isEmpty());
     const QString lines = log.lines().join("\n");

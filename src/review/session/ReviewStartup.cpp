@@ -153,10 +153,3 @@ void FinishTesselStartup(TTesselGlobal& session, TBackboneInfoManager& handoff, 
         host.tesselConst->SetAllValueFromTessel(reply.ConstText);
     WriteLog(QStringLiteral("finished get TESSEL initial info."));
 }
-
-void DoInitialTesselUpdate(TTesselGlobal& session, TBackboneInfoManager& handoff, const TReviewStartupHost& host)
-{
-    const std::optional<TTesselStartupRequest> request = BeginTesselStartup(handoff, host);
-    if (!request) return;
-    FinishTesselStartup(session, handoff, host, *request, FetchTesselStartup(*request));
-}

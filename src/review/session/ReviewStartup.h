@@ -36,10 +36,7 @@ struct TReviewStartupHost {
 // The message shown when the review server cannot be reached.
 QString ReviewConnectionFailureText();
 
-// The whole start-up at once.
-void DoInitialTesselUpdate(TTesselGlobal& session, TBackboneInfoManager& handoff, const TReviewStartupHost& host);
-
-// The start-up in three steps, so that the server is asked on another thread: the first and the
+// The start-up runs in three steps, so that the server is asked on another thread: the first and the
 // last on the main thread, the middle one anywhere (it touches neither the session nor a window).
 struct TTesselStartupRequest {
     QString TesselWebServiceURL;
