@@ -128,11 +128,6 @@ int TOnwFile::findKey(int sectionLine, const QString& key) const
     return -1;
 }
 
-bool TOnwFile::ValueExists(const QString& section, const QString& key) const
-{
-    return findKey(findSection(section), key) >= 0;
-}
-
 QString TOnwFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) const
 {
     const int line = findKey(findSection(section), key);

@@ -28,7 +28,6 @@ public:
 
     QString FileName() const { return m_fileName; }
     Status ReadStatus() const { return m_status; }
-    bool ValueExists(const QString& section, const QString& key) const;
     QString ReadString(const QString& section, const QString& key, const QString& defaultValue) const;
     // The value as a decimal integer (a leading "$" or "0x" reads hexadecimal); `defaultValue`
     // when missing or not a number.

@@ -161,7 +161,7 @@ QMap<QString, QString> OnwKeys(const QString& fileName)
     QMap<QString, QString> keys;
     for (const char* key :
          {"callbackurl", "paramlist", "isHandshake", "cachedpath", "relativepath", "ectdNum", "jumptopdfpageindex"})
-        keys[key] = onw.ValueExists("OINW", key) ? onw.ReadString("OINW", key, {}) : QStringLiteral("<missing>");
+        keys[key] = onw.ReadString("OINW", key, QStringLiteral("<missing>"));
     return keys;
 }
 
