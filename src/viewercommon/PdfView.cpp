@@ -191,12 +191,6 @@ int PdfView::loadsInProgress() { return g_loadsInProgress.load(); }
 
 bool PdfView::waitForLoads(int timeoutMs) { return LoadPool()->waitForDone(timeoutMs); }
 
-bool PdfView::openAt(const QString& fileName, const QString& destination, QString* errorText)
-{
-    setPendingDestination(destination);
-    return open(fileName, errorText);
-}
-
 void PdfView::setPendingDestination(const QString& destination) { m_pendingDestination = destination; }
 
 void PdfView::setPendingPage(int pageIndex) { m_pendingPage = pageIndex; }

@@ -44,8 +44,6 @@ public:
     // Shows a document read already (PdfViewDocument::load, on any thread), as open() does once
     // it has read the file: a pending destination or page is applied. False for none.
     bool openDocument(std::shared_ptr<PdfViewDocument> document);
-    // open() showing the named destination `destination` of the file (first page when unknown).
-    bool openAt(const QString& fileName, const QString& destination, QString* errorText = nullptr);
     // The named destination, or else the page, that the next successful open() shows; used for a
     // link into another file before that file is opened. Cleared by that open (and by close).
     void setPendingDestination(const QString& destination);

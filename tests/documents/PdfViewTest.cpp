@@ -473,14 +473,15 @@ TEST(PdfView, LinkToANamedDestinationOfAnotherFileLandsThereOnceItIsOpened)
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, LinkCentre(view, view.pageLinks(0)[1]));
     EXPECT_EQ(view.currentPage(), 4);
 
-    // openAt, and a destination the file does not have.
+    // A destination set before the open, and one the file does not have.
     const struct {
         const char* destination;
         int page;
     } cases[] = {{"specs", 2}, {"stability", 6}, {"unknown", 0}, {"", 0}};
     for (const auto& c : cases) {
         PdfView other;
-        ASSERT_TRUE(other.openAt(target, c.destination)) << c.destination;
+        other.setPendingDestination(c.destination);
+        ASSERT_TRUE(other.open(target)) << c.destination;
         EXPECT_EQ(other.currentPage(), c.page) << c.destination;
     }
     // A failed open uses up the pending destination too.
