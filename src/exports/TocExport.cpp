@@ -3,7 +3,6 @@
 #include "foundation/DefineUnit.h"
 #include "foundation/LangModule.h"
 #include "common/Paths.h"
-#include "common/ProgramLog.h"
 #include "parsing/DocumentLocation.h"
 #include "parsing/Envelopes.h"
 #include "parsing/ParseModule.h"
@@ -11,7 +10,6 @@
 #include "trees/FillLazyNode.h"
 #include "trees/VirtualTree.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QSet>
 
@@ -354,28 +352,6 @@ bool Exportable(TVirtualStringTree* tree, TVirtualNode* node)
     return tree && node && tree->TopLevelCount() > 0 && HasRecord(node);
 }
 
-TExportPlan PlanFor(const QString& fileName)
-{
-    TExportPlan plan;
-    plan.Folder = paths::CleanPath(QFileInfo(fileName).absolutePath());
-    return plan;
-}
-
-int WriteOutline(const QString& fileName, TVirtualNode* node, TVirtualStringTree* tree, bool html, bool withDocuments,
-                 const TTocExportContext& ctx, TExportOutcome* outcome, QString* error)
-{
-    if (!Exportable(tree, node)) return 0;
-    TExportPlan plan = PlanFor(fileName);
-    if (withDocuments) QDir().mkpath(plan.Folder);
-    const QStringList lines = TreeOutlineLines(tree, node, html, ctx, withDocuments ? &plan : nullptr);
-    if (withDocuments) {
-        TExportOutcome o = RunExportCopies(plan.Copies);
-        for (const QString& r : plan.Refused) o.Failed << r;
-        if (outcome) *outcome = o;
-    }
-    return WriteUtf16Lines(fileName, lines, error) ? 1 : 0;
-}
-
 } // namespace
 
 bool TocNodeDocument(const TItemNodeInfo* Record, QString* Location, const TLocationContext& Locations)
@@ -477,43 +453,4 @@ QList<QStringList> TreeExcelCells(const QList<TExcelToc>& Rows, const TTocExport
         cells << QStringList{number, r.SectionName, r.StudyTitle, r.Sequence, r.Status, r.FileName, r.FilePath, r.MD5};
     }
     return cells;
-}
-
-int ExportTreeOutlineToHtml(const QString& FileName, TVirtualNode* Node, TVirtualStringTree* Tree,
-                            const TTocExportContext& Ctx, QString* Error)
-{
-    return WriteOutline(FileName, Node, Tree, true, false, Ctx, nullptr, Error);
-}
-
-int ExportTreeOutlineToText(const QString& FileName, TVirtualNode* Node, TVirtualStringTree* Tree,
-                            const TTocExportContext& Ctx, QString* Error)
-{
-    return WriteOutline(FileName, Node, Tree, false, false, Ctx, nullptr, Error);
-}
-
-int ExportTreeToHtml(const QString& FileName, TVirtualNode* Node, TVirtualStringTree* Tree,
-                     const TTocExportContext& Ctx, TExportOutcome* Outcome, QString* Error)
-{
-    return WriteOutline(FileName, Node, Tree, true, true, Ctx, Outcome, Error);
-}
-
-int ExportTreeToExcel(const QString& FileName, TVirtualNode* Node, TVirtualStringTree* Tree, bool WithDocuments,
-                      const TTocExportContext& Ctx, TExportOutcome* Outcome, QString* Error)
-{
-    if (!Exportable(Tree, Node)) return 0;
-    TExportPlan plan = PlanFor(FileName);
-    QDir().mkpath(plan.Folder);
-    const QList<TExcelToc> rows = TreeExcelRows(Tree, Node, Ctx, WithDocuments ? &plan : nullptr);
-    if (WithDocuments) {
-        TExportOutcome o = RunExportCopies(plan.Copies);
-        for (const QString& r : plan.Refused) o.Failed << r;
-        if (Outcome) *Outcome = o;
-    }
-    QString why;
-    if (!WriteTextWorkbook(FileName, TreeExcelCells(rows, Ctx), &why)) {
-        WriteLog(QStringLiteral("Export Excel file exception:") + why);
-        if (Error) *Error = why;
-        return 0;
-    }
-    return 1;
 }

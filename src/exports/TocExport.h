@@ -1,7 +1,8 @@
 #pragma once
-// Exports of a table-of-contents branch: an HTML or text outline, or a spreadsheet of eight
-// columns, each optionally with copies of the documents it lists placed beside the file. The
-// writers read the tree and the model and touch no other widget, so they run without windows.
+// Exports of a table-of-contents branch: the lines of an HTML or text outline, or the cells of a
+// spreadsheet of eight columns, each optionally planning copies of the documents it lists beside
+// the file (the export command writes the file and runs the copies). They read the tree and the
+// model and touch no other widget, so they run without windows.
 //
 // The walk fills lazily filled nodes first (as an expansion would) and leaves hidden nodes out
 // with everything below them. Document copies go through the folder-export plan: every target
@@ -43,19 +44,6 @@ QList<TExcelToc> TreeExcelRows(TVirtualStringTree* Tree, TVirtualNode* Node, con
                                TExportPlan* Plan = nullptr);
 // The cells of the whole sheet: the heading row, the display text, then the rows.
 QList<QStringList> TreeExcelCells(const QList<TExcelToc>& Rows, const TTocExportContext& Ctx);
-
-// The outline writers and the spreadsheet writer. 0 (nothing written) without a node or a
-// record; 1 when the file was written. With documents, the copies run first (`Outcome` tells
-// what became of them); the file is written even when some copies failed.
-int ExportTreeOutlineToHtml(const QString& FileName, TVirtualNode* Node, TVirtualStringTree* Tree,
-                            const TTocExportContext& Ctx, QString* Error = nullptr);
-int ExportTreeOutlineToText(const QString& FileName, TVirtualNode* Node, TVirtualStringTree* Tree,
-                            const TTocExportContext& Ctx, QString* Error = nullptr);
-int ExportTreeToHtml(const QString& FileName, TVirtualNode* Node, TVirtualStringTree* Tree,
-                     const TTocExportContext& Ctx, TExportOutcome* Outcome = nullptr, QString* Error = nullptr);
-// Written under SpreadsheetFileName(FileName).
-int ExportTreeToExcel(const QString& FileName, TVirtualNode* Node, TVirtualStringTree* Tree, bool WithDocuments,
-                      const TTocExportContext& Ctx, TExportOutcome* Outcome = nullptr, QString* Error = nullptr);
 
 // The outline's link for a server address: the part before ";jsessionid=" and the part from
 // "?paramString=" on, when both are there and neither part is blank; the address otherwise.

@@ -230,6 +230,34 @@ struct Answers {
     ~Answers() { SetMessageDlgPresenter({}); }
 };
 
+// "Export Table of Contents" as the user gives it on the tree's first node: the name typed, the
+// documents taken along or not, the exported file not opened.
+struct TocCommand {
+    QWidget window;
+    ExportServices services;
+    StubExportHost host;
+    TExportController controller;
+
+    explicit TocCommand(OpenApp& app) : services(&app.host.hub), controller(services, host, app.toc, nullptr, &window)
+    {
+        host.current = app.toc;
+        host.appDisplayInfo = app.Ctx().AppDisplayInfo;
+        app.toc->SetFocusedNode(app.toc->GetFirst());
+    }
+    TExportOutcome Run(const QString& typed, bool withDocuments)
+    {
+        controller.AskExportFileName = [typed](const QString&) { return typed; };
+        int asked = 0; // the first question is whether the documents go along
+        SetMessageDlgPresenter(
+            [&asked, withDocuments](const QString&, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
+                return ++asked == 1 && withDocuments ? int(mrYes) : int(mrNo);
+            });
+        controller.ExporttoWordDocument1->trigger();
+        SetMessageDlgPresenter({});
+        return controller.LastOutcome();
+    }
+};
+
 } // namespace
 
 TEST(TocExport, OutlinesAndSheetOfTheApplicationMatchTheGoldenFiles)
@@ -237,16 +265,17 @@ TEST(TocExport, OutlinesAndSheetOfTheApplicationMatchTheGoldenFiles)
     OpenApp app(ectdgen::SmallApplication("us", "3.3"));
     ASSERT_TRUE(app.ok);
     QTemporaryDir out;
-    TVirtualNode* root = app.toc->GetFirst();
     const QString appFolder = paths::CleanPath(app.folder);
+    TocCommand command(app);
 
-    ASSERT_EQ(ExportTreeOutlineToText(out.filePath("toc.txt"), root, app.toc, app.Ctx()), 1);
+    const TExportOutcome outline = command.Run(out.filePath("toc.txt"), false);
+    EXPECT_TRUE(outline.Failed.isEmpty()) << outline.Failed.join('\n').toStdString();
     const QByteArray raw = testsupport::ReadFile(out.filePath("toc.txt"));
     EXPECT_TRUE(raw.startsWith("\xff\xfe\r\0\n\0")); // BOM, then an empty line ended by CR LF
     const QString text = Normalised(Utf16File(out.filePath("toc.txt")), appFolder);
     EXPECT_EQ(text, GoldenText("toc-application.txt", text));
 
-    ASSERT_EQ(ExportTreeOutlineToHtml(out.filePath("toc.html"), root, app.toc, app.Ctx()), 1);
+    EXPECT_TRUE(command.Run(out.filePath("toc.html"), false).Failed.isEmpty());
     const QString html = Normalised(Utf16File(out.filePath("toc.html")), appFolder);
     EXPECT_EQ(html, GoldenText("toc-application.html", html));
     // Escaped heading; deep sections as paragraphs, deep documents keep their heading tag.
@@ -254,7 +283,7 @@ TEST(TocExport, OutlinesAndSheetOfTheApplicationMatchTheGoldenFiles)
     EXPECT_TRUE(html.contains("<p><strong>"));
     EXPECT_TRUE(html.contains("<div><h8><a href=\"{APP}/"));
 
-    ASSERT_EQ(ExportTreeToExcel(out.filePath("toc.xls"), root, app.toc, false, app.Ctx()), 1);
+    EXPECT_TRUE(command.Run(out.filePath("toc.xlsx"), false).Failed.isEmpty());
     ASSERT_TRUE(QFileInfo(out.filePath("toc.xlsx")).isFile());
     const QString cells = Normalised(SheetCells(out.filePath("toc.xlsx")), appFolder);
     EXPECT_EQ(cells, GoldenText("toc-application-cells.txt", cells));
@@ -324,23 +353,25 @@ TEST(TocExport, WithDocumentsTheCopiesLieBesideTheFileAndTheLinksAreRelative)
     OpenApp app(ectdgen::SmallApplication("us", "3.3"));
     ASSERT_TRUE(app.ok);
     QTemporaryDir out;
-    TExportOutcome outcome;
-    ASSERT_EQ(ExportTreeToHtml(out.filePath("e/toc.html"), app.toc->GetFirst(), app.toc, app.Ctx(), &outcome), 1);
+    TocCommand command(app);
+    // The outline and the copies go into a folder named after the application, beside the name typed.
+    const QString sub = ExportSubfolderName(QString(app.parse.ApplicationInfo->Caption).replace('/', '_'));
+    const QString folder = out.filePath("e/" + sub);
+    const TExportOutcome outcome = command.Run(out.filePath("e/toc.html"), true);
     EXPECT_TRUE(outcome.Failed.isEmpty()) << outcome.Failed.join('\n').toStdString();
     ASSERT_GT(outcome.Written, 3);
-    const QString html = Utf16File(out.filePath("e/toc.html"));
+    const QString html = Utf16File(folder + "/toc.html");
     EXPECT_FALSE(html.contains(app.folder));
     EXPECT_TRUE(html.contains("<a href=\"0001/m2/23-quality-overall-summary/quality-overall-summary-updated.pdf\">"));
-    const QString copy = out.filePath("e/0001/m2/23-quality-overall-summary/quality-overall-summary-updated.pdf");
+    const QString copy = folder + "/0001/m2/23-quality-overall-summary/quality-overall-summary-updated.pdf";
     ASSERT_TRUE(QFileInfo(copy).isFile());
     EXPECT_EQ(GetFileMD5(copy),
               GetFileMD5(app.folder + "/0001/m2/23-quality-overall-summary/quality-overall-summary-updated.pdf"));
-    for (const QString& f : AllFiles(out.path())) EXPECT_TRUE(f.startsWith(out.filePath("e/"))) << f.toStdString();
+    for (const QString& f : AllFiles(out.path())) EXPECT_TRUE(f.startsWith(folder + "/")) << f.toStdString();
 
-    TExportOutcome sheet;
-    ASSERT_EQ(ExportTreeToExcel(out.filePath("x/toc.xls"), app.toc->GetFirst(), app.toc, true, app.Ctx(), &sheet), 1);
+    const TExportOutcome sheet = command.Run(out.filePath("x/toc.xlsx"), true);
     EXPECT_EQ(sheet.Written, outcome.Written);
-    const QString cells = SheetCells(out.filePath("x/toc.xlsx"));
+    const QString cells = SheetCells(out.filePath("x/" + sub + "/toc.xlsx"));
     EXPECT_TRUE(cells.contains("\t0001\\m2\\23-quality-overall-summary\\quality-overall-summary-updated.pdf\n"));
 }
 
