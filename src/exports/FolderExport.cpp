@@ -576,15 +576,6 @@ void WriteBaselineXmlFiles(TOpenedApplication& Parse, const QString& AppFolder, 
     SaveDocument(backbone, backboneTarget, Outcome);
 }
 
-TExportOutcome ExportBaselineSequence(TOpenedApplication& Parse, const QString& Folder, bool HandOff)
-{
-    const TExportPlan plan = PlanBaselineExport(Parse, Folder, HandOff);
-    TExportOutcome outcome = RunExportCopies(plan.Copies);
-    for (const QString& r : plan.Refused) outcome.Failed << r;
-    if (!plan.Folder.isEmpty() && !outcome.Canceled) WriteBaselineXmlFiles(Parse, plan.Folder, outcome);
-    return outcome;
-}
-
 TExportPlan PlanSectionExport(TOpenedApplication& Parse, TVirtualStringTree* Tree, TVirtualNode* Node,
                               const QString& Folder, bool HandOff)
 {

@@ -78,9 +78,6 @@ void WriteBaselineXmlFiles(TOpenedApplication& Parse, const QString& AppFolder, 
 // Versions are compared as text.
 void SetBaselineSequenceNumber(xml::Document& Document, const QString& Region, const QString& Version);
 
-// Plan, copies and XML at once (tests and tools).
-TExportOutcome ExportBaselineSequence(TOpenedApplication& Parse, const QString& Folder, bool HandOff);
-
 // ---- Section export ----
 
 // The documents below `Node` of `Tree`: shown leaves that are not "delete" leaves and have a url,

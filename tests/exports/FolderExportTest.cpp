@@ -3,12 +3,15 @@
 // in force and validates against its DTDs; a second export copies nothing; the section export
 // skips hidden and delete leaves; hostile paths and names write nothing outside the target.
 
+#include "support/StubServices.h"
 #include "support/TestParse.h"
 #include "foundation/DefineUnit.h"
 #include "common/Paths.h"
 #include "parsing/DocumentLocation.h"
 #include "parsing/Lifecycle.h"
 #include "parsing/ParseModule.h"
+#include "common/widgets/UTalveraMessageBox.h"
+#include "exports/ExportController.h"
 #include "exports/FolderExport.h"
 #include "foundation/md5.h"
 #include "trees/FillLazyNode.h"
@@ -120,6 +123,31 @@ QString XmllintValid(const QString& file)
     return p.exitCode() == 0 ? QString() : QString::fromUtf8(p.readAll());
 }
 
+// The window as the export commands see it.
+class StubExportHost : public TExportHost {
+public:
+    QString AppDisplayInfo() const override { return {}; }
+    bool CumulativeView() const override { return false; }
+    TVirtualStringTree* CurrentTocTree() const override { return nullptr; }
+};
+
+// "Export Baseline Sequence" as the user gives it on the application `shown` shows, from the
+// first node of `toc`: `folder` chosen, every question answered Yes. What the export did.
+TExportOutcome ExportBaseline(TDocumentHub& shown, TVirtualStringTree* toc, const QString& folder)
+{
+    QWidget window;
+    testsupport::StubServices services(nullptr, &shown);
+    StubExportHost host;
+    TExportController command(services, host, toc, nullptr, &window);
+    command.AskFolder = [folder](const QString&) { return folder; };
+    SetMessageDlgPresenter(
+        [](const QString&, const QString&, TMsgDlgType, const TMsgDlgButtons&) { return int(mrYes); });
+    toc->SetFocusedNode(toc->GetFirst());
+    command.mniExportCurrentView->trigger();
+    SetMessageDlgPresenter({});
+    return command.LastOutcome();
+}
+
 struct BaselineCase {
     const char* name;
     QString region;
@@ -144,7 +172,7 @@ TEST_P(BaselineExport, OpensAgainWithTheSameDocumentsInForceAndValidates)
         QFileInfo(app.parse.ApplicationInfo->GetSubmissionByIndex(0)->RegionXmlFileName).fileName();
 
     QTemporaryDir out;
-    const TExportOutcome outcome = ExportBaselineSequence(app.parse.Document(), out.path(), false);
+    const TExportOutcome outcome = ExportBaseline(app.host.hub, app.toc, out.path());
     EXPECT_TRUE(outcome.Failed.isEmpty()) << outcome.Failed.join('\n').toStdString();
     EXPECT_FALSE(outcome.Canceled);
     const QString exported = out.filePath(physical);
@@ -184,7 +212,7 @@ TEST_P(BaselineExport, OpensAgainWithTheSameDocumentsInForceAndValidates)
 
     // A second export into the same folder copies nothing and writes the two XML files again.
     QFile::remove(exported + "/index.xml");
-    const TExportOutcome second = ExportBaselineSequence(app.parse.Document(), out.path(), false);
+    const TExportOutcome second = ExportBaseline(app.host.hub, app.toc, out.path());
     EXPECT_EQ(second.Written, 2);
     EXPECT_EQ(second.Existing, outcome.Written - 2);
     EXPECT_TRUE(QFileInfo(exported + "/index.xml").isFile());
@@ -211,15 +239,19 @@ TEST_P(BaselineExport, WritesTheSameFilesWhateverTheViewKept)
         physical = shown.parse.ApplicationInfo->PhysicalFolderName;
         regionalName = QFileInfo(shown.parse.ApplicationInfo->GetSubmissionByIndex(0)->RegionXmlFileName).fileName();
         TestParse read;
-        TestParse* parse = &shown.parse;
+        TDocumentHub readHub;
+        TDocumentHub* hub = &shown.host.hub;
         if (kept == 2) {
-            // The same application read but never shown.
+            // The same application read but never shown in a tree.
             read.ReadApplicationFolder(shown.folder);
             ASSERT_TRUE(read.ApplicationInfo->GetUnzippedRegionalStream().isEmpty());
-            parse = &read;
+            readHub.Replace(read.Shared());
+            hub = &readHub;
         }
         QTemporaryDir out;
-        ASSERT_TRUE(ExportBaselineSequence(parse->Document(), out.path(), false).Failed.isEmpty());
+        const TExportOutcome outcome = ExportBaseline(*hub, shown.toc, out.path());
+        ASSERT_TRUE(outcome.Failed.isEmpty()) << outcome.Failed.join('\n').toStdString();
+        ASSERT_GT(outcome.Written, 2);
         const QString files[2] = {QStringLiteral("/index.xml"), QStringLiteral("/m1/") + regionalName};
         for (int f = 0; f < 2; ++f) {
             QFile file(out.path() + QLatin1Char('/') + physical + files[f]);
@@ -310,7 +342,7 @@ TEST(FolderExport, HostileReferencesWriteNothingOutsideTheTarget)
     QTemporaryDir root;
     const QString target = root.filePath(QStringLiteral("target"));
     ASSERT_TRUE(QDir().mkpath(target));
-    const TExportOutcome baseline = ExportBaselineSequence(app.parse.Document(), target, false);
+    const TExportOutcome baseline = ExportBaseline(app.host.hub, app.toc, target);
     const TExportPlan section = PlanSectionExport(app.parse.Document(), app.toc, app.toc->GetFirst(), target, false);
     const TExportOutcome copied = RunExportCopies(section.Copies);
     EXPECT_GT(baseline.Written, 3);
