@@ -62,6 +62,8 @@ PItemNodeInfo FindTreeItem(const TLeafInfo* leaf, const std::vector<TSubmissionI
 TFrameStudy::TFrameStudy(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("FrameStudy"));
+    // Its saved control positions are applied as it is filled.
+    MarkAsFrame(this);
     auto* grid = new QGridLayout(this);
     lbStudyID = Label(this, "lbStudyID", QStringLiteral("Study ID: "));
     lbStudyTitle = Label(this, "lbStudyTitle", QStringLiteral("Study Title: "));
