@@ -98,7 +98,7 @@ struct CancelRun {
 // One open of `folder`, cancelled at `moment` with the loading window's Cancel.
 CancelRun cancelledOpen(TFrmMain& window, const QString& folder, Moment moment)
 {
-    TFrmLoading* loading = window.LoadingWindow();
+    TFrmLoading* loading = static_cast<TMainWindowServices&>(window).LoadingWindow();
     auto* toc = window.findChild<TVirtualStringTree*>(QStringLiteral("VSTeCTDTOC"));
     const std::shared_ptr<TOpenedApplication> before = window.ShownDocument();
     CancelRun run;
