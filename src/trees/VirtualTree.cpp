@@ -21,6 +21,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <unordered_map>
 
@@ -28,6 +29,15 @@ namespace {
 
 constexpr int kImageSize = 16;
 constexpr int kImageGap = 2;
+
+// A mark no tree has used yet (the marks of nodes taken out of a cleared tree stay stale).
+std::uint32_t newAttachment()
+{
+    static std::atomic<std::uint32_t> last{0};
+    std::uint32_t mark = ++last;
+    while (mark == 0) mark = ++last;
+    return mark;
+}
 
 void renumber(TVirtualNode* parent, std::size_t from = 0)
 {
@@ -227,8 +237,10 @@ int TVirtualNode::Level() const
 // ---------------------------------------------------------------------------------------------
 
 TVirtualTreeModel::TVirtualTreeModel(TVirtualStringTree* tree)
-    : QAbstractItemModel(tree), m_tree(tree), m_root(std::make_unique<TVirtualNode>())
-{ }
+    : QAbstractItemModel(tree), m_tree(tree), m_root(std::make_unique<TVirtualNode>()), m_attachment(newAttachment())
+{
+    m_root->Attachment = m_attachment;
+}
 
 TVirtualTreeModel::~TVirtualTreeModel() = default;
 
@@ -238,13 +250,19 @@ TVirtualNode* TVirtualTreeModel::AddChild(TVirtualNode* parent)
     return InsertChild(parent, parent->ChildCount());
 }
 
-bool TVirtualTreeModel::IsAttached(const TVirtualNode* node) const
+void TVirtualTreeModel::setAttached(TVirtualNode* top, bool attached)
 {
-    for (; node; node = node->Parent) {
-        if (node == m_root.get()) return true;
-        if (node->Staging) return false;
+    attached = attached && !top->Staging;
+    if (IsAttached(top) == attached) return;
+    // Each node's mark agrees with its parent's, so a subtree changes whole; by a loop, not by
+    // recursion (nodes nest as deep as a chain of versions).
+    std::vector<TVirtualNode*> pending{top};
+    while (!pending.empty()) {
+        TVirtualNode* n = pending.back();
+        pending.pop_back();
+        n->Attachment = attached && !n->Staging ? m_attachment : 0;
+        for (auto& c : n->Children) pending.push_back(c.get());
     }
-    return false;
 }
 
 TVirtualNode* TVirtualTreeModel::InsertChild(TVirtualNode* parent, int row)
@@ -255,6 +273,7 @@ TVirtualNode* TVirtualTreeModel::InsertChild(TVirtualNode* parent, int row)
     if (attached) beginInsertRows(IndexOf(parent), row, row);
     auto node = std::make_unique<TVirtualNode>();
     node->Parent = parent;
+    if (attached) node->Attachment = m_attachment;
     TVirtualNode* raw = node.get();
     parent->Children.insert(parent->Children.begin() + row, std::move(node));
     renumber(parent, std::size_t(row));
@@ -273,6 +292,7 @@ void TVirtualTreeModel::AdoptChildren(TVirtualNode* parent, TVirtualNode* stagin
     parent->Children.reserve(parent->Children.size() + staging->Children.size());
     for (auto& child : staging->Children) {
         child->Parent = parent;
+        setAttached(child.get(), attached);
         parent->Children.push_back(std::move(child));
     }
     staging->Children.clear();
@@ -295,7 +315,10 @@ void TVirtualTreeModel::ReplaceWithChildren(TVirtualNode* node, TVirtualNode* st
         if (!rows) return;
         const int count = staging->ChildCount();
         if (attached) beginInsertRows(IndexOf(parent), row, row + count - 1);
-        for (auto& child : staging->Children) child->Parent = parent;
+        for (auto& child : staging->Children) {
+            child->Parent = parent;
+            setAttached(child.get(), attached);
+        }
         parent->Children.insert(parent->Children.begin() + row, std::make_move_iterator(staging->Children.begin()),
                                 std::make_move_iterator(staging->Children.end()));
         staging->Children.clear();
@@ -311,6 +334,7 @@ void TVirtualTreeModel::ReplaceWithChildren(TVirtualNode* node, TVirtualNode* st
     staging->Children.erase(staging->Children.begin());
     first->Parent = parent;
     first->Row = row;
+    setAttached(first.get(), true);
     std::unique_ptr<TVirtualNode> taken = std::move(parent->Children[std::size_t(row)]);
     parent->Children[std::size_t(row)] = std::move(first);
     emit nodeReplaced(parent->Children[std::size_t(row)].get(), taken.get());
@@ -323,7 +347,10 @@ void TVirtualTreeModel::ReplaceWithChildren(TVirtualNode* node, TVirtualNode* st
     const int from = row + 1;
     const int count = staging->ChildCount();
     beginInsertRows(IndexOf(parent), from, from + count - 1);
-    for (auto& child : staging->Children) child->Parent = parent;
+    for (auto& child : staging->Children) {
+        child->Parent = parent;
+        setAttached(child.get(), true);
+    }
     parent->Children.insert(parent->Children.begin() + from, std::make_move_iterator(staging->Children.begin()),
                             std::make_move_iterator(staging->Children.end()));
     staging->Children.clear();
@@ -363,6 +390,7 @@ bool TVirtualTreeModel::MoveNode(TVirtualNode* node, TVirtualNode* newParent, in
         oldParent->Children.erase(oldParent->Children.begin() + row);
         renumber(oldParent);
         taken->Parent = newParent;
+        if (fromTree != toTree) setAttached(taken.get(), toTree);
         newParent->Children.insert(newParent->Children.begin() + position, std::move(taken));
         renumber(newParent);
     };
@@ -398,6 +426,13 @@ std::vector<std::unique_ptr<TVirtualNode>> TVirtualTreeModel::TakeChildren(TVirt
     const bool attached = IsAttached(node);
     if (attached) beginRemoveRows(IndexOf(node), 0, node->ChildCount() - 1);
     taken.swap(node->Children);
+    if (node == m_root.get()) {
+        // Out of the tree, every node at once: the nodes taken keep a mark the tree no longer has.
+        m_attachment = newAttachment();
+        m_root->Attachment = m_attachment;
+    } else if (attached) {
+        for (auto& child : taken) setAttached(child.get(), false);
+    }
     if (attached) endRemoveRows();
     for (auto& child : taken) child->Parent = nullptr;
     return taken;
@@ -443,31 +478,8 @@ void TVirtualTreeModel::EndVisibilityBatch()
     // The changed rows of each parent, parents in the order their first change came.
     std::unordered_map<TVirtualNode*, std::vector<int>> rowsOf;
     std::vector<TVirtualNode*> parents, returned;
-    // Whether a node is attached, each node above the changed ones looked at once: nodes may nest
-    // as deep as a chain of versions, and a walk up from each would go over the chain again and
-    // again.
-    std::unordered_map<const TVirtualNode*, bool> attachedAbove;
-    std::vector<const TVirtualNode*> walked;
-    const auto attached = [&](const TVirtualNode* node) {
-        bool result = false;
-        walked.clear();
-        for (const TVirtualNode* p = node; p; p = p->Parent) {
-            if (p == m_root.get()) {
-                result = true;
-                break;
-            }
-            if (p->Staging) break;
-            if (const auto known = attachedAbove.find(p); known != attachedAbove.end()) {
-                result = known->second;
-                break;
-            }
-            walked.push_back(p);
-        }
-        for (const TVirtualNode* p : walked) attachedAbove.emplace(p, result);
-        return result;
-    };
     for (const auto& [n, before] : changed) {
-        if (!attached(n)) continue; // moved out of the tree meanwhile: no row to tell of
+        if (!IsAttached(n)) continue; // moved out of the tree meanwhile: no row to tell of
         if (n->Visible == before) {
             // Hidden and shown again: the row stays, but not what was expanded in it.
             if (before) returned.push_back(n);
@@ -728,24 +740,40 @@ void TVisibleNodesProxy::unjudge(TVirtualNode* node) const
         if (n->ChildrenJudged) forget(n);
         n->ChildrenJudged = false;
         n->ShownChildren = 0;
+        n->Reached = false;
         for (const auto& c : n->Children) stack.push_back(c.get());
+    }
+}
+
+void TVisibleNodesProxy::unreach(TVirtualNode* node) const
+{
+    // A node with the mark has it on every node above it: the nodes without it end the walk.
+    if (!node->Reached) return;
+    std::vector<TVirtualNode*> stack{node};
+    while (!stack.empty()) {
+        TVirtualNode* n = stack.back();
+        stack.pop_back();
+        n->Reached = false;
+        for (const auto& c : n->Children)
+            if (c->Reached) stack.push_back(c.get());
     }
 }
 
 bool TVisibleNodesProxy::reachable(TVirtualNode* node) const
 {
     // Nothing outside the tree is judged: a staging node's children are not the view's.
+    if (!m_source->IsAttached(node)) return false;
+    // Up to the root or to a node found reachable before: a walk down a deep chain of nodes goes
+    // over each node once, not from each node up to the root again.
     const TVirtualNode* top = root();
     QVarLengthArray<TVirtualNode*, 32> path;
-    for (TVirtualNode* n = node; n != top; n = n->Parent) {
-        if (!n || n->Staging) return false;
-        path.append(n);
-    }
+    for (TVirtualNode* n = node; n != top && !n->Reached; n = n->Parent) path.append(n);
     // From the top down, so that a judged node's parent is always judged too: the full refresh
     // reaches every judged node from the root.
     for (auto it = path.rbegin(); it != path.rend(); ++it) {
         judgeChildren((*it)->Parent);
         if (!(*it)->Shown) return false;
+        (*it)->Reached = true;
     }
     return true;
 }
@@ -908,7 +936,10 @@ std::pair<int, int> TVisibleNodesProxy::judgeRows(TVirtualNode* parent, int firs
             at += count;
         } else {
             if (tell) beginRemoveRows(parentRow, at, at + count - 1);
-            for (TVirtualNode* d : run) d->Shown = false;
+            for (TVirtualNode* d : run) {
+                d->Shown = false;
+                unreach(d);
+            }
             parent->ShownChildren -= count;
             if (list) list->erase(list->begin() + at, list->begin() + at + count);
             if (tell) endRemoveRows();
@@ -944,7 +975,10 @@ void TVisibleNodesProxy::sourceRowsAboutToBeRemoved(const QModelIndex& parent, i
     const bool tell = reachable(p);
     const int at = shownBefore(p, first);
     if (tell) beginRemoveRows(rowOf(p), at, at + int(going.size()) - 1);
-    for (TVirtualNode* c : going) c->Shown = false;
+    for (TVirtualNode* c : going) {
+        c->Shown = false;
+        unreach(c);
+    }
     p->ShownChildren -= int(going.size());
     if (std::vector<TVirtualNode*>* list = keptList(p))
         list->erase(list->begin() + at, list->begin() + at + std::ptrdiff_t(going.size()));
@@ -1022,6 +1056,7 @@ void TVisibleNodesProxy::sourceRowsAboutToBeMoved(const QModelIndex& from, int f
     m_moving.clear();
     for (int r = first; r <= last; ++r) {
         TVirtualNode* c = p->Children[std::size_t(r)].get();
+        unreach(c); // wherever it goes
         const bool shown = p->ChildrenJudged && c->Shown;
         if (shown) --p->ShownChildren;
         m_moving.emplace_back(c, p->ChildrenJudged ? shown : m_source->VisibleAsTold(c));

@@ -17,6 +17,7 @@
 #include <QAbstractProxyModel>
 #include <QTreeView>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -37,6 +38,9 @@ struct TVirtualNode {
     // A node rows are built under outside the tree (see TVirtualTreeModel::AdoptChildren): it
     // stands in for the node the rows are meant for, and nothing below it is shown or signalled.
     bool Staging = false;
+    // The tree the node is part of, as TVirtualTreeModel::IsAttached asks it; kept by the model
+    // alone (0: none, as for every node made outside the model).
+    std::uint32_t Attachment = 0;
     // Marks of the filter passes: the node takes part in the review list's filtering; a review
     // toggle keeps it shown; "View This Section Only" keeps it.
     bool CanBeFiltered = false;
@@ -49,6 +53,9 @@ struct TVirtualNode {
     bool Shown = false;
     bool ChildrenJudged = false;
     int ShownChildren = 0;
+    // Whether the proxy found the node's row and every row above it shown, and nothing has changed
+    // that since: a walk up from a node below stops here.
+    bool Reached = false;
 
     TVirtualNode() = default;
     // Frees the subtree with a loop, not by recursion (nodes nest as deep as a chain of versions),
@@ -159,8 +166,10 @@ public:
     void ReplaceWithChildren(TVirtualNode* node, TVirtualNode* staging);
     // How many times ReplaceWithChildren put the rows in the node's place without a removal.
     int InPlaceReplacements() const { return m_inPlaceReplacements; }
-    // Whether the node is part of the tree (not below a staging node nor taken out of it).
-    bool IsAttached(const TVirtualNode* node) const;
+    // Whether the node is part of the tree (not below a staging node nor taken out of it). Each
+    // node keeps the answer, set when it joins or leaves the tree with its subtree: asking costs no
+    // walk up, however deep the node lies.
+    bool IsAttached(const TVirtualNode* node) const { return node && node->Attachment == m_attachment; }
 
     QModelIndex IndexOf(TVirtualNode* node) const;
     TVirtualNode* NodeOf(const QModelIndex& index) const;
@@ -186,8 +195,14 @@ signals:
 private:
     friend class TVisibleNodesProxy; // makes the model's indexes of the nodes it maps
     void SortChildren(TVirtualNode* node);
+    // Marks `top` and its subtree as in the tree or out of it, unless `top` is already (a staging
+    // node and the nodes below it stay out).
+    void setAttached(TVirtualNode* top, bool attached);
     TVirtualStringTree* m_tree;
     std::unique_ptr<TVirtualNode> m_root;
+    // The mark of the nodes in this tree: renewed when the tree is cleared, so that the nodes taken
+    // out of it need no new mark.
+    std::uint32_t m_attachment;
     int m_visibilityBatch = 0;
     // The attached nodes whose flag changed in the open batch, each with its flag before its first
     // change, in the order of first changes. When a node is deleted after a change the list cannot
@@ -240,6 +255,9 @@ private:
     // Forgets what was judged of the node and every node below it (a subtree coming into the
     // tree, whatever happened to it outside).
     void unjudge(TVirtualNode* node) const;
+    // Clears the Reached mark of the node and of the nodes below it that have it (a row hidden,
+    // removed or moved: what is below may no longer be shown).
+    void unreach(TVirtualNode* node) const;
     // Whether the node and every node above it are shown (judging on the way).
     bool reachable(TVirtualNode* node) const;
     // The row of a shown node among its parent's shown children.
