@@ -213,6 +213,12 @@ private:
     int m_sincePump = 0;
 };
 
+// Expand All leaves closed the nodes this deep below the top of the tree and deeper: the view lays
+// its expanded rows out by recursion, a level deeper for each level of rows (no stack holds a chain
+// of versions as long as a hostile application makes it), and walks up from each expanded row to
+// the top at every removal of a row.
+constexpr int kDeepestExpandedLevel = 1000;
+
 // Expands `top` and its subtree, parents before children, one level after the other. A lazily
 // filled node fills when it expands (its handler may replace the placeholder), so children are
 // read after the expansion. Level by level, the nodes that fill (sequences, current views) are
@@ -225,11 +231,22 @@ void Expand(TVirtualStringTree* tree, TVirtualNode* top, bool skipStudies)
     // The sequences below an application fill one after the other as the walk reaches them:
     // their files are loaded meanwhile, ahead of their fills.
     std::unique_ptr<TSequenceFilesAhead> filesAhead;
+    // The level of each node expanded, its children's one more (the top's walked up once).
+    std::unordered_map<const TVirtualNode*, int> levels;
+    const auto levelOf = [&](const TVirtualNode* node) {
+        if (node != top && node->Parent)
+            if (const auto known = levels.find(node->Parent); known != levels.end()) return known->second + 1;
+        return node->Level(); // the top, or a node moved meanwhile
+    };
     while (!pending.empty() && !walk.Aborted()) {
         TVirtualNode* node = pending.front();
         pending.pop_front();
         if (!node || node->Data.NodeType == ntTempLoading) continue;
         if (skipStudies && node->Data.NodeType == ntSTFCompositeSection) continue;
+        if (node->ChildCount() == 0) continue;
+        const int level = levelOf(node);
+        if (level >= kDeepestExpandedLevel) continue;
+        levels[node] = level;
         // The view passes over a row expanded already; asking it first would cost a lookup of
         // the row among those it keeps expanded, twice.
         if (node->ChildCount() > 0 && !walk.SetShown(tree->ViewIndexOf(node), true)) return;

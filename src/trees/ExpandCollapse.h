@@ -4,7 +4,8 @@
 class TVirtualStringTree;
 struct TVirtualNode;
 
-// Expands the node and everything below it (lazily filled nodes fill on the way).
+// Expands the node and everything below it (lazily filled nodes fill on the way), down to a
+// level no real application reaches: a hostile chain of nested nodes stays closed below it.
 void FullExpand(TVirtualStringTree* Tree, TVirtualNode* Node);
 // Expands the node and everything below it, but leaves study-tagging-file composites closed and
 // does not enter them.
