@@ -90,13 +90,6 @@ bool isModuleSection(const TVirtualNode* node)
     return parent == ntSubmission || parent == ntCurrent;
 }
 
-bool isUnderCurrentView(const TVirtualNode* node)
-{
-    for (const TVirtualNode* n = node ? node->Parent : nullptr; n && n->Parent; n = n->Parent)
-        if (n->Data.NodeType == ntCurrent) return true;
-    return false;
-}
-
 QString applicationRegion(const TTreeHost& host)
 {
     return host.Document() ? host.Document()->ApplicationInfo->Region : QString();
@@ -271,20 +264,24 @@ public:
     }
 
 private:
-    // isUnderCurrentView of a leaf: the leaves nested in each other (a chain of versions) share
-    // the answer of the leaf that holds them all, worked out once for the chain.
+    // isUnderCurrentView of a leaf: each node above it keeps the answer for what is below it, so
+    // that the leaves nested in each other (a chain of versions) and the sections nested in each
+    // other share an answer worked out once for the chain.
     bool underCurrentView(const TVirtualNode* n)
     {
         std::vector<const TVirtualNode*> holders;
-        const TVirtualNode* p = n->Parent;
-        for (; p && p->Parent && p->Data.NodeType == ntLeaf; p = p->Parent) {
+        bool under = false;
+        for (const TVirtualNode* p = n->Parent; p && p->Parent; p = p->Parent) {
             if (const auto known = m_underCurrentView.constFind(p); known != m_underCurrentView.constEnd()) {
-                for (const TVirtualNode* h : holders) m_underCurrentView.insert(h, *known);
-                return *known;
+                under = *known;
+                break;
+            }
+            if (p->Data.NodeType == ntCurrent) {
+                under = true;
+                break;
             }
             holders.push_back(p);
         }
-        const bool under = p && p->Parent && (p->Data.NodeType == ntCurrent || isUnderCurrentView(p));
         for (const TVirtualNode* h : holders) m_underCurrentView.insert(h, under);
         return under;
     }
@@ -453,7 +450,7 @@ private:
     TReviewToggles m_toggles;
     QSet<QString> m_sections, m_review, m_countries;
     QHash<const TSubmissionInfo*, bool> m_sequenceShown;
-    QHash<const TVirtualNode*, bool> m_underCurrentView; // by leaves holding leaves
+    QHash<const TVirtualNode*, bool> m_underCurrentView; // by nodes holding leaves
     bool m_currentViewRules = false;
     // The caption the tree builder gives envelope nodes: the language text of "str.envelope".
     QString m_envelopeCaption = LangTextOrKey("str.envelope");
