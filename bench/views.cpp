@@ -5,7 +5,8 @@
 // and off, Expand All in the cumulative view; then Report > Regulatory Activities, the
 // activity of the last sequence, the merge of its sequences alone and its group in the
 // Regulatory Activity View; Add To Print Job of module 3 (with the time its progress showed)
-// and the "*" key on a sequence tree not filled yet. One figure per line; the targets: each road
+// and the "*" key on a sequence tree not filled yet; last, a chain of versions nested 200,000 deep
+// joined, its holders shown, expanded and cleared. One figure per line; the targets: each road
 // within the open's time, each gap at most 100 ms, the print job's progress within 0.5 s.
 //
 //   bench_views                    generate 300 sequences / 60,000 leaves, then measure
@@ -15,6 +16,8 @@
 //                                  does not exist)
 //   BENCH_VIEWS_ONLY=sequence-tree bench_views ...
 //                                  only the open and Expand All of the sequence tree (to profile it)
+//   BENCH_VIEWS_ONLY=deep-chain bench_views ...
+//                                  only the open and the roads over a chain nested 200,000 deep
 
 #include "documents/uPrintList.h"
 #include "foundation/DocumentHub.h"
@@ -205,6 +208,34 @@ void measureStarExpansion(const char* road, double openSeconds, const std::share
     std::fflush(stdout);
 }
 
+// A chain of versions nested 200,000 deep, as a hostile application nests them: its rows join a
+// shown tree in a placeholder's place, as a sequence's fill puts them, its hidden holders are shown,
+// "*" on the sequence expands it and the tree is cleared.
+void measureDeepChain(double openSeconds)
+{
+    constexpr int kDepth = 200000;
+    TVirtualStringTree tree;
+    tree.resize(400, 600);
+    tree.show();
+    TVirtualNode* top = AddKindNode(&tree, nullptr, ntSubmission);
+    TVirtualNode* placeholder = AddKindNode(&tree, top, ntTempLoading);
+    TVirtualNode staging;
+    staging.Staging = true;
+    staging.Parent = top->Parent;
+    TVirtualNode* n = &staging;
+    for (int i = 0; i < kDepth; ++i) {
+        n = AddKindNode(nullptr, n, ntLeaf);
+        n->Visible = i + 1 == kDepth;
+    }
+    measure("deep chain join", openSeconds, [&] { tree.Model()->ReplaceWithChildren(placeholder, &staging); });
+    measure("deep chain show holders", openSeconds, [&] { ShowHoldersOfShownLeaves(&tree, top, {}); });
+    measure("deep chain expand all", openSeconds, [&] {
+        tree.SetFocusedNode(top);
+        ExpandAllTocNode(&tree, top);
+    });
+    measure("deep chain clear", openSeconds, [&] { tree.Clear(); });
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -244,6 +275,10 @@ int main(int argc, char** argv)
     TVirtualNode* current = toc.CurrentView();
     if (!current) return 1;
 
+    if (qgetenv("BENCH_VIEWS_ONLY") == "deep-chain") {
+        measureDeepChain(open);
+        return 0;
+    }
     const bool sequenceTreeOnly = qgetenv("BENCH_VIEWS_ONLY") == "sequence-tree";
     if (!sequenceTreeOnly) {
         measure("current view first expansion", open, [&] { tree.SetExpanded(current, true); });
@@ -363,6 +398,7 @@ int main(int argc, char** argv)
             "activity view removed", open, [&] { activities.Clear(); },
             [&] { return activities.MemoryReleasePending(); });
     }
+    measureDeepChain(open);
     std::printf("peak memory                        %7.0f MiB\n", bench::PeakMemoryKiB() / 1024.0);
     return 0;
 }
