@@ -385,6 +385,8 @@ private:
     TReviewIndications ReviewIndications() const override;
 
     QStringList m_arguments;
+    // Filter settings accepted while the table of contents was not in front: applied when it is.
+    bool m_tocFilterPending = false;
     bool m_shown = false;
     bool m_hasHandshakeMsg = false;
     bool m_endRequested = false;
@@ -573,6 +575,7 @@ private:
     void CreateAppListControl();
     void CreateReviewControl();
     void SequencesPageShown();
+    void TocPageShown();
     void SetupFilterCommands();
 
     // ---- Configuration ----

@@ -110,6 +110,7 @@ void TFrmMain::Filters1Click()
         WriteConfigItemToXml(m_treeState.ConfigItem);
         m_treeState.isForFilter = true;
         m_treeState.SetTocFiltered(false);
+        m_tocFilterPending = true;
         m_treeState.SetSequencesFiltered(false);
         m_treeState.SetActivitiesFiltered(false);
         if (m_nav->IsPageShown(TNavigationPane::pgActivities)) {
@@ -125,8 +126,10 @@ void TFrmMain::Filters1Click()
         DoAllFilters(m_treeState, tree, tree == m_nav->SequenceTree() ? 1 : 0, true);
         if (tree == m_nav->SequenceTree())
             m_treeState.SetSequencesFiltered(true);
-        else
+        else {
             m_treeState.SetTocFiltered(true);
+            m_tocFilterPending = false;
+        }
         UpdateModuleFilterButtons();
     }
     SetFilterSettingsBtnStatus(m_treeState.GlobalFilter.Filtered);
@@ -230,7 +233,22 @@ void TFrmMain::SetupFilterCommands()
     connect(m_nav, &TNavigationPane::pageChanged, this, [this] {
         ShowPageViewControls();
         if (m_nav->IsPageShown(TNavigationPane::pgSequences)) SequencesPageShown();
+        if (m_nav->IsPageShown(TNavigationPane::pgTOC)) TocPageShown();
     });
+}
+
+void TFrmMain::TocPageShown()
+{
+    // Filter settings accepted while another page was in front apply to the table of contents
+    // as it comes to the front.
+    if (!m_tocFilterPending || m_treeState.IsTocFiltered() || !m_nav->TocTree()->GetFirst() || BusyGuard::IsBusy()
+        || IsFilterPassRunning(m_nav->TocTree()))
+        return;
+    m_treeState.isForFilter = true;
+    DoAllFilters(m_treeState, m_nav->TocTree(), 0, m_treeState.GlobalFilter.Filtered);
+    m_treeState.SetTocFiltered(true);
+    m_tocFilterPending = false;
+    UpdateModuleFilterButtons();
 }
 
 void TFrmMain::SequencesPageShown()

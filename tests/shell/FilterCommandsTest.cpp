@@ -16,6 +16,7 @@
 #include "trees/TreeBuilding.h"
 #include "trees/TreeExpansion.h"
 #include "trees/TreeImages.h"
+#include "trees/uFilterSettings.h"
 #include "trees/VirtualTree.h"
 
 #include "EctdGenerator.h"
@@ -23,12 +24,14 @@
 #include "support/TestSupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QIcon>
+#include <QListWidget>
 #include <QImage>
 #include <QMenu>
 #include <QSet>
@@ -605,6 +608,33 @@ TEST_F(FilterCommandsTest, TheSequencePagesModuleButtonsFilterTheSequenceTreeAnd
     EXPECT_TRUE(button(*w, "tbFilterSettingssv")->isChecked());
     Named<TFilterCommands>(*w, "FilterCommands")->ShowAllAction()->trigger();
     EXPECT_EQ(shownLeaves(seq), kAll);
+}
+
+// Filter settings accepted from the menu while the Sequences page is in front filter the
+// sequence tree at once, and the table of contents as it comes to the front again.
+TEST_F(FilterCommandsTest, FilterSettingsAcceptedOnTheSequencesPageReachTheTableOfContentsWhenItIsShown)
+{
+    auto w = openWindow(moduleApplication());
+    TVirtualStringTree* toc = openedToc(*w);
+    TVirtualStringTree* seq = openedSequences(*w);
+    ASSERT_EQ(shownLeaves(seq), kAll);
+    bool answered = false;
+    QTimer::singleShot(0, w.get(), [&] {
+        auto* dialog = qobject_cast<TFrmFiltersSetting*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        // The documents' submission type left out.
+        for (int i = 0; i < dialog->clbST->count(); ++i)
+            if (dialog->clbST->item(i)->data(Qt::UserRole).toString() == "original-application")
+                dialog->clbST->item(i)->setCheckState(Qt::Unchecked);
+        answered = true;
+        QTest::mouseClick(dialog->btnOk, Qt::LeftButton);
+    });
+    Named<QAction>(*w, "Filters1")->trigger();
+    ASSERT_TRUE(answered) << "no filter settings dialog";
+    EXPECT_TRUE(shownLeaves(seq).isEmpty());
+    EXPECT_EQ(shownLeaves(toc), kAll) << "the page behind is filtered when it is shown";
+    w->Navigation().ShowPage(TNavigationPane::pgTOC);
+    EXPECT_TRUE(shownLeaves(toc).isEmpty());
 }
 
 TEST_F(FilterCommandsTest, TheSequencePagesReviewToggleFiltersTheSequenceTree)
