@@ -213,11 +213,9 @@ private:
     int m_sincePump = 0;
 };
 
-// Expand All leaves closed the nodes this deep below the top of the tree and deeper: the view lays
-// its expanded rows out by recursion, a level deeper for each level of rows (no stack holds a chain
-// of versions as long as a hostile application makes it), and walks up from each expanded row to
-// the top at every removal of a row.
-constexpr int kDeepestExpandedLevel = 1000;
+// Expand All leaves closed the nodes kDeepestExpandedLevel below the top of the tree and deeper:
+// besides its layout, the view walks up from each expanded row to the top at every removal of a
+// row.
 
 // Expands `top` and its subtree, parents before children, one level after the other. A lazily
 // filled node fills when it expands (its handler may replace the placeholder), so children are

@@ -4,6 +4,11 @@
 class TVirtualStringTree;
 struct TVirtualNode;
 
+// The level (the top-level rows being 0) from which nodes stay closed: the view lays its expanded
+// rows out by recursion, a level deeper for each level of rows, and no stack holds a chain of
+// versions as long as a hostile application makes it.
+inline constexpr int kDeepestExpandedLevel = 1000;
+
 // Expands the node and everything below it (lazily filled nodes fill on the way), down to a
 // level no real application reaches: a hostile chain of nested nodes stays closed below it.
 void FullExpand(TVirtualStringTree* Tree, TVirtualNode* Node);

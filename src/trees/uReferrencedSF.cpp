@@ -1,4 +1,5 @@
 #include "trees/uReferrencedSF.h"
+#include "trees/ExpandCollapse.h"
 
 #include "common/Paths.h"
 #include "foundation/EventPump.h"
@@ -406,7 +407,15 @@ TVirtualNode* LocateLeafNode(TVirtualStringTree* Tree, const TLeafInfo* Leaf,
         last = n;
     });
     if (!last) return nullptr;
-    for (TVirtualNode* p = last->Parent; p && p != Tree->RootNode(); p = p->Parent) Tree->SetExpanded(p, true);
+    // Its holders open from the top down. Below the deepest level the view lays out (a hostile
+    // chain of versions), the holder at that level is shown instead.
+    std::vector<TVirtualNode*> holders; // nearest first
+    for (TVirtualNode* p = last->Parent; p && p != Tree->RootNode(); p = p->Parent) holders.push_back(p);
+    if (holders.size() > std::size_t(kDeepestExpandedLevel)) {
+        last = holders[holders.size() - 1 - std::size_t(kDeepestExpandedLevel)];
+        holders.erase(holders.begin(), holders.end() - kDeepestExpandedLevel);
+    }
+    for (auto p = holders.rbegin(); p != holders.rend(); ++p) Tree->SetExpanded(*p, true);
     Tree->FlashNode(last);
     Tree->SetFocusedNode(last);
     Tree->scrollTo(Tree->ViewIndexOf(last));

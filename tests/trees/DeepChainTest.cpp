@@ -3,9 +3,11 @@
 // has its hidden holders shown, is expanded with Expand All and goes again, with no step that goes
 // as deep into the stack as the chain or walks up the chain from each node of it.
 
+#include "foundation/DefineUnit.h"
 #include "trees/ExpandCollapse.h"
 #include "trees/TreeOperations.h"
 #include "trees/VirtualTree.h"
+#include "trees/uReferrencedSF.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -89,6 +91,49 @@ TEST_P(DeepChain, JoinsIsShownExpandsAndGoes)
 
 INSTANTIATE_TEST_SUITE_P(Roads, DeepChain,
                          ::testing::Values(ChainCase{"BuiltApart", true}, ChainCase{"GrownInTheTree", false}));
+
+} // namespace
+} // namespace deep_chain_test
+
+namespace deep_chain_test {
+namespace {
+
+// "Go to" a document of the shared-files list shows its row with its holders open; in a chain too
+// deep for the view, the holder at the deepest level the view lays out is shown instead.
+TEST(DeepChainGoTo, ShowsTheDocumentOrItsDeepestShownHolder)
+{
+    for (const int depth : {5, kDepth}) {
+        SCOPED_TRACE(depth);
+        TVirtualStringTree tree;
+        tree.resize(300, 400);
+        tree.show();
+        TSubmissionInfo sequence;
+        sequence.SequenceNumber = "0000";
+        TLeafInfo document;
+        document.SubmInfo = &sequence;
+        document.ID = "deepest";
+        document.xlink_href = "m1/deepest.pdf";
+        TVirtualNode* top = AddKindNode(&tree, nullptr, ntSubmission);
+        top->Data.SubmInfo = &sequence;
+        std::vector<TVirtualNode*> chain;
+        for (int i = 0; i < depth; ++i) chain.push_back(AddKindNode(&tree, i ? chain.back() : top, ntLeaf));
+        chain.back()->Data.LeafInfo = &document;
+
+        TVirtualNode* shown = LocateLeafNode(&tree, &document, {});
+        QCoreApplication::processEvents();
+        ASSERT_NE(shown, nullptr);
+        if (depth < kDeepestExpandedLevel) {
+            EXPECT_EQ(shown, chain.back());
+        } else {
+            EXPECT_EQ(shown->Level(), kDeepestExpandedLevel);
+            EXPECT_EQ(shown, chain[std::size_t(kDeepestExpandedLevel - 1)]) << "a holder of the document";
+        }
+        EXPECT_TRUE(tree.ViewIndexOf(shown).isValid()) << "its row is laid out";
+        EXPECT_EQ(tree.FocusedNode(), shown);
+        for (TVirtualNode* p = shown->Parent; p && p != tree.RootNode(); p = p->Parent) ASSERT_TRUE(tree.IsExpanded(p));
+        tree.Clear();
+    }
+}
 
 } // namespace
 } // namespace deep_chain_test
