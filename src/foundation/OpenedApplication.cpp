@@ -20,12 +20,15 @@ TOpenedApplication::TOpenedApplication(TDmParse& catalog, TReadOptions options)
 
 TOpenedApplication::~TOpenedApplication()
 {
+    // A document that read no sequence freed next to nothing: handing the allocator's free pages
+    // back then would only make the open under way fault in fresh ones.
+    const bool heldSequences = ApplicationInfo->GetSubmissionCount() > 0;
     // What the reading left for the view and the index point into the records: they go first.
     m_backboneMergeAhead.reset();
     LifecycleIndexCache.reset();
     m_store.reset();
     // The records are gone: their pages go back to the system.
-    ReleaseFreedMemory();
+    if (heldSequences) ReleaseFreedMemory();
 }
 
 std::shared_ptr<TBackboneMergeAhead> TOpenedApplication::TakeBackboneMergeAhead()
