@@ -48,12 +48,15 @@ bool TCrossReferenceJobs::Run(TVirtualStringTree* Tree, TApply Apply)
     if (!document || !CrossReferencesApply(document.get())) return false;
     auto& worker = m_workers[Tree];
     if (!worker) worker = std::make_unique<TWorker>();
-    // The snapshot is all the run reads: the model may change on the main thread meanwhile.
-    auto candidates = std::make_shared<const std::vector<TCrossRefCandidate>>(CrossReferenceCandidates(*document));
+    // The snapshot is all the run reads: the model may change on the main thread meanwhile. Its
+    // texts are shared copies of the records' texts, normalised by the run.
+    auto candidates = std::make_shared<std::vector<TCrossRefCandidate>>(
+        CrossReferenceCandidates(*document, TCandidateKeys::AsWritten));
     QPointer<TVirtualStringTree> tree(Tree);
     TWorker* w = worker.get();
     return w->Start([this, w, candidates, tree, Apply](TWorker& job) {
         auto found = std::make_shared<std::vector<PItemNodeInfo>>();
+        if (!NormaliseCandidateKeys(*candidates, &job.StopFlag())) return;
         if (!CollectSharedFileRecords(*candidates, *found, &job.StopFlag())) return;
         job.Post([this, w, found, tree, Apply] {
             // A cancelled run's result belongs to a model that may be going; so does one that

@@ -74,7 +74,7 @@ QString NormalisedLocation(const QString& Location)
     return key.toCaseFolded();
 }
 
-TCrossRefCandidate CrossReferenceCandidate(const TOpenedApplication& Doc, PItemNodeInfo Record)
+TCrossRefCandidate CrossReferenceCandidate(const TOpenedApplication& Doc, PItemNodeInfo Record, TCandidateKeys Keys)
 {
     TCrossRefCandidate c;
     c.Record = Record;
@@ -85,11 +85,21 @@ TCrossRefCandidate CrossReferenceCandidate(const TOpenedApplication& Doc, PItemN
     c.ID = leaf->ID;
     c.HasHref = !leaf->xlink_href.isEmpty();
     const bool handOff = HandshakeMsgInstance && HandshakeMsgInstance->HasHandshakeMsg;
-    c.Key = NormalisedLocation(handOff ? GetLeafURL(leaf, TLocationContext::Of(&Doc)) : leaf->url);
+    c.Key = handOff ? GetLeafURL(leaf, TLocationContext::Of(&Doc)) : leaf->url;
+    if (Keys == TCandidateKeys::Normalised) c.Key = NormalisedLocation(c.Key);
     return c;
 }
 
-std::vector<TCrossRefCandidate> CrossReferenceCandidates(const TOpenedApplication& Doc)
+bool NormaliseCandidateKeys(std::vector<TCrossRefCandidate>& Candidates, const std::atomic<bool>* Stop)
+{
+    for (std::size_t i = 0; i < Candidates.size(); ++i) {
+        if ((i & 1023) == 0 && Stop && Stop->load(std::memory_order_relaxed)) return false;
+        Candidates[i].Key = NormalisedLocation(Candidates[i].Key);
+    }
+    return true;
+}
+
+std::vector<TCrossRefCandidate> CrossReferenceCandidates(const TOpenedApplication& Doc, TCandidateKeys Keys)
 {
     std::vector<TCrossRefCandidate> out;
     const std::vector<const TSubmissionInfo*> sequences = OpenSequences(Doc);
@@ -99,7 +109,7 @@ std::vector<TCrossRefCandidate> CrossReferenceCandidates(const TOpenedApplicatio
     for (const TSubmissionInfo* s : sequences) {
         for (PItemNodeInfo r : s->ItemNodeInfoList) {
             if (!IsLeafRecord(r)) continue;
-            TCrossRefCandidate c = CrossReferenceCandidate(Doc, r);
+            TCrossRefCandidate c = CrossReferenceCandidate(Doc, r, Keys);
             if (c.Leaf) out.push_back(std::move(c));
         }
     }

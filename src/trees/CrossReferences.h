@@ -33,13 +33,26 @@ struct TCrossRefCandidate {
 // A location in the form leaves are grouped by: "\" read as "/", case folded, trimmed.
 QString NormalisedLocation(const QString& Location);
 
+// What a candidate's Key holds as it is made.
+enum class TCandidateKeys {
+    Normalised, // the leaf's location normalised (NormalisedLocation)
+    // The location as the leaf holds it, a copy that costs no more than a reference: the caller
+    // normalises the keys (NormaliseCandidateKeys) before it collects, on any thread.
+    AsWritten,
+};
+
 // The leaf and study-file leaf records of the document's application (every sequence, in the
 // order of the application's list) or of its single sequence; none for any other folder. A
 // leaf's location is its document address in hand-off mode, its url otherwise.
-std::vector<TCrossRefCandidate> CrossReferenceCandidates(const TOpenedApplication& Doc);
+std::vector<TCrossRefCandidate> CrossReferenceCandidates(const TOpenedApplication& Doc,
+                                                         TCandidateKeys Keys = TCandidateKeys::Normalised);
 // The candidate for one record (its leaf: the record's leaf or the linked leaf of its study
 // document); no leaf: Leaf is null.
-TCrossRefCandidate CrossReferenceCandidate(const TOpenedApplication& Doc, PItemNodeInfo Record);
+TCrossRefCandidate CrossReferenceCandidate(const TOpenedApplication& Doc, PItemNodeInfo Record,
+                                           TCandidateKeys Keys = TCandidateKeys::Normalised);
+// Normalises the keys of candidates made with TCandidateKeys::AsWritten. Reads nothing but the
+// candidates. Stops early, answering false, when `Stop` is set.
+bool NormaliseCandidateKeys(std::vector<TCrossRefCandidate>& Candidates, const std::atomic<bool>* Stop = nullptr);
 
 // Every record whose leaf names a file that a different leaf (another sequence number or ID)
 // names too, each leaf once (by ID, sequence and location); files in the order they first appear,

@@ -165,6 +165,36 @@ TEST_F(CrossReferences, StoppedCollectionGivesNothing)
         }
 }
 
+// Candidates taken with their locations as written (the background run's snapshot) and normalised
+// afterwards are those taken normalised, and group the same leaves; a stopped normalisation says
+// so.
+TEST_F(CrossReferences, KeysNormalisedAfterTheSnapshotGroupTheSameLeaves)
+{
+    const std::vector<TCrossRefCandidate> normalised = CrossReferenceCandidates(parse->Document());
+    std::vector<TCrossRefCandidate> asWritten = CrossReferenceCandidates(parse->Document(), TCandidateKeys::AsWritten);
+    ASSERT_EQ(asWritten.size(), normalised.size());
+    int differing = 0;
+    for (std::size_t i = 0; i < normalised.size(); ++i)
+        if (asWritten[i].Key != normalised[i].Key) ++differing;
+    EXPECT_GT(differing, 0) << "the fixture names a file in another case: its key changes";
+
+    std::atomic<bool> stop{true};
+    std::vector<TCrossRefCandidate> stopped = asWritten;
+    EXPECT_FALSE(NormaliseCandidateKeys(stopped, &stop));
+
+    ASSERT_TRUE(NormaliseCandidateKeys(asWritten));
+    for (std::size_t i = 0; i < normalised.size(); ++i) {
+        SCOPED_TRACE(normalised[i].ID.toStdString());
+        EXPECT_EQ(asWritten[i].Record, normalised[i].Record);
+        EXPECT_EQ(asWritten[i].Key, normalised[i].Key);
+    }
+    std::vector<PItemNodeInfo> fromNormalised, fromSnapshot;
+    ASSERT_TRUE(CollectSharedFileRecords(normalised, fromNormalised));
+    ASSERT_TRUE(CollectSharedFileRecords(asWritten, fromSnapshot));
+    EXPECT_EQ(fromSnapshot, fromNormalised);
+    EXPECT_EQ(fromSnapshot.size(), 5u);
+}
+
 // Flagging a built table of contents marks the nodes of the listed leaves only, and their text
 // carries the suffix.
 TEST_F(CrossReferences, FlaggingTheTableOfContents)
