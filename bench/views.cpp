@@ -210,7 +210,7 @@ void measureStarExpansion(const char* road, double openSeconds, const std::share
 
 // A chain of versions nested 200,000 deep, as a hostile application nests them: its rows join a
 // shown tree in a placeholder's place, as a sequence's fill puts them, its hidden holders are shown,
-// "*" on the sequence expands it and the tree is cleared.
+// the sequence is added to the print job, "*" on the sequence expands it and the tree is cleared.
 void measureDeepChain(double openSeconds)
 {
     constexpr int kDepth = 200000;
@@ -229,6 +229,10 @@ void measureDeepChain(double openSeconds)
     }
     measure("deep chain join", openSeconds, [&] { tree.Model()->ReplaceWithChildren(placeholder, &staging); });
     measure("deep chain show holders", openSeconds, [&] { ShowHoldersOfShownLeaves(&tree, top, {}); });
+    int printed = 0;
+    measure("deep chain add to print job", openSeconds,
+            [&] { AddSubtreeToPrintList(&tree, top, [&printed](PItemNodeInfo) { ++printed; }); });
+    std::printf("%-34s %7d\n", "deep chain rows to print", printed);
     measure("deep chain expand all", openSeconds, [&] {
         tree.SetFocusedNode(top);
         ExpandAllTocNode(&tree, top);

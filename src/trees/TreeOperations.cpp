@@ -17,6 +17,7 @@
 #include <optional>
 #include <unordered_set>
 #include <vector>
+#include <utility>
 
 namespace {
 
@@ -216,20 +217,35 @@ void ExpandSubmissionNodes(TTreeHost& Host, TVirtualStringTree* Tree)
     Host.ShowStatusText(QString());
 }
 
+namespace {
+
+// Visits `Node` and every node below it in document order, each with whether it is shown (it and
+// every node above it visible), worked out from its parent's: one pass, however deep the subtree.
+// `visit` may fill the node it is given; its children are taken after it.
+template <class Visit> void walkShown(TVirtualNode* Node, Visit&& visit)
+{
+    std::vector<std::pair<TVirtualNode*, bool>> stack{{Node, IsNodeShown(Node)}};
+    while (!stack.empty()) {
+        const auto [n, shown] = stack.back();
+        stack.pop_back();
+        visit(n, shown);
+        for (auto it = n->Children.rbegin(); it != n->Children.rend(); ++it)
+            stack.emplace_back(it->get(), shown && (*it)->Visible);
+    }
+}
+
+} // namespace
+
 void LoadSubtree(TVirtualStringTree* Tree, TVirtualNode* Node)
 {
     if (!Tree || !Node) return;
     TTreeUpdateScope update(Tree);
-    std::vector<TVirtualNode*> stack{Node};
-    while (!stack.empty()) {
-        TVirtualNode* n = stack.back();
-        stack.pop_back();
-        if (n->ChildCount() > 0 && !Tree->IsExpanded(n) && IsNodeShown(n)) {
+    walkShown(Node, [Tree](TVirtualNode* n, bool shown) {
+        if (n->ChildCount() > 0 && !Tree->IsExpanded(n) && shown) {
             Tree->SetExpanded(n, true);
             Tree->SetExpanded(n, false);
         }
-        for (auto it = n->Children.rbegin(); it != n->Children.rend(); ++it) stack.push_back(it->get());
-    }
+    });
 }
 
 void AddSubtreeToVerifyList(TVirtualStringTree* Tree, TVirtualNode* Node,
@@ -253,11 +269,9 @@ void AddSubtreeToOfflineList(TVirtualStringTree* Tree, TVirtualNode* Node,
 {
     if (!Tree || !Node || !AddToOfflineList) return;
     LoadSubtree(Tree, Node);
-    Tree->Walk(Node, [&](TVirtualNode* n) {
+    walkShown(Node, [&](TVirtualNode* n, bool shown) {
         const TNodeType kind = n->Data.NodeType;
-        if ((kind == ntLeaf || kind == ntSTFLeaf) && IsNodeShown(n)) {
-            AddToOfflineList(&n->Data);
-        }
+        if ((kind == ntLeaf || kind == ntSTFLeaf) && shown) AddToOfflineList(&n->Data);
     });
 }
 
@@ -266,9 +280,9 @@ void AddSubtreeToPrintList(TVirtualStringTree* Tree, TVirtualNode* Node,
 {
     if (!Tree || !Node || !AddToPrintList) return;
     LoadSubtree(Tree, Node);
-    Tree->Walk(Node, [&](TVirtualNode* n) {
+    walkShown(Node, [&](TVirtualNode* n, bool shown) {
         const TNodeType kind = n->Data.NodeType;
-        if ((n->ChildCount() == 0 || kind == ntLeaf || kind == ntSTFLeaf) && IsNodeShown(n)) AddToPrintList(&n->Data);
+        if ((n->ChildCount() == 0 || kind == ntLeaf || kind == ntSTFLeaf) && shown) AddToPrintList(&n->Data);
     });
 }
 
