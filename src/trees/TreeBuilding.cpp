@@ -488,39 +488,51 @@ TSectionInfo* CreateJPSectionWithPath(TApplicationReader& Parse, TVirtualStringT
 
 namespace {
 
-// AddElementChildNodes with the tree the rows are added through: null when they are built outside
-// the tree (below a stand-in node), so that no row asks for its way up to the tree's root (rows
-// nested as deep as a long chain of versions). The elements are walked depth first with a stack
-// of the levels entered, not by recursion: the leaves of a merged view nest as deep as their
-// chain.
-void addElementChildNodes(TApplicationReader& Parse, TVirtualStringTree* TreeView, TVirtualStringTree* RowsTree,
-                          bool sequenceView, const xml::Node& Element, PItemNodeInfo ParentRecord,
-                          TSectionInfo* OwnerSection, TSubmissionInfo* SubmInfo, TVirtualNode* ParentNode)
+// An element whose children's rows are being added: the next child, and the record, section and
+// node their rows go below.
+struct TRowLevel {
+    xml::Node child;
+    PItemNodeInfo parentRecord;
+    TSectionInfo* section;
+    TVirtualNode* parentNode;
+    int orderIndex = 1;
+};
+
+// Walks the elements from `first` on, depth first with a stack of the levels entered, not by
+// recursion: the leaves of a merged view, and documents grouped with the versions that modify
+// them, nest as deep as their chain. `step(level, child)` adds the row of `child` at `level` and
+// answers the level of the child's own children when they are to be walked. The window is served
+// between rows; a cancelled open stops at the next one (what is built so far is dropped with it).
+template <class Step> void walkRowLevels(TApplicationReader& Parse, const TRowLevel& first, Step&& step)
 {
-    if (!Element) return;
-    // One element whose children are being added: the next of them, and where their rows go.
-    struct Level {
-        xml::Node child;
-        PItemNodeInfo parentRecord;
-        TSectionInfo* ownerSection;
-        TVirtualNode* parentNode;
-        int orderIndex;
-    };
-    std::vector<Level> levels;
-    levels.push_back({Element.firstChildElement(), ParentRecord, OwnerSection, ParentNode, 1});
+    std::vector<TRowLevel> levels{first};
     while (!levels.empty()) {
-        Level& level = levels.back();
+        TRowLevel& level = levels.back();
         const xml::Node child = level.child;
         if (!child) {
             levels.pop_back();
             continue;
         }
         PumpEvents();
-        // A cancelled open stops at the next row: what is built so far is dropped with it.
         if (Parse.OpenStopped()) return;
-        std::optional<Level> below; // the level of the child's own children, when they are added
+        const std::optional<TRowLevel> below = step(level, child);
+        level.child = child.nextSiblingElement();
+        if (below) levels.push_back(*below);
+    }
+}
+
+// AddElementChildNodes with the tree the rows are added through: null when they are built outside
+// the tree (below a stand-in node), so that no row asks for its way up to the tree's root (rows
+// nested as deep as a long chain of versions).
+void addElementChildNodes(TApplicationReader& Parse, TVirtualStringTree* TreeView, TVirtualStringTree* RowsTree,
+                          bool sequenceView, const xml::Node& Element, PItemNodeInfo ParentRecord,
+                          TSectionInfo* OwnerSection, TSubmissionInfo* SubmInfo, TVirtualNode* ParentNode)
+{
+    if (!Element) return;
+    const TRowLevel first{Element.firstChildElement(), ParentRecord, OwnerSection, ParentNode};
+    walkRowLevels(Parse, first, [&](TRowLevel& level, const xml::Node& child) -> std::optional<TRowLevel> {
         const PItemNodeInfo parentRecord = level.parentRecord;
-        TSectionInfo* const ownerSection = level.ownerSection;
+        TSectionInfo* const ownerSection = level.section;
         TVirtualNode* const parentNode = level.parentNode;
         const QString name = child.name();
         if (name == QLatin1String("leaf")) {
@@ -551,7 +563,7 @@ void addElementChildNodes(TApplicationReader& Parse, TVirtualStringTree* TreeVie
             leaf->Section = ownerSection;
             if (ownerSection) ownerSection->ChildECTDsList.push_back({ntLeaf, leaf});
             // The leaves nested in it (its later versions) go below its row.
-            if (!deletedStudyFile && node) below = Level{child.firstChildElement(), parentRecord, nullptr, node, 1};
+            if (!deletedStudyFile && node) return TRowLevel{child.firstChildElement(), parentRecord, nullptr, node};
         } else if (name == QLatin1String("title")) {
         } else if (name == QLatin1String("study")) {
             TStudySection* study = Parse.ParseStudySection(child, SubmInfo);
@@ -575,11 +587,10 @@ void addElementChildNodes(TApplicationReader& Parse, TVirtualStringTree* TreeVie
             node->Data.SectionInfo = section;
             node->Data.ParentItemNodeInfo = parentRecord;
             if (ownerSection) ownerSection->ChildECTDsList.push_back({ntSection, section});
-            below = Level{child.firstChildElement(), &node->Data, section, node, 1};
+            return TRowLevel{child.firstChildElement(), &node->Data, section, node};
         }
-        level.child = child.nextSiblingElement();
-        if (below) levels.push_back(*below);
-    }
+        return std::nullopt;
+    });
 }
 
 } // namespace
@@ -599,27 +610,8 @@ void AddJPRegionalNodes(TApplicationReader& Parse, TVirtualStringTree* TreeView,
                         TVirtualNode* ParentNode)
 {
     if (!Element) return;
-    // Depth first with a stack of the levels entered: documents grouped with the versions that
-    // modify them nest as deep as their chain.
-    struct Level {
-        xml::Node child;
-        PItemNodeInfo parentRecord;
-        TSectionInfo* sectionInfo;
-        TVirtualNode* parentNode;
-        int orderIndex;
-    };
-    std::vector<Level> levels;
-    levels.push_back({Element.firstChildElement(), ParentRecord, SectionInfo, ParentNode, 1});
-    while (!levels.empty()) {
-        Level& level = levels.back();
-        const xml::Node child = level.child;
-        if (!child) {
-            levels.pop_back();
-            continue;
-        }
-        PumpEvents();
-        if (Parse.OpenStopped()) return;
-        std::optional<Level> below;
+    const TRowLevel first{Element.firstChildElement(), ParentRecord, SectionInfo, ParentNode};
+    walkRowLevels(Parse, first, [&](TRowLevel& level, const xml::Node& child) -> std::optional<TRowLevel> {
         const QString name = child.name();
         if (name == QLatin1String("doc-content")) {
             TLeafInfo* leaf = ParseJPDocContent(Parse, child, SubmInfo);
@@ -629,22 +621,22 @@ void AddJPRegionalNodes(TApplicationReader& Parse, TVirtualStringTree* TreeView,
             node->Data.LeafInfo = leaf;
             node->Data.orderIndex = level.orderIndex++;
             node->Data.ParentItemNodeInfo = level.parentRecord;
-            leaf->Section = level.sectionInfo;
-            if (level.sectionInfo) level.sectionInfo->ChildECTDsList.push_back({ntLeaf, leaf});
-            below = Level{child.firstChildElement(), level.parentRecord, level.sectionInfo, node, 1};
-        } else if (name == QLatin1String("content-block")) {
+            leaf->Section = level.section;
+            if (level.section) level.section->ChildECTDsList.push_back({ntLeaf, leaf});
+            return TRowLevel{child.firstChildElement(), level.parentRecord, level.section, node};
+        }
+        if (name == QLatin1String("content-block")) {
             TSectionInfo* section = CreateJPSectionWithPath(Parse, TreeView, level.parentNode, SubmInfo, child);
-            section->parentSectionInfo = level.sectionInfo;
-            if (level.sectionInfo && section->EmptySection) level.sectionInfo->HasEmptySection = true;
+            section->parentSectionInfo = level.section;
+            if (level.section && section->EmptySection) level.section->HasEmptySection = true;
             TVirtualNode* node = AddKindNode(TreeView, level.parentNode, ntSection);
             node->Data.SectionInfo = section;
             node->Data.ParentItemNodeInfo = level.parentRecord;
-            if (level.sectionInfo) level.sectionInfo->ChildECTDsList.push_back({ntSection, section});
-            below = Level{child.firstChildElement(), &node->Data, section, node, 1};
+            if (level.section) level.section->ChildECTDsList.push_back({ntSection, section});
+            return TRowLevel{child.firstChildElement(), &node->Data, section, node};
         }
-        level.child = child.nextSiblingElement();
-        if (below) levels.push_back(*below);
-    }
+        return std::nullopt;
+    });
 }
 
 // ---- Module 1 of the regional XML ----
