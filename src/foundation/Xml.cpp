@@ -137,13 +137,23 @@ QString writtenName(const xmlChar* prefix, const xmlChar* name)
     return t_recentTexts.text(written, qsizetype(p + 1 + n));
 }
 
-// The text of an attribute, as xmlNodeListGetString gives it; the usual single text node is read
-// without the copy.
+// The node after `n` in document order within the subtree of `top`: `n`'s first child when
+// `enter`, else the next sibling of `n` or of the nearest node above it below `top`; null after
+// the last. Walks the nodes' own links, without recursion: elements nest as deep as a chain of
+// versions.
+xmlNodePtr nextWithin(xmlNodePtr n, xmlNodePtr top, bool enter)
+{
+    if (enter && n->children) return n->children;
+    for (; n && n != top; n = n->parent)
+        if (n->next) return n->next;
+    return nullptr;
+}
+
 // Text and CDATA of `node` and its descendants appended to `out`; an entity reference is
 // written as it stands ("&name;") and never expanded.
 void appendTextOf(xmlNodePtr node, QByteArray& out)
 {
-    for (xmlNodePtr n = node; n;) {
+    for (xmlNodePtr n = node; n; n = nextWithin(n, node, n->type == XML_ELEMENT_NODE || n->type == XML_DOCUMENT_NODE)) {
         switch (n->type) {
         case XML_TEXT_NODE:
         case XML_CDATA_SECTION_NODE:
@@ -155,17 +165,6 @@ void appendTextOf(xmlNodePtr node, QByteArray& out)
         default:
             break;
         }
-        // Depth first below `node`, without recursion; entity references are not entered.
-        if ((n->type == XML_ELEMENT_NODE || n->type == XML_DOCUMENT_NODE) && n->children) {
-            n = n->children;
-            continue;
-        }
-        if (n == node) break;
-        while (!n->next) {
-            n = n->parent;
-            if (!n || n == node) return;
-        }
-        n = n->next;
     }
 }
 
@@ -195,32 +194,33 @@ bool isBlank(const xmlChar* s)
     return true;
 }
 
+// Visits every node below `top` in document order, entering elements only. `visit` may unlink and
+// free the node it is given unless it is an element.
+template <class Visit> void forEachBelow(xmlNodePtr top, Visit&& visit)
+{
+    for (xmlNodePtr n = nextWithin(top, top, true); n;) {
+        const bool element = n->type == XML_ELEMENT_NODE;
+        // Taken before the visit, which may free a node that is not an element (and has no
+        // children to enter).
+        const xmlNodePtr next = element ? nullptr : nextWithin(n, top, false);
+        visit(n);
+        n = element ? nextWithin(n, top, true) : next;
+    }
+}
+
 // After loading: drop whitespace-only text nodes and move elements of a default namespace to
 // "no namespace" so that XPath reaches them by plain names. The xmlns declaration stays on its
 // element, so the serialised text is unchanged.
-// Depth first through the elements' own links (elements may nest as deep as a chain of versions).
 void normalise(xmlNodePtr node)
 {
-    xmlNodePtr parent = node;
-    xmlNodePtr child = node->children;
-    for (;;) {
-        if (!child) {
-            if (parent == node) return;
-            child = parent->next;
-            parent = parent->parent;
-            continue;
+    forEachBelow(node, [](xmlNodePtr n) {
+        if (n->type == XML_TEXT_NODE && isBlank(n->content)) {
+            xmlUnlinkNode(n);
+            xmlFreeNode(n);
+        } else if (n->type == XML_ELEMENT_NODE && n->ns && n->ns->prefix == nullptr) {
+            n->ns = nullptr;
         }
-        xmlNodePtr next = child->next;
-        if (child->type == XML_TEXT_NODE && isBlank(child->content)) {
-            xmlUnlinkNode(child);
-            xmlFreeNode(child);
-        } else if (child->type == XML_ELEMENT_NODE) {
-            if (child->ns && child->ns->prefix == nullptr) child->ns = nullptr;
-            parent = child;
-            next = child->children;
-        }
-        child = next;
-    }
+    });
 }
 
 // External entities and DTDs are only loaded from files the caller explicitly allows
@@ -367,30 +367,19 @@ struct DocPrivate {
 };
 
 // Every prefixed declaration of the document, the first one of each prefix in document order:
-// `node` and its siblings with the elements below them, depth first through their own links.
+// `node` and its siblings with the elements below them.
 void scanPrefixes(xmlNodePtr node, QList<std::pair<QByteArray, QByteArray>>& out, QSet<QByteArray>& seen)
 {
-    if (!node) return;
-    const xmlNodePtr top = node->parent;
-    for (xmlNodePtr n = node; n;) {
-        if (n->type == XML_ELEMENT_NODE) {
-            for (xmlNsPtr ns = n->nsDef; ns; ns = ns->next) {
-                if (!ns->prefix) continue;
-                QByteArray p(reinterpret_cast<const char*>(ns->prefix));
-                if (seen.contains(p)) continue;
-                seen.insert(p);
-                out.append({p, QByteArray(reinterpret_cast<const char*>(ns->href))});
-            }
-            if (n->children) {
-                n = n->children;
-                continue;
-            }
+    const xmlNodePtr top = node ? node->parent : nullptr;
+    for (xmlNodePtr n = node; n; n = nextWithin(n, top, n->type == XML_ELEMENT_NODE)) {
+        if (n->type != XML_ELEMENT_NODE) continue;
+        for (xmlNsPtr ns = n->nsDef; ns; ns = ns->next) {
+            if (!ns->prefix) continue;
+            QByteArray p(reinterpret_cast<const char*>(ns->prefix));
+            if (seen.contains(p)) continue;
+            seen.insert(p);
+            out.append({p, QByteArray(reinterpret_cast<const char*>(ns->href))});
         }
-        while (n && !n->next) {
-            n = n->parent;
-            if (n == top) return;
-        }
-        if (n) n = n->next;
     }
 }
 
@@ -1432,34 +1421,17 @@ bool planOuterNamespace(xmlNodePtr element, xmlNodePtr top, xmlNsPtr* use, Outer
     return true;
 }
 
-// The first element of `n` and its following siblings; null when none.
-xmlNodePtr elementFrom(xmlNodePtr n)
-{
-    while (n && n->type != XML_ELEMENT_NODE) n = n->next;
-    return n;
-}
-
-// The namespaces of `element` and of every element below it, depth first (through the elements'
-// own links: a moved leaf may carry a chain of versions nested in it).
+// The namespaces of `element` and of every element below it, in document order (a moved leaf may
+// carry a chain of versions nested in it).
 bool planOuterNamespaces(xmlNodePtr element, xmlNodePtr top, OuterNamespaces& plan)
 {
-    for (xmlNodePtr n = element;;) {
+    for (xmlNodePtr n = element; n; n = nextWithin(n, element, n->type == XML_ELEMENT_NODE)) {
+        if (n->type != XML_ELEMENT_NODE) continue;
         if (!planOuterNamespace(n, top, &n->ns, plan)) return false;
         for (xmlAttrPtr a = n->properties; a; a = a->next)
             if (!planOuterNamespace(n, top, &a->ns, plan)) return false;
-        if (xmlNodePtr c = elementFrom(n->children)) {
-            n = c;
-            continue;
-        }
-        for (;;) {
-            if (n == element) return true;
-            if (xmlNodePtr s = elementFrom(n->next)) {
-                n = s;
-                break;
-            }
-            n = n->parent;
-        }
     }
+    return true;
 }
 
 } // namespace
@@ -2132,27 +2104,11 @@ void RemoveXMLComments(const Node& node)
 {
     xmlNodePtr n = node.raw();
     if (!n) return;
-    // Depth first through the elements' own links: a merged view nests versions as deep as their
-    // chain is long.
-    xmlNodePtr parent = n;
-    xmlNodePtr child = n->children;
-    for (;;) {
-        if (!child) {
-            if (parent == n) return;
-            child = parent->next;
-            parent = parent->parent;
-            continue;
-        }
-        xmlNodePtr next = child->next;
-        if (child->type == XML_COMMENT_NODE) {
-            xmlUnlinkNode(child);
-            xmlFreeNode(child);
-        } else if (child->type == XML_ELEMENT_NODE) {
-            parent = child;
-            next = child->children;
-        }
-        child = next;
-    }
+    forEachBelow(n, [](xmlNodePtr c) {
+        if (c->type != XML_COMMENT_NODE) return;
+        xmlUnlinkNode(c);
+        xmlFreeNode(c);
+    });
 }
 
 } // namespace xml
