@@ -174,15 +174,22 @@ void FillTW(TFrmDetail& d, TSubmissionInfo* s)
     d.lstRelatedSeq->addItems(t->RelatedSeqNumList);
 }
 
-void FillEU(TFrmDetail& d, TSubmissionInfo* s)
+// The envelope page of `s` with one region's group in front (the EU one with its country list).
+void ShowEnvelopeGroup(TFrmDetail& d, TSubmissionInfo* s, bool eu)
 {
     d.ShowOnlyPages({d.tsEnvelopes});
     d.setWindowTitle(SubmInfoCaption());
     d.InternalSubmInfo = s;
-    d.gbCH->hide();
-    d.gbEU->show();
-    d.gbEU->raise();
-    d.countryList->show();
+    QWidget* shown = eu ? d.gbEU : d.gbCH;
+    (eu ? d.gbCH : d.gbEU)->hide();
+    d.countryList->setVisible(eu);
+    shown->show();
+    shown->raise();
+}
+
+void FillEU(TFrmDetail& d, TSubmissionInfo* s)
+{
+    ShowEnvelopeGroup(d, s, true);
     const QString version = s->M1DTDVersion;
     const bool before30 = version < QLatin1String("3.0");
     const bool is30 = !EU30MapVersion(version).isEmpty();
@@ -211,13 +218,7 @@ void FillEU(TFrmDetail& d, TSubmissionInfo* s)
 
 void FillCH(TFrmDetail& d, TSubmissionInfo* s)
 {
-    d.ShowOnlyPages({d.tsEnvelopes});
-    d.setWindowTitle(SubmInfoCaption());
-    d.InternalSubmInfo = s;
-    d.gbEU->hide();
-    d.countryList->hide();
-    d.gbCH->show();
-    d.gbCH->raise();
+    ShowEnvelopeGroup(d, s, false);
     const TCHEnvelope* e = s->CHEnvelopeList.empty() ? nullptr : s->CHEnvelopeList.front();
     if (!e) {
         d.edtCHECTDSeqNum->setText(s->SequenceNumber);
