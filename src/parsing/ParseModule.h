@@ -40,8 +40,6 @@ public:
     bool SupportsFullTextSearch = false;
     QString FulltextSearchCallbackFnURL;
     TSettings* UserSettings = nullptr;
-    // Set by the options dialog when a change needs the table of contents built again.
-    bool NeedRebuildToc = false;
 
     // The node-title file paths, and the hand-off message's values of the run (review server,
     // user, application number): every document's backbone manager starts with them.

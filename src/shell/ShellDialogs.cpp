@@ -229,7 +229,6 @@ void TShellDialogs::ApplyConfigChanges(const TConfigChanges& changes)
         // "View This Section Only" ends in both trees and the kept-out nodes are forgotten.
         catalog.ReadOptions.ShowSectionInLogical = sectionsInLogicalOrder;
         if (shown) shown->Options.ShowSectionInLogical = sectionsInLogicalOrder;
-        catalog.NeedRebuildToc = true;
         m_host.MarkStudyTreesOutOfDate();
         ClearViewSectionOnlyFilterStatus(state, toc, true);
         ClearViewSectionOnlyFilterStatus(state, seq, false);
@@ -283,9 +282,6 @@ void TShellDialogs::ApplyConfigChanges(const TConfigChanges& changes)
 void TShellDialogs::Options1Click()
 {
     TDmParse& catalog = m_services.Catalog();
-    // The flag tells of the last OK's change of the section order; the documents keep what they
-    // read again (TOpenedApplication::SectionsInOtherOrder).
-    catalog.NeedRebuildToc = false;
     const std::shared_ptr<TOpenedApplication> shown = m_services.ShownDocument();
     TFrmConfig dialog(
         m_services.Config(), catalog.UserSettings, [this](TConfigItem& config) { return m_host.WriteConfig(config); },

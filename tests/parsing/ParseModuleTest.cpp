@@ -37,7 +37,6 @@ TEST(ParseModule, CreationDefaults)
     EXPECT_EQ(document->STFFileVersion, "2.2");
     EXPECT_EQ(p.HandshakeMsgProtocolType, ptNone);
     EXPECT_TRUE(document->SaveCompiledToc);
-    EXPECT_FALSE(p.NeedRebuildToc);
     EXPECT_FALSE(p.SupportsFullTextSearch);
     EXPECT_FALSE(p.DownloadSTFFinished);
     EXPECT_TRUE(p.USTitleList.isEmpty()) << "empty system folder: empty lists, no failure";

@@ -621,14 +621,12 @@ TEST_F(OptionsTest, AChangedSectionOrderReadsEachJapaneseSequenceAgainOnce)
         nav.ShowPage(TNavigationPane::pgSequences);
     };
     setLogical(true);
-    EXPECT_TRUE(Services(*w).Catalog().NeedRebuildToc);
     const QList<const TSectionInfo*> merged = SubstanceSectionsOf(seq, "0000");
     ASSERT_EQ(merged.size(), 1) << "read again in the logical order";
     EXPECT_FALSE(asRead.contains(merged.first()));
 
-    // The dialog shown again and cancelled: the flag is cleared, the order stays.
+    // The dialog shown again and cancelled: the order stays.
     RunOptions(*w, [&](TFrmConfig& d) { d.btnCancel->click(); });
-    EXPECT_FALSE(Services(*w).Catalog().NeedRebuildToc);
     EXPECT_EQ(SubstanceSectionsOf(seq, "0001").size(), 1) << "a sequence first expanded now";
 
     // Back in the order the open read: the open's own records; logical again: the records read

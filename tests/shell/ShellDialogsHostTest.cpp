@@ -156,14 +156,12 @@ TEST_F(ShellDialogsHostTest, ConfigurationChangesRunTheHostsStepsAndReachTheCata
         SCOPED_TRACE(c.what);
         window.steps.clear();
         window.catalog->ReadOptions.ShowSectionInLogical = false;
-        window.catalog->NeedRebuildToc = false;
         window.ShownDocument()->Options.ShowSectionInLogical = false;
         fill(nav.TocTree(), c.tocFilled);
         fill(nav.SequenceTree(), c.sequencesFilled);
         dialogs->ApplyConfigChanges(c.changes);
         EXPECT_EQ(window.steps, c.expected) << window.steps.join(", ").toStdString();
         EXPECT_EQ(window.catalog->ReadOptions.ShowSectionInLogical, c.sectionOrderTaken);
-        EXPECT_EQ(window.catalog->NeedRebuildToc, c.sectionOrderTaken);
         EXPECT_EQ(window.ShownDocument()->Options.ShowSectionInLogical, c.sectionOrderTaken);
     }
 }
