@@ -309,11 +309,7 @@ void TOpenFolder::ShowDocument(const QString& Folder, std::shared_ptr<TOpenedApp
     const TBackboneType previous = m_services.ShownDocument()->BackboneInfoManager->BackboneType;
     const TBackboneType kind = Document->BackboneInfoManager->BackboneType;
     m_host.ResetWindowForOpen();
-    // The application shown until now is freed on a thread of its own once its holders have let
-    // it go: a large one takes long enough to free to hold the window.
-    std::shared_ptr<TOpenedApplication> previousDocument = m_services.ShownDocument();
     m_host.SetShownDocument(Document);
-    FreeLater(std::move(previousDocument));
     ApplyOpenMode(Folder);
     if (isNeeSType(previous)) m_host.CloseDocumentsOfPreviousFolder();
     m_host.ResetToCurrentView();
@@ -397,7 +393,7 @@ void TOpenFolder::FreeLater(std::shared_ptr<TOpenedApplication> Document)
         m_freeing->Add(std::move(Document));
     } catch (const std::exception& e) {
         // No thread to free it on: it goes here.
-        WriteLog(QStringLiteral("An application's document is freed on the window's thread: ")
+        WriteLog(QStringLiteral("A stopped open's document is freed on the window's thread: ")
                  + QString::fromUtf8(e.what()));
     }
 }

@@ -1500,8 +1500,7 @@ TEST_F(MainWindowTest, EachOpenFreesThePreviousModelAndShowsOnlyItsOwnFolder)
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         w->OpenApplicationOrSequence(us);
-        EXPECT_TRUE(testsupport::SpinUntil([&previous] { return previous.expired(); }, 20000))
-            << "the model of the folder opened before is freed";
+        EXPECT_TRUE(previous.expired()) << "the model of the folder opened before is freed";
         ASSERT_EQ(FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionCount(), 4);
         EXPECT_EQ(FrmMain->ShownApplication()->BackboneInfoManager->BackboneType, btApplication);
         EXPECT_TRUE(w->TreeState().GlobalFilter.Filtered);
@@ -1517,8 +1516,7 @@ TEST_F(MainWindowTest, EachOpenFreesThePreviousModelAndShowsOnlyItsOwnFolder)
         previous = FrmMain->ShownDocument();
 
         w->OpenApplicationOrSequence(eu);
-        EXPECT_TRUE(testsupport::SpinUntil([&previous] { return previous.expired(); }, 20000))
-            << "no tab, tree or list keeps the previous model";
+        EXPECT_TRUE(previous.expired()) << "no tab, tree or list keeps the previous model";
         EXPECT_EQ(w->Documents().Count(), 0);
         EXPECT_EQ(FrmMain->ShownApplication()->BackboneInfoManager->BackboneType, btSubmission);
         ASSERT_EQ(FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionCount(), 1);

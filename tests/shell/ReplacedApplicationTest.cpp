@@ -449,8 +449,7 @@ TEST_P(ReplacedApplication, TheHolderLetsAGoAndShowsBOnly)
 
     w->OpenApplicationOrSequence(folderB());
     ASSERT_EQ(w->ShownApplication()->BackboneInfoManager->BackbonePath, folderB());
-    // Nothing else keeping it, it is freed on the freeing thread.
-    EXPECT_TRUE(SpinUntil([&a] { return a.expired(); }, 20000)) << "nothing keeps the model of A";
+    EXPECT_TRUE(a.expired()) << "nothing keeps the model of A";
     c.onB(*this, *w);
     w->Documents().CloseAllTabs1Click();
 }
@@ -481,7 +480,7 @@ TEST_F(ReplacedWhileShown, AReportWindowClosesAndLetsItsApplicationGoAfterwards)
         for (const TSectionInfo* s : report.ASectionList) EXPECT_FALSE(inB(s->SubmInfo->BackboneInfo->BackboneUrl));
     }));
     EXPECT_TRUE(closed);
-    EXPECT_TRUE(SpinUntil([&a] { return a.expired(); }, 20000)) << "gone with the window";
+    EXPECT_TRUE(a.expired()) << "gone with the window";
 }
 
 // Documents of a NeeS folder are left open in their tabs (no question is asked) while an
@@ -525,7 +524,7 @@ TEST_F(ReplacedWhileShown, TabsLeftOpenOnANeeSFolderKeepItUntilTheyClose)
     EXPECT_TRUE(messages.isEmpty()) << "no question for the documents of a NeeS folder";
     EXPECT_TRUE(keptWhileReplaced);
     EXPECT_EQ(w->Documents().Count(), 0);
-    EXPECT_TRUE(SpinUntil([&a] { return a.expired(); }, 20000));
+    EXPECT_TRUE(a.expired());
 
     TVirtualNode* leaf = focus(*w, [](TVirtualNode* n) { return isLeaf(n); });
     ASSERT_NE(leaf, nullptr);
@@ -561,7 +560,7 @@ TEST_F(ReviewPaneReplaced, TheNotesWindowForgetsTheItemOfTheReplacedApplication)
 
     w->OpenApplicationOrSequence(packageFolder());
     ASSERT_NE(w->ShownDocument(), nullptr);
-    EXPECT_TRUE(SpinUntil([&a] { return a.expired(); }, 20000)) << "nothing keeps the application replaced";
+    EXPECT_TRUE(a.expired()) << "nothing keeps the application replaced";
     EXPECT_EQ(pane->ItemNodeInfo, nullptr) << "the window forgot the item of A";
 
     leaf = ReplacedApplication::focus(*w, anyLeaf);
