@@ -88,7 +88,7 @@ endforeach()
 set(_message "")
 if(_faults)
   string(APPEND _message "The event loop is served from ${DIR}:${_faults}\n"
-    "Take a TWindowServing (foundation/WindowServing.h) from the caller, or wait for a worker through "
+    "Take a TWindowServing (common/WindowServing.h) from the caller, or wait for a worker through "
     "TWorkerWait (foundation/widgets/WorkerWait.h), instead.\n")
 endif()
 if(_stale)

@@ -2,7 +2,7 @@
 // Long work on the main thread lets the window repaint through one throttled helper, and a busy
 // guard keeps a second Open or a close from re-entering while it runs.
 
-#include "foundation/WindowServing.h"
+#include "common/WindowServing.h"
 
 #include <QString>
 

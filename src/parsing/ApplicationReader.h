@@ -17,7 +17,7 @@
 
 #include "foundation/DefineUnit.h"
 #include "foundation/OpenedApplication.h"
-#include "foundation/WindowServing.h"
+#include "common/WindowServing.h"
 #include "foundation/Xml.h"
 #include "parsing/ParseModule.h"
 

@@ -1,10 +1,10 @@
 #include "parsing/CurrentView.h"
 
 #include "foundation/FreeingThread.h"
-#include "foundation/WindowServing.h"
+#include "common/WindowServing.h"
 #include "common/Paths.h"
 #include "common/ProgramLog.h"
-#include "parsing/OrderedWork.h"
+#include "common/OrderedWork.h"
 #include "parsing/ParseModule.h"
 #include "parsing/SequenceMerge.h"
 

@@ -2,7 +2,7 @@
 // The merged documents of the current view: every sequence of the open application folded, from
 // the oldest to the newest, into one backbone and one regional document.
 
-#include "foundation/WindowServing.h"
+#include "common/WindowServing.h"
 #include "foundation/Xml.h"
 
 #include <QHash>

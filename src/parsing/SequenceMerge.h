@@ -17,7 +17,7 @@
 // alive between its calls (the leaves already in a cumulative document are walked once, when
 // it is first seen). Main thread only; files are never touched.
 
-#include "foundation/WindowServing.h"
+#include "common/WindowServing.h"
 #include "foundation/Xml.h"
 
 #include <QHash>

@@ -12,7 +12,7 @@
 #include "foundation/Xml.h"
 #include "parsing/DocumentLocation.h"
 #include "parsing/Envelopes.h"
-#include "parsing/OrderedWork.h"
+#include "common/OrderedWork.h"
 #include "parsing/ProviderApp.h"
 #include "parsing/RegionalWalks.h"
 #include "parsing/SequenceReadScope.h"

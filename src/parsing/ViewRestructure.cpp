@@ -1,7 +1,7 @@
 #include "parsing/ViewRestructure.h"
 
 #include "foundation/DefineUnit.h"
-#include "foundation/WindowServing.h"
+#include "common/WindowServing.h"
 #include "parsing/SequenceMerge.h"
 
 #include <QHash>

@@ -18,7 +18,7 @@
 // documents; with `serving`, the window is served between their items (a view built on the main
 // thread).
 
-#include "foundation/WindowServing.h"
+#include "common/WindowServing.h"
 #include "foundation/Xml.h"
 
 #include <QString>

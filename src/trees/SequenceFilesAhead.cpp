@@ -9,7 +9,7 @@
 #include "parsing/ApplicationReader.h"
 #include "parsing/LeafRecordsAhead.h"
 #include "parsing/Lifecycle.h"
-#include "parsing/OrderedWork.h"
+#include "common/OrderedWork.h"
 #include "trees/TreeBuilding.h"
 #include "trees/TreeHost.h"
 #include "trees/TreeOperations.h"

@@ -1,12 +1,11 @@
 // The model layer's long steps serve the window through the TWindowServing their caller hands in,
-// between their items, on the caller's thread, and only there: the ordered work while it waits,
-// the view's restructuring passes, the current view's merge and the reader.
+// between their items, on the caller's thread, and only there: the view's restructuring passes,
+// the current view's merge and the reader (the ordered work's own are in tests/common).
 
 #include "support/TestParse.h"
-#include "foundation/WindowServing.h"
+#include "common/WindowServing.h"
 #include "foundation/Xml.h"
 #include "parsing/CurrentView.h"
-#include "parsing/OrderedWork.h"
 #include "parsing/ViewRestructure.h"
 #include "support/TestSupport.h"
 
@@ -17,7 +16,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -33,58 +31,13 @@ public:
     {
         if (std::this_thread::get_id() != m_thread) ++elsewhere;
         ++calls;
-        if (onServe) onServe();
     }
     std::atomic<int> calls{0};
     std::atomic<int> elsewhere{0};
-    std::function<void()> onServe;
 
 private:
     const std::thread::id m_thread = std::this_thread::get_id();
 };
-
-// ------------------------------------------------------------------ ordered work
-
-TEST(WindowServing, OrderedWorkServesWhileItWaitsAndOnlyThen)
-{
-    // The item is done only once the window has been served: a Take that does not serve while
-    // it waits gives the item up after five seconds.
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool served = false;
-    CountingServing serving;
-    serving.onServe = [&] {
-        std::lock_guard lock(mutex);
-        served = true;
-        changed.notify_all();
-    };
-    // The one worker makes the items in turn: once it has started the third, the second is done.
-    std::atomic<bool> thirdStarted{false};
-    TOrderedWork<bool> work(0, 3, 1, 0, [&](int index, int&) {
-        if (index == 2) thirdStarted = true;
-        if (index > 0) return true;
-        std::unique_lock lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(5), [&] { return served; });
-    });
-    EXPECT_TRUE(work.Take(0, &serving)) << "the item waited for a serving that never came";
-    EXPECT_GE(serving.calls.load(), 1);
-    EXPECT_EQ(serving.elsewhere.load(), 0) << "the window is served on the thread that takes";
-    // An item already done is taken without serving.
-    for (int i = 0; i < 10000 && !thirdStarted; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(thirdStarted);
-    const int before = serving.calls.load();
-    EXPECT_TRUE(work.Take(1, &serving));
-    EXPECT_EQ(serving.calls.load(), before);
-}
-
-TEST(WindowServing, OrderedWorkWithoutServingWaitsForTheItem)
-{
-    TOrderedWork<int> work(3, 6, 2, 0, [](int index, int&) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(60 * (6 - index)));
-        return index * 10;
-    });
-    for (int i = 3; i < 6; ++i) EXPECT_EQ(work.Take(i), i * 10);
-}
 
 // ------------------------------------------------------------------ restructuring passes
 

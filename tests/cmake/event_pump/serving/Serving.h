@@ -2,7 +2,7 @@
 // A model-layer header that is handed what serves the window: cmake/CheckNoEventPump.cmake
 // passes it (names such as PumpEventsLater or a comment on PumpEvents are not calls).
 
-#include "foundation/WindowServing.h"
+#include "common/WindowServing.h"
 #include "foundation/Xml.h"
 
 // Unlike PumpEvents, the caller decides.

@@ -2,8 +2,10 @@
 // Work on the items [first, end) done by worker threads in any order and taken over by the
 // calling thread in item order. Used to read the sequences of an application, and to load the
 // documents of the current view, ahead of the step that has to take them one after the other.
+// One of the program's two ways to run work off the calling thread (TWorker, common/Worker.h, is
+// the other); the threading rules are in docs/architecture.md, "Threads".
 
-#include "foundation/WindowServing.h"
+#include "common/WindowServing.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,9 +1,9 @@
 // The ordered work: items done on worker threads in any order, taken in order, never more than
 // the window ahead of the taker, and stopped cleanly whatever the workers are doing.
 
-#include "parsing/OrderedWork.h"
+#include "common/OrderedWork.h"
 
-#include "foundation/WindowServing.h"
+#include "common/WindowServing.h"
 
 #include <gtest/gtest.h>
 
@@ -315,6 +315,64 @@ TEST(OrderedWork, ItemsTakenWhileATakeServesTheWindowKeepTheOrderGoing)
     } catch (const std::runtime_error& e) {
         FAIL() << e.what();
     }
+}
+
+// Counts the calls, and those made on another thread than the one that made it.
+class ThreadNotingServing final : public TWindowServing {
+public:
+    void Serve() override
+    {
+        if (std::this_thread::get_id() != m_thread) ++elsewhere;
+        ++calls;
+        if (onServe) onServe();
+    }
+    std::atomic<int> calls{0};
+    std::atomic<int> elsewhere{0};
+    std::function<void()> onServe;
+
+private:
+    const std::thread::id m_thread = std::this_thread::get_id();
+};
+
+TEST(OrderedWork, ServesWhileItWaitsAndOnlyThen)
+{
+    // The item is done only once the window has been served: a Take that does not serve while
+    // it waits gives the item up after five seconds.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool served = false;
+    ThreadNotingServing serving;
+    serving.onServe = [&] {
+        std::lock_guard lock(mutex);
+        served = true;
+        changed.notify_all();
+    };
+    // The one worker makes the items in turn: once it has started the third, the second is done.
+    std::atomic<bool> thirdStarted{false};
+    TOrderedWork<bool> work(0, 3, 1, 0, [&](int index, int&) {
+        if (index == 2) thirdStarted = true;
+        if (index > 0) return true;
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(5), [&] { return served; });
+    });
+    EXPECT_TRUE(work.Take(0, &serving)) << "the item waited for a serving that never came";
+    EXPECT_GE(serving.calls.load(), 1);
+    EXPECT_EQ(serving.elsewhere.load(), 0) << "the window is served on the thread that takes";
+    // An item already done is taken without serving.
+    for (int i = 0; i < 10000 && !thirdStarted; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(thirdStarted);
+    const int before = serving.calls.load();
+    EXPECT_TRUE(work.Take(1, &serving));
+    EXPECT_EQ(serving.calls.load(), before);
+}
+
+TEST(OrderedWork, WithoutServingWaitsForTheItem)
+{
+    TOrderedWork<int> work(3, 6, 2, 0, [](int index, int&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(60 * (6 - index)));
+        return index * 10;
+    });
+    for (int i = 3; i < 6; ++i) EXPECT_EQ(work.Take(i), i * 10);
 }
 
 } // namespace orderedworktest
