@@ -29,10 +29,15 @@ public:
         : m_first(first), m_end(end), m_window(window), m_produce(std::move(produce)),
           m_slots(std::size_t(end > first ? end - first : 0)), m_next(first), m_taken(first)
     {
+        // No item is started before every thread is: when one cannot be, no item is done.
+        std::unique_lock lock(m_mutex);
         try {
             for (int i = 0; i < threads; ++i) m_threads.emplace_back([this] { work(); });
         } catch (...) {
-            stopAndJoin(); // a thread that cannot be started: the ones started end first
+            // A thread that cannot be started: the ones started end first.
+            m_stop = true;
+            lock.unlock();
+            for (std::thread& t : m_threads) t.join();
             throw;
         }
     }
@@ -75,6 +80,13 @@ public:
         if (heldBack) m_room.notify_one();
         if (taken.error) std::rethrow_exception(taken.error);
         return std::move(taken.result);
+    }
+
+    // Whether item `index`, not taken yet, is done (its Take would not wait).
+    bool Done(int index)
+    {
+        std::lock_guard lock(m_mutex);
+        return m_slots[std::size_t(index - m_first)].done;
     }
 
 private:

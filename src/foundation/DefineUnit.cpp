@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <limits>
 #include <stdexcept>
 #include <zlib.h>
@@ -209,17 +208,18 @@ void TApplicationInfo::storeCompressed(TCompressedText& target, QByteArray utf8)
 {
     std::lock_guard lock(StreamLock);
     // A compression still running for an earlier text is waited for and dropped.
-    if (target.Pending.valid()) target.Pending.get();
+    if (target.Pending) std::exchange(target.Pending, nullptr)->Take();
     target.Bytes.clear();
-    target.Pending = std::async(std::launch::async, [text = std::move(utf8)] { return CompressXmlText(text); });
+    target.Pending =
+        std::make_unique<TTaskAhead<QByteArray>>([text = std::move(utf8)] { return CompressXmlText(text); });
 }
 
 void TApplicationInfo::storeCompressed(TCompressedText& target, std::function<QByteArray()> utf8)
 {
     std::lock_guard lock(StreamLock);
-    if (target.Pending.valid()) target.Pending.get();
+    if (target.Pending) std::exchange(target.Pending, nullptr)->Take();
     target.Bytes.clear();
-    target.Pending = std::async(std::launch::async, [make = std::move(utf8)]() mutable {
+    target.Pending = std::make_unique<TTaskAhead<QByteArray>>([make = std::move(utf8)]() mutable {
         QByteArray text = make();
         make = nullptr; // what it owned goes now, not when the result is taken
         return text.isEmpty() ? QByteArray() : CompressXmlText(text);
@@ -229,7 +229,7 @@ void TApplicationInfo::storeCompressed(TCompressedText& target, std::function<QB
 QByteArray TApplicationInfo::compressedBytes(TCompressedText& text) const
 {
     std::lock_guard lock(StreamLock);
-    if (text.Pending.valid()) text.Bytes = text.Pending.get();
+    if (text.Pending) text.Bytes = std::exchange(text.Pending, nullptr)->Take();
     return text.Bytes;
 }
 
@@ -259,8 +259,7 @@ bool TApplicationInfo::StoredStreamsReady() const
 {
     std::lock_guard lock(StreamLock);
     for (const TCompressedText* text : {&BackBoneStream, &RegionalStream})
-        if (text->Pending.valid() && text->Pending.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-            return false;
+        if (text->Pending && !text->Pending->Done()) return false;
     return true;
 }
 

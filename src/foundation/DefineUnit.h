@@ -11,6 +11,7 @@
 // tree record, tab, bookmark or search list never points at a freed object. The few objects that
 // are owned elsewhere say so where they are declared.
 
+#include "common/Tasks.h"
 #include "foundation/Xml.h"
 
 #include <QByteArray>
@@ -20,7 +21,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <type_traits>
@@ -493,7 +493,7 @@ private:
     // A compressed text, or its compression still running.
     struct TCompressedText {
         QByteArray Bytes;
-        std::future<QByteArray> Pending;
+        std::unique_ptr<TTaskAhead<QByteArray>> Pending;
     };
     void storeCompressed(TCompressedText& target, QByteArray utf8);
     void storeCompressed(TCompressedText& target, std::function<QByteArray()> utf8);

@@ -11,7 +11,7 @@
 //   every module 1 location, the records whose modified-file path lies in it.
 
 #include "parsing/Lifecycle.h"
-#include "common/ThreadCounts.h"
+#include "common/Tasks.h"
 
 #include "foundation/HandshakeMsg.h"
 #include "foundation/LangModule.h"
@@ -27,9 +27,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
-#include <future>
 #include <mutex>
-#include <system_error>
 #include <unordered_set>
 
 namespace {
@@ -535,35 +533,27 @@ void TLifecycleIndex::Data::build(const TApplicationInfo* App)
     const std::size_t runs =
         std::min({leafCount / kRecordsForThreads + 1, std::size_t(ThreadsFor(TParallelStep::LifecycleRecords)),
                   std::max<std::size_t>(seqs.size(), 1)});
-    std::vector<std::future<void>> others;
+    // Runs of about equal numbers of records, made at once.
+    std::vector<std::function<void()>> makeRuns;
     int from = 0;
-    try {
-        // Runs of about equal numbers of records; the last is made here.
-        for (std::size_t k = 1; k < runs; ++k) {
-            const std::size_t target = leafCount * k / runs;
-            int to = from;
-            while (to < int(seqs.size()) && std::size_t(seqEnd[size_t(to)]) <= target) ++to;
-            if (to == from) continue;
-            others.push_back(std::async(std::launch::async, makeRecords, from, to));
-            from = to;
-        }
-    } catch (const std::system_error&) {
-        // No thread to spare: the rest is made here.
+    for (std::size_t k = 1; k <= runs; ++k) {
+        const std::size_t target = leafCount * k / runs;
+        int to = from;
+        while (to < int(seqs.size()) && std::size_t(seqEnd[size_t(to)]) <= target) ++to;
+        if (k == runs) to = int(seqs.size());
+        if (to == from && k < runs) continue;
+        makeRuns.push_back([&makeRecords, from, to] { makeRecords(from, to); });
+        from = to;
     }
-    makeRecords(from, int(seqs.size()));
-    for (std::future<void>& run : others) run.get();
+    RunTasks(TParallelStep::LifecycleRecords, std::move(makeRuns));
 
     // The look-up tables and the memos' slots only read the records and each is filled in record
     // order, so they are filled at once on threads of their own when there are enough records to
     // make it pay.
     if (records.size() >= kRecordsForThreads) {
-        auto containers = std::async(std::launch::async, [this] { buildContainerTable(); });
-        auto references = std::async(std::launch::async, [this] { buildReferenceTables(); });
-        auto memos = std::async(std::launch::async, [this] { buildMemos(); });
-        buildIdTables();
-        containers.get();
-        references.get();
-        memos.get();
+        RunTasks(TParallelStep::LifecycleRecords,
+                 {[this] { buildIdTables(); }, [this] { buildContainerTable(); }, [this] { buildReferenceTables(); },
+                  [this] { buildMemos(); }});
     } else {
         buildIdTables();
         buildContainerTable();
@@ -1233,12 +1223,11 @@ void StoreLeafLifecycleStatuses(const TOpenedApplication& Doc, std::span<TLeafIn
         work(0, Leaves.size());
         return;
     }
-    std::vector<std::future<void>> running;
     const std::size_t chunk = (Leaves.size() + threads - 1) / threads;
-    for (std::size_t t = 1; t < threads; ++t)
-        running.push_back(std::async(std::launch::async, work, t * chunk, std::min(Leaves.size(), (t + 1) * chunk)));
-    work(0, std::min(Leaves.size(), chunk));
-    for (auto& f : running) f.get();
+    std::vector<std::function<void()>> chunks;
+    for (std::size_t t = 0; t < threads; ++t)
+        chunks.push_back([&work, from = t * chunk, to = std::min(Leaves.size(), (t + 1) * chunk)] { work(from, to); });
+    RunTasks(TParallelStep::LifecycleWalk, std::move(chunks));
 }
 
 std::uint8_t GetLeafLifecycleStatus(const TOpenedApplication& Doc, const TLeafInfo* Leaf)

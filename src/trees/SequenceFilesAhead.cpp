@@ -1,5 +1,5 @@
 #include "trees/SequenceFilesAhead.h"
-#include "common/ThreadCounts.h"
+#include "common/Tasks.h"
 
 #include "common/Paths.h"
 #include "foundation/EventPump.h"
@@ -9,7 +9,6 @@
 #include "parsing/ApplicationReader.h"
 #include "parsing/LeafRecordsAhead.h"
 #include "parsing/Lifecycle.h"
-#include "common/OrderedWork.h"
 #include "trees/TreeBuilding.h"
 #include "trees/TreeHost.h"
 #include "trees/TreeOperations.h"
@@ -19,7 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <future>
+#include <optional>
 #include <system_error>
 #include <variant>
 
@@ -64,10 +63,11 @@ struct TSequenceFilesAhead::Loads {
     bool thin = false; // the document thins the leaves it reads
     StringList leafAttributes; // the settings' leaf attributes, as the walk started
     QString appFolder; // the application's folder name
-    // The lifecycle index of the document's application: the states of each sequence's leaves
-    // are worked out into it, for the rows to find. Only read (its answers are kept in atomics).
-    // Made on a thread of its own when no view made it yet, while the first files load.
-    std::shared_future<std::shared_ptr<const TLifecycleIndex>> lifecycle;
+    // The lifecycle index of the document's application (LifecycleIndexOf): the states of each
+    // sequence's leaves are worked out into it, for the rows to find. Only read (its answers are
+    // kept in atomics). Made on a thread of its own when no view made it yet, while the first
+    // files load; the workers wait for it there.
+    std::optional<TTaskAhead<void>> lifecycle;
     // The workers make the records of the leaves and sections the fills read (see Files::Records
     // and Files::Sections), and the sequences' metadata rows (Files::Metadata).
     bool recordsAhead = false;
@@ -231,15 +231,13 @@ std::unique_ptr<TSequenceFilesAhead> TSequenceFilesAhead::ForChildren(const TVir
         // The fills' states need it from the first sequence on; when no view made it yet, its
         // build (a tenth of a second on a large application) is not the window's to wait for.
         // Started only here, once there are fills to load for: a walk over no sequences (the
-        // first level of the table of contents, which holds the current view) gave its future
+        // first level of the table of contents, which holds the current view) gave its task
         // up at once, and giving it up waited for the build.
         const TOpenedApplication* shown = loads->document.get();
         try {
-            loads->lifecycle = std::async(std::launch::async, [shown] { return LifecycleIndexOf(*shown); }).share();
+            loads->lifecycle.emplace([shown] { LifecycleIndexOf(*shown); });
         } catch (const std::system_error&) {
-            std::promise<std::shared_ptr<const TLifecycleIndex>> here;
-            here.set_value(LifecycleIndexOf(*shown));
-            loads->lifecycle = here.get_future().share();
+            // No thread to spare: the first worker to need it makes it.
         }
     }
     const Loads* shared = loads.get();
@@ -267,8 +265,8 @@ std::unique_ptr<TSequenceFilesAhead> TSequenceFilesAhead::ForChildren(const TVir
                                               shared->appFolder, *p.sequence, p.appRegion, files);
                 // The states of the sequence's leaves, which its rows show (sharing the reading's
                 // records), worked out before the fill asks for them.
-                if (shared->lifecycle.valid()) {
-                    shared->lifecycle.get()->WorkOutStatusesOf(p.sequence, &shared->stop);
+                if (shared->document) {
+                    LifecycleIndexOf(*shared->document)->WorkOutStatusesOf(p.sequence, &shared->stop);
                     files.StatesAhead = !shared->stop.load();
                 }
                 if (shared->recordsAhead && !shared->stop.load()) {

@@ -1,5 +1,5 @@
 #include "trees/TreeBuilding.h"
-#include "common/ThreadCounts.h"
+#include "common/Tasks.h"
 
 #include "foundation/DisplayLookups.h"
 #include "foundation/EventPump.h"
@@ -36,7 +36,6 @@
 #include <exception>
 #include <functional>
 #include <future>
-#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -872,10 +871,13 @@ void AddSubNodesToNode(TOpenedApplication& Doc, TVirtualStringTree* TreeView, TV
 
 namespace {
 
+// How often, at most, the window is served while the view waits for work on another thread.
+constexpr std::chrono::milliseconds kWaitServingPause{10};
+
 // Waits for work done on another thread while the window is served.
-template <typename T> void waitServingWindow(std::future<T>& work)
+void waitServingWindow(std::future<void>& work)
 {
-    while (work.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) PumpEvents();
+    while (work.wait_for(kWaitServingPause) != std::future_status::ready) PumpEvents();
 }
 
 // The restructuring of the merged documents' top sections, done on threads of their own (one on a
@@ -883,63 +885,38 @@ template <typename T> void waitServingWindow(std::future<T>& work)
 // rows of the sections before are made. A section's restructure changes only nodes inside it.
 class TTopRestructures {
 public:
-    explicit TTopRestructures(std::size_t count) : m_work_items(count), m_done(count) { }
-    TTopRestructures(const TTopRestructures&) = delete;
-    TTopRestructures& operator=(const TTopRestructures&) = delete;
-    ~TTopRestructures()
-    {
-        m_stop = true;
-        for (std::future<void>& work : m_work)
-            if (work.valid()) work.wait();
-    }
+    explicit TTopRestructures(std::size_t count) : m_items(count) { }
 
     // `work` is done on a thread before the rows of top section `index` are made (the others
     // are left as they are). It must change nothing the window's thread, or the work of another
     // section, reads meanwhile.
-    void Add(std::size_t index, std::function<void()> work) { m_work_items[index] = std::move(work); }
+    void Add(std::size_t index, std::function<void()> work) { m_items[index] = std::move(work); }
 
     void Start()
     {
-        for (std::size_t i = 0; i < m_work_items.size(); ++i)
-            if (m_work_items[i]) m_waits.emplace(i, m_done[i].get_future());
-        if (m_waits.empty()) return;
+        const std::size_t withWork = std::size_t(
+            std::count_if(m_items.begin(), m_items.end(), [](const std::function<void()>& w) { return bool(w); }));
+        if (withWork == 0) return;
         // The window's thread and the threads of the leaves' records ahead keep two cores busy.
-        const std::size_t threads =
-            std::min<std::size_t>(m_waits.size(), std::size_t(ThreadsFor(TParallelStep::ViewRestructures)));
-        for (std::size_t t = 0; t < threads; ++t)
-            m_work.push_back(std::async(std::launch::async, [this] {
-                for (std::size_t i = m_next++; i < m_work_items.size(); i = m_next++) {
-                    if (!m_work_items[i]) continue;
-                    if (m_stop) return; // no one waits for the rest
-                    try {
-                        m_work_items[i]();
-                        m_done[i].set_value();
-                    } catch (...) {
-                        m_done[i].set_exception(std::current_exception());
-                    }
-                }
-            }));
+        const int threads =
+            int(std::min<std::size_t>(withWork, std::size_t(ThreadsFor(TParallelStep::ViewRestructures))));
+        m_work = std::make_unique<TOrderedWork<bool>>(0, int(m_items.size()), threads, 0, [this](int index, int&) {
+            if (const std::function<void()>& work = m_items[std::size_t(index)]) work();
+            return true;
+        });
     }
 
-    // Waits, serving the window, until top section `index` is restructured; rethrows what its
-    // restructure threw.
+    // Waits, serving the window, until top section `index` is restructured (asked in ascending
+    // order); rethrows what its restructure threw.
     void WaitFor(std::size_t index)
     {
-        const auto it = m_waits.find(index);
-        if (it == m_waits.end()) return;
-        waitServingWindow(it->second);
-        std::future<void> done = std::move(it->second);
-        m_waits.erase(it);
-        done.get();
+        if (m_work && m_items[index]) m_work->Take(int(index), &EventPumpServing(), kWaitServingPause);
     }
 
 private:
-    std::vector<std::function<void()>> m_work_items;
-    std::vector<std::promise<void>> m_done;
-    std::map<std::size_t, std::future<void>> m_waits;
-    std::atomic<bool> m_stop{false};
-    std::atomic<std::size_t> m_next{0};
-    std::vector<std::future<void>> m_work;
+    std::vector<std::function<void()>> m_items;
+    // Stopped when the step ends early: the workers end after the sections they are restructuring.
+    std::unique_ptr<TOrderedWork<bool>> m_work; // last: ends first
 };
 
 // The comments that are children of `element` go (not those further down).
@@ -1037,12 +1014,12 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
     // merged: the rows' states are ready to be worked out when the rows are. (The model stays as
     // it is until the end of this step; the index is kept for the states asked later.) An
     // activity's rows take their states from the same index: the application's.
-    std::future<std::shared_ptr<const TLifecycleIndex>> lifecycleIndex;
-    if (Parts) lifecycleIndex = std::async(std::launch::async, [&Doc] { return LifecycleIndexOf(Doc); });
+    std::optional<TTaskAhead<std::shared_ptr<const TLifecycleIndex>>> lifecycleIndex;
+    if (Parts) lifecycleIndex.emplace([&Doc] { return LifecycleIndexOf(Doc); });
     // Then the states of the sequences' leaves, which the rows share, are worked out there while
     // the rows are made; stopped when this step ends.
     std::atomic<bool> statesAheadStop{false};
-    std::future<void> statesAhead;
+    std::optional<TTaskAhead<void>> statesAhead;
     struct StatesAheadScope {
         std::atomic<bool>& stop;
         ~StatesAheadScope() { stop = true; }
@@ -1113,16 +1090,15 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
         TApplicationReader& parse;
         ~ReadLeavesScope() { parse.SetReadLeafIndex(nullptr); }
     } readLeavesScope{Parse};
-    std::future<std::unique_ptr<TReadLeafIndex>> readLeavesMade;
+    std::optional<TTaskAhead<std::unique_ptr<TReadLeafIndex>>> readLeavesMade;
     if (Parts && view.ThinLeaves())
-        readLeavesMade = std::async(std::launch::async, [&view, stop = &Parse.StopFlag()] {
-            return std::make_unique<TReadLeafIndex>(view, stop);
-        });
+        readLeavesMade.emplace(
+            [&view, stop = &Parse.StopFlag()] { return std::make_unique<TReadLeafIndex>(view, stop); });
     auto indexReadLeaves = [&] {
         if (!view.ThinLeaves() || readLeaves) return;
-        if (readLeavesMade.valid()) {
-            waitServingWindow(readLeavesMade);
-            readLeaves = readLeavesMade.get();
+        if (readLeavesMade) {
+            readLeaves = readLeavesMade->Take(&EventPumpServing(), kWaitServingPause);
+            readLeavesMade.reset();
         } else {
             readLeaves = std::make_unique<TReadLeafIndex>(view);
         }
@@ -1304,10 +1280,11 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
     if (Parts->FirstLevel) Parts->FirstLevel(ParentNode);
 
     // The rows' leaves are read from here on: the index is complete before.
-    if (lifecycleIndex.valid()) {
-        waitServingWindow(lifecycleIndex);
-        if (std::shared_ptr<const TLifecycleIndex> index = lifecycleIndex.get())
-            statesAhead = std::async(std::launch::async, [index, sequences, &statesAheadStop] {
+    if (lifecycleIndex) {
+        std::shared_ptr<const TLifecycleIndex> index = lifecycleIndex->Take(&EventPumpServing(), kWaitServingPause);
+        lifecycleIndex.reset();
+        if (index)
+            statesAhead.emplace([index, sequences, &statesAheadStop] {
                 for (const TSubmissionInfo* s : sequences) {
                     if (statesAheadStop) return;
                     index->WorkOutStatusesOf(s, &statesAheadStop);
