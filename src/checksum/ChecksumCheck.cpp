@@ -1,4 +1,5 @@
 #include "checksum/ChecksumCheck.h"
+#include "common/OrderedWork.h"
 #include "common/ThreadCounts.h"
 
 #include "foundation/md5.h"
@@ -9,9 +10,6 @@
 #include <time.h>
 
 #include <algorithm>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -125,62 +123,16 @@ int RunChecksumJobs(const std::vector<TChecksumJob>& jobs, int threads, const st
         return delivered;
     }
 
-    // Hashers take entries in order, at most `window` ahead of the one handed over last. Each
-    // outcome is published through its own flag; the handing-over thread is woken only when it
-    // waits for that very entry.
-    const int window = threads * 8;
-    std::vector<TChecksumOutcome> results(static_cast<std::size_t>(count));
-    std::unique_ptr<std::atomic<bool>[]> ready(new std::atomic<bool>[static_cast<std::size_t>(count)]);
-    for (int i = 0; i < count; ++i) ready[static_cast<std::size_t>(i)].store(false);
-    std::atomic<int> next{0}, handedOver{0}, waitingFor{-1}, spaceWaiters{0};
-    std::atomic<bool> quit{false};
-    std::mutex m;
-    std::condition_variable readyCv, spaceCv;
-    auto hasher = [&] {
-        for (;;) {
-            const int i = next.fetch_add(1);
-            if (i >= count || quit.load()) return;
-            if (i >= handedOver.load() + window) {
-                std::unique_lock lock(m);
-                ++spaceWaiters;
-                spaceCv.wait(lock, [&] { return quit.load() || i < handedOver.load() + window; });
-                --spaceWaiters;
-                if (quit.load()) return;
-            }
-            results[static_cast<std::size_t>(i)] = CheckChecksumJob(jobs[static_cast<std::size_t>(i)], &stop);
-            ready[static_cast<std::size_t>(i)].store(true, std::memory_order_release);
-            if (waitingFor.load() == i) {
-                std::lock_guard lock(m);
-                readyCv.notify_one();
-            }
-        }
-    };
-    std::vector<std::thread> pool;
-    pool.reserve(static_cast<std::size_t>(threads));
-    for (int t = 0; t < threads; ++t) pool.emplace_back(hasher);
+    // Hashers take entries in order, at most eight each ahead of the one handed over; a hash under
+    // way when the run stops ends early (it is handed the stop flag).
+    TOrderedWork<TChecksumOutcome> hashed(0, count, threads, threads * 8, [&jobs, &stop](int i, int&) {
+        return CheckChecksumJob(jobs[static_cast<std::size_t>(i)], &stop);
+    });
     for (int i = 0; i < count; ++i) {
-        std::atomic<bool>& flag = ready[static_cast<std::size_t>(i)];
-        if (!flag.load(std::memory_order_acquire)) {
-            std::unique_lock lock(m);
-            waitingFor.store(i);
-            while (!flag.load(std::memory_order_acquire) && !stop.load())
-                readyCv.wait_for(lock, std::chrono::milliseconds(5));
-            waitingFor.store(-1);
-        }
+        const TChecksumOutcome o = hashed.Take(i);
         if (stop.load()) break;
-        if (onOutcome) onOutcome(i, results[static_cast<std::size_t>(i)]);
+        if (onOutcome) onOutcome(i, o);
         ++delivered;
-        handedOver.store(i + 1);
-        if (spaceWaiters.load() > 0) {
-            std::lock_guard lock(m);
-            spaceCv.notify_all();
-        }
     }
-    {
-        std::lock_guard lock(m);
-        quit.store(true);
-    }
-    spaceCv.notify_all();
-    for (std::thread& t : pool) t.join();
     return delivered;
 }

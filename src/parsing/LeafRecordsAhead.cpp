@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <thread>
 
 namespace {
 
@@ -56,7 +57,7 @@ TLeafRecordsAhead::~TLeafRecordsAhead()
         m_ended = true;
     }
     m_wake.notify_all();
-    for (std::thread& thread : m_threads) thread.join();
+    m_workers.reset();
 }
 
 void TLeafRecordsAhead::List(std::size_t part, const xml::Node& element)
@@ -121,7 +122,7 @@ void TLeafRecordsAhead::AddMade(std::size_t part, std::vector<std::pair<xml::Nod
 
 void TLeafRecordsAhead::Start(const TReadLeafIndex* readLeaves)
 {
-    if (!m_threads.empty() || m_parts.empty()) return;
+    if (m_workers || m_parts.empty()) return;
     // The window's thread and the other work of the view keep two cores busy.
     const int threads = m_threadCount > 0 ? m_threadCount : ThreadsFor(TParallelStep::LeafRecordsAhead);
     {
@@ -129,7 +130,10 @@ void TLeafRecordsAhead::Start(const TReadLeafIndex* readLeaves)
         m_working = threads;
     }
     m_forward = threads > 1;
-    for (int t = 0; t < threads; ++t) m_threads.emplace_back([this, readLeaves] { work(readLeaves); });
+    m_workers = std::make_unique<TOrderedWork<bool>>(0, threads, threads, 0, [this, readLeaves](int, int&) {
+        work(readLeaves);
+        return true;
+    });
 }
 
 void TLeafRecordsAhead::work(const TReadLeafIndex* readLeaves)
@@ -241,7 +245,7 @@ void TLeafRecordsAhead::Drop(std::unique_ptr<TLeafInfo> leaf)
 void TLeafRecordsAhead::WaitForPart(std::size_t part)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    if (m_threads.empty() || part >= m_parts.size() || !m_parts[part]) return;
+    if (!m_workers || part >= m_parts.size() || !m_parts[part]) return;
     const Part& waited = *m_parts[part];
     // Every leaf claimed is not enough: a thread that has just claimed the last one has not yet
     // marked its slot as being made, and the walk would take that leaf for itself. The slots' states

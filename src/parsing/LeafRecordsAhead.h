@@ -18,6 +18,7 @@
 //   parse.SetLeafRecordsAhead(&ahead);
 //   for each top t: ahead.Enter(t); AddElementChildNodes(parse, ..., S0, ...);
 
+#include "common/OrderedWork.h"
 #include "foundation/Xml.h"
 #include "parsing/ApplicationReader.h"
 
@@ -28,7 +29,6 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -112,7 +112,8 @@ private:
     std::vector<std::unique_ptr<TLeafInfo>> m_dropped;
     std::vector<std::vector<std::unique_ptr<TLeafInfo>>> m_toFree;
     std::atomic<std::size_t> m_batchesToFree{0}; // m_toFree's size, looked at without the lock
-    std::vector<std::thread> m_threads;
+    // The threads: each item is one thread's whole run of work(), never taken; set by Start.
+    std::unique_ptr<TOrderedWork<bool>> m_workers;
     bool m_forward = false; // the threads take the leaves in the walk's order (set before they start)
     static constexpr std::size_t kDroppedBatch = 256;
 };
