@@ -5,6 +5,7 @@
 // The read and the views are bound by memory (allocations, first touches of fresh pages):
 // measured, more than four threads made them slower, not faster. The steps that run while the
 // window builds rows leave two cores to the window's thread and the other work of the view.
+// The steps run on TOrderedWork or its forms (common/Tasks.h); see docs/architecture.md, "Threads".
 
 enum class TParallelStep {
     Reading, // the sequences of an application, read ahead of the merge

@@ -2,7 +2,9 @@
 // The one pattern of the program's background runs (checksum validation, search, the reference
 // collection, discovery): a job runs on its own thread, at most one at a time per worker; its
 // stop flag is atomic; it hands every result to the main thread by a queued call; shutting down
-// asks the job to stop and waits for it while events keep being processed.
+// asks the job to stop and waits for it while events keep being processed. One of the program's two
+// ways to run work off the calling thread (TOrderedWork, common/OrderedWork.h, is the other); the
+// threading rules are in docs/architecture.md, "Threads".
 //
 //   TWorker worker;
 //   worker.Start([&](TWorker& w) {

@@ -2,7 +2,9 @@
 // Frees what it is handed on a thread of its own, while the thread that hands it over goes on:
 // the documents of a merged or filled sequence take long enough to free to hold the window's
 // thread. Handed over a few at a time (a wake of the thread costs the giver a system call).
-// Destroyed, it frees what is left on its thread and waits for it.
+// Destroyed, it frees what is left on its thread and waits for it. Not a TOrderedWork nor a TWorker
+// (docs/architecture.md, "Threads"): it takes what it is handed for as long as it lives, while
+// those work on a range of items fixed at their start or on one job that reports to the window.
 
 #include <condition_variable>
 #include <cstddef>

@@ -41,7 +41,8 @@ bool IsWebAddress(const QString& text)
 std::atomic<int> g_loadsInProgress{0};
 
 // The threads that read documents. Never deleted: a load poppler cannot stop must not hold up
-// the program's exit.
+// the program's exit. Not a TWorker (docs/architecture.md, "Threads"): a worker waits for its job
+// when it goes, and a view that drops a load it cannot stop must not wait for it.
 QThreadPool* LoadPool()
 {
     static QThreadPool* pool = [] {

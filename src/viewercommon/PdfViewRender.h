@@ -72,6 +72,8 @@ private:
     void finished(quint64 generation, const PdfViewRenderKey& key, const CancelFlag& cancel, const QImage& image,
                   const QSizeF& pageSize, const QList<PdfLink>& links, bool linksRead);
 
+    // Not a TOrderedWork nor a TWorker (docs/architecture.md, "Threads"): requests come one by one
+    // as the view scrolls, run by priority, and those queued are dropped when the view moves on.
     QThreadPool m_pool;
     std::shared_ptr<PdfViewDocument> m_document;
     quint64 m_generation = 0;
