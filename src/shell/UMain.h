@@ -10,6 +10,7 @@
 
 #include "foundation/DefineUnit.h"
 #include "foundation/ConfigItem.h"
+#include "foundation/widgets/CommandRegistry.h"
 #include "foundation/widgets/FlyPanel.h"
 #include "foundation/widgets/MainWindowServices.h"
 #include "shell/OpenFolder.h"
@@ -18,6 +19,7 @@
 
 #include <QEvent>
 #include <QList>
+#include <utility>
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
@@ -176,6 +178,9 @@ class TFrmMain : public QMainWindow, public TMainWindowServices, public TOpenFol
     // The application the window shows (an empty one before the first open): every area reads
     // it here and hears when it is replaced. Made first of the window's parts.
     TDocumentHub m_hub;
+    // The program's commands: the controllers register theirs, the window lays them out in its
+    // menus (MenuLayout).
+    TCommandRegistry m_commands;
     // The program's catalog, made when the window is created and let go when it goes.
     std::unique_ptr<TDmParse> m_catalog;
     // The navigation area (UMainNavigationHost.cpp): the pane is made first of the window's parts,
@@ -308,6 +313,8 @@ private:
     void FormDestroy();
     void CreateControls();
     void CreateMenus();
+    // Each menu of the menu bar with the ids of its commands, in order.
+    QList<std::pair<QMenu*, QStringList>> MenuLayout() const;
     void CreateTimers();
     void ShowStartPages();
     // A local page of the program (its help): in the start pane when no document is open, else
@@ -642,6 +649,7 @@ private:
     TConfigItem& Config() override { return m_treeState.ConfigItem; }
     void SaveConfig() override { WriteConfigItemToXml(m_treeState.ConfigItem); }
     TFrmLoading* LoadingWindow() override { return frmLoading; }
+    TCommandRegistry& Commands() override { return m_commands; }
     void SaveWindowLayout() const;
     void RestoreWindowLayout();
     // The pane width saved last (after the language's own width was set).

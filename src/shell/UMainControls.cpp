@@ -12,6 +12,7 @@
 
 #include "foundation/EventPump.h"
 #include "foundation/Timer.h"
+#include "foundation/widgets/CommandRegistry.h"
 #include "foundation/widgets/DblClickPageControl.h"
 #include "foundation/widgets/FlyPanel.h"
 #include "trees/NavigationPane.h"
@@ -150,110 +151,175 @@ void TFrmMain::CreateMenus()
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
     QStyle* st = style();
+    TCommandRegistry& commands = m_commands;
+    // The window's own commands, registered like the controllers' ones.
+    const auto own = [this, &commands](const char* id, const char* name, const QString& caption) {
+        auto* a = new QAction(caption, this);
+        a->setObjectName(QString::fromLatin1(name));
+        commands.Register(QString::fromLatin1(id), a);
+        return a;
+    };
+    const auto separator = [this, &commands](const char* id, const char* name) {
+        auto* a = new QAction(this);
+        a->setSeparator(true);
+        a->setObjectName(QString::fromLatin1(name));
+        commands.Register(QString::fromLatin1(id), a);
+        return a;
+    };
 
     File1 = addMenu(bar, this, "File1", QStringLiteral("&File"));
-    OpenO1 = AddNamedAction(File1, "OpenO1", QStringLiteral("&Open Application/Sequence..."));
+    View1 = addMenu(bar, this, "View1", QStringLiteral("&View"));
+    Search1 = addMenu(bar, this, "Search1", QStringLiteral("&Search"));
+    Report1 = addMenu(bar, this, "Report1", QStringLiteral("&Report"));
+    Discover1 = addMenu(bar, this, "Discover1", QStringLiteral("&Tools"));
+    Document1 = addMenu(bar, this, "Document1", QStringLiteral("&Document"));
+    NeeS1 = addMenu(bar, this, "NeeS1", QStringLiteral("&NeeS"));
+    Collaboration1 = addMenu(bar, this, "Collaboration1", QStringLiteral("&Collaboration"));
+    Help1 = addMenu(bar, this, "Help1", QStringLiteral("&Help"));
+    // Where each command goes: its menu and its place there. A command registered later (its
+    // controller made after the menus) takes its place when it comes.
+    for (const auto& [menu, ids] : MenuLayout()) commands.Place(menu, ids);
+
+    OpenO1 = own("File.Open", "OpenO1", QStringLiteral("&Open Application/Sequence..."));
     OpenO1->setShortcut(QKeySequence::Open);
-    AddInprogressSequence1 = AddNamedAction(File1, "AddInprogressSequence1", QStringLiteral("&Add Sequence..."));
-    MyBriefcase1 = AddNamedAction(File1, "MyBriefcase1", QStringLiteral("&Bookmarks"));
-    N2 = addSeparator(File1, "N2");
-    N3 = addSeparator(File1, "N3");
-    ExitX1 = AddNamedAction(File1, "ExitX1", QStringLiteral("E&xit"));
+    AddInprogressSequence1 = own("File.AddSequence", "AddInprogressSequence1", QStringLiteral("&Add Sequence..."));
+    MyBriefcase1 = own("File.Bookmarks", "MyBriefcase1", QStringLiteral("&Bookmarks"));
+    N2 = separator("File.ReopenStart", "N2");
+    N3 = separator("File.ReopenEnd", "N3");
+    ExitX1 = own("File.Exit", "ExitX1", QStringLiteral("E&xit"));
     m_openFolder = new TOpenFolder(*this, *this, this);
     m_openFolder->AttachReopenMenu(File1, N2, N3);
     connect(OpenO1, &QAction::triggered, m_openFolder, [this] { m_openFolder->OpenCommand(); });
     ExitX1->setShortcuts(StandardKeys(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));
     connect(ExitX1, &QAction::triggered, this, [this] { ExitX1Click(); });
 
-    View1 = addMenu(bar, this, "View1", QStringLiteral("&View"));
-    TOC1 = AddNamedAction(View1, "TOC1", QStringLiteral("Table of &Content"));
-    FolderView1 = AddNamedAction(View1, "FolderView1", QStringLiteral("Fol&der View"));
-    CurrentView1 = AddNamedAction(View1, "CurrentView1", QStringLiteral("C&urrent View"));
+    TOC1 = own("View.TableOfContents", "TOC1", QStringLiteral("Table of &Content"));
+    FolderView1 = own("View.FolderView", "FolderView1", QStringLiteral("Fol&der View"));
+    CurrentView1 = own("View.CurrentView", "CurrentView1", QStringLiteral("C&urrent View"));
     CurrentView1->setCheckable(true);
     CurrentView1->setChecked(true);
-    CumulativeView1 = AddNamedAction(View1, "CumulativeView1", QStringLiteral("Cu&mulative View"));
+    CumulativeView1 = own("View.CumulativeView", "CumulativeView1", QStringLiteral("Cu&mulative View"));
     CumulativeView1->setCheckable(true);
-    SwitchView1 = AddNamedAction(View1, "SwitchView1", QStringLiteral("S&witch to Cumulative View"));
-    addSeparator(View1, "N4");
-    HierarchicalDisplay1 = AddNamedAction(View1, "HierarchicalDisplay1", QStringLiteral("&Hierarchical Display"));
-    SequentialDisplay1 = AddNamedAction(View1, "SequentialDisplay1", QStringLiteral("Se&quential Display"));
-    addSeparator(View1, "N5");
-    ApplicationList1 = AddNamedAction(View1, "ApplicationList1", QStringLiteral("Application &List"));
-    ViewingHistory1 = AddNamedAction(View1, "ViewingHistory1", QStringLiteral("Viewing H&istory"));
-    Favorites1 = AddNamedAction(View1, "Favorites1", QStringLiteral("F&avorites"));
-    addSeparator(View1, "N6");
-    SearchResults1 = AddNamedAction(View1, "SearchResults1", QStringLiteral("Search &Results"));
-    OfflineWorkspace1 = AddNamedAction(View1, "OfflineWorkspace1", QStringLiteral("My &Briefcase"));
-    TrackingTable1 = AddNamedAction(View1, "TrackingTable1", QStringLiteral("&Tracking Table"));
-    Filters1 = AddNamedAction(View1, "Filters1", QStringLiteral("&Filters"));
+    SwitchView1 = own("View.SwitchView", "SwitchView1", QStringLiteral("S&witch to Cumulative View"));
+    separator("View.DisplaySeparator", "N4");
+    HierarchicalDisplay1 =
+        own("View.HierarchicalDisplay", "HierarchicalDisplay1", QStringLiteral("&Hierarchical Display"));
+    SequentialDisplay1 = own("View.SequentialDisplay", "SequentialDisplay1", QStringLiteral("Se&quential Display"));
+    separator("View.ListsSeparator", "N5");
+    ApplicationList1 = own("View.ApplicationList", "ApplicationList1", QStringLiteral("Application &List"));
+    ViewingHistory1 = own("View.ViewingHistory", "ViewingHistory1", QStringLiteral("Viewing H&istory"));
+    Favorites1 = own("View.Favorites", "Favorites1", QStringLiteral("F&avorites"));
+    separator("View.PanesSeparator", "N6");
+    SearchResults1 = own("View.SearchResults", "SearchResults1", QStringLiteral("Search &Results"));
+    OfflineWorkspace1 = own("View.MyBriefcase", "OfflineWorkspace1", QStringLiteral("My &Briefcase"));
+    TrackingTable1 = own("View.TrackingTable", "TrackingTable1", QStringLiteral("&Tracking Table"));
+    Filters1 = own("View.Filters", "Filters1", QStringLiteral("&Filters"));
     GroupByRelatedSequence2 =
-        AddNamedAction(View1, "GroupByRelatedSequence2", QStringLiteral("&Group by Related Sequence"));
-    addSeparator(View1, "N7");
-    Options1 = AddNamedAction(View1, "Options1", QStringLiteral("&Options..."));
+        own("View.GroupByRelatedSequence", "GroupByRelatedSequence2", QStringLiteral("&Group by Related Sequence"));
+    separator("View.OptionsSeparator", "N7");
+    Options1 = own("View.Options", "Options1", QStringLiteral("&Options..."));
 
-    Search1 = addMenu(bar, this, "Search1", QStringLiteral("&Search"));
-    SearchTOC1 = AddNamedAction(Search1, "SearchTOC1", QStringLiteral("&Table of Contents..."));
+    SearchTOC1 = own("Search.TableOfContents", "SearchTOC1", QStringLiteral("&Table of Contents..."));
     SearchTOC1->setShortcut(QKeySequence::Find);
-    SearchStudies1 = AddNamedAction(Search1, "SearchStudies1", QStringLiteral("&Studies..."));
+    SearchStudies1 = own("Search.Studies", "SearchStudies1", QStringLiteral("&Studies..."));
 
-    Report1 = addMenu(bar, this, "Report1", QStringLiteral("&Report"));
-    Studies1 = AddNamedAction(Report1, "Studies1", QStringLiteral("&Studies..."));
+    Studies1 = own("Report.Studies", "Studies1", QStringLiteral("&Studies..."));
     RegulatoryActivities1 =
-        AddNamedAction(Report1, "RegulatoryActivities1", QStringLiteral("&Regulatory Activities..."));
-    N1 = addSeparator(Report1, "N1");
-    CrossReferences1 = AddNamedAction(Report1, "CrossReferences1", QStringLiteral("&Cross-references..."));
-    Chronology1 = AddNamedAction(Report1, "Chronology1", QStringLiteral("C&hronology..."));
-    SectionAttributes1 = AddNamedAction(Report1, "SectionAttributes1", QStringLiteral("Section &Attributes..."));
+        own("Report.RegulatoryActivities", "RegulatoryActivities1", QStringLiteral("&Regulatory Activities..."));
+    N1 = separator("Report.ListsSeparator", "N1");
+    CrossReferences1 = own("Report.CrossReferences", "CrossReferences1", QStringLiteral("&Cross-references..."));
+    Chronology1 = own("Report.Chronology", "Chronology1", QStringLiteral("C&hronology..."));
+    SectionAttributes1 =
+        own("Report.SectionAttributes", "SectionAttributes1", QStringLiteral("Section &Attributes..."));
     PromotionalMaterials1 =
-        AddNamedAction(Report1, "PromotionalMaterials1", QStringLiteral("&Promotional Materials..."));
-    N18 = addSeparator(Report1, "N18");
-    ChecksumVerificationReport1 =
-        AddNamedAction(Report1, "ChecksumVerificationReport1", QStringLiteral("Checksum &Verification Report..."));
+        own("Report.PromotionalMaterials", "PromotionalMaterials1", QStringLiteral("&Promotional Materials..."));
+    N18 = separator("Report.ChecksumSeparator", "N18");
+    ChecksumVerificationReport1 = own("Report.ChecksumVerification", "ChecksumVerificationReport1",
+                                      QStringLiteral("Checksum &Verification Report..."));
 
-    Discover1 = addMenu(bar, this, "Discover1", QStringLiteral("&Tools"));
-    FindNew1 = AddNamedAction(Discover1, "FindNew1", QStringLiteral("&Discover Submissions..."));
-    PrintJob1 = AddNamedAction(Discover1, "PrintJob1", QStringLiteral("&Print Job..."));
+    FindNew1 = own("Tools.DiscoverSubmissions", "FindNew1", QStringLiteral("&Discover Submissions..."));
+    PrintJob1 = own("Tools.PrintJob", "PrintJob1", QStringLiteral("&Print Job..."));
 
-    Document1 = addMenu(bar, this, "Document1", QStringLiteral("&Document"));
+    // The Document menu is the document tabs': their entries and "Close All Tabs" when tabs are open.
     CloseAllTabs1 = AddNamedAction(Document1, "CloseAllTabs1", QStringLiteral("Cl&ose All Tabs"));
     // The tabs' page control is placed with the other controls.
     m_documents = new TDocumentTabs(*this, nullptr, this);
     m_documents->SetTocTree(m_nav->TocTree());
     m_documents->AttachDocumentMenu(Document1, CloseAllTabs1);
 
-    NeeS1 = addMenu(bar, this, "NeeS1", QStringLiteral("&NeeS"));
-    OC1 = AddNamedAction(NeeS1, "OC1", QStringLiteral("CTD TOC"));
-    M11 = AddNamedAction(NeeS1, "M11", QStringLiteral("M1 TOC"));
-    M21 = AddNamedAction(NeeS1, "M21", QStringLiteral("M2 TOC"));
-    M31 = AddNamedAction(NeeS1, "M31", QStringLiteral("M3 TOC"));
-    M41 = AddNamedAction(NeeS1, "M41", QStringLiteral("M4 TOC"));
-    M51 = AddNamedAction(NeeS1, "M51", QStringLiteral("M5 TOC"));
+    OC1 = own("NeeS.CtdToc", "OC1", QStringLiteral("CTD TOC"));
+    M11 = own("NeeS.M1Toc", "M11", QStringLiteral("M1 TOC"));
+    M21 = own("NeeS.M2Toc", "M21", QStringLiteral("M2 TOC"));
+    M31 = own("NeeS.M3Toc", "M31", QStringLiteral("M3 TOC"));
+    M41 = own("NeeS.M4Toc", "M41", QStringLiteral("M4 TOC"));
+    M51 = own("NeeS.M5Toc", "M51", QStringLiteral("M5 TOC"));
 
-    Collaboration1 = addMenu(bar, this, "Collaboration1", QStringLiteral("&Collaboration"));
-    NotesAndTasks1 = AddNamedAction(Collaboration1, "NotesAndTasks1", QStringLiteral("Notes &and Tasks"));
+    NotesAndTasks1 = own("Collaboration.NotesAndTasks", "NotesAndTasks1", QStringLiteral("Notes &and Tasks"));
     miReviewStatusReport =
-        AddNamedAction(Collaboration1, "miReviewStatusReport", QStringLiteral("Review &Status Report..."));
+        own("Collaboration.ReviewStatusReport", "miReviewStatusReport", QStringLiteral("Review &Status Report..."));
 
-    Help1 = addMenu(bar, this, "Help1", QStringLiteral("&Help"));
-    OnlineHelp1 = AddNamedAction(Help1, "OnlineHelp1", QStringLiteral("&Online Help"));
+    OnlineHelp1 = own("Help.OnlineHelp", "OnlineHelp1", QStringLiteral("&Online Help"));
     OnlineHelp1->setShortcuts(StandardKeys(QKeySequence::HelpContents, QKeySequence(Qt::Key_F1)));
-    Updates1 = AddNamedAction(Help1, "Updates1", QStringLiteral("Updates..."));
-    addSeparator(Help1, "N8");
-    AboutA1 = AddNamedAction(Help1, "AboutA1", QStringLiteral("&About Talvera Corvane..."));
+    Updates1 = own("Help.Updates", "Updates1", QStringLiteral("Updates..."));
+    separator("Help.AboutSeparator", "N8");
+    AboutA1 = own("Help.About", "AboutA1", QStringLiteral("&About Talvera Corvane..."));
 
     pmVSTeCTD = new QMenu(this);
     pmVSTeCTD->setObjectName(QStringLiteral("pmVSTeCTD"));
-    HierarchicalDisplay2 = AddNamedAction(pmVSTeCTD, "HierarchicalDisplay2", QStringLiteral("&Hierarchical Display"));
-    SequentialDisplay2 = AddNamedAction(pmVSTeCTD, "SequentialDisplay2", QStringLiteral("Se&quential Display"));
+    // The tree menu's first items; the tree commands add theirs after them.
+    commands.Place(pmVSTeCTD,
+                   {"TreeMenu.HierarchicalDisplay", "TreeMenu.SequentialDisplay", "TreeMenu.PromotionalMaterials",
+                    "TreeMenu.VerifyChecksum", "TreeMenu.ViewThisSectionOnly"});
+    HierarchicalDisplay2 =
+        own("TreeMenu.HierarchicalDisplay", "HierarchicalDisplay2", QStringLiteral("&Hierarchical Display"));
+    SequentialDisplay2 = own("TreeMenu.SequentialDisplay", "SequentialDisplay2", QStringLiteral("Se&quential Display"));
     PromotionalMaterials2 =
-        AddNamedAction(pmVSTeCTD, "PromotionalMaterials2", QStringLiteral("&Promotional Materials"));
-    ValidateV1 = AddNamedAction(pmVSTeCTD, "ValidateV1", QStringLiteral("&Verify Checksum"));
-    Viewthissectiononly1 = AddNamedAction(pmVSTeCTD, "Viewthissectiononly1", QStringLiteral("View this section only"));
+        own("TreeMenu.PromotionalMaterials", "PromotionalMaterials2", QStringLiteral("&Promotional Materials"));
+    ValidateV1 = own("TreeMenu.VerifyChecksum", "ValidateV1", QStringLiteral("&Verify Checksum"));
+    Viewthissectiononly1 =
+        own("TreeMenu.ViewThisSectionOnly", "Viewthissectiononly1", QStringLiteral("View this section only"));
 
     OpenO1->setIcon(st->standardIcon(QStyle::SP_DirOpenIcon));
     AddInprogressSequence1->setIcon(st->standardIcon(QStyle::SP_FileDialogNewFolder));
     MyBriefcase1->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));
     ExitX1->setIcon(st->standardIcon(QStyle::SP_DialogCloseButton));
+}
+
+QList<std::pair<QMenu*, QStringList>> TFrmMain::MenuLayout() const
+{
+    return {
+        {File1, {"File.Open", "File.AddSequence", "File.Bookmarks", "File.ReopenStart", "File.ReopenEnd", "File.Exit"}},
+        {View1,
+         {"View.TableOfContents",
+          "View.FolderView",
+          "View.CurrentView",
+          "View.CumulativeView",
+          "View.SwitchView",
+          "View.DisplaySeparator",
+          "View.HierarchicalDisplay",
+          "View.SequentialDisplay",
+          "View.ListsSeparator",
+          "View.ApplicationList",
+          "View.ViewingHistory",
+          "View.Favorites",
+          "View.PanesSeparator",
+          "View.SearchResults",
+          "View.MyBriefcase",
+          "View.TrackingTable",
+          "View.Filters",
+          "View.GroupByRelatedSequence",
+          "View.OptionsSeparator",
+          "View.Options"}},
+        {Search1, {"Search.TableOfContents", "Search.Studies"}},
+        {Report1,
+         {"Report.Studies", "Report.RegulatoryActivities", "Report.ListsSeparator", "Report.CrossReferences",
+          "Report.Chronology", "Report.SectionAttributes", "Report.PromotionalMaterials", "Report.ChecksumSeparator",
+          "Report.ChecksumVerification"}},
+        {Discover1, {"Tools.DiscoverSubmissions", "Tools.PrintJob"}},
+        {NeeS1, {"NeeS.CtdToc", "NeeS.M1Toc", "NeeS.M2Toc", "NeeS.M3Toc", "NeeS.M4Toc", "NeeS.M5Toc"}},
+        {Collaboration1, {"Collaboration.NotesAndTasks", "Collaboration.ReviewStatusReport"}},
+        {Help1, {"Help.OnlineHelp", "Help.Updates", "Help.AboutSeparator", "Help.About"}},
+    };
 }
 
 TNavigationPane* TFrmMain::CreateNavigationPane()

@@ -3,6 +3,7 @@
 // at the close question ends the command before anything changes, and an accepted folder joins
 // the application shown, which the window rebuilds in its steps.
 
+#include "foundation/widgets/CommandRegistry.h"
 #include "EctdGenerator.h"
 #include "foundation/ConfigItem.h"
 #include "foundation/LangModule.h"
@@ -50,6 +51,8 @@ public:
     void RegisterWorker(TWorker*) override { }
     TDmParse& Catalog() override { return *catalog; }
     TDocumentHub& Hub() const override { return const_cast<TDocumentHub&>(hub); }
+    TCommandRegistry commands;
+    TCommandRegistry& Commands() override { return commands; }
 
     // The window's part.
     int ConfirmCloseOpenedDocuments() override

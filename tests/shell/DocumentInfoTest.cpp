@@ -2,6 +2,7 @@
 // test's own (no global): the bookmarks file is the shown application's or sequence's, and a leaf
 // bookmarked lands in that file and in the pane's rows.
 
+#include "foundation/widgets/CommandRegistry.h"
 #include "foundation/ConfigItem.h"
 #include "foundation/OfflineWorkspace.h"
 #include "foundation/OpenedApplication.h"
@@ -38,6 +39,8 @@ public:
     void RegisterWorker(TWorker*) override { }
     TDmParse& Catalog() override { return ShownDocument()->Catalog(); }
     TDocumentHub& Hub() const override { return const_cast<TDocumentHub&>(hub); }
+    TCommandRegistry commands;
+    TCommandRegistry& Commands() override { return commands; }
 };
 
 class DocumentInfoTest : public ::testing::Test {

@@ -3,6 +3,7 @@
 // list and the configuration follow the mode, and a kept document ends the open before anything
 // changes.
 
+#include "foundation/widgets/CommandRegistry.h"
 #include "support/TestParse.h"
 #include "foundation/ConfigItem.h"
 #include "foundation/widgets/MainWindowServices.h"
@@ -56,6 +57,8 @@ public:
     void RegisterWorker(TWorker*) override { }
     TDmParse& Catalog() override { return *catalog; }
     TDocumentHub& Hub() const override { return const_cast<TDocumentHub&>(hub); }
+    TCommandRegistry commands;
+    TCommandRegistry& Commands() override { return commands; }
 
     // The window's part of the steps.
     bool CloseDocumentsBeforeOpen() override

@@ -2,6 +2,7 @@
 // The main window as the controllers of its areas see it, recording what they ask of it. It holds
 // the hub of the application it shows, as the window does.
 
+#include "foundation/widgets/CommandRegistry.h"
 #include "foundation/ConfigItem.h"
 #include "foundation/DocumentHub.h"
 #include "foundation/OpenedApplication.h"
@@ -51,6 +52,8 @@ public:
     TDmParse& Catalog() override { return catalog ? *catalog : hub.Current()->Catalog(); }
     bool HasCatalog() const override { return catalog || hub.Current(); }
     TDocumentHub& Hub() const override { return hub; }
+    TCommandRegistry commands;
+    TCommandRegistry& Commands() override { return commands; }
 };
 
 } // namespace testsupport

@@ -14,6 +14,7 @@
 
 class TWorker;
 class QWidget;
+class TCommandRegistry;
 class TConfigItem;
 class TDmParse;
 class TFrmLoading;
@@ -52,6 +53,9 @@ public:
     // The hub of the application the window shows: what a controller reads the document from,
     // and whose aboutToReplace it drops the records it holds on.
     virtual TDocumentHub& Hub() const = 0;
+    // The program's commands: a controller registers the actions it makes there, and the window
+    // puts each in its menus and tool bars (CommandRegistry.h).
+    virtual TCommandRegistry& Commands() = 0;
     // The application the window shows (the hub's); null when none is open. A controller that
     // shows records of it after it was replaced keeps the pointer for as long as it does.
     std::shared_ptr<TOpenedApplication> ShownDocument() const { return Hub().Current(); }
