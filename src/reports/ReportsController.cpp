@@ -1,3 +1,5 @@
+#include "foundation/widgets/CommandRegistry.h"
+#include "foundation/widgets/MainWindowServices.h"
 #include "reports/ReportsController.h"
 
 #include "foundation/LangModule.h"
@@ -15,6 +17,7 @@
 #include "common/DesktopServices.h"
 #include "trees/VirtualTree.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
@@ -39,6 +42,30 @@ TReportsController::TReportsController(TMainWindowServices& Services, TReportsHo
       m_studies(StudyTree)
 {
     ShowModal = [](QDialog& window) { window.exec(); };
+    CreateCommands();
+}
+
+void TReportsController::CreateCommands()
+{
+    TCommandRegistry& commands = m_services.Commands();
+    const auto command = [this, &commands](const char* id, const char* name, const QString& caption,
+                                           void (TReportsController::*click)()) {
+        auto* a = new QAction(caption, this);
+        a->setObjectName(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, click);
+        commands.Register(QString::fromLatin1(id), a);
+    };
+    command("View.TrackingTable", "TrackingTable1", QStringLiteral("&Tracking Table"),
+            &TReportsController::SubmissionMatrix1Click);
+    command("Report.Studies", "Studies1", QStringLiteral("&Studies..."), &TReportsController::DisplayStudyList1Click);
+    command("Report.RegulatoryActivities", "RegulatoryActivities1", QStringLiteral("&Regulatory Activities..."),
+            &TReportsController::DisplayRegulatoryActivityList1Click);
+    command("Report.SectionAttributes", "SectionAttributes1", QStringLiteral("Section &Attributes..."),
+            &TReportsController::ListofSectionAttributes1Click);
+    command("Report.PromotionalMaterials", "PromotionalMaterials1", QStringLiteral("&Promotional Materials..."),
+            &TReportsController::mmPromotionalMaterialClick);
+    command("TreeMenu.PromotionalMaterials", "PromotionalMaterials2", QStringLiteral("&Promotional Materials"),
+            &TReportsController::mmPromotionalMaterialClick);
 }
 
 void TReportsController::showModal(QDialog& window)

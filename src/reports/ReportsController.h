@@ -80,6 +80,9 @@ signals:
     void activityViewRequested(TSubmissionInfo* SubmInfo);
 
 private:
+    // The report commands (the Report menu's lists, the View menu's tracking table, the tree menu's
+    // promotional materials): made and owned here, registered for the window to place.
+    void CreateCommands();
     void showModal(QDialog& window);
     bool hasTocNodes() const;
 

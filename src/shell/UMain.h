@@ -315,6 +315,8 @@ private:
     void CreateMenus();
     // Each menu of the menu bar with the ids of its commands, in order.
     QList<std::pair<QMenu*, QStringList>> MenuLayout() const;
+    // The registered command `Id` (a controller's or the window's own).
+    QAction* Command(const char* Id) const;
     void CreateTimers();
     void ShowStartPages();
     // A local page of the program (its help): in the start pane when no document is open, else
@@ -463,7 +465,6 @@ private:
     QAction* Favorites1 = nullptr;
     QAction* SearchResults1 = nullptr;
     QAction* OfflineWorkspace1 = nullptr;
-    QAction* TrackingTable1 = nullptr;
     QAction* Filters1 = nullptr;
     QAction* GroupByRelatedSequence2 = nullptr;
     QAction* Options1 = nullptr;
@@ -471,15 +472,11 @@ private:
     QAction* SearchTOC1 = nullptr;
     QAction* SearchStudies1 = nullptr;
     QMenu* Report1 = nullptr;
-    QAction* Studies1 = nullptr;
-    QAction* RegulatoryActivities1 = nullptr;
     QAction* N1 = nullptr;
     QAction* CrossReferences1 = nullptr;
     QAction* Chronology1 = nullptr;
-    QAction* SectionAttributes1 = nullptr;
     QAction* N18 = nullptr;
     QAction* ChecksumVerificationReport1 = nullptr;
-    QAction* PromotionalMaterials1 = nullptr;
     QMenu* Discover1 = nullptr; // the Tools menu
     QAction* FindNew1 = nullptr;
     QAction* PrintJob1 = nullptr;
@@ -510,7 +507,6 @@ private:
     QAction* ActivityView1 = nullptr; // "&Regulatory Activity View" of the tree menu
     QAction* HierarchicalDisplay2 = nullptr;
     QAction* SequentialDisplay2 = nullptr;
-    QAction* PromotionalMaterials2 = nullptr;
     QAction* ValidateV1 = nullptr;
 
     QWidget* pnlTop = nullptr;

@@ -212,7 +212,6 @@ void TFrmMain::CreateMenus()
     separator("View.PanesSeparator", "N6");
     SearchResults1 = own("View.SearchResults", "SearchResults1", QStringLiteral("Search &Results"));
     OfflineWorkspace1 = own("View.MyBriefcase", "OfflineWorkspace1", QStringLiteral("My &Briefcase"));
-    TrackingTable1 = own("View.TrackingTable", "TrackingTable1", QStringLiteral("&Tracking Table"));
     Filters1 = own("View.Filters", "Filters1", QStringLiteral("&Filters"));
     GroupByRelatedSequence2 =
         own("View.GroupByRelatedSequence", "GroupByRelatedSequence2", QStringLiteral("&Group by Related Sequence"));
@@ -223,16 +222,9 @@ void TFrmMain::CreateMenus()
     SearchTOC1->setShortcut(QKeySequence::Find);
     SearchStudies1 = own("Search.Studies", "SearchStudies1", QStringLiteral("&Studies..."));
 
-    Studies1 = own("Report.Studies", "Studies1", QStringLiteral("&Studies..."));
-    RegulatoryActivities1 =
-        own("Report.RegulatoryActivities", "RegulatoryActivities1", QStringLiteral("&Regulatory Activities..."));
     N1 = separator("Report.ListsSeparator", "N1");
     CrossReferences1 = own("Report.CrossReferences", "CrossReferences1", QStringLiteral("&Cross-references..."));
     Chronology1 = own("Report.Chronology", "Chronology1", QStringLiteral("C&hronology..."));
-    SectionAttributes1 =
-        own("Report.SectionAttributes", "SectionAttributes1", QStringLiteral("Section &Attributes..."));
-    PromotionalMaterials1 =
-        own("Report.PromotionalMaterials", "PromotionalMaterials1", QStringLiteral("&Promotional Materials..."));
     N18 = separator("Report.ChecksumSeparator", "N18");
     ChecksumVerificationReport1 = own("Report.ChecksumVerification", "ChecksumVerificationReport1",
                                       QStringLiteral("Checksum &Verification Report..."));
@@ -273,8 +265,6 @@ void TFrmMain::CreateMenus()
     HierarchicalDisplay2 =
         own("TreeMenu.HierarchicalDisplay", "HierarchicalDisplay2", QStringLiteral("&Hierarchical Display"));
     SequentialDisplay2 = own("TreeMenu.SequentialDisplay", "SequentialDisplay2", QStringLiteral("Se&quential Display"));
-    PromotionalMaterials2 =
-        own("TreeMenu.PromotionalMaterials", "PromotionalMaterials2", QStringLiteral("&Promotional Materials"));
     ValidateV1 = own("TreeMenu.VerifyChecksum", "ValidateV1", QStringLiteral("&Verify Checksum"));
     Viewthissectiononly1 =
         own("TreeMenu.ViewThisSectionOnly", "Viewthissectiononly1", QStringLiteral("View this section only"));
@@ -283,6 +273,13 @@ void TFrmMain::CreateMenus()
     AddInprogressSequence1->setIcon(st->standardIcon(QStyle::SP_FileDialogNewFolder));
     MyBriefcase1->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));
     ExitX1->setIcon(st->standardIcon(QStyle::SP_DialogCloseButton));
+}
+
+QAction* TFrmMain::Command(const char* Id) const
+{
+    QAction* a = m_commands.Action(QString::fromLatin1(Id));
+    Q_ASSERT_X(a, "TFrmMain::Command", Id);
+    return a;
 }
 
 QList<std::pair<QMenu*, QStringList>> TFrmMain::MenuLayout() const

@@ -244,16 +244,16 @@ void TFrmMain::PrepareForReading()
 {
     m_treeState.GlobalFilter.SubmissionTypeFilters.clear();
     SetFilterSettingsBtnStatus(false);
-    TrackingTable1->setVisible(false);
-    PromotionalMaterials1->setVisible(false);
-    PromotionalMaterials2->setVisible(false);
+    Command("View.TrackingTable")->setVisible(false);
+    Command("Report.PromotionalMaterials")->setVisible(false);
+    Command("TreeMenu.PromotionalMaterials")->setVisible(false);
 }
 
 void TFrmMain::ShowReadingResult()
 {
     if (ShownApplication()->ApplicationInfo->ContainsUS33Sequence) {
-        PromotionalMaterials1->setVisible(true);
-        PromotionalMaterials2->setVisible(true);
+        Command("Report.PromotionalMaterials")->setVisible(true);
+        Command("TreeMenu.PromotionalMaterials")->setVisible(true);
     }
 }
 
@@ -264,7 +264,7 @@ void TFrmMain::BuildTableOfContents(const QString& Region, qint64 ReadStart)
     if (ShownApplication()->BackboneInfoManager->BackboneType == btSubmission) {
         AddSingleSubmissionToTreeView(*ShownApplication(), m_nav->TocTree(), nullptr);
     } else {
-        if (Region == QLatin1String("eu")) TrackingTable1->setVisible(true);
+        if (Region == QLatin1String("eu")) Command("View.TrackingTable")->setVisible(true);
         AddApplicationToTreeView(*ShownApplication(), m_nav->TocTree(), nullptr);
     }
 
@@ -363,14 +363,14 @@ void TFrmMain::ResetViewsAfterOpen(const QString& Region)
     }
 
     // The study and activity items; the view switches only for an application.
-    Studies1->setVisible(true);
-    RegulatoryActivities1->setVisible(true);
+    Command("Report.Studies")->setVisible(true);
+    Command("Report.RegulatoryActivities")->setVisible(true);
     const bool application =
         ShownApplication() && ShownApplication()->BackboneInfoManager->BackboneType == btApplication;
     CurrentView1->setVisible(application);
     CumulativeView1->setVisible(application);
     m_nav->SetViewSwitchVisible(application);
-    RegulatoryActivities1->setVisible(application);
+    Command("Report.RegulatoryActivities")->setVisible(application);
     if (application) AddInprogressSequence1->setEnabled(true);
 
     // The study pages and searches by region: none for Japan.
@@ -395,8 +395,8 @@ void TFrmMain::ResetViewsAfterOpen(const QString& Region)
         m_nav->SetPageVisible(TNavigationPane::pgStudies, false);
         m_nav->SetPageVisible(TNavigationPane::pgActivities, false);
         setStudySearchVisible(false);
-        for (QAction* a : {SearchStudies1, Studies1, RegulatoryActivities1, N1, N18, HierarchicalDisplay1,
-                           SequentialDisplay1, HierarchicalDisplay2, SequentialDisplay2})
+        for (QAction* a : {SearchStudies1, Command("Report.Studies"), Command("Report.RegulatoryActivities"), N1, N18,
+                           HierarchicalDisplay1, SequentialDisplay1, HierarchicalDisplay2, SequentialDisplay2})
             a->setVisible(false);
     }
 
@@ -419,29 +419,29 @@ void TFrmMain::UpdateMenusForBackbone()
     Search1->menuAction()->setEnabled(eCTD);
     MyBriefcase1->setVisible(false);
     if (!eCTD) {
-        for (QAction* a : {TrackingTable1, CurrentView1, CumulativeView1, OfflineWorkspace1, SearchResults1,
-                           ChecksumVerificationReport1, Filters1, AddInprogressSequence1, Studies1,
-                           RegulatoryActivities1, CrossReferences1})
+        for (QAction* a : {Command("View.TrackingTable"), CurrentView1, CumulativeView1, OfflineWorkspace1,
+                           SearchResults1, ChecksumVerificationReport1, Filters1, AddInprogressSequence1,
+                           Command("Report.Studies"), Command("Report.RegulatoryActivities"), CrossReferences1})
             a->setVisible(false);
         for (QToolButton* b : {tbnPrintJob, tbnBookmarks, tbnSearch}) setControlVisible(b, false);
         pnlAllLeftResize();
     } else {
         for (QAction* a :
              {CurrentView1, CumulativeView1, OfflineWorkspace1, SearchResults1, ChecksumVerificationReport1, Filters1,
-              AddInprogressSequence1, RegulatoryActivities1, CrossReferences1})
+              AddInprogressSequence1, Command("Report.RegulatoryActivities"), CrossReferences1})
             a->setVisible(true);
         for (QToolButton* b : {tbnPrintJob, tbnBookmarks, tbnSearch}) setControlVisible(b, true);
         if (region == QLatin1String("jp")) {
             CrossReferences1->setVisible(false);
-            Studies1->setVisible(false);
-            RegulatoryActivities1->setVisible(false);
+            Command("Report.Studies")->setVisible(false);
+            Command("Report.RegulatoryActivities")->setVisible(false);
         } else if (region == QLatin1String("ch")) {
-            Studies1->setVisible(false);
+            Command("Report.Studies")->setVisible(false);
         }
     }
 
     // The report and print items for an eCTD backbone.
-    SectionAttributes1->setVisible(eCTD);
+    Command("Report.SectionAttributes")->setVisible(eCTD);
     Report1->menuAction()->setVisible(eCTD);
     PrintJob1->setVisible(eCTD);
 

@@ -69,16 +69,6 @@ void TFrmMain::CreateReportsControl()
     connect(ReportsControl, &TReportsController::activityViewRequested, this, [this](TSubmissionInfo*) {
         if (m_nav->IsPageVisible(TNavigationPane::pgActivities)) m_nav->ShowPage(TNavigationPane::pgActivities);
     });
-    connect(TrackingTable1, &QAction::triggered, ReportsControl, &TReportsController::SubmissionMatrix1Click);
-    connect(SectionAttributes1, &QAction::triggered, ReportsControl,
-            &TReportsController::ListofSectionAttributes1Click);
-    connect(Studies1, &QAction::triggered, ReportsControl, &TReportsController::DisplayStudyList1Click);
-    connect(RegulatoryActivities1, &QAction::triggered, ReportsControl,
-            &TReportsController::DisplayRegulatoryActivityList1Click);
-    connect(PromotionalMaterials1, &QAction::triggered, ReportsControl,
-            &TReportsController::mmPromotionalMaterialClick);
-    connect(PromotionalMaterials2, &QAction::triggered, ReportsControl,
-            &TReportsController::mmPromotionalMaterialClick);
     connect(m_documents, &TDocumentTabs::pdfLinksRequested, this, [this](TFramePDF* frame, PItemNodeInfo record) {
         QPointer<TFramePDF> shown(frame);
         const auto goToPage = [shown](int page) {

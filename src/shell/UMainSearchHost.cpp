@@ -125,7 +125,7 @@ void TFrmMain::CreateSearchControl()
         items->hidden = searching;
         if (searching) {
             items->shown.clear();
-            for (QAction* a : {SearchTOC1, SearchStudies1, Studies1}) {
+            for (QAction* a : {SearchTOC1, SearchStudies1, Command("Report.Studies")}) {
                 items->shown << qMakePair(a, a->isVisible());
                 a->setVisible(false);
             }

@@ -1,14 +1,24 @@
 // The window's commands as the user meets them: every registered command shows once, in its menu
-// and at its place there, whoever made it.
+// and at its place there, whoever made it; and a command chosen from its menu reaches the
+// controller that owns it.
 
+#include "EctdGenerator.h"
 #include "foundation/widgets/CommandRegistry.h"
+#include "reports/ReportsController.h"
+#include "search/SearchController.h"
+#include "search/SearchUnit.h"
 #include "shell/UMain.h"
 #include "shell/WindowLookup.h"
 #include "support/MainWindowFixture.h"
+#include "trees/NavigationPane.h"
+#include "trees/VirtualTree.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QMenu>
 #include <QMenuBar>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -109,4 +119,88 @@ TEST_F(CommandLayoutTest, EveryRegisteredCommandShowsOnceAtItsPlace)
         ASSERT_NE(container, nullptr) << id.toStdString();
         EXPECT_TRUE(container->actions().contains(a)) << id.toStdString();
     }
+}
+
+namespace {
+
+ectdgen::ApplicationDescription EuApplication()
+{
+    ectdgen::ApplicationDescription a;
+    a.region = "eu";
+    a.m1Version = "2.0";
+    a.applicationNumber = "EMEA/H/C/004711";
+    a.country = "de";
+    ectdgen::SequenceDescription s0;
+    s0.number = "0000";
+    s0.date = "2024-01-10";
+    s0.leaves = {ectdgen::Leaf("qos", "m2-common-technical-document-summaries/m2-3-quality-overall-summary",
+                               "Quality overall summary")};
+    a.sequences = {s0};
+    return a;
+}
+
+} // namespace
+
+// Each command moved to its controller, chosen from the menu it shows in, reaches that controller:
+// the controller owns the action, and the command does what the controller does for it.
+TEST_F(CommandLayoutTest, EachCommandChosenFromItsMenuReachesItsController)
+{
+    const QString folder = data.filePath("app");
+    const ectdgen::WriteResult written = ectdgen::WriteApplication(EuApplication(), folder);
+    ASSERT_TRUE(written.ok) << written.error.toStdString();
+    auto w = openWindow(folder);
+    ASSERT_GT(w->Navigation().TocTree()->TopLevelCount(), 0);
+    TCommandRegistry& commands = Services(*w).Commands();
+
+    // What the controllers show, recorded instead of shown.
+    QStringList shown;
+    auto* reports = Named<TReportsController>(*w, "ReportsController");
+    ASSERT_NE(reports, nullptr);
+    reports->ShowModal = [&](QDialog& window) { shown << window.metaObject()->className(); };
+    TSearchController* search = w->Search();
+    ASSERT_NE(search, nullptr);
+
+    struct Road {
+        const char* id;
+        QObject* owner;
+        std::function<bool()> reached;
+        // Brings the window where the command's effect shows (nothing: as it is).
+        std::function<void()> before = {};
+    };
+    const auto showed = [&](const char* what) {
+        return [&shown, what] { return shown.contains(QString::fromLatin1(what)); };
+    };
+    const QList<Road> roads = {
+        {"View.TrackingTable", reports, showed("TFrmSubmissionMatrix")},
+        {"Report.Studies", reports, showed("TFrmStudyList")},
+        {"Report.RegulatoryActivities", reports, showed("TFrmReguActivityList")},
+        {"Report.SectionAttributes", reports, showed("TFrmSectionAttr")},
+        {"Report.PromotionalMaterials", reports, showed("TFrmPromotionalMaterailRpt")},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.id);
+        QAction* command = commands.Action(QString::fromLatin1(road.id));
+        ASSERT_NE(command, nullptr);
+        EXPECT_EQ(command->parent(), road.owner) << "owned by its controller";
+        auto* menu = qobject_cast<QMenu*>(commands.ContainerOf(QString::fromLatin1(road.id)));
+        ASSERT_NE(menu, nullptr);
+        const QList<QAction*> entries = menu->actions();
+        const qsizetype at = entries.indexOf(command);
+        ASSERT_GE(at, 0) << "in its menu";
+        if (road.before) road.before();
+        ASSERT_FALSE(road.reached()) << "not there before the command";
+        entries[at]->trigger();
+        // The studies list follows the study page's change with a timer of its own.
+        EXPECT_TRUE(road.reached() || testsupport::SpinUntil(road.reached, 15000));
+        if (search->Dialog()->isVisible()) search->Dialog()->hide();
+    }
+    // The tree menu's promotional materials go to the same report.
+    shown.clear();
+    auto* popup = Named<QMenu>(*w, "pmVSTeCTD");
+    ASSERT_NE(popup, nullptr);
+    QAction* promotional = commands.Action("TreeMenu.PromotionalMaterials");
+    ASSERT_TRUE(popup->actions().contains(promotional));
+    EXPECT_EQ(promotional->parent(), reports);
+    promotional->trigger();
+    EXPECT_EQ(shown, QStringList({"TFrmPromotionalMaterailRpt"}));
 }
