@@ -6,6 +6,7 @@
 #include "foundation/LangModule.h"
 #include "foundation/Settings.h"
 #include "foundation/OpenedApplication.h"
+#include "foundation/widgets/CommandRegistry.h"
 #include "foundation/widgets/MainWindowServices.h"
 #include "foundation/widgets/uConfig.h"
 #include "parsing/Lifecycle.h"
@@ -21,6 +22,7 @@
 #include "trees/TreeHost.h"
 #include "trees/TreeOperations.h"
 #include "trees/VirtualTree.h"
+#include "viewercommon/StandardKeys.h"
 
 #include <QAction>
 #include <QApplication>
@@ -108,6 +110,26 @@ TShellDialogs::TShellDialogs(TMainWindowServices& Services, TShellDialogsHost& H
     connect(menu, &QMenu::aboutToShow, this, [this] { UpdateMenu(); });
     connect(Properties1, &QAction::triggered, this, [this] { PropertiesClick(); });
     connect(ViewRevisions1, &QAction::triggered, this, [this] { ViewRevisionsClick(); });
+    CreateCommands();
+}
+
+void TShellDialogs::CreateCommands()
+{
+    TCommandRegistry& commands = m_services.Commands();
+    const auto command = [this, &commands](const char* id, const char* name, const QString& caption,
+                                           void (TShellDialogs::*click)()) {
+        auto* a = new QAction(caption, this);
+        a->setObjectName(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, click);
+        commands.Register(QString::fromLatin1(id), a);
+        return a;
+    };
+    command("View.Options", "Options1", QStringLiteral("&Options..."), &TShellDialogs::Options1Click);
+    QAction* help =
+        command("Help.OnlineHelp", "OnlineHelp1", QStringLiteral("&Online Help"), &TShellDialogs::OnlineHelp1Click);
+    help->setShortcuts(StandardKeys(QKeySequence::HelpContents, QKeySequence(Qt::Key_F1)));
+    command("Help.Updates", "Updates1", QStringLiteral("Updates..."), &TShellDialogs::Updates1Click);
+    command("Help.About", "AboutA1", QStringLiteral("&About Talvera Corvane..."), &TShellDialogs::AboutA1Click);
 }
 
 void TShellDialogs::FollowActiveDocument(PItemNodeInfo record, QTreeView* Tree)

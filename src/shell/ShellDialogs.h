@@ -110,6 +110,9 @@ public:
     static void SetAboutPresenter(std::function<void(QWidget&)> presenter);
 
 private:
+    // The View menu's "Options..." and the Help menu's commands: made and owned here, registered
+    // for the window to place.
+    void CreateCommands();
     void UpdateMenu();
     bool IsApplicationOpen() const;
     TMainWindowServices& m_services;

@@ -467,7 +467,6 @@ private:
     QAction* OfflineWorkspace1 = nullptr;
     QAction* Filters1 = nullptr;
     QAction* GroupByRelatedSequence2 = nullptr;
-    QAction* Options1 = nullptr;
     QMenu* Search1 = nullptr;
     QAction* SearchTOC1 = nullptr;
     QAction* SearchStudies1 = nullptr;
@@ -494,9 +493,6 @@ private:
     QAction* miMyDocumentList = nullptr;
     QAction* NotesAndTasks1 = nullptr;
     QMenu* Help1 = nullptr;
-    QAction* OnlineHelp1 = nullptr;
-    QAction* Updates1 = nullptr;
-    QAction* AboutA1 = nullptr;
     QMenu* pmVSTeCTD = nullptr; // the tree menu
     QAction* Viewthissectiononly1 = nullptr; // "View this section only" of the tree menu
     TFilterCommands* FilterControl = nullptr; // module buttons, categories, section-only mode

@@ -216,7 +216,6 @@ void TFrmMain::CreateMenus()
     GroupByRelatedSequence2 =
         own("View.GroupByRelatedSequence", "GroupByRelatedSequence2", QStringLiteral("&Group by Related Sequence"));
     separator("View.OptionsSeparator", "N7");
-    Options1 = own("View.Options", "Options1", QStringLiteral("&Options..."));
 
     SearchTOC1 = own("Search.TableOfContents", "SearchTOC1", QStringLiteral("&Table of Contents..."));
     SearchTOC1->setShortcut(QKeySequence::Find);
@@ -250,11 +249,7 @@ void TFrmMain::CreateMenus()
     miReviewStatusReport =
         own("Collaboration.ReviewStatusReport", "miReviewStatusReport", QStringLiteral("Review &Status Report..."));
 
-    OnlineHelp1 = own("Help.OnlineHelp", "OnlineHelp1", QStringLiteral("&Online Help"));
-    OnlineHelp1->setShortcuts(StandardKeys(QKeySequence::HelpContents, QKeySequence(Qt::Key_F1)));
-    Updates1 = own("Help.Updates", "Updates1", QStringLiteral("Updates..."));
     separator("Help.AboutSeparator", "N8");
-    AboutA1 = own("Help.About", "AboutA1", QStringLiteral("&About Talvera Corvane..."));
 
     pmVSTeCTD = new QMenu(this);
     pmVSTeCTD->setObjectName(QStringLiteral("pmVSTeCTD"));

@@ -77,8 +77,4 @@ void TFrmMain::CreateShellDialogs()
     // While the revisions window shows, it follows the document of the active tab.
     connect(m_documents, &TDocumentTabs::activeDocumentShown, dialogs, &TShellDialogs::FollowActiveDocument);
     connect(m_documents, &TDocumentTabs::pagePropertiesRequested, dialogs, &TShellDialogs::ShowPageProperties);
-    connect(Options1, &QAction::triggered, dialogs, &TShellDialogs::Options1Click);
-    connect(AboutA1, &QAction::triggered, dialogs, &TShellDialogs::AboutA1Click);
-    connect(OnlineHelp1, &QAction::triggered, dialogs, &TShellDialogs::OnlineHelp1Click);
-    connect(Updates1, &QAction::triggered, dialogs, &TShellDialogs::Updates1Click);
 }

@@ -4,12 +4,16 @@
 
 #include "EctdGenerator.h"
 #include "foundation/widgets/CommandRegistry.h"
+#include "foundation/widgets/uConfig.h"
 #include "reports/ReportsController.h"
 #include "search/SearchController.h"
 #include "search/SearchUnit.h"
+#include "shell/ShellDialogs.h"
+#include "shell/uSubmissionHistory.h"
 #include "shell/UMain.h"
 #include "shell/WindowLookup.h"
 #include "support/MainWindowFixture.h"
+#include "support/RecordingDesktopServices.h"
 #include "trees/NavigationPane.h"
 #include "trees/VirtualTree.h"
 
@@ -157,6 +161,18 @@ TEST_F(CommandLayoutTest, EachCommandChosenFromItsMenuReachesItsController)
     auto* reports = Named<TReportsController>(*w, "ReportsController");
     ASSERT_NE(reports, nullptr);
     reports->ShowModal = [&](QDialog& window) { shown << window.metaObject()->className(); };
+    auto* dialogs = w->findChild<TShellDialogs*>();
+    ASSERT_NE(dialogs, nullptr);
+    struct PresentersReset {
+        ~PresentersReset()
+        {
+            TShellDialogs::SetOptionsPresenter({});
+            TShellDialogs::SetAboutPresenter({});
+        }
+    } presentersReset;
+    TShellDialogs::SetOptionsPresenter([&](TFrmConfig&) { shown << "TFrmConfig"; });
+    TShellDialogs::SetAboutPresenter([&](QWidget&) { shown << "about"; });
+    RecordingDesktopServices desktop;
     TSearchController* search = w->Search();
     ASSERT_NE(search, nullptr);
 
@@ -170,12 +186,21 @@ TEST_F(CommandLayoutTest, EachCommandChosenFromItsMenuReachesItsController)
     const auto showed = [&](const char* what) {
         return [&shown, what] { return shown.contains(QString::fromLatin1(what)); };
     };
+    // What goes to the desktop (a browser, the help page) or, without a program for it, to a
+    // message.
+    qsizetype toldBefore = 0;
+    const auto told = [&] { return desktop.calls.size() + messages.size() > toldBefore; };
+    const auto countTold = [&] { toldBefore = desktop.calls.size() + messages.size(); };
     const QList<Road> roads = {
         {"View.TrackingTable", reports, showed("TFrmSubmissionMatrix")},
         {"Report.Studies", reports, showed("TFrmStudyList")},
         {"Report.RegulatoryActivities", reports, showed("TFrmReguActivityList")},
         {"Report.SectionAttributes", reports, showed("TFrmSectionAttr")},
         {"Report.PromotionalMaterials", reports, showed("TFrmPromotionalMaterailRpt")},
+        {"View.Options", dialogs, showed("TFrmConfig")},
+        {"Help.OnlineHelp", dialogs, told, countTold},
+        {"Help.Updates", dialogs, told, countTold},
+        {"Help.About", dialogs, showed("about")},
     };
     for (const Road& road : roads) {
         SCOPED_TRACE(road.id);
