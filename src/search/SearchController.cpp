@@ -4,6 +4,7 @@
 #include "foundation/LangModule.h"
 #include "foundation/OpenedApplication.h"
 #include "common/ProgramLog.h"
+#include "foundation/widgets/CommandRegistry.h"
 #include "foundation/widgets/MainWindowServices.h"
 #include "foundation/widgets/FlyPanel.h"
 #include "common/widgets/UTalveraMessageBox.h"
@@ -21,6 +22,7 @@
 #include "trees/TreeImages.h"
 #include "trees/VirtualTree.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDateTime>
 #include <QEvent>
@@ -59,12 +61,32 @@ QToolButton* toolButton(QWidget* parent, const char* name, const QString& text, 
 
 } // namespace
 
+void TSearchController::CreateCommands()
+{
+    TCommandRegistry& commands = m_services.Commands();
+    const auto command = [this, &commands](const char* id, const char* name, const QString& caption,
+                                           std::function<void()> run) {
+        auto* a = new QAction(caption, this);
+        a->setObjectName(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, std::move(run));
+        commands.Register(QString::fromLatin1(id), a);
+        return a;
+    };
+    command("Search.TableOfContents", "SearchTOC1", QStringLiteral("&Table of Contents..."), [this] {
+        btnSearchClick(1001);
+    })->setShortcut(QKeySequence::Find);
+    command("Search.Studies", "SearchStudies1", QStringLiteral("&Studies..."), [this] { btnSearchClick(1002); });
+    command("View.SearchResults", "SearchResults1", QStringLiteral("Search &Results"),
+            [this] { SearchResult1Click(); });
+}
+
 TSearchController::TSearchController(TMainWindowServices& Services, TSearchHost& Host, TVirtualStringTree* TocTree,
                                      TVirtualStringTree* SequenceTree, TVirtualStringTree* StudyTree, QWidget* PaneHost,
                                      QWidget* Pane, QTabWidget* BottomPages, QWidget* ResultsPage, QWidget* Parent)
     : QObject(Parent), m_services(Services), m_host(Host), m_toc(TocTree), m_sequences(SequenceTree),
       m_study(StudyTree), m_paneHost(PaneHost), m_pane(Pane), m_pages(BottomPages)
 {
+    CreateCommands();
     m_ownedDialog = std::make_unique<TfrmSearch>(
         [this](const QString& text) {
             const QString url = m_host.FullTextUrl(text);

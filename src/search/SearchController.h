@@ -135,6 +135,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The Search menu's commands and the View menu's "Search Results": made and owned here,
+    // registered for the window to place.
+    void CreateCommands();
     bool startNow(const TSearchOptions& Options);
     void onHit(TVirtualStringTree* Tree, TVirtualNode* Node);
     void onEnded(bool Stopped);

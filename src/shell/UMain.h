@@ -463,13 +463,10 @@ private:
     QAction* ApplicationList1 = nullptr;
     QAction* ViewingHistory1 = nullptr;
     QAction* Favorites1 = nullptr;
-    QAction* SearchResults1 = nullptr;
     QAction* OfflineWorkspace1 = nullptr;
     QAction* Filters1 = nullptr;
     QAction* GroupByRelatedSequence2 = nullptr;
     QMenu* Search1 = nullptr;
-    QAction* SearchTOC1 = nullptr;
-    QAction* SearchStudies1 = nullptr;
     QMenu* Report1 = nullptr;
     QAction* N1 = nullptr;
     QAction* CrossReferences1 = nullptr;

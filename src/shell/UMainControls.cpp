@@ -210,16 +210,11 @@ void TFrmMain::CreateMenus()
     ViewingHistory1 = own("View.ViewingHistory", "ViewingHistory1", QStringLiteral("Viewing H&istory"));
     Favorites1 = own("View.Favorites", "Favorites1", QStringLiteral("F&avorites"));
     separator("View.PanesSeparator", "N6");
-    SearchResults1 = own("View.SearchResults", "SearchResults1", QStringLiteral("Search &Results"));
     OfflineWorkspace1 = own("View.MyBriefcase", "OfflineWorkspace1", QStringLiteral("My &Briefcase"));
     Filters1 = own("View.Filters", "Filters1", QStringLiteral("&Filters"));
     GroupByRelatedSequence2 =
         own("View.GroupByRelatedSequence", "GroupByRelatedSequence2", QStringLiteral("&Group by Related Sequence"));
     separator("View.OptionsSeparator", "N7");
-
-    SearchTOC1 = own("Search.TableOfContents", "SearchTOC1", QStringLiteral("&Table of Contents..."));
-    SearchTOC1->setShortcut(QKeySequence::Find);
-    SearchStudies1 = own("Search.Studies", "SearchStudies1", QStringLiteral("&Studies..."));
 
     N1 = separator("Report.ListsSeparator", "N1");
     CrossReferences1 = own("Report.CrossReferences", "CrossReferences1", QStringLiteral("&Cross-references..."));

@@ -387,7 +387,7 @@ void TFrmMain::ResetViewsAfterOpen(const QString& Region)
             || Region == QLatin1String("ca") || Region == QLatin1String("ch");
         m_nav->SetPageVisible(TNavigationPane::pgStudies, true);
         setStudySearchVisible(true);
-        SearchStudies1->setVisible(true);
+        Command("Search.Studies")->setVisible(true);
         m_treeState.SetStudyTreeInFront(wiOutline);
         m_nav->SetStudyCategoryVisible(withCategories);
     } else if (Region == QLatin1String("jp")) {
@@ -395,8 +395,8 @@ void TFrmMain::ResetViewsAfterOpen(const QString& Region)
         m_nav->SetPageVisible(TNavigationPane::pgStudies, false);
         m_nav->SetPageVisible(TNavigationPane::pgActivities, false);
         setStudySearchVisible(false);
-        for (QAction* a : {SearchStudies1, Command("Report.Studies"), Command("Report.RegulatoryActivities"), N1, N18,
-                           HierarchicalDisplay1, SequentialDisplay1, HierarchicalDisplay2, SequentialDisplay2})
+        for (QAction* a : {Command("Search.Studies"), Command("Report.Studies"), Command("Report.RegulatoryActivities"),
+                           N1, N18, HierarchicalDisplay1, SequentialDisplay1, HierarchicalDisplay2, SequentialDisplay2})
             a->setVisible(false);
     }
 
@@ -420,15 +420,15 @@ void TFrmMain::UpdateMenusForBackbone()
     MyBriefcase1->setVisible(false);
     if (!eCTD) {
         for (QAction* a : {Command("View.TrackingTable"), CurrentView1, CumulativeView1, OfflineWorkspace1,
-                           SearchResults1, ChecksumVerificationReport1, Filters1, AddInprogressSequence1,
+                           Command("View.SearchResults"), ChecksumVerificationReport1, Filters1, AddInprogressSequence1,
                            Command("Report.Studies"), Command("Report.RegulatoryActivities"), CrossReferences1})
             a->setVisible(false);
         for (QToolButton* b : {tbnPrintJob, tbnBookmarks, tbnSearch}) setControlVisible(b, false);
         pnlAllLeftResize();
     } else {
-        for (QAction* a :
-             {CurrentView1, CumulativeView1, OfflineWorkspace1, SearchResults1, ChecksumVerificationReport1, Filters1,
-              AddInprogressSequence1, Command("Report.RegulatoryActivities"), CrossReferences1})
+        for (QAction* a : {CurrentView1, CumulativeView1, OfflineWorkspace1, Command("View.SearchResults"),
+                           ChecksumVerificationReport1, Filters1, AddInprogressSequence1,
+                           Command("Report.RegulatoryActivities"), CrossReferences1})
             a->setVisible(true);
         for (QToolButton* b : {tbnPrintJob, tbnBookmarks, tbnSearch}) setControlVisible(b, true);
         if (region == QLatin1String("jp")) {

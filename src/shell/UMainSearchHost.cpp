@@ -107,10 +107,7 @@ void TFrmMain::CreateSearchControl()
                                           pnlApplistSR, pnlSR, pcBottom, tsSearchResult, this);
     host->setParent(SearchControl);
     if (QLayout* below = pnlApplistSR->parentWidget()->layout()) below->addWidget(SearchControl->pnlThinBottom);
-    connect(SearchTOC1, &QAction::triggered, SearchControl, [this] { SearchControl->btnSearchClick(1001); });
-    connect(SearchStudies1, &QAction::triggered, SearchControl, [this] { SearchControl->btnSearchClick(1002); });
     connect(tbnSearch, &QToolButton::clicked, SearchControl, [this] { SearchControl->btnSearchClick(1000); });
-    connect(SearchResults1, &QAction::triggered, SearchControl, [this] { SearchControl->SearchResult1Click(); });
     // While a search runs its commands and the studies list (which walks the study tree the search
     // reads) are hidden and the Search button disabled; afterwards each item is shown as the open
     // folder has it (no study items for Japan, a NeeS folder...). A search that follows a stopped
@@ -125,7 +122,8 @@ void TFrmMain::CreateSearchControl()
         items->hidden = searching;
         if (searching) {
             items->shown.clear();
-            for (QAction* a : {SearchTOC1, SearchStudies1, Command("Report.Studies")}) {
+            for (QAction* a :
+                 {Command("Search.TableOfContents"), Command("Search.Studies"), Command("Report.Studies")}) {
                 items->shown << qMakePair(a, a->isVisible());
                 a->setVisible(false);
             }

@@ -175,6 +175,8 @@ TEST_F(CommandLayoutTest, EachCommandChosenFromItsMenuReachesItsController)
     RecordingDesktopServices desktop;
     TSearchController* search = w->Search();
     ASSERT_NE(search, nullptr);
+    auto* results = Named<QWidget>(*w, "pnlSR");
+    ASSERT_NE(results, nullptr);
 
     struct Road {
         const char* id;
@@ -191,6 +193,11 @@ TEST_F(CommandLayoutTest, EachCommandChosenFromItsMenuReachesItsController)
     qsizetype toldBefore = 0;
     const auto told = [&] { return desktop.calls.size() + messages.size() > toldBefore; };
     const auto countTold = [&] { toldBefore = desktop.calls.size() + messages.size(); };
+    const auto searchPage = [search](int page) {
+        return [search, page] {
+            return search->Dialog()->isVisible() && search->Dialog()->PageControl1->currentIndex() == page;
+        };
+    };
     const QList<Road> roads = {
         {"View.TrackingTable", reports, showed("TFrmSubmissionMatrix")},
         {"Report.Studies", reports, showed("TFrmStudyList")},
@@ -201,6 +208,10 @@ TEST_F(CommandLayoutTest, EachCommandChosenFromItsMenuReachesItsController)
         {"Help.OnlineHelp", dialogs, told, countTold},
         {"Help.Updates", dialogs, told, countTold},
         {"Help.About", dialogs, showed("about")},
+        // The search dialog on the page of its command.
+        {"Search.TableOfContents", search, searchPage(0)},
+        {"Search.Studies", search, searchPage(1)},
+        {"View.SearchResults", search, [results] { return results->isVisible(); }},
     };
     for (const Road& road : roads) {
         SCOPED_TRACE(road.id);
