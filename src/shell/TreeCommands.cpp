@@ -5,6 +5,7 @@
 #include "foundation/LangModule.h"
 #include "foundation/OpenedApplication.h"
 #include "common/Paths.h"
+#include "foundation/widgets/CommandRegistry.h"
 #include "foundation/widgets/MainWindowServices.h"
 #include "foundation/widgets/NamedControls.h"
 #include "parsing/DocumentLocation.h"
@@ -23,6 +24,7 @@
 #include <QBoxLayout>
 #include <QClipboard>
 #include <QMenu>
+#include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -82,11 +84,10 @@ TTreeCommands::TTreeCommands(TMainWindowServices& Services, TTreeCommandsHost& H
                              TNavigationPane& Nav, TDocumentTabs& Tabs, TDocumentInfo& Info,
                              const TTreeCommandsWidgets& Widgets, QObject* Parent)
     : QObject(Parent), m_services(Services), m_host(Host), m_catalog(Catalog), m_nav(Nav), m_tabs(Tabs), m_info(Info),
-      m_sequential1(Widgets.SequentialDisplay1), m_sequential2(Widgets.SequentialDisplay2),
-      m_hierarchical1(Widgets.HierarchicalDisplay1), m_hierarchical2(Widgets.HierarchicalDisplay2),
-      m_bookmarksItem(Widgets.OfflineWorkspace), m_bottomPane(Widgets.BottomPane)
+      m_bottomPane(Widgets.BottomPane)
 {
     setObjectName(QStringLiteral("TreeCommands"));
+    CreateCommands();
     CreateTocItems(Widgets);
     CreateFolderMenus();
 
@@ -110,10 +111,6 @@ TTreeCommands::TTreeCommands(TMainWindowServices& Services, TTreeCommandsHost& H
     connect(m_nav.NeeSTree(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { pmNeESCV->popup(m_nav.NeeSTree()->viewport()->mapToGlobal(p)); });
 
-    for (QAction* sequential : {m_sequential1, m_sequential2})
-        if (sequential)
-            connect(sequential, &QAction::triggered, this,
-                    [this, sequential](bool checked) { SequenceViewClick(sequential, checked); });
     connect(&m_nav, &TNavigationPane::expandAllRequested, this, [this] { btnOpenNodeClick(); });
     connect(&m_nav, &TNavigationPane::collapseAllRequested, this, [this] { btnCloseNodeClick(); });
     connect(&m_nav, &TNavigationPane::pageChanged, this, [this] {
@@ -122,19 +119,6 @@ TTreeCommands::TTreeCommands(TMainWindowServices& Services, TTreeCommandsHost& H
             m_nav.SetExpandButtonsEnabled(true);
     });
 
-    // The NeeS menu.
-    for (int i = 0; i < int(Widgets.NeeSTocs.size()); ++i)
-        if (QAction* nees = Widgets.NeeSTocs[size_t(i)])
-            connect(nees, &QAction::triggered, this, [this, i] { OpenNeesTocPdf(i); });
-
-    // The View menu's page commands.
-    if (Widgets.TableOfContents)
-        connect(Widgets.TableOfContents, &QAction::triggered, this, [this] { m_nav.ShowPage(TNavigationPane::pgTOC); });
-    if (Widgets.FolderView)
-        connect(Widgets.FolderView, &QAction::triggered, this, [this] {
-            if (m_nav.IsPageVisible(TNavigationPane::pgFolders)) m_nav.ShowPage(TNavigationPane::pgFolders);
-        });
-
     // Bookmarks.
     m_bookmarks = new TBookmarksPane(m_services, *this, m_info, m_tabs, Widgets.BookmarksList, m_bottomPane, this);
     connect(m_bookmarks, &TBookmarksPane::paneRequested, this, [this] { m_host.ShowSearchResults(); });
@@ -142,8 +126,6 @@ TTreeCommands::TTreeCommands(TMainWindowServices& Services, TTreeCommandsHost& H
         if (!m_nav.IsPageShown(TNavigationPane::pgTOC)) m_nav.ShowPage(TNavigationPane::pgTOC);
     });
     CreateClearButton(Widgets.ClearGoesBefore);
-    for (QAction* a : {Widgets.OfflineWorkspace, Widgets.MyBriefcase})
-        if (a) connect(a, &QAction::triggered, this, [this] { OfflineWorkspace1Click(); });
     if (Widgets.BookmarksButton)
         connect(Widgets.BookmarksButton, &QToolButton::clicked, this, [this] { OfflineWorkspace1Click(); });
     // "Add To Bookmarks" of the tab menu shows the page after the bookmark was added.
@@ -151,6 +133,48 @@ TTreeCommands::TTreeCommands(TMainWindowServices& Services, TTreeCommandsHost& H
 }
 
 TTreeCommands::~TTreeCommands() = default;
+
+void TTreeCommands::CreateCommands()
+{
+    TCommandRegistry& commands = m_services.Commands();
+    const auto command = [this, &commands](const char* id, const char* name, const QString& caption) {
+        auto* a = new QAction(caption, this);
+        a->setObjectName(QString::fromLatin1(name));
+        commands.Register(QString::fromLatin1(id), a);
+        return a;
+    };
+    // The View menu's page commands.
+    connect(command("View.TableOfContents", "TOC1", QStringLiteral("Table of &Content")), &QAction::triggered, this,
+            [this] { m_nav.ShowPage(TNavigationPane::pgTOC); });
+    connect(command("View.FolderView", "FolderView1", QStringLiteral("Fol&der View")), &QAction::triggered, this,
+            [this] {
+                if (m_nav.IsPageVisible(TNavigationPane::pgFolders)) m_nav.ShowPage(TNavigationPane::pgFolders);
+            });
+    // The displays of the sequence tree, in the View menu and in the tree menu.
+    m_hierarchical1 =
+        command("View.HierarchicalDisplay", "HierarchicalDisplay1", QStringLiteral("&Hierarchical Display"));
+    m_sequential1 = command("View.SequentialDisplay", "SequentialDisplay1", QStringLiteral("Se&quential Display"));
+    m_hierarchical2 =
+        command("TreeMenu.HierarchicalDisplay", "HierarchicalDisplay2", QStringLiteral("&Hierarchical Display"));
+    m_sequential2 = command("TreeMenu.SequentialDisplay", "SequentialDisplay2", QStringLiteral("Se&quential Display"));
+    for (QAction* sequential : {m_sequential1, m_sequential2})
+        connect(sequential, &QAction::triggered, this,
+                [this, sequential](bool checked) { SequenceViewClick(sequential, checked); });
+    // The bookmarks page: View > "My Briefcase" (ticked by the page's showing) and File >
+    // "Bookmarks".
+    m_bookmarksItem = command("View.MyBriefcase", "OfflineWorkspace1", QStringLiteral("My &Briefcase"));
+    QAction* bookmarks = command("File.Bookmarks", "MyBriefcase1", QStringLiteral("&Bookmarks"));
+    bookmarks->setIcon(QApplication::style()->standardIcon(QStyle::SP_DialogSaveButton));
+    for (QAction* a : {m_bookmarksItem, bookmarks})
+        connect(a, &QAction::triggered, this, [this] { OfflineWorkspace1Click(); });
+    // The NeeS menu: "CTD TOC", "M1 TOC" .. "M5 TOC".
+    const char* const nees[][3] = {{"NeeS.CtdToc", "OC1", "CTD TOC"}, {"NeeS.M1Toc", "M11", "M1 TOC"},
+                                   {"NeeS.M2Toc", "M21", "M2 TOC"},   {"NeeS.M3Toc", "M31", "M3 TOC"},
+                                   {"NeeS.M4Toc", "M41", "M4 TOC"},   {"NeeS.M5Toc", "M51", "M5 TOC"}};
+    for (int i = 0; i < 6; ++i)
+        connect(command(nees[i][0], nees[i][1], QString::fromLatin1(nees[i][2])), &QAction::triggered, this,
+                [this, i] { OpenNeesTocPdf(i); });
+}
 
 TVirtualStringTree* TTreeCommands::BookmarksTocTree() { return m_nav.TocTree(); }
 
@@ -212,8 +236,8 @@ void TTreeCommands::CreateTocItems(const TTreeCommandsWidgets& Widgets)
     t[piTrackingTable] = treeCommandsItem(m, "TrackingTable2", "&Tracking Table");
     t[piViewThisSectionOnly] = Widgets.ViewThisSectionOnly;
     t[piSwitchView] = treeCommandsItem(m, "SwitchViewType", "Switch to Cu&mulative View");
-    t[piHierarchicalDisplay] = Widgets.HierarchicalDisplay2;
-    t[piSequentialDisplay] = Widgets.SequentialDisplay2;
+    t[piHierarchicalDisplay] = m_hierarchical2;
+    t[piSequentialDisplay] = m_sequential2;
     m->addSeparator();
     t[piExpandAll] = treeCommandsItem(m, "ExpandAll2", "&Expand All");
     t[piCollapseAll] = treeCommandsItem(m, "CollapseAll2", "Co&llapse All");

@@ -66,16 +66,10 @@ public:
 // The window's widgets the tree commands add to, listen to or fill.
 struct TTreeCommandsWidgets {
     QMenu* TreeMenu = nullptr; // the table-of-contents popup
-    // View menu and popup items.
-    QAction* TableOfContents = nullptr; // View > "Table of Content"
-    QAction* FolderView = nullptr; // View > "Folder View"
+    // View menu and popup items the window makes.
     QAction* SwitchView = nullptr;
-    QAction *HierarchicalDisplay1 = nullptr, *SequentialDisplay1 = nullptr; // View menu
-    QAction *HierarchicalDisplay2 = nullptr, *SequentialDisplay2 = nullptr; // tree popup
     QAction* ViewThisSectionOnly = nullptr;
     QAction* VerifyChecksum = nullptr;
-    // The NeeS menu: "CTD TOC", "M1 TOC" .. "M5 TOC".
-    std::array<QAction*, 6> NeeSTocs{};
     // The items of the tree popup whose command another controller made; null where this
     // controller makes the item. Each is moved to its place in the popup.
     std::array<QAction*, piItemCount> MadeElsewhere{};
@@ -85,8 +79,6 @@ struct TTreeCommandsWidgets {
     // The button of the bottom pane's strip that the bookmarks' "Clear" goes before (the search
     // results' "Export"); null: at the end.
     QWidget* ClearGoesBefore = nullptr;
-    QAction* OfflineWorkspace = nullptr; // View > "My Briefcase", ticked by the page's showing
-    QAction* MyBriefcase = nullptr; // File > "Bookmarks"
     QToolButton* BookmarksButton = nullptr;
 };
 
@@ -135,6 +127,10 @@ public:
     void FillReviewStatusMenu(QMenu* Menu);
 
 private:
+    // The commands of the menu bar and the tree menu that are the trees': the View menu's pages,
+    // displays and "My Briefcase", File > "Bookmarks", the NeeS menu. Made and owned here,
+    // registered for the window to place.
+    void CreateCommands();
     void CreateTocItems(const TTreeCommandsWidgets& Widgets);
     void CreateFolderMenus();
     void CreateClearButton(QWidget* Before);

@@ -448,22 +448,16 @@ private:
     QMenu* File1 = nullptr;
     QAction* OpenO1 = nullptr;
     QAction* AddInprogressSequence1 = nullptr;
-    QAction* MyBriefcase1 = nullptr;
     QAction* N2 = nullptr; // separator before the reopen entries
     QAction* N3 = nullptr; // separator after the reopen entries
     QAction* ExitX1 = nullptr;
     QMenu* View1 = nullptr;
-    QAction* TOC1 = nullptr;
-    QAction* FolderView1 = nullptr;
     QAction* CurrentView1 = nullptr;
     QAction* CumulativeView1 = nullptr;
     QAction* SwitchView1 = nullptr;
-    QAction* HierarchicalDisplay1 = nullptr;
-    QAction* SequentialDisplay1 = nullptr;
     QAction* ApplicationList1 = nullptr;
     QAction* ViewingHistory1 = nullptr;
     QAction* Favorites1 = nullptr;
-    QAction* OfflineWorkspace1 = nullptr;
     QAction* Filters1 = nullptr;
     QAction* GroupByRelatedSequence2 = nullptr;
     QMenu* Search1 = nullptr;
@@ -479,12 +473,6 @@ private:
     QMenu* Document1 = nullptr;
     QAction* CloseAllTabs1 = nullptr;
     QMenu* NeeS1 = nullptr;
-    QAction* OC1 = nullptr;
-    QAction* M11 = nullptr;
-    QAction* M21 = nullptr;
-    QAction* M31 = nullptr;
-    QAction* M41 = nullptr;
-    QAction* M51 = nullptr;
     QMenu* Collaboration1 = nullptr;
     QAction* miReviewStatusReport = nullptr;
     QAction* miMyDocumentList = nullptr;
@@ -498,8 +486,6 @@ private:
     TStudyViews* StudyControl = nullptr; // the "Study View" page
     TStudyCommands* StudyCommands = nullptr; // the study page's popups and commands
     QAction* ActivityView1 = nullptr; // "&Regulatory Activity View" of the tree menu
-    QAction* HierarchicalDisplay2 = nullptr;
-    QAction* SequentialDisplay2 = nullptr;
     QAction* ValidateV1 = nullptr;
 
     QWidget* pnlTop = nullptr;

@@ -183,7 +183,6 @@ void TFrmMain::CreateMenus()
     OpenO1 = own("File.Open", "OpenO1", QStringLiteral("&Open Application/Sequence..."));
     OpenO1->setShortcut(QKeySequence::Open);
     AddInprogressSequence1 = own("File.AddSequence", "AddInprogressSequence1", QStringLiteral("&Add Sequence..."));
-    MyBriefcase1 = own("File.Bookmarks", "MyBriefcase1", QStringLiteral("&Bookmarks"));
     N2 = separator("File.ReopenStart", "N2");
     N3 = separator("File.ReopenEnd", "N3");
     ExitX1 = own("File.Exit", "ExitX1", QStringLiteral("E&xit"));
@@ -193,8 +192,6 @@ void TFrmMain::CreateMenus()
     ExitX1->setShortcuts(StandardKeys(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));
     connect(ExitX1, &QAction::triggered, this, [this] { ExitX1Click(); });
 
-    TOC1 = own("View.TableOfContents", "TOC1", QStringLiteral("Table of &Content"));
-    FolderView1 = own("View.FolderView", "FolderView1", QStringLiteral("Fol&der View"));
     CurrentView1 = own("View.CurrentView", "CurrentView1", QStringLiteral("C&urrent View"));
     CurrentView1->setCheckable(true);
     CurrentView1->setChecked(true);
@@ -202,15 +199,11 @@ void TFrmMain::CreateMenus()
     CumulativeView1->setCheckable(true);
     SwitchView1 = own("View.SwitchView", "SwitchView1", QStringLiteral("S&witch to Cumulative View"));
     separator("View.DisplaySeparator", "N4");
-    HierarchicalDisplay1 =
-        own("View.HierarchicalDisplay", "HierarchicalDisplay1", QStringLiteral("&Hierarchical Display"));
-    SequentialDisplay1 = own("View.SequentialDisplay", "SequentialDisplay1", QStringLiteral("Se&quential Display"));
     separator("View.ListsSeparator", "N5");
     ApplicationList1 = own("View.ApplicationList", "ApplicationList1", QStringLiteral("Application &List"));
     ViewingHistory1 = own("View.ViewingHistory", "ViewingHistory1", QStringLiteral("Viewing H&istory"));
     Favorites1 = own("View.Favorites", "Favorites1", QStringLiteral("F&avorites"));
     separator("View.PanesSeparator", "N6");
-    OfflineWorkspace1 = own("View.MyBriefcase", "OfflineWorkspace1", QStringLiteral("My &Briefcase"));
     Filters1 = own("View.Filters", "Filters1", QStringLiteral("&Filters"));
     GroupByRelatedSequence2 =
         own("View.GroupByRelatedSequence", "GroupByRelatedSequence2", QStringLiteral("&Group by Related Sequence"));
@@ -233,13 +226,6 @@ void TFrmMain::CreateMenus()
     m_documents->SetTocTree(m_nav->TocTree());
     m_documents->AttachDocumentMenu(Document1, CloseAllTabs1);
 
-    OC1 = own("NeeS.CtdToc", "OC1", QStringLiteral("CTD TOC"));
-    M11 = own("NeeS.M1Toc", "M11", QStringLiteral("M1 TOC"));
-    M21 = own("NeeS.M2Toc", "M21", QStringLiteral("M2 TOC"));
-    M31 = own("NeeS.M3Toc", "M31", QStringLiteral("M3 TOC"));
-    M41 = own("NeeS.M4Toc", "M41", QStringLiteral("M4 TOC"));
-    M51 = own("NeeS.M5Toc", "M51", QStringLiteral("M5 TOC"));
-
     NotesAndTasks1 = own("Collaboration.NotesAndTasks", "NotesAndTasks1", QStringLiteral("Notes &and Tasks"));
     miReviewStatusReport =
         own("Collaboration.ReviewStatusReport", "miReviewStatusReport", QStringLiteral("Review &Status Report..."));
@@ -252,16 +238,12 @@ void TFrmMain::CreateMenus()
     commands.Place(pmVSTeCTD,
                    {"TreeMenu.HierarchicalDisplay", "TreeMenu.SequentialDisplay", "TreeMenu.PromotionalMaterials",
                     "TreeMenu.VerifyChecksum", "TreeMenu.ViewThisSectionOnly"});
-    HierarchicalDisplay2 =
-        own("TreeMenu.HierarchicalDisplay", "HierarchicalDisplay2", QStringLiteral("&Hierarchical Display"));
-    SequentialDisplay2 = own("TreeMenu.SequentialDisplay", "SequentialDisplay2", QStringLiteral("Se&quential Display"));
     ValidateV1 = own("TreeMenu.VerifyChecksum", "ValidateV1", QStringLiteral("&Verify Checksum"));
     Viewthissectiononly1 =
         own("TreeMenu.ViewThisSectionOnly", "Viewthissectiononly1", QStringLiteral("View this section only"));
 
     OpenO1->setIcon(st->standardIcon(QStyle::SP_DirOpenIcon));
     AddInprogressSequence1->setIcon(st->standardIcon(QStyle::SP_FileDialogNewFolder));
-    MyBriefcase1->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));
     ExitX1->setIcon(st->standardIcon(QStyle::SP_DialogCloseButton));
 }
 

@@ -396,7 +396,8 @@ void TFrmMain::ResetViewsAfterOpen(const QString& Region)
         m_nav->SetPageVisible(TNavigationPane::pgActivities, false);
         setStudySearchVisible(false);
         for (QAction* a : {Command("Search.Studies"), Command("Report.Studies"), Command("Report.RegulatoryActivities"),
-                           N1, N18, HierarchicalDisplay1, SequentialDisplay1, HierarchicalDisplay2, SequentialDisplay2})
+                           N1, N18, Command("View.HierarchicalDisplay"), Command("View.SequentialDisplay"),
+                           Command("TreeMenu.HierarchicalDisplay"), Command("TreeMenu.SequentialDisplay")})
             a->setVisible(false);
     }
 
@@ -408,7 +409,8 @@ void TFrmMain::ResetViewsAfterOpen(const QString& Region)
 void TFrmMain::UpdateMenusForBackbone()
 {
     // The NeeS menu's module items, for the module PDFs found.
-    QAction* const items[] = {OC1, M11, M21, M31, M41, M51};
+    QAction* const items[] = {Command("NeeS.CtdToc"), Command("NeeS.M1Toc"), Command("NeeS.M2Toc"),
+                              Command("NeeS.M3Toc"),  Command("NeeS.M4Toc"), Command("NeeS.M5Toc")};
     for (int i = 0; i < 6; ++i) items[i]->setVisible(m_treeState.HasNeeSTocPdf(i));
 
     const TBackboneType type = ShownApplication() ? ShownApplication()->BackboneInfoManager->BackboneType : btNone;
@@ -417,16 +419,16 @@ void TFrmMain::UpdateMenusForBackbone()
 
     // The eCTD menus only for an eCTD backbone, with the regional exceptions.
     Search1->menuAction()->setEnabled(eCTD);
-    MyBriefcase1->setVisible(false);
+    Command("File.Bookmarks")->setVisible(false);
     if (!eCTD) {
-        for (QAction* a : {Command("View.TrackingTable"), CurrentView1, CumulativeView1, OfflineWorkspace1,
+        for (QAction* a : {Command("View.TrackingTable"), CurrentView1, CumulativeView1, Command("View.MyBriefcase"),
                            Command("View.SearchResults"), ChecksumVerificationReport1, Filters1, AddInprogressSequence1,
                            Command("Report.Studies"), Command("Report.RegulatoryActivities"), CrossReferences1})
             a->setVisible(false);
         for (QToolButton* b : {tbnPrintJob, tbnBookmarks, tbnSearch}) setControlVisible(b, false);
         pnlAllLeftResize();
     } else {
-        for (QAction* a : {CurrentView1, CumulativeView1, OfflineWorkspace1, Command("View.SearchResults"),
+        for (QAction* a : {CurrentView1, CumulativeView1, Command("View.MyBriefcase"), Command("View.SearchResults"),
                            ChecksumVerificationReport1, Filters1, AddInprogressSequence1,
                            Command("Report.RegulatoryActivities"), CrossReferences1})
             a->setVisible(true);
@@ -450,7 +452,8 @@ void TFrmMain::UpdateMenusForBackbone()
     NeeS1->menuAction()->setVisible(anyNeeS);
     NeeS1->menuAction()->setEnabled(anyNeeS);
     if (anyNeeS && type == btNeeSSubm) {
-        for (QAction* a : {OC1, M11, M21, M31, M41, M51}) {
+        for (QAction* a : {Command("NeeS.CtdToc"), Command("NeeS.M1Toc"), Command("NeeS.M2Toc"), Command("NeeS.M3Toc"),
+                           Command("NeeS.M4Toc"), Command("NeeS.M5Toc")}) {
             if (a->isVisible()) {
                 a->trigger();
                 break;
@@ -464,7 +467,7 @@ void TFrmMain::SetOpenCommandsVisible(bool Value)
     setControlVisible(btnOpen, Value);
     OpenO1->setVisible(Value);
     AddInprogressSequence1->setVisible(Value);
-    MyBriefcase1->setVisible(Value);
+    Command("File.Bookmarks")->setVisible(Value);
 }
 
 void TFrmMain::ResetNeeSTocFlags() { m_treeState.ForgetNeeSTocPdfs(); }
@@ -580,8 +583,8 @@ void TFrmMain::ResetAllFilters()
     m_treeState.GlobalFilter.SubmDateTo = QDateTime();
     m_treeState.GlobalFilter.SequenceFilters.clear();
     m_treeState.GlobalFilter.SequenceFilter = false;
-    SequentialDisplay1->setCheckable(true);
-    SequentialDisplay1->setChecked(true);
+    Command("View.SequentialDisplay")->setCheckable(true);
+    Command("View.SequentialDisplay")->setChecked(true);
     m_nav->ClearFilterButtons();
     STViewMode->clear();
     if (ActivityControl) ActivityControl->ShowViewMode(QString());

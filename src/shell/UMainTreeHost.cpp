@@ -21,16 +21,9 @@ TTreeCommandsWidgets TFrmMain::TreeCommandsWidgets() const
     const TFrmMain& w = *this;
     TTreeCommandsWidgets t;
     t.TreeMenu = w.pmVSTeCTD;
-    t.TableOfContents = w.TOC1;
-    t.FolderView = w.FolderView1;
     t.SwitchView = w.SwitchView1;
-    t.HierarchicalDisplay1 = w.HierarchicalDisplay1;
-    t.SequentialDisplay1 = w.SequentialDisplay1;
-    t.HierarchicalDisplay2 = w.HierarchicalDisplay2;
-    t.SequentialDisplay2 = w.SequentialDisplay2;
     t.ViewThisSectionOnly = w.Viewthissectiononly1;
     t.VerifyChecksum = w.ValidateV1;
-    t.NeeSTocs = {w.OC1, w.M11, w.M21, w.M31, w.M41, w.M51};
     // The tree popup's items that the other controllers made.
     auto& made = t.MadeElsewhere;
     if (TCrossReferenceController* crossRef = w.CrossRefControl)
@@ -53,8 +46,6 @@ TTreeCommandsWidgets TFrmMain::TreeCommandsWidgets() const
     t.BookmarksList = w.lvOfflineList;
     t.BottomPane = w.pcBottom;
     if (w.SearchControl) t.ClearGoesBefore = w.SearchControl->sbtnExportSR;
-    t.OfflineWorkspace = w.OfflineWorkspace1;
-    t.MyBriefcase = w.MyBriefcase1;
     t.BookmarksButton = w.tbnBookmarks;
     return t;
 }

@@ -21,6 +21,7 @@
 #include <QDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTabWidget>
 
 #include <functional>
 
@@ -198,6 +199,18 @@ TEST_F(CommandLayoutTest, EachCommandChosenFromItsMenuReachesItsController)
             return search->Dialog()->isVisible() && search->Dialog()->PageControl1->currentIndex() == page;
         };
     };
+    auto* trees = Named<QObject>(*w, "TreeCommands");
+    ASSERT_NE(trees, nullptr);
+    TNavigationPane& nav = w->Navigation();
+    const auto pageShown = [&nav](TNavigationPane::TPage page) {
+        return [&nav, page] { return nav.IsPageShown(page); };
+    };
+    auto* bottom = Named<QTabWidget>(*w, "pcBottom");
+    ASSERT_NE(bottom, nullptr);
+    const auto bookmarksShown = [bottom, results] {
+        return results->isVisible() && bottom->currentWidget()->objectName() == "tsOfflineList";
+    };
+    const auto searchResultsInFront = [bottom] { bottom->setCurrentIndex(0); };
     const QList<Road> roads = {
         {"View.TrackingTable", reports, showed("TFrmSubmissionMatrix")},
         {"Report.Studies", reports, showed("TFrmStudyList")},
@@ -212,6 +225,10 @@ TEST_F(CommandLayoutTest, EachCommandChosenFromItsMenuReachesItsController)
         {"Search.TableOfContents", search, searchPage(0)},
         {"Search.Studies", search, searchPage(1)},
         {"View.SearchResults", search, [results] { return results->isVisible(); }},
+        {"View.FolderView", trees, pageShown(TNavigationPane::pgFolders)},
+        {"View.TableOfContents", trees, pageShown(TNavigationPane::pgTOC)},
+        {"View.MyBriefcase", trees, bookmarksShown, searchResultsInFront},
+        {"File.Bookmarks", trees, bookmarksShown, searchResultsInFront},
     };
     for (const Road& road : roads) {
         SCOPED_TRACE(road.id);
