@@ -2,6 +2,7 @@
 
 #include "documents/DocumentTabs.h"
 #include "documents/uPrintList.h"
+#include "foundation/widgets/CommandRegistry.h"
 #include "foundation/EventPump.h"
 #include "foundation/OpenedApplication.h"
 #include "foundation/widgets/MainWindowServices.h"
@@ -58,10 +59,19 @@ TItemCommands::TItemCommands(TMainWindowServices& Services, TItemCommandsHost& H
     connect(OpenApplicationForm1, &QAction::triggered, this, [this] { OpenApplicationForm1Click(); });
     connect(&m_tabs, &TDocumentTabs::addToPrintJobRequested, this,
             [this](PItemNodeInfo record) { m_host.AddToPrintList({record}); });
-    if (Widgets.PrintJob) connect(Widgets.PrintJob, &QAction::triggered, this, [this] { miPrintClick(); });
     if (Widgets.PrintJobButton)
         connect(Widgets.PrintJobButton, &QToolButton::clicked, this, [this] { miPrintClick(); });
-    if (Widgets.Chronology) connect(Widgets.Chronology, &QAction::triggered, this, [this] { Chronology1Click(); });
+    // Tools > "Print Job..." and Report > "Chronology...": made and owned here, registered for the
+    // window to place.
+    TCommandRegistry& commands = m_services.Commands();
+    auto* printJob = new QAction(QStringLiteral("&Print Job..."), this);
+    printJob->setObjectName(QStringLiteral("PrintJob1"));
+    connect(printJob, &QAction::triggered, this, [this] { miPrintClick(); });
+    commands.Register(QStringLiteral("Tools.PrintJob"), printJob);
+    auto* chronology = new QAction(QStringLiteral("C&hronology..."), this);
+    chronology->setObjectName(QStringLiteral("Chronology1"));
+    connect(chronology, &QAction::triggered, this, [this] { Chronology1Click(); });
+    commands.Register(QStringLiteral("Report.Chronology"), chronology);
     SetChronologyReportHandler([this](TApplicationInfo* app, const QString& text) {
         ShowChronologyReport(m_services.ShownDocument(), app, text, m_services.MessageOwner());
     });

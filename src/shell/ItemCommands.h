@@ -36,9 +36,7 @@ public:
 // The window's widgets the item commands add to or listen to.
 struct TItemCommandsWidgets {
     QMenu* TreeMenu = nullptr; // the table-of-contents popup
-    QAction* PrintJob = nullptr; // Tools > "Print Job"
     QToolButton* PrintJobButton = nullptr;
-    QAction* Chronology = nullptr; // Report > "Chronology"
 };
 
 class TItemCommands : public QObject {

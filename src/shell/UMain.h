@@ -464,12 +464,10 @@ private:
     QMenu* Report1 = nullptr;
     QAction* N1 = nullptr;
     QAction* CrossReferences1 = nullptr;
-    QAction* Chronology1 = nullptr;
     QAction* N18 = nullptr;
     QAction* ChecksumVerificationReport1 = nullptr;
     QMenu* Discover1 = nullptr; // the Tools menu
     QAction* FindNew1 = nullptr;
-    QAction* PrintJob1 = nullptr;
     QMenu* Document1 = nullptr;
     QAction* CloseAllTabs1 = nullptr;
     QMenu* NeeS1 = nullptr;

@@ -211,13 +211,11 @@ void TFrmMain::CreateMenus()
 
     N1 = separator("Report.ListsSeparator", "N1");
     CrossReferences1 = own("Report.CrossReferences", "CrossReferences1", QStringLiteral("&Cross-references..."));
-    Chronology1 = own("Report.Chronology", "Chronology1", QStringLiteral("C&hronology..."));
     N18 = separator("Report.ChecksumSeparator", "N18");
     ChecksumVerificationReport1 = own("Report.ChecksumVerification", "ChecksumVerificationReport1",
                                       QStringLiteral("Checksum &Verification Report..."));
 
     FindNew1 = own("Tools.DiscoverSubmissions", "FindNew1", QStringLiteral("&Discover Submissions..."));
-    PrintJob1 = own("Tools.PrintJob", "PrintJob1", QStringLiteral("&Print Job..."));
 
     // The Document menu is the document tabs': their entries and "Close All Tabs" when tabs are open.
     CloseAllTabs1 = AddNamedAction(Document1, "CloseAllTabs1", QStringLiteral("Cl&ose All Tabs"));

@@ -11,9 +11,7 @@ TItemCommandsWidgets TFrmMain::ItemCommandsWidgets() const
 {
     TItemCommandsWidgets w;
     w.TreeMenu = pmVSTeCTD;
-    w.PrintJob = PrintJob1;
     w.PrintJobButton = tbnPrintJob;
-    w.Chronology = Chronology1;
     return w;
 }
 

@@ -402,7 +402,7 @@ void TFrmMain::ResetViewsAfterOpen(const QString& Region)
     }
 
     // The chronology for the EU; no checksum report in hand-off mode.
-    Chronology1->setVisible(Region == QLatin1String("eu"));
+    Command("Report.Chronology")->setVisible(Region == QLatin1String("eu"));
     if (IsHandShakeProtocol()) ChecksumVerificationReport1->setVisible(false);
 }
 
@@ -445,7 +445,7 @@ void TFrmMain::UpdateMenusForBackbone()
     // The report and print items for an eCTD backbone.
     Command("Report.SectionAttributes")->setVisible(eCTD);
     Report1->menuAction()->setVisible(eCTD);
-    PrintJob1->setVisible(eCTD);
+    Command("Tools.PrintJob")->setVisible(eCTD);
 
     // The NeeS menu when a module PDF is found; a NeeS submission opens its first one.
     const bool anyNeeS = m_treeState.HasAnyNeeSTocPdf();

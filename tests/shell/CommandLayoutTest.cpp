@@ -5,7 +5,9 @@
 #include "EctdGenerator.h"
 #include "foundation/widgets/CommandRegistry.h"
 #include "foundation/widgets/uConfig.h"
+#include "documents/uPrintList.h"
 #include "reports/ReportsController.h"
+#include "reports/uSubmissionInfoList.h"
 #include "search/SearchController.h"
 #include "search/SearchUnit.h"
 #include "shell/ShellDialogs.h"
@@ -211,6 +213,17 @@ TEST_F(CommandLayoutTest, EachCommandChosenFromItsMenuReachesItsController)
         return results->isVisible() && bottom->currentWidget()->objectName() == "tsOfflineList";
     };
     const auto searchResultsInFront = [bottom] { bottom->setCurrentIndex(0); };
+    auto* items = Named<QObject>(*w, "ItemCommands");
+    ASSERT_NE(items, nullptr);
+    struct ItemPresentersReset {
+        ~ItemPresentersReset()
+        {
+            TFrmPrintList::SetPresenter({});
+            TFrmSubmissionInfoList::SetPresenter({});
+        }
+    } itemPresentersReset;
+    TFrmPrintList::SetPresenter([&](TFrmPrintList&) { shown << "TFrmPrintList"; });
+    TFrmSubmissionInfoList::SetPresenter([&](TFrmSubmissionInfoList&) { shown << "TFrmSubmissionInfoList"; });
     const QList<Road> roads = {
         {"View.TrackingTable", reports, showed("TFrmSubmissionMatrix")},
         {"Report.Studies", reports, showed("TFrmStudyList")},
@@ -229,6 +242,8 @@ TEST_F(CommandLayoutTest, EachCommandChosenFromItsMenuReachesItsController)
         {"View.TableOfContents", trees, pageShown(TNavigationPane::pgTOC)},
         {"View.MyBriefcase", trees, bookmarksShown, searchResultsInFront},
         {"File.Bookmarks", trees, bookmarksShown, searchResultsInFront},
+        {"Tools.PrintJob", items, showed("TFrmPrintList")},
+        {"Report.Chronology", items, showed("TFrmSubmissionInfoList")},
     };
     for (const Road& road : roads) {
         SCOPED_TRACE(road.id);
