@@ -5,8 +5,13 @@
 // folder (OpenFolder.h), whose steps on the window's areas it carries out as TOpenFolderHost.
 // A new area (search, checksum, reports, review) gets its controller the same way: its own
 // header and widgets, the services in its constructor, signals back to the frame. The navigation
-// pane (trees/NavigationPane.h) owns the left side's widgets and the handlers of its trees. Still
-// here: the view switch and filter commands, and the window messages of the worker threads.
+// pane (trees/NavigationPane.h) owns the left side's widgets and the handlers of its trees.
+// A controller makes the actions of its menu commands and registers them in the window's command
+// registry (foundation/widgets/CommandRegistry.h); the window says where each id goes
+// (MenuLayout) and shows or hides the commands by id as the open folder asks. Still here: the
+// commands the window makes itself (open and exit, the view switch and filters, the application
+// list, the review, checksum and cross-reference entries) and the window messages of the worker
+// threads.
 
 #include "foundation/DefineUnit.h"
 #include "foundation/ConfigItem.h"
