@@ -1,6 +1,7 @@
 #include "shell/AppListPane.h"
 
 #include "foundation/ConfigItem.h"
+#include "foundation/widgets/CommandRegistry.h"
 #include "common/FileKinds.h"
 #include "common/Folders.h"
 #include "foundation/LangModule.h"
@@ -69,7 +70,7 @@ TAppListPane::TAppListPane(TMainWindowServices& services, const Widgets& widgets
     connect(m_discovery, &TWorker::finished, this, [this](bool stopped) {
         if (tbtnStopDiscovery) tbtnStopDiscovery->hide();
         if (tbtnRefresh) tbtnRefresh->setEnabled(true);
-        if (m_w.FindNew1) m_w.FindNew1->setEnabled(true);
+        if (m_findNew) m_findNew->setEnabled(true);
         ShowDiscoveryStatus(QString());
         if (stopped) WriteLog(QStringLiteral("Discovery stopped; the application list is unchanged"));
     });
@@ -123,7 +124,34 @@ TAppListPane::TAppListPane(TMainWindowServices& services, const Widgets& widgets
 
     for (QTreeWidget* v : {m_w.lvAppList, m_w.lvViewinghistory, m_w.lvFavorites}) SetupView(v);
     connect(m_w.pcApplist, &QTabWidget::currentChanged, this, [this] { pcApplistChange(); });
-    if (m_w.FindNew1) connect(m_w.FindNew1, &QAction::triggered, this, [this] { FindNew1Click(); });
+    CreateCommands();
+}
+
+void TAppListPane::CreateCommands()
+{
+    TCommandRegistry& commands = m_services.Commands();
+    const auto command = [this, &commands](const char* id, const char* name, const QString& caption) {
+        auto* a = new QAction(caption, this);
+        a->setObjectName(QString::fromLatin1(name));
+        commands.Register(QString::fromLatin1(id), a);
+        return a;
+    };
+    m_findNew = command("Tools.DiscoverSubmissions", "FindNew1", QStringLiteral("&Discover Submissions..."));
+    connect(m_findNew, &QAction::triggered, this, [this] { FindNew1Click(); });
+    // Each page brings the list's area back when it was minimised or closed.
+    const struct {
+        const char* id;
+        const char* name;
+        QString caption;
+        QWidget* page;
+    } pages[] = {{"View.ApplicationList", "ApplicationList1", QStringLiteral("Application &List"), m_w.tsApplist},
+                 {"View.ViewingHistory", "ViewingHistory1", QStringLiteral("Viewing H&istory"), m_w.tsViewinghistory},
+                 {"View.Favorites", "Favorites1", QStringLiteral("F&avorites"), m_w.tsFavorites}};
+    for (const auto& p : pages)
+        connect(command(p.id, p.name, p.caption), &QAction::triggered, this, [this, page = p.page] {
+            emit listAreaRequested();
+            ShowPage(page);
+        });
 }
 
 TAppListPane::~TAppListPane() { ShutdownDiscovery(); }
@@ -654,6 +682,6 @@ bool TAppListPane::RunDiscoverSubmissionsThd(const QString& SubmissionsDir)
     if (!started) return false;
     if (tbtnStopDiscovery) tbtnStopDiscovery->show();
     if (tbtnRefresh) tbtnRefresh->setEnabled(false);
-    if (m_w.FindNew1) m_w.FindNew1->setEnabled(false);
+    if (m_findNew) m_findNew->setEnabled(false);
     return true;
 }

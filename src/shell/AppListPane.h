@@ -39,7 +39,6 @@ public:
         QTreeWidget* lvAppList = nullptr;
         QTreeWidget* lvViewinghistory = nullptr;
         QTreeWidget* lvFavorites = nullptr;
-        QAction* FindNew1 = nullptr; // "Discover Submissions...", disabled while a discovery runs
     };
 
     // `list` is the window's eCTDAppList: the pane fills and changes it.
@@ -111,8 +110,13 @@ signals:
     void openFolderRequested(const QString& Folder);
     // The discovery ended: `completed` false when it was stopped or failed.
     void discoveryFinished(bool completed);
+    // A View menu command asks for the list's area (shown again when minimised or closed).
+    void listAreaRequested();
 
 private:
+    // Tools > "Discover Submissions..." (disabled while a discovery runs) and the View menu's
+    // pages of the list: made and owned here, registered for the window to place.
+    void CreateCommands();
     QTreeWidget* ShownView() const;
     TProviderApp* EntryOf(QTreeWidgetItem* row) const;
     QTreeWidgetItem* NewRow(TProviderApp* app) const;
@@ -133,6 +137,7 @@ private:
     TMainWindowServices& m_services;
     Widgets m_w;
     TAppList& m_list;
+    QAction* m_findNew = nullptr;
     TWorker* m_discovery = nullptr;
     // Records the openings of folders the list does not know yet, one after the other.
     TWorker* m_recorder = nullptr;

@@ -735,9 +735,9 @@ void TFrmMain::ApplyHandoffLook(const QString& Title)
     setWindowTitle(Title);
     pnlApplistSR->hide();
     FlyPanelThinApplist->hide();
-    ApplicationList1->setVisible(false);
-    ViewingHistory1->setVisible(false);
-    Favorites1->setVisible(false);
+    Command("View.ApplicationList")->setVisible(false);
+    Command("View.ViewingHistory")->setVisible(false);
+    Command("View.Favorites")->setVisible(false);
 }
 
 bool TFrmMain::DownloadFileFromServer(const QString& Url, const QString& FileName)

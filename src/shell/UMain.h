@@ -460,9 +460,6 @@ private:
     QAction* CurrentView1 = nullptr;
     QAction* CumulativeView1 = nullptr;
     QAction* SwitchView1 = nullptr;
-    QAction* ApplicationList1 = nullptr;
-    QAction* ViewingHistory1 = nullptr;
-    QAction* Favorites1 = nullptr;
     QAction* Filters1 = nullptr;
     QAction* GroupByRelatedSequence2 = nullptr;
     QMenu* Search1 = nullptr;
@@ -472,7 +469,6 @@ private:
     QAction* N18 = nullptr;
     QAction* ChecksumVerificationReport1 = nullptr;
     QMenu* Discover1 = nullptr; // the Tools menu
-    QAction* FindNew1 = nullptr;
     QMenu* Document1 = nullptr;
     QAction* CloseAllTabs1 = nullptr;
     QMenu* NeeS1 = nullptr;

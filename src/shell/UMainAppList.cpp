@@ -30,20 +30,13 @@ void TFrmMain::CreateAppListControl()
     widgets.lvAppList = lvAppList;
     widgets.lvViewinghistory = lvViewinghistory;
     widgets.lvFavorites = lvFavorites;
-    widgets.FindNew1 = FindNew1;
     AppListControl = new TAppListPane(*this, widgets, eCTDAppList, this);
     AppListControl->setObjectName(QStringLiteral("AppListPane"));
     connect(AppListControl, &TAppListPane::openFolderRequested, this,
             [this](const QString& folder) { OpenApplicationOrSequence(folder); });
     connect(m_openFolder, &TOpenFolder::applicationOpened, AppListControl,
             [this](const QString& folder) { AppListControl->RecordApplicationOpened(folder); });
-    // Each page brings the application list back when it was minimised or closed.
-    for (const auto& [item, page] : {std::pair{ApplicationList1, tsApplist},
-                                     std::pair{ViewingHistory1, tsViewinghistory}, std::pair{Favorites1, tsFavorites}})
-        connect(item, &QAction::triggered, AppListControl, [this, page] {
-            ShowAppList();
-            AppListControl->ShowPage(page);
-        });
+    connect(AppListControl, &TAppListPane::listAreaRequested, this, [this] { ShowAppList(); });
 
     auto* addSequenceHost = new TMainAddSequenceHost(Parts(), BrokenSubmissionsInfoList, this);
     AddSequenceControl = new TAddSequence(*this, *addSequenceHost, AddInprogressSequence1, this);

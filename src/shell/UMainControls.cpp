@@ -200,9 +200,6 @@ void TFrmMain::CreateMenus()
     SwitchView1 = own("View.SwitchView", "SwitchView1", QStringLiteral("S&witch to Cumulative View"));
     separator("View.DisplaySeparator", "N4");
     separator("View.ListsSeparator", "N5");
-    ApplicationList1 = own("View.ApplicationList", "ApplicationList1", QStringLiteral("Application &List"));
-    ViewingHistory1 = own("View.ViewingHistory", "ViewingHistory1", QStringLiteral("Viewing H&istory"));
-    Favorites1 = own("View.Favorites", "Favorites1", QStringLiteral("F&avorites"));
     separator("View.PanesSeparator", "N6");
     Filters1 = own("View.Filters", "Filters1", QStringLiteral("&Filters"));
     GroupByRelatedSequence2 =
@@ -214,8 +211,6 @@ void TFrmMain::CreateMenus()
     N18 = separator("Report.ChecksumSeparator", "N18");
     ChecksumVerificationReport1 = own("Report.ChecksumVerification", "ChecksumVerificationReport1",
                                       QStringLiteral("Checksum &Verification Report..."));
-
-    FindNew1 = own("Tools.DiscoverSubmissions", "FindNew1", QStringLiteral("&Discover Submissions..."));
 
     // The Document menu is the document tabs': their entries and "Close All Tabs" when tabs are open.
     CloseAllTabs1 = AddNamedAction(Document1, "CloseAllTabs1", QStringLiteral("Cl&ose All Tabs"));

@@ -192,9 +192,9 @@ void TFrmMain::ShowOpenModeLook(bool Handoff)
         m_nav->SetPageVisible(TNavigationPane::pgFolders, false);
         Discover1->menuAction()->setVisible(false);
         ChecksumVerificationReport1->setVisible(false);
-        ApplicationList1->setVisible(false);
-        ViewingHistory1->setVisible(false);
-        Favorites1->setVisible(false);
+        Command("View.ApplicationList")->setVisible(false);
+        Command("View.ViewingHistory")->setVisible(false);
+        Command("View.Favorites")->setVisible(false);
     }
     // Hand-off mode has no application list; locally it is minimised to its bar.
     HideAppList(!Handoff);

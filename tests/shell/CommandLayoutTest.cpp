@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabWidget>
+#include <QToolButton>
 
 #include <functional>
 
@@ -224,6 +225,18 @@ TEST_F(CommandLayoutTest, EachCommandChosenFromItsMenuReachesItsController)
     } itemPresentersReset;
     TFrmPrintList::SetPresenter([&](TFrmPrintList&) { shown << "TFrmPrintList"; });
     TFrmSubmissionInfoList::SetPresenter([&](TFrmSubmissionInfoList&) { shown << "TFrmSubmissionInfoList"; });
+    auto* appList = Named<QObject>(*w, "AppListPane");
+    ASSERT_NE(appList, nullptr);
+    auto* listArea = Named<QWidget>(*w, "pnlApplist");
+    auto* listPages = Named<QTabWidget>(*w, "pcApplist");
+    auto* closeList = Named<QToolButton>(*w, "sbCloseApplist");
+    ASSERT_TRUE(listArea && listPages && closeList);
+    const auto listPageShown = [listArea, listPages](const char* page) {
+        return [listArea, listPages, page] {
+            return listArea->isVisible() && listPages->currentWidget()->objectName() == QLatin1String(page);
+        };
+    };
+    const auto closeListArea = [closeList] { closeList->click(); };
     const QList<Road> roads = {
         {"View.TrackingTable", reports, showed("TFrmSubmissionMatrix")},
         {"Report.Studies", reports, showed("TFrmStudyList")},
@@ -244,6 +257,10 @@ TEST_F(CommandLayoutTest, EachCommandChosenFromItsMenuReachesItsController)
         {"File.Bookmarks", trees, bookmarksShown, searchResultsInFront},
         {"Tools.PrintJob", items, showed("TFrmPrintList")},
         {"Report.Chronology", items, showed("TFrmSubmissionInfoList")},
+        // Each page of the list brings the list's area back, closed before.
+        {"View.ViewingHistory", appList, listPageShown("tsViewinghistory"), closeListArea},
+        {"View.Favorites", appList, listPageShown("tsFavorites"), closeListArea},
+        {"View.ApplicationList", appList, listPageShown("tsApplist"), closeListArea},
     };
     for (const Road& road : roads) {
         SCOPED_TRACE(road.id);
