@@ -9,9 +9,8 @@
 // A controller makes the actions of its menu commands and registers them in the window's command
 // registry (foundation/widgets/CommandRegistry.h); the window says where each id goes
 // (MenuLayout) and shows or hides the commands by id as the open folder asks. Still here: the
-// commands the window makes itself (open and exit, the view switch and filters, the application
-// list, the review, checksum and cross-reference entries) and the window messages of the worker
-// threads.
+// commands the window makes itself (open and exit, the view switch and filters, the review,
+// checksum and cross-reference entries) and the window messages of the worker threads.
 
 #include "foundation/DefineUnit.h"
 #include "foundation/ConfigItem.h"
