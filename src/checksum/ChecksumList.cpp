@@ -41,8 +41,11 @@ void TChecksumWorkList::AddBackboneChecksumItems(TSubmissionInfo* SubmInfo)
         item->SubmInfo = SubmInfo;
         item->title = title;
         item->url = url;
-        item->relativePath = GetLeafRelativePath(item.get());
+        const QString relative = GetLeafRelativePath(item.get());
+        item->SetRelativePath(relative);
         item->url = GetLeafURL(item.get(), TLocationContext::Of(m_document.get()));
+        // Held as set: the relative path is not the new url's own.
+        item->SetRelativePath(relative);
         return item;
     };
 

@@ -77,6 +77,20 @@ QString DecodeURLText(const QString& Text);
 // address holds no such key. `Position` receives where the path starts.
 bool FindRelativePathParam(const QString& URL, QString* Path, int* Position = nullptr);
 
+// The relative document path ("0003\m1\us\cover.pdf") of a location, as far as the location
+// alone names it:
+// - a text holding "relativepath=" (any case): everything after the first such key, without a
+//   final "}";
+// - an "http://" or "https://" address without that key: unchanged;
+// - a local path (either separator) that runs through a sequence folder ("\NNNN\"): the path
+//   from the lowest-numbered one, taken at its first occurrence, with "\" separators.
+// False for any other location (`Path` then untouched); `Path` may be null to ask only whether.
+bool RelativePathOfLocation(const QString& URL, QString* Path);
+// RelativePathOfLocation; for a local path through no sequence folder the part after `EctdNum`
+// + "\" (the hand-off application number) when that occurs, else the path itself; with an
+// empty `EctdNum`, the part after the first "\". "/" is read as "\".
+QString GetRelativePathFromURL(const QString& URL, const QString& EctdNum);
+
 // The address made ready for a request: when it holds "relativepath=" (any case), the relative
 // document path after that key is percent-encoded (EncodeRelativePath) except its back-slashes,
 // which travel unencoded; then every remaining blank becomes "%20".

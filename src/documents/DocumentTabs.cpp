@@ -557,7 +557,7 @@ void TDocumentTabs::OpenDocFile(PItemNodeInfo ItemNodeInfo, bool NewTab, const T
     case ntSTFLeaf:
         leaf = shownLeafOf(ItemNodeInfo);
         if (!leaf || leaf->operation == kDelete) return;
-        relativePath = leaf->relativePath;
+        relativePath = leaf->RelativePath();
         ext = ExtractFileExt(relativePath);
         ResolveDocumentLocation(leaf, QStringList{relativePath}, location);
         hasDocument = true;
@@ -700,14 +700,15 @@ TOpenFile* TDocumentTabs::OpenInTab(const TCreateDocument& Create, const QString
     case ntSTFLeaf:
         leaf = shownLeafOf(ItemNodeInfo);
         if (!leaf) return nullptr;
-        if (BrowserLocation && QFileInfo(paths::ToDiskPath(leaf->OriginalURL)).isFile()) location = leaf->OriginalURL;
+        if (BrowserLocation && QFileInfo(paths::ToDiskPath(leaf->OriginalURL())).isFile())
+            location = leaf->OriginalURL();
         break;
     case ntPhysicsFile: {
         if (!ItemNodeInfo->PhysicsFileInfo) return nullptr;
         if (IsHandShakeProtocol()) {
             TLeafInfo temp;
-            temp.relativePath = GetRelativePathFromURL(location, EctdNum());
             temp.url = location;
+            temp.SetRelativePathOfUrl(EctdNum());
             location = GetLeafURL(&temp, Locations());
         }
         break;
@@ -1768,7 +1769,7 @@ void TDocumentTabs::pmPageContentPopup()
     if (item) {
         switch (item->NodeType) {
         case ntLeaf:
-            if (item->LeafInfo) leafRules(item->LeafInfo, item->LeafInfo->OriginalURL);
+            if (item->LeafInfo) leafRules(item->LeafInfo, item->LeafInfo->OriginalURL());
             break;
         case ntPhysicsFile: {
             const bool nees = isNeeS(backboneType(Shown().get()));
@@ -1787,7 +1788,7 @@ void TDocumentTabs::pmPageContentPopup()
         }
         case ntSTFLeaf:
             if (const TLeafInfo* leaf = linkedLeafOf(item))
-                leafRules(leaf, GetRelativePathFromURL(leaf->OriginalURL, EctdNum()));
+                leafRules(leaf, GetRelativePathFromURL(leaf->OriginalURL(), EctdNum()));
             break;
         case ntSTFCompositeSection:
             for (QAction* a : {miOpenInNewWindow, mniOpenInDefaultPDFReader5, mniOpenInIEBrowser5, miCopyLinkTab,

@@ -111,7 +111,7 @@ bool TDocumentTabs::ItemLocation(const TItemNodeInfo* Item, QString& Location, Q
         if (!leaf || leaf->operation == kDeleteVerb) return false;
         // GetLeafURL: the url itself, or in hand-off mode the server's address for it.
         Location = GetLeafURL(leaf, Locations());
-        if (handoff) RelativePath = leaf->relativePath;
+        if (handoff) RelativePath = leaf->RelativePath();
         return !Location.isEmpty();
     }
     case ntPhysicsFile: {

@@ -157,9 +157,9 @@ TPrintCandidate PrintCandidateOf(TLeafInfo* Leaf, bool HandShakeProtocol, const 
     c.Sequence = Leaf->SubmInfo ? Leaf->SubmInfo->SequenceNumber : QString();
     c.Title = Leaf->title;
     // The location as the user reads it on this system ("/" between folders).
-    c.Key = HandShakeProtocol ? Leaf->OriginalURL : Leaf->url;
+    c.Key = HandShakeProtocol ? Leaf->OriginalURL() : Leaf->url;
     c.Location = HandShakeProtocol ? GetLeafURL(Leaf, Ctx) : Leaf->url;
-    c.OriginalURL = Leaf->OriginalURL;
+    c.OriginalURL = Leaf->OriginalURL();
     c.ImageIndex = TDmParse::GetImageIndex(Leaf->url);
     return c;
 }
@@ -403,7 +403,7 @@ QStringList TFrmPrintList::KeysOfRow(const QTreeWidgetItem* row)
 {
     QStringList keys;
     if (!row) return keys;
-    if (const TLeafInfo* leaf = LeafOfRow(row)) keys << leaf->OriginalURL.trimmed();
+    if (const TLeafInfo* leaf = LeafOfRow(row)) keys << leaf->OriginalURL().trimmed();
     keys << row->text(colLocation).trimmed();
     return keys;
 }
@@ -585,7 +585,7 @@ QStringList TFrmPrintList::DownloadForPrinting(const QList<const TLeafInfo*>& le
             continue;
         }
         const QString name =
-            QFileInfo(QString(leaf->OriginalURL).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
+            QFileInfo(QString(leaf->OriginalURL()).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
         const std::optional<QString> copy =
             CachedDocumentFilePath(document ? document->CachedDocsPath : QString(), name);
         if (copy)

@@ -163,8 +163,8 @@ QString SequenceFolderOf(const TSubmissionInfo* s)
 QString BaselineHref(const xml::Node& element, const TLeafInfo* leaf, bool regional, const QString& ectdNum)
 {
     const QString href = element.attribute(kHref);
-    if (leaf && !leaf->relativePath.trimmed().isEmpty()) {
-        const QString rel = paths::ToDiskPath(leaf->relativePath);
+    if (const QString relative = leaf ? leaf->RelativePath() : QString(); !relative.trimmed().isEmpty()) {
+        const QString rel = paths::ToDiskPath(relative);
         return regional ? rel : ModuleOfRelativePath(rel) + QLatin1Char('/') + rel;
     }
     const QString container = GetRelativePathFromURL(element.attribute(kContainer), ectdNum);
@@ -409,7 +409,7 @@ TExportPlan PlanBaselineExport(TOpenedApplication& Parse, const QString& Folder,
                 && leaf->Status == lsCurrent && leaf->SubmInfo && leaf->SubmInfo->SequenceNumber < app->MaxSeqNum)
                 continue;
             if (leaf->url.trimmed().isEmpty()) continue;
-            const QString rel = paths::ToDiskPath(leaf->relativePath);
+            const QString rel = paths::ToDiskPath(leaf->RelativePath());
             const QString relTarget = ModuleOfRelativePath(rel) + QLatin1Char('/') + rel;
             if (planned.contains(relTarget)) continue;
             if (AddLeafCopy(plan, leaf, plan.Folder, relTarget, HandOff, TLocationContext::Of(&Parse)))
@@ -592,7 +592,7 @@ TExportPlan PlanSectionExport(TOpenedApplication& Parse, TVirtualStringTree* Tre
                 const TLeafInfo* leaf = c->Data.LeafInfo;
                 if (leaf && Tree->IsVisible(c) && leaf->operation != QLatin1String("delete")
                     && !leaf->url.trimmed().isEmpty()) {
-                    const QString rel = paths::ToDiskPath(leaf->relativePath);
+                    const QString rel = paths::ToDiskPath(leaf->RelativePath());
                     if (!planned.contains(rel)
                         && AddLeafCopy(plan, leaf, plan.Folder, rel, HandOff, TLocationContext::Of(&Parse)))
                         planned.insert(rel);

@@ -72,9 +72,9 @@ TLeafInfo* DocumentLeaf(const TItemNodeInfo* r)
 void PlanLeafCopy(TExportPlan* plan, QSet<QString>& planned, const TLeafInfo* leaf, const TTocExportContext& ctx)
 {
     if (!plan || !leaf || leaf->url.trimmed().isEmpty()) return;
-    const QString rel = paths::ToDiskPath(leaf->relativePath.isEmpty()
-                                              ? GetRelativePathFromURL(leaf->url, TLocationContext::Of(ctx.Document))
-                                              : leaf->relativePath);
+    const QString relative = leaf->RelativePath();
+    const QString rel = paths::ToDiskPath(
+        relative.isEmpty() ? GetRelativePathFromURL(leaf->url, TLocationContext::Of(ctx.Document)) : relative);
     if (planned.contains(rel)) return;
     if (AddLeafCopy(*plan, leaf, plan->Folder, rel, ctx.HandOff, TLocationContext::Of(ctx.Document)))
         planned.insert(rel);
@@ -178,7 +178,7 @@ public:
         row.MD5 = leaf->checksum;
         row.FilePath = branch ? GetLeafURL(leaf, TLocationContext::Of(m_ctx.Document)) : leaf->url;
         if (branch && m_plan) {
-            row.FilePath = leaf->relativePath;
+            row.FilePath = leaf->RelativePath();
             PlanLeafCopy(m_plan, m_planned, leaf, m_ctx);
         }
     }

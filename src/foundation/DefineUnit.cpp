@@ -1,6 +1,7 @@
 #include "foundation/DefineUnit.h"
 
 #include "common/Folders.h"
+#include "common/Http.h"
 #include "common/Paths.h"
 #include "common/ProgramLog.h"
 
@@ -434,6 +435,69 @@ bool TLeafInfo::IsPdf() const
 {
     const QStringView name = url.endsWith(QLatin1Char('}')) ? QStringView(url).chopped(1) : QStringView(url);
     return name.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
+}
+
+QString TLeafInfo::RelativePath() const
+{
+    if (!m_relativePathOfUrl) return Extras().relativePath;
+    QString path;
+    RelativePathOfLocation(url, &path);
+    return path;
+}
+
+void TLeafInfo::SetRelativePath(const QString& path)
+{
+    QString own;
+    m_relativePathOfUrl = !path.isEmpty() && RelativePathOfLocation(url, &own) && own == path;
+    if (m_relativePathOfUrl) {
+        if (HasExtras()) EditExtras().relativePath = QString();
+    } else if (!path.isEmpty() || HasExtras()) {
+        EditExtras().relativePath = path;
+    }
+}
+
+void TLeafInfo::SetRelativePathOfUrl(const QString& EctdNum)
+{
+    // Most urls name their relative path themselves: nothing is kept of it then.
+    if (RelativePathOfLocation(url, nullptr)) {
+        m_relativePathOfUrl = true;
+        if (HasExtras()) EditExtras().relativePath = QString();
+        return;
+    }
+    SetRelativePath(GetRelativePathFromURL(url, EctdNum));
+}
+
+void TLeafInfo::SetOriginalURL(const QString& location)
+{
+    m_originalIsUrl = !location.isEmpty() && location == url;
+    if (m_originalIsUrl) {
+        if (HasExtras()) EditExtras().OriginalURL = QString();
+    } else if (!location.isEmpty() || HasExtras()) {
+        EditExtras().OriginalURL = location;
+    }
+}
+
+void TLeafInfo::SetLocationOf(const TLeafInfo& other)
+{
+    url = other.url;
+    m_relativePathOfUrl = other.m_relativePathOfUrl;
+    m_originalIsUrl = other.m_originalIsUrl;
+    if (HasExtras() || other.HasExtras()) {
+        TLeafExtras& extras = EditExtras();
+        extras.relativePath = other.Extras().relativePath;
+        extras.OriginalURL = other.Extras().OriginalURL;
+    }
+}
+
+bool TLeafInfo::SameLocationAs(const TLeafInfo& other) const
+{
+    const auto same = [](const QString& a, const QString& b) {
+        return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+    };
+    if (!same(url, other.url)) return false;
+    // Both the url's own: the same with the same url.
+    if (!(m_relativePathOfUrl && other.m_relativePathOfUrl) && RelativePath() != other.RelativePath()) return false;
+    return same(OriginalURL(), other.OriginalURL());
 }
 
 const TCategoryNode& TItemNodeInfo::CategoryNodeInfo() const

@@ -346,6 +346,10 @@ struct TLeafExtras {
     QString ActualChecksum;
     QString version;
     QString SectionSpecificCountry;
+    // The leaf's relative path and original location where they are not its url's own (see
+    // TLeafInfo::RelativePath, TLeafInfo::OriginalURL).
+    QString relativePath;
+    QString OriginalURL;
 };
 
 class TLeafInfo : public TModelObject {
@@ -364,12 +368,10 @@ public:
     QString SectionValue;
     TSubmissionInfo* SubmInfo = nullptr;
     QString OwnerFileName;
-    QString relativePath;
     TStudySection* StudySection = nullptr;
     // The section the leaf is listed in; null for a leaf outside any section (a study's leaf, a
     // form of the US admin block).
     TSectionInfo* Section = nullptr;
-    QString OriginalURL;
     // The small members together at the end, without holes between them: an open holds one
     // record per document.
     int ImageIndex = 0;
@@ -377,6 +379,21 @@ public:
     TChecksumVerifyItem ChecksumVerifyItem = cviLeafFile;
     std::uint8_t Status = StatusNotWorkedOut;
     bool referSameFile = false;
+
+    // The document's relative path ("0003\m1\us\cover.pdf"): as set, worked out from the url
+    // when it is the url's own (RelativePathOfLocation), so that most leaves hold no copy of it.
+    // Empty until set. A url changed afterwards changes a relative path that was its own.
+    QString RelativePath() const;
+    void SetRelativePath(const QString& path);
+    // Sets GetRelativePathFromURL(url, EctdNum): how the reading names a leaf's document.
+    void SetRelativePathOfUrl(const QString& EctdNum);
+    // The location as first worked out: as set, held as the url itself when it was the url.
+    const QString& OriginalURL() const { return m_originalIsUrl ? url : Extras().OriginalURL; }
+    void SetOriginalURL(const QString& location);
+    // url, original location and relative path those of `other`.
+    void SetLocationOf(const TLeafInfo& other);
+    // Whether url, original location and relative path are the same texts as those of `other`.
+    bool SameLocationAs(const TLeafInfo& other) const;
 
     // Texts that recur from leaf to leaf, held once for the leaves that have the same (see
     // TLeafSharedTexts): empty when absent.
@@ -420,6 +437,8 @@ private:
     template <class F> void editShared(F&& edit);
     std::shared_ptr<const TLeafSharedTexts> m_shared; // null while none is set
     TSparsePart<TLeafExtras> m_extras;
+    bool m_relativePathOfUrl = false; // RelativePath is the url's own
+    bool m_originalIsUrl = false; // OriginalURL is the url
 };
 // One record per document: kept within the allocator's 384-byte class.
 static_assert(sizeof(TLeafInfo) <= 384, "TLeafInfo grew past the 384-byte allocation class");

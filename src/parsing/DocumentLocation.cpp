@@ -165,55 +165,6 @@ THandshakeTarget GetHandshakeTarget(TDmParse& Catalog)
     return target;
 }
 
-QString GetRelativePathFromURL(const QString& URL, const QString& EctdNum)
-{
-    QString relative;
-    if (FindRelativePathParam(URL, &relative)) return relative;
-    if (URL.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
-        || URL.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
-        return URL;
-
-    // The sequence numbers are tried from "0000" upwards and the first one found as a folder
-    // wins: that is the lowest number among the "\NNNN\" folders of the path, taken at its
-    // first occurrence. Occurrences may share their back-slashes ("\0001\0002\"). "/" reads as "\".
-    const char16_t* const text = QStringView(URL).utf16();
-    const auto separator = [text](qsizetype i) { return text[i] == u'\\' || text[i] == u'/'; };
-    int best = -1;
-    qsizetype bestPos = -1;
-    for (qsizetype i = 0; i + 5 < URL.size(); ++i) {
-        if (!separator(i) || !separator(i + 5)) continue;
-        int value = 0;
-        bool digits = true;
-        for (qsizetype k = i + 1; k <= i + 4 && digits; ++k) {
-            const char16_t c = text[k];
-            digits = c >= u'0' && c <= u'9';
-            value = value * 10 + (c - u'0');
-        }
-        if (!digits) continue;
-        if (best < 0 || value < best) {
-            best = value;
-            bestPos = i + 1;
-        }
-    }
-    if (bestPos >= 0) {
-        // Copied from there in one pass, "/" written as "\".
-        relative = QString(URL.size() - bestPos, Qt::Uninitialized);
-        auto* out = reinterpret_cast<char16_t*>(relative.data());
-        for (qsizetype i = bestPos; i < URL.size(); ++i) out[i - bestPos] = text[i] == u'/' ? u'\\' : text[i];
-        return relative;
-    }
-
-    QString path = URL;
-    path.replace(QLatin1Char('/'), QLatin1Char('\\'));
-    if (EctdNum.isEmpty()) {
-        const int slash = path.indexOf(QLatin1Char('\\'));
-        return slash >= 0 ? path.mid(slash + 1) : path;
-    }
-    const QString marker = EctdNum + QLatin1Char('\\');
-    const int at = path.indexOf(marker);
-    return at >= 0 ? path.mid(at + marker.size()) : path;
-}
-
 QString GetRelativePathFromURL(const QString& URL, const TLocationContext& Ctx)
 {
     const TBackboneInfoManager* manager = Ctx.Document ? Ctx.Document->BackboneInfoManager : nullptr;
@@ -320,7 +271,7 @@ QString GetLeafLocation(const TLeafInfo* Leaf, const QStringList& ParamValues, c
 
 QString GetLeafURL(const TLeafInfo* Leaf, const TLocationContext& Ctx)
 {
-    return GetLeafLocation(Leaf, QStringList{Leaf ? Leaf->relativePath : QString()}, Ctx);
+    return GetLeafLocation(Leaf, QStringList{Leaf ? Leaf->RelativePath() : QString()}, Ctx);
 }
 
 QString ResolveLinkURL(const QString& Target, const TLeafInfo* ActiveLeaf, const TLocationContext& Ctx)

@@ -34,16 +34,8 @@ struct TLocationContext {
 // The catalog's fields that a hand-off message sets.
 THandshakeTarget GetHandshakeTarget(TDmParse& Catalog);
 
-// The relative document path ("0003\m1\us\cover.pdf") of a location:
-// - a text holding "relativepath=" (any case): everything after the first such key, without a
-//   final "}";
-// - an "http://" or "https://" address without that key: unchanged;
-// - a local path (either separator): the path from the lowest-numbered sequence folder
-//   ("\NNNN\") it runs through, with "\" separators; without one, the part after
-//   `EctdNum` + "\" (the hand-off application number) when that occurs, else the path itself;
-//   with an empty `EctdNum`, the part after the first "\".
-QString GetRelativePathFromURL(const QString& URL, const QString& EctdNum);
-// The same with the application number of the context's document ("" without one).
+// GetRelativePathFromURL (common/Http.h) with the application number of the context's document
+// ("" without one).
 QString GetRelativePathFromURL(const QString& URL, const TLocationContext& Ctx);
 
 // The text after the last "\"; empty when there is none.

@@ -70,8 +70,7 @@ bool sameLeafAsRead(const TLeafInfo& made, const TLeafInfo& read)
         || !same(made.modified_file, read.modified_file) || !same(made.containerFile, read.containerFile)
         || !same(made.SectionNodeName, read.SectionNodeName) || !same(made.SectionValue, read.SectionValue)
         || made.SubmInfo != read.SubmInfo || !same(made.OwnerFileName, read.OwnerFileName) || !same(made.url, read.url)
-        || !same(made.relativePath, read.relativePath) || made.StudySection != read.StudySection
-        || !same(made.OriginalURL, read.OriginalURL))
+        || !made.SameLocationAs(read) || made.StudySection != read.StudySection)
         return false;
     // The recurring texts: shared with the reading's record when they are the same.
     return made.SharesTextsWith(read) || made.SharedTexts() == read.SharedTexts();
@@ -524,9 +523,7 @@ TMadeLeaf TApplicationReader::MakeLeafRecord(xml::Node Node, TSubmissionInfo* Su
     if (read && !leaf->xlink_href.trimmed().isEmpty() && !leaf->containerFile.isEmpty()
         && read->containerFile == leaf->containerFile) {
         // Worked out by the reading from the same file and reference: shared with its record.
-        leaf->url = read->url;
-        leaf->OriginalURL = read->OriginalURL;
-        leaf->relativePath = read->relativePath;
+        leaf->SetLocationOf(*read);
     } else if (!leaf->xlink_href.trimmed().isEmpty()) {
         // Every leaf of a document has the same folder: worked out once for them.
         const QString& holder = leaf->containerFile.isEmpty() ? documentFile() : leaf->containerFile;
@@ -536,9 +533,8 @@ TMadeLeaf TApplicationReader::MakeLeafRecord(xml::Node Node, TSubmissionInfo* Su
         // Every leaf keeps them, at their size, for the whole open.
         leaf->url = TDmParse::GetAbsolutePathEx(baseFolder, leaf->xlink_href);
         leaf->url.squeeze();
-        leaf->OriginalURL = leaf->url;
-        leaf->relativePath = GetRelativePathFromURL(leaf->url, ectdNum);
-        leaf->relativePath.squeeze();
+        leaf->SetOriginalURL(leaf->url);
+        leaf->SetRelativePathOfUrl(ectdNum);
     }
 
     if (memo && read) {

@@ -1329,7 +1329,7 @@ PItemNodeInfo FindItemNodeInfoByFileName(const TOpenedApplication& Doc, const QS
         if (Comparable(leaf->url) == wanted) return true;
         const QString location = GetLeafURL(leaf, ctx);
         if (location.trimmed().toUpper() == wantedAsIs) return true;
-        if (leaf->OriginalURL.trimmed().toUpper() == wantedAsIs) return true;
+        if (leaf->OriginalURL().trimmed().toUpper() == wantedAsIs) return true;
         return HandOffMode && GetRelativePathFromURL(location, ectdNum).trimmed().toUpper() == wantedRelative;
     };
 

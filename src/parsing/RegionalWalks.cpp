@@ -385,8 +385,8 @@ void ResolveJPDocContentUrl(TApplicationReader& Parse, TLeafInfo* Leaf, const xm
     const QString base =
         TDmParse::GetHrefFolder(Leaf->containerFile.isEmpty() ? Node.documentFileName() : Leaf->containerFile);
     Leaf->url = TDmParse::GetAbsolutePathEx(base, Leaf->xlink_href);
-    Leaf->OriginalURL = Leaf->url;
-    Leaf->relativePath = GetRelativePathFromURL(Leaf->url, Parse.BackboneInfoManager->EctdNum);
+    Leaf->SetOriginalURL(Leaf->url);
+    Leaf->SetRelativePathOfUrl(Parse.BackboneInfoManager->EctdNum);
 }
 
 void AddJPContentBlockChildrenToItemList(TApplicationReader& Parse, const xml::Node& Node,

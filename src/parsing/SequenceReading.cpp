@@ -471,8 +471,7 @@ QString TApplicationReader::DocumentLocationOf(const QString& localPath) const
     // A leaf that stands for the file, named as every document is named.
     TLeafInfo leaf;
     leaf.url = localPath;
-    leaf.relativePath =
-        GetRelativePathFromURL(localPath, BackboneInfoManager ? BackboneInfoManager->EctdNum : QString());
+    leaf.SetRelativePathOfUrl(BackboneInfoManager ? BackboneInfoManager->EctdNum : QString());
     return GetLeafURL(&leaf, TLocationContext{HandshakeMsgInstance, &m_document});
 }
 

@@ -386,8 +386,8 @@ TLeafInfo* TApplicationReader::ParseStudyLeaf(const xml::Node& Node, TSubmission
     // Joined as text, without resolving "../"; the model keeps file-system paths with "/".
     const QString owner = leaf->containerFile.trimmed().isEmpty() ? Node.documentFileName() : leaf->containerFile;
     leaf->url = paths::ToDiskPath(TDmParse::GetHrefFolder(owner) + leaf->xlink_href);
-    leaf->OriginalURL = leaf->url;
-    leaf->relativePath = GetRelativePathFromURL(leaf->url, BackboneInfoManager->EctdNum);
+    leaf->SetOriginalURL(leaf->url);
+    leaf->SetRelativePathOfUrl(BackboneInfoManager->EctdNum);
     return leaf;
 }
 

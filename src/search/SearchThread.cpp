@@ -334,7 +334,7 @@ bool IsTocRowHit(const TSearchRow& Row, const std::function<QString()>& Module, 
     const TLeafInfo* leaf = Row.Leaf;
     if (!leaf) return false;
     if (!FullTextNames.isEmpty()) {
-        const QString path = leaf->relativePath.toLower();
+        const QString path = leaf->RelativePath().toLower();
         for (const QString& name : FullTextNames)
             if (path.contains(name)) return true;
     }

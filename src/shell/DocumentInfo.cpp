@@ -92,10 +92,10 @@ void TDocumentInfo::AddToOfflineList(const QList<PItemNodeInfo>& Items, QTreeVie
         record->SectionName = leaf->SectionValue;
         record->SequenceNumber = leaf->SubmInfo ? leaf->SubmInfo->SequenceNumber : QString();
         record->DocumentTitle = leaf->title;
-        record->LocalFileName = handoff ? GetLeafLocation(leaf, {leaf->relativePath}, locations) : leaf->url;
+        record->LocalFileName = handoff ? GetLeafLocation(leaf, {leaf->RelativePath()}, locations) : leaf->url;
         record->DocImageIndex = TDmParse::GetImageIndex(record->LocalFileName);
         record->LifecycleStatus = GetLifecycleStatusText(shown ? GetLeafLifecycleStatus(*shown, leaf) : lsCurrent);
-        record->OriginalURL = leaf->OriginalURL;
+        record->OriginalURL = leaf->OriginalURL();
         const QString key = bookmarkKey(*record);
         if (listed.contains(key)) {
             already << PathAsShown(GetRelativePathFromURL(record->LocalFileName, locations));
@@ -297,7 +297,7 @@ void TDocumentInfo::ShowTopLineFilePath(const QString& Path, bool Orphaned)
         const TLocationContext locations = TLocationContext::Of(shown.get());
         TLeafInfo temp;
         temp.url = Path;
-        temp.relativePath = GetRelativePathFromURL(Path, locations);
+        temp.SetRelativePath(GetRelativePathFromURL(Path, locations));
         m_bar.LblTop03->setWordWrap(true);
         m_bar.LblTop03->setText(GetLeafURL(&temp, locations));
     } else {

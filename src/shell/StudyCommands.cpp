@@ -240,7 +240,7 @@ TStudyPopupInput TStudyCommands::PopupInputFor(TVirtualNode* Node) const
         if (shown) leaf->Status = GetLeafLifecycleStatus(*shown, leaf);
         in.LifecycleStatus = leaf->Status;
         in.ImageIndex = TDmParse::GetImageIndex(leaf->url);
-        in.OriginalUrlIsPdf = leaf->OriginalURL.trimmed().endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
+        in.OriginalUrlIsPdf = leaf->OriginalURL().trimmed().endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
     }
     in.Handoff = m_services.IsHandShakeProtocol();
     in.Review = m_host.ReviewIndications();

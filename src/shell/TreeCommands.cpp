@@ -439,7 +439,7 @@ TTocPopupInput TTreeCommands::TocPopupInputFor(TVirtualStringTree* Tree, TVirtua
         in.LifecycleStatus = leaf->Status;
         in.ImageIndex = TDmParse::GetImageIndex(leaf->url);
         in.ReferSameFile = leaf->referSameFile;
-        in.OriginalUrlIsPdf = leaf->OriginalURL.trimmed().endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
+        in.OriginalUrlIsPdf = leaf->OriginalURL().trimmed().endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
     }
     in.Handoff = m_services.IsHandShakeProtocol();
     in.Review = state.ReviewIndications();

@@ -512,7 +512,7 @@ void ShowLeafProperties(QTreeView* Tree, TLeafInfo* Leaf, const QString& FilePat
     d.EdtSequenceNumber->setText(seq);
     d.MMFolderTitle->setPlainText(Leaf->title);
     d.MMCTDSection->setPlainText(Leaf->SectionValue);
-    QString root = Leaf->url.left(std::max<qsizetype>(0, Leaf->url.size() - Leaf->relativePath.size()));
+    QString root = Leaf->url.left(std::max<qsizetype>(0, Leaf->url.size() - Leaf->RelativePath().size()));
     // In hand-off mode the documents come from the server's document address.
     const THandshakeMsg* message = FrmMain && static_cast<TMainWindowServices*>(FrmMain)->IsHandShakeProtocol()
         ? FrmMain->Handoff().Message()
@@ -521,7 +521,7 @@ void ShowLeafProperties(QTreeView* Tree, TLeafInfo* Leaf, const QString& FilePat
         root = message->FnGetDocument->CallbackFnURL.chopped(
             std::min<qsizetype>(3, message->FnGetDocument->CallbackFnURL.size()));
     d.MMRootPath->setPlainText(root);
-    d.MMRelativePath->setPlainText(PathAsShown(Leaf->relativePath));
+    d.MMRelativePath->setPlainText(PathAsShown(Leaf->RelativePath()));
     QPalette red = d.EdtFileSize->palette();
     if (QFileInfo(Leaf->url).isFile()) {
         d.EdtFileSize->setText(FormatFileSize(QFileInfo(Leaf->url).size()));

@@ -982,7 +982,8 @@ void TActivityView::PMActivityViewPopup(TVirtualStringTree* Tree)
                     leaf->Status = GetLeafLifecycleStatus(*g->Document, leaf);
                 in.LifecycleStatus = leaf->Status;
                 in.ImageIndex = TDmParse::GetImageIndex(leaf->url);
-                in.OriginalUrlIsPdf = leaf->OriginalURL.trimmed().endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
+                in.OriginalUrlIsPdf =
+                    leaf->OriginalURL().trimmed().endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
             }
         }
         in.Cumulative = g->Cumulative;

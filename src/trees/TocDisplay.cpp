@@ -38,9 +38,10 @@ QString sequenceNumberOf(const TLeafInfo* leaf)
 // in any spelling shows none).
 QString leafPathSuffix(const TLeafInfo* leaf)
 {
-    if (!leaf || leaf->relativePath.trimmed().isEmpty() || leaf->operation.toLower() == QLatin1String("delete"))
-        return {};
-    return QStringLiteral(" <") + paths::AsShown(leaf->relativePath) + QLatin1Char('>');
+    if (!leaf) return {};
+    const QString relative = leaf->RelativePath();
+    if (relative.trimmed().isEmpty() || leaf->operation.toLower() == QLatin1String("delete")) return {};
+    return QStringLiteral(" <") + paths::AsShown(relative) + QLatin1Char('>');
 }
 
 bool isSequenceTree(const TVirtualStringTree* tree) { return tree && tree->objectName() == QLatin1String("VSTeCTDSV"); }
@@ -336,8 +337,9 @@ QString TTocDisplay::GetText(TVirtualStringTree* tree, TVirtualNode* node)
             // A document whose file another leaf names too shows where it lies instead of its
             // relative path.
             const bool crossReference = linked->referSameFile;
-            if (!crossReference && !isDeleteLeaf(linked) && !linked->relativePath.isEmpty())
-                text += QStringLiteral(" <") + paths::AsShown(linked->relativePath) + QLatin1Char('>');
+            if (!crossReference && !isDeleteLeaf(linked))
+                if (const QString relative = linked->RelativePath(); !relative.isEmpty())
+                    text += QStringLiteral(" <") + paths::AsShown(relative) + QLatin1Char('>');
             text += linked->parentSecProperties();
             if (crossReference) {
                 r.EditTexts().displayText = CrossReferenceSuffix(linked);

@@ -242,13 +242,14 @@ void TFrmReferrencedSF::AddLeafInfoToLV()
     QHash<QString, QTreeWidgetItem*> fileNodes;
     for (PItemNodeInfo r : std::as_const(records)) {
         TLeafInfo* leaf = GetLeafInfoOfNode(r);
-        if (!leaf || leaf->relativePath.isEmpty()) continue;
+        const QString relative = leaf ? leaf->RelativePath() : QString();
+        if (relative.isEmpty()) continue;
         // References that differ only in case or separators name one file.
-        const QString key = NormalisedLocation(leaf->relativePath);
+        const QString key = NormalisedLocation(relative);
         QTreeWidgetItem* file = fileNodes.value(key);
         if (!file) {
-            file = AddNode(root, ntReferedFile, paths::AsShown(leaf->relativePath));
-            file->setIcon(0, TreeImage(FileImage(leaf->relativePath)));
+            file = AddNode(root, ntReferedFile, paths::AsShown(relative));
+            file->setIcon(0, TreeImage(FileImage(relative)));
             fileNodes.insert(key, file);
         }
         if (!preselect && !fromTag.isEmpty() && key == NormalisedLocation(fromTag)) preselect = file;

@@ -335,7 +335,7 @@ TEST(FolderExport, HostileReferencesWriteNothingOutsideTheTarget)
             && !rec->LeafInfo->url.contains("secret"))
             victim = rec->LeafInfo;
     ASSERT_NE(victim, nullptr);
-    victim->relativePath = QStringLiteral("0001\\m2\\..\\..\\..\\..\\..\\escaped.pdf");
+    victim->SetRelativePath(QStringLiteral("0001\\m2\\..\\..\\..\\..\\..\\escaped.pdf"));
     app.parse.ApplicationInfo->PhysicalFolderName = QStringLiteral("../../up");
     app.parse.ApplicationInfo->AppFolderName = QStringLiteral("..");
 
@@ -455,7 +455,7 @@ TEST(FolderExport, TheSectionExportSkipsHiddenAndDeleteLeavesAndKeepsRelativePat
     EXPECT_TRUE(o.Failed.isEmpty()) << o.Failed.join('\n').toStdString();
     ASSERT_GT(o.Written, 2);
     const QString base = out.filePath(app.parse.ApplicationInfo->AppFolderName);
-    EXPECT_FALSE(QFileInfo(base + "/" + paths::ToDiskPath(hidden->Data.LeafInfo->relativePath)).exists());
+    EXPECT_FALSE(QFileInfo(base + "/" + paths::ToDiskPath(hidden->Data.LeafInfo->RelativePath())).exists());
     for (const TExportCopy& c : plan.Copies) {
         EXPECT_TRUE(QFileInfo(c.Target).isFile());
         EXPECT_EQ(GetFileMD5(c.Target), GetFileMD5(c.Source));

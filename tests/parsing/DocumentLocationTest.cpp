@@ -137,7 +137,7 @@ TEST_F(HandoffLocationTest, ApplicationPackageRoundTrips)
             testsupport::WriteFile(server.siteFolder() + "/123456/" + QString(relative).replace('\\', '/'), content));
 
         TLeafInfo leaf;
-        leaf.relativePath = relative;
+        leaf.SetRelativePath(relative);
         leaf.url = "/cache/123456/" + QString(relative).replace('\\', '/');
         const QString url = GetLeafURL(&leaf, ctx());
         EXPECT_EQ(url, callbackBase() + "relativepath=" + relative) << "the value goes in unencoded";
@@ -177,7 +177,7 @@ TEST_F(HandoffLocationTest, SingleSequencePackageMovesThePathUpOneFolder)
     };
     for (const Case& c : cases) {
         TLeafInfo leaf;
-        leaf.relativePath = c.relativePath;
+        leaf.SetRelativePath(c.relativePath);
         const QString url = GetLeafURL(&leaf, ctx());
         EXPECT_EQ(url, prefix + c.url);
         EXPECT_EQ(GetRelativePathFromURL(url, "123456"), c.relativePath);
@@ -186,7 +186,7 @@ TEST_F(HandoffLocationTest, SingleSequencePackageMovesThePathUpOneFolder)
     // The moved address reaches the document on the server.
     ASSERT_TRUE(testsupport::WriteFile(server.siteFolder() + "/123456/0003/m1/us/cover letter (1).pdf", "%PDF letter"));
     TLeafInfo leaf;
-    leaf.relativePath = "0003\\m1\\us\\cover letter (1).pdf";
+    leaf.SetRelativePath("0003\\m1\\us\\cover letter (1).pdf");
     EXPECT_EQ(HttpPostToStream(GetLeafURL(&leaf, ctx())), "%PDF letter");
 }
 
@@ -194,7 +194,7 @@ TEST_F(HandoffLocationTest, LocalModeNonWwwCallbacksAndLinks)
 {
     TLeafInfo leaf;
     leaf.url = "/data/apps/123456/0000/m1/us/cover.pdf";
-    leaf.relativePath = "0000\\m1\\us\\cover.pdf";
+    leaf.SetRelativePath("0000\\m1\\us\\cover.pdf");
     const TLocationContext local{nullptr, &parse.Document()};
     EXPECT_EQ(GetLeafURL(&leaf, local), leaf.url);
     EXPECT_EQ(GetLeafURL(nullptr, local), "");

@@ -166,12 +166,67 @@ TEST(LeafPaths, RelativePathFromUrl)
         {"/cache/dfs/other/util/a.xml", "123456", "\\cache\\dfs\\other\\util\\a.xml"},
         {"a.pdf", "", "a.pdf"},
         {"", "", ""},
+        // Odd documents: climbing folders, blanks, percent signs, a regional file, a hand-off
+        // copy, a NeeS folder without sequence folders.
+        {"/data/app/0003/m2/../../0001/m1/eu/cover.pdf", "", "0001\\m1\\eu\\cover.pdf"},
+        {"/data/my app/0012/m1/us/cover letter (1).pdf", "", "0012\\m1\\us\\cover letter (1).pdf"},
+        {"/data/app/0004/m1/eu/a%20b%2Fc.pdf", "", "0004\\m1\\eu\\a%20b%2Fc.pdf"},
+        {"/data/app/0004/m1/us/0004-us-regional.xml", "", "0004\\m1\\us\\0004-us-regional.xml"},
+        {"/cache/dfs/123456/0002/m1/us/cover.pdf", "123456", "0002\\m1\\us\\cover.pdf"},
+        {"/data/nees/CTD/Module 2/summary.pdf", "", "data\\nees\\CTD\\Module 2\\summary.pdf"},
+        {"/data/nees/CTD/Module 2/summary.pdf", "123456", "\\data\\nees\\CTD\\Module 2\\summary.pdf"},
+        {"../m2/a.pdf", "", "m2\\a.pdf"},
     };
-    for (const Case& c : cases) EXPECT_EQ(GetRelativePathFromURL(c.url, c.ectdNum), c.expected) << c.url;
+    for (const Case& c : cases) {
+        EXPECT_EQ(GetRelativePathFromURL(c.url, c.ectdNum), c.expected) << c.url;
+        // A leaf read from the url gives the same text, held or worked out when asked.
+        TLeafInfo leaf;
+        leaf.url = c.url;
+        leaf.SetRelativePathOfUrl(c.ectdNum);
+        EXPECT_EQ(leaf.RelativePath(), c.expected) << c.url;
+        TLeafInfo copy;
+        copy.SetLocationOf(leaf);
+        EXPECT_EQ(copy.RelativePath(), c.expected) << c.url;
+        EXPECT_TRUE(copy.SameLocationAs(leaf)) << c.url;
+    }
 
     const std::pair<const char*, bool> numbers[] = {{"0000", true},  {"9999", true},  {"123", false}, {"12345", false},
                                                     {"12a4", false}, {" 123", false}, {"", false}};
     for (const auto& [text, expected] : numbers) EXPECT_EQ(IsSequenceNum(text), expected) << text;
+}
+
+TEST(LeafPaths, RelativePathAndOriginalLocationAsSet)
+{
+    TLeafInfo leaf;
+    EXPECT_EQ(leaf.RelativePath(), "");
+    EXPECT_EQ(leaf.OriginalURL(), "");
+    leaf.url = "/data/app/0003/m2/a.pdf";
+    // Set before, or to what the url does not name, the text stays as set.
+    EXPECT_EQ(leaf.RelativePath(), "");
+    leaf.SetRelativePath("m2\\a.pdf");
+    EXPECT_EQ(leaf.RelativePath(), "m2\\a.pdf");
+    leaf.SetRelativePath("0003\\m2\\a.pdf");
+    EXPECT_EQ(leaf.RelativePath(), "0003\\m2\\a.pdf");
+    leaf.SetRelativePath("");
+    EXPECT_EQ(leaf.RelativePath(), "");
+    leaf.SetOriginalURL("/elsewhere/a.pdf");
+    EXPECT_EQ(leaf.OriginalURL(), "/elsewhere/a.pdf");
+    leaf.SetOriginalURL(leaf.url);
+    EXPECT_EQ(leaf.OriginalURL(), "/data/app/0003/m2/a.pdf");
+
+    // A relative path of its own and one set apart are told apart when compared.
+    TLeafInfo other;
+    other.url = leaf.url;
+    other.SetOriginalURL(other.url);
+    other.SetRelativePath("0003\\m2\\a.pdf");
+    leaf.SetRelativePathOfUrl("");
+    EXPECT_TRUE(other.SameLocationAs(leaf));
+    other.SetRelativePath("m2\\a.pdf");
+    EXPECT_FALSE(other.SameLocationAs(leaf));
+    other.SetLocationOf(leaf);
+    EXPECT_TRUE(other.SameLocationAs(leaf));
+    other.SetOriginalURL("");
+    EXPECT_FALSE(other.SameLocationAs(leaf));
 }
 
 TEST(LeafPaths, IsSTFLeaf)
@@ -247,8 +302,8 @@ Overall	Summary
         EXPECT_EQ(leaf->SectionValue, p->GetTitleFromTitleList("m2-3-quality-overall-summary", "us", false));
         EXPECT_NE(leaf->SectionValue, leaf->SectionNodeName);
         EXPECT_EQ(leaf->url, app("0000/m2/23-qos/qos.pdf"));
-        EXPECT_EQ(leaf->OriginalURL, leaf->url);
-        EXPECT_EQ(leaf->relativePath, "0000\\m2\\23-qos\\qos.pdf");
+        EXPECT_EQ(leaf->OriginalURL(), leaf->url);
+        EXPECT_EQ(leaf->RelativePath(), "0000\\m2\\23-qos\\qos.pdf");
         EXPECT_EQ(leaf->Status, 254);
         EXPECT_EQ(leaf->parentSecProperties(), "") << "every attribute is a listed leaf attribute";
     }
@@ -303,7 +358,7 @@ TEST_F(ParserTest, ModifiedFileAndAbsoluteUrl)
         if (url.startsWith('@')) url = app(url.mid(1));
         EXPECT_EQ(leaf->modified_file, c.modified) << c.attrs;
         EXPECT_EQ(leaf->url, url) << c.attrs;
-        EXPECT_EQ(leaf->relativePath, c.relative) << c.attrs;
+        EXPECT_EQ(leaf->RelativePath(), c.relative) << c.attrs;
     }
 }
 
@@ -323,7 +378,7 @@ TEST_F(ParserTest, ContainerFileThatIsGoneIsRebasedOnTheOpenFolder)
     EXPECT_EQ(moved->containerFile, "C:\\old\\app\\0002\\index.xml");
     EXPECT_EQ(moved->SubmInfo, seq2);
     EXPECT_EQ(moved->url, "C:/old/app/0002/m2/x.pdf") << "the href resolves against the container as written";
-    EXPECT_EQ(moved->relativePath, "0002\\m2\\x.pdf");
+    EXPECT_EQ(moved->RelativePath(), "0002\\m2\\x.pdf");
 
     TLeafInfo* lost = p->ParseLeafNode(leaves[1], passed);
     EXPECT_EQ(lost->SubmInfo, passed) << "no sequence owns it: the one passed in";
@@ -478,7 +533,7 @@ TEST_F(ParserTest, ViewLeafTakesTheReadingRecordOnlyWhereItsElementGivesTheSame)
                 EXPECT_EQ(leaf->modified_file, own->modified_file);
                 EXPECT_EQ(leaf->title, own->title);
                 EXPECT_EQ(leaf->url, own->url);
-                EXPECT_EQ(leaf->relativePath, own->relativePath);
+                EXPECT_EQ(leaf->RelativePath(), own->RelativePath());
             } else {
                 // A thinned element: its own values, the rest from the record.
                 EXPECT_EQ(leaf->checksum, c.checksum);
@@ -979,7 +1034,7 @@ TEST_F(ParserTest, WalkRecordsSectionsLeavesAndStudies)
     // Locations: against the walked file, or against the leaf's own container.
     EXPECT_EQ(list[2]->LeafInfo->url, app("0000/m5/a.pdf"));
     EXPECT_EQ(list[8]->LeafInfo->url, "/elsewhere/0009/m5/c.pdf");
-    EXPECT_EQ(list[8]->LeafInfo->relativePath, "0009\\m5\\c.pdf");
+    EXPECT_EQ(list[8]->LeafInfo->RelativePath(), "0009\\m5\\c.pdf");
     EXPECT_FALSE(p->ApplicationInfo->ContainSTF);
 }
 

@@ -478,7 +478,7 @@ TEST(Lifecycle, NodeRecordOfADocumentPath)
     const auto leaf = [](const char* url, const char* original, const char* operation = "new") {
         auto* l = ModelStore().New<TLeafInfo>();
         l->url = url;
-        l->OriginalURL = original;
+        l->SetOriginalURL(original);
         l->operation = operation;
         return l;
     };

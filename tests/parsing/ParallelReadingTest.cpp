@@ -49,8 +49,8 @@ QString describeLeaf(const TLeafInfo* l)
                              l->Extras().SectionSpecificCountry,
                              l->OwnerFileName,
                              l->parentSecProperties(),
-                             l->relativePath,
-                             l->OriginalURL,
+                             l->RelativePath(),
+                             l->OriginalURL(),
                              l->SubmInfo
                                  ? l->SubmInfo->SequenceNumber + QLatin1Char('@') + l->SubmInfo->RegionXmlFileName
                                  : QStringLiteral("-"),

@@ -525,7 +525,7 @@ TEST_F(RegionalWalkTest, JapaneseDocContentLeaf)
     EXPECT_EQ(first.attribute("container_file"), file) << "the element in memory names its file";
     EXPECT_EQ(a->SubmInfo, s);
     EXPECT_EQ(a->Status, TLeafInfo::StatusNotWorkedOut);
-    EXPECT_EQ(a->relativePath, "");
+    EXPECT_EQ(a->RelativePath(), "");
 
     // After another element: that element's name and its title in the region's list.
     xml::Node second = children[2];
@@ -658,19 +658,19 @@ TEST_F(RegionalWalkTest, JapaneseContentBlockWalk)
     // References resolved against the folder of the container file.
     const TLeafInfo* toc = list[4]->LeafInfo;
     EXPECT_EQ(toc->url, app("0007/m1/jp/toc.pdf"));
-    EXPECT_EQ(toc->OriginalURL, toc->url);
-    EXPECT_EQ(toc->relativePath, "0007\\m1\\jp\\toc.pdf");
+    EXPECT_EQ(toc->OriginalURL(), toc->url);
+    EXPECT_EQ(toc->RelativePath(), "0007\\m1\\jp\\toc.pdf");
     EXPECT_EQ(toc->operation, "new");
     EXPECT_EQ(toc->SectionNodeName, "block-title");
     const TLeafInfo* form = list[5]->LeafInfo;
     EXPECT_EQ(form->url, app("0003/m1/jp/form.pdf"));
-    EXPECT_EQ(form->relativePath, "0003\\m1\\jp\\form.pdf");
+    EXPECT_EQ(form->RelativePath(), "0003\\m1\\jp\\form.pdf");
     EXPECT_EQ(form->SectionNodeName, "doc-content");
     EXPECT_EQ(list[8]->LeafInfo->url, app("0007/m1/jp/nested/a.pdf"));
     const TLeafInfo* blank = list[9]->LeafInfo;
     EXPECT_EQ(blank->url, "/abs.pdf") << "a blank reference keeps abs_url";
-    EXPECT_EQ(blank->OriginalURL, "");
-    EXPECT_EQ(blank->relativePath, "");
+    EXPECT_EQ(blank->OriginalURL(), "");
+    EXPECT_EQ(blank->RelativePath(), "");
     EXPECT_EQ(blank->SectionNodeName, "block-title");
     for (int i : {4, 5, 8, 9}) {
         EXPECT_EQ(list[i]->LeafInfo->SubmInfo, s);

@@ -561,8 +561,8 @@ TEST_F(StfTest, StudySectionReadsItsPartsAndItsLeaves)
     EXPECT_EQ(first->operation, "new");
     EXPECT_EQ(first->title, "Report\nbody");
     EXPECT_EQ(first->url, folder + "study/pv-1/report body.pdf");
-    EXPECT_EQ(first->OriginalURL, first->url);
-    EXPECT_EQ(first->relativePath, "0001\\m1\\xx\\study\\pv-1\\report body.pdf");
+    EXPECT_EQ(first->OriginalURL(), first->url);
+    EXPECT_EQ(first->RelativePath(), "0001\\m1\\xx\\study\\pv-1\\report body.pdf");
     EXPECT_EQ(triples(first->Extras().STFPropertyList), (std::vector<Triple>{{"site-identifier", "ich", "S-01"}}));
     EXPECT_EQ(triples(first->Extras().STFFileTagList),
               (std::vector<Triple>{{"study-report-body", "ich", ""}, {"synopsis", "us", "s"}}));

@@ -609,7 +609,7 @@ TEST(FullTextSearch, PostsToTheServersAddressAndMarksTheNamedDocuments)
     for (TSubmissionInfo* s : app.parse.ApplicationInfo->GetSubmissionList())
         for (TItemNodeInfo* r : s->ItemNodeInfoList)
             if (r && r->NodeType == ntLeaf && r->LeafInfo && r->LeafInfo->ID == "m3-s-limits")
-                limitsPath = r->LeafInfo->relativePath;
+                limitsPath = r->LeafInfo->RelativePath();
     ASSERT_FALSE(limitsPath.isEmpty());
     server.setFullTextAnswer({QString(limitsPath).replace('\\', '/')});
 

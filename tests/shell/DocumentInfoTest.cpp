@@ -107,7 +107,7 @@ TEST_F(DocumentInfoTest, ABookmarkedLeafLandsInTheShownApplicationsFileAndRows)
     leaf->operation = QStringLiteral("new");
     leaf->title = QStringLiteral("Cover letter");
     leaf->url = file;
-    leaf->OriginalURL = QStringLiteral("m1/cover.pdf");
+    leaf->SetOriginalURL(QStringLiteral("m1/cover.pdf"));
     leaf->SubmInfo = sequence;
     TItemNodeInfo record;
     record.NodeType = ntLeaf;

@@ -445,7 +445,7 @@ TEST_F(DocumentTabsTest, ALeafHasOneTabAndADeleteLeafNone)
     EXPECT_EQ(Tabs(*w)->tabText(0), leaf->title);
     EXPECT_EQ(Tabs(*w)->PageImageIndex(0), 2);
     EXPECT_EQ(Tabs(*w)->PageTag(0), 0) << "a new leaf that is current shows no status";
-    EXPECT_EQ(leaf->url, leaf->OriginalURL) << "the record keeps its url";
+    EXPECT_EQ(leaf->url, leaf->OriginalURL()) << "the record keeps its url";
     EXPECT_TRUE(boxes.isEmpty());
 
     w->Documents().OpenDocFile(qos, true);
@@ -947,9 +947,9 @@ TEST_F(HandoffDocumentsTest, DownloadedCopiesGoWithTheirTabAndPackageFilesStay)
     auto w = start();
     ASSERT_TRUE(Services(*w).IsHandShakeProtocol());
     ASSERT_GT(FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionCount(), 0);
-    PItemNodeInfo leaf = FindLeafRecord([](const TLeafInfo* l) { return l->relativePath.endsWith(".pdf"); });
+    PItemNodeInfo leaf = FindLeafRecord([](const TLeafInfo* l) { return l->RelativePath().endsWith(".pdf"); });
     ASSERT_NE(leaf, nullptr);
-    const QString copy = packageFolder() + "/" + QString(leaf->LeafInfo->relativePath).replace('\\', '/');
+    const QString copy = packageFolder() + "/" + QString(leaf->LeafInfo->RelativePath()).replace('\\', '/');
     ASSERT_FALSE(QFileInfo::exists(copy));
 
     server.clearRequests();
@@ -987,13 +987,13 @@ TEST_F(HandoffDocumentsTest, ALeafsTabFetchesItsDocumentByTheServersAddressAndTh
 {
     auto w = start();
     ASSERT_TRUE(Services(*w).IsHandShakeProtocol());
-    PItemNodeInfo item = FindLeafRecord([](const TLeafInfo* l) { return l->relativePath.endsWith(".pdf"); });
+    PItemNodeInfo item = FindLeafRecord([](const TLeafInfo* l) { return l->RelativePath().endsWith(".pdf"); });
     ASSERT_NE(item, nullptr);
     const TLeafInfo* leaf = item->LeafInfo;
     const QString url = leaf->url;
-    const QString relative = QString(leaf->relativePath).replace('/', '\\');
+    const QString relative = QString(leaf->RelativePath()).replace('/', '\\');
     QString address;
-    w->Documents().ResolveDocumentLocation(leaf, {leaf->relativePath}, address);
+    w->Documents().ResolveDocumentLocation(leaf, {leaf->RelativePath()}, address);
     ASSERT_NE(address, url) << "the tab's location is not the record's url";
 
     server.clearRequests();
@@ -1008,7 +1008,7 @@ TEST_F(HandoffDocumentsTest, ALeafsTabFetchesItsDocumentByTheServersAddressAndTh
     TOpenFile* doc = w->Documents().GetDocObjOfTab(0);
     ASSERT_TRUE(doc && doc->TabSheet && doc->TabSheet->findChild<TFramePDF*>());
     EXPECT_EQ(doc->TabSheet->findChild<TFramePDF*>()->strCachedLocalFileName,
-              packageFolder() + "/" + QString(leaf->relativePath).replace('\\', '/'));
+              packageFolder() + "/" + QString(leaf->RelativePath()).replace('\\', '/'));
     ASSERT_FALSE(watch.seen.isEmpty());
     EXPECT_EQ(watch.seen, QStringList(watch.seen.size(), url)) << "the record's url while the tab was made";
     EXPECT_EQ(leaf->url, url);

@@ -557,7 +557,7 @@ TEST_F(HandoffTest, TheFullTextSearchAsksTheServerAndListsTheDocumentsItNames)
     for (TSubmissionInfo* s : FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionList())
         for (TItemNodeInfo* r : s->ItemNodeInfoList)
             if (r && r->NodeType == ntLeaf && r->LeafInfo && r->LeafInfo->ID == "m3-s-limits")
-                limits = r->LeafInfo->relativePath;
+                limits = r->LeafInfo->RelativePath();
     ASSERT_FALSE(limits.isEmpty());
     server.setFullTextAnswer({QString(limits).replace('\\', '/')});
 

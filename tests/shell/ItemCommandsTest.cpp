@@ -95,7 +95,7 @@ protected:
         auto* l = make<TLeafInfo>();
         l->SectionNodeName = sectionTag;
         l->url = url;
-        l->relativePath = url;
+        l->SetRelativePath(url);
         l->operation = operation;
         n->Data.LeafInfo = l;
         return n;

@@ -497,7 +497,7 @@ TEST_F(HandoffLinkTest, OpenInNewWindowWritesTheCallbackIntoTheHandoffFile)
     for (TSubmissionInfo* s : FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionList())
         for (PItemNodeInfo item : s->ItemNodeInfoList)
             if (!leaf && item && item->NodeType == ntLeaf && item->LeafInfo
-                && item->LeafInfo->relativePath.endsWith(".pdf") && item->LeafInfo->operation != "delete")
+                && item->LeafInfo->RelativePath().endsWith(".pdf") && item->LeafInfo->operation != "delete")
                 leaf = item;
     ASSERT_NE(leaf, nullptr);
     w->Documents().OpenDocFile(leaf, true);

@@ -362,8 +362,8 @@ TEST_F(PropertiesTest, LeafDialogAndItsLifecycleButton)
     EXPECT_EQ(s.texts.at("EdtChecksum"), replacing->checksum);
     EXPECT_EQ(s.texts.at("EdtOrigUrl"), replacing->modified_file);
     // The stored relative path keeps its back-slashes; the dialog shows it with "/".
-    ASSERT_TRUE(replacing->relativePath.contains('\\')) << replacing->relativePath.toStdString();
-    EXPECT_EQ(s.texts.at("MMRelativePath"), QString(replacing->relativePath).replace('\\', '/'));
+    ASSERT_TRUE(replacing->RelativePath().contains('\\')) << replacing->RelativePath().toStdString();
+    EXPECT_EQ(s.texts.at("MMRelativePath"), QString(replacing->RelativePath()).replace('\\', '/'));
     EXPECT_FALSE(s.texts.at("MMRelativePath").contains('\\'));
     EXPECT_EQ(s.texts.at("EdtSequenceNumber"), replacing->SubmInfo->SequenceNumber);
     EXPECT_FALSE(s.texts.at("EdtFileSize").isEmpty());

@@ -759,10 +759,10 @@ TEST_F(ReviewTreesTest, SequenceTreeLeavesShowTheirRelativePathInTheSequenceColo
 {
     TVirtualNode* node = leafNode(sv, "cover");
     TLeafInfo* leaf = node->Data.LeafInfo;
-    ASSERT_FALSE(leaf->relativePath.trimmed().isEmpty());
+    ASSERT_FALSE(leaf->RelativePath().trimmed().isEmpty());
     TTocDisplay display(&w->TreeState());
     // The path as shown: "/" between folders.
-    const QString suffix = " <" + QString(leaf->relativePath).replace('\\', '/') + ">";
+    const QString suffix = " <" + QString(leaf->RelativePath()).replace('\\', '/') + ">";
     // The title, then the path (the section's properties may follow).
     EXPECT_TRUE(display.GetText(sv, node).startsWith("Cover letter" + suffix))
         << display.GetText(sv, node).toStdString();
@@ -779,7 +779,7 @@ TEST_F(ReviewTreesTest, SequenceTreeLeavesShowTheirRelativePathInTheSequenceColo
     const QString saved = leaf->operation;
     leaf->operation = "Delete";
     EXPECT_TRUE(display.GetText(sv, node).startsWith("Cover letter"));
-    EXPECT_FALSE(display.GetText(sv, node).contains(leaf->relativePath));
+    EXPECT_FALSE(display.GetText(sv, node).contains(leaf->RelativePath()));
     leaf->operation = "delete";
     EXPECT_TRUE(display.GetText(sv, node).startsWith("<")) << display.GetText(sv, node).toStdString();
     leaf->operation = saved;

@@ -131,7 +131,7 @@ protected:
         leaf->ID = QStringLiteral("cover");
         leaf->operation = QStringLiteral("new");
         leaf->url = QStringLiteral("/data/app/0000/m1/cover.pdf");
-        leaf->OriginalURL = QStringLiteral("m1/cover.pdf");
+        leaf->SetOriginalURL(QStringLiteral("m1/cover.pdf"));
         // The outline shows the leaf itself, the category tree a study document linked to it.
         outlineApp = AddKindNode(&outline, nullptr, ntApplication);
         outlineLeaf = AddKindNode(&outline, outlineApp, ntLeaf);

@@ -264,12 +264,12 @@ TEST_F(TopBarTest, TheSequenceTreeShowsDocumentPathsWithSlashes)
     int shown = 0;
     sequences->Walk(nullptr, [&](TVirtualNode* n) {
         const TLeafInfo* leaf = n->Data.NodeType == ntLeaf ? n->Data.LeafInfo : nullptr;
-        if (!leaf || leaf->operation == "delete" || leaf->relativePath.isEmpty()) return;
+        if (!leaf || leaf->operation == "delete" || leaf->RelativePath().isEmpty()) return;
         const QString text = sequences->Display()->GetText(sequences, n);
         SCOPED_TRACE(text.toStdString());
-        ASSERT_TRUE(leaf->relativePath.contains('\\')) << "stored with back-slashes";
+        ASSERT_TRUE(leaf->RelativePath().contains('\\')) << "stored with back-slashes";
         EXPECT_FALSE(text.contains('\\'));
-        EXPECT_TRUE(text.contains(" <" + QString(leaf->relativePath).replace('\\', '/') + ">"));
+        EXPECT_TRUE(text.contains(" <" + QString(leaf->RelativePath()).replace('\\', '/') + ">"));
         ++shown;
     });
     EXPECT_GT(shown, 10);

@@ -739,7 +739,7 @@ TEST(ActivityPopup, ItemsFollowTheFocusedNode)
     EXPECT_FALSE(enabled(apLifecycle));
     EXPECT_FALSE(shown(apViewThisSectionOnly));
     EXPECT_EQ(shown(apOpenInDefaultPDFReader),
-              summary->Data.LeafInfo->OriginalURL.trimmed().endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive));
+              summary->Data.LeafInfo->OriginalURL().trimmed().endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive));
     // Without a review session the review items stay hidden.
     for (TActivityPopupItem i : {apNotes, apTasks, apSetReviewStatusDialog, apAddToDocumentList})
         EXPECT_FALSE(shown(i)) << i;

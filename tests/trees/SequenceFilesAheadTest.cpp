@@ -249,7 +249,7 @@ QStringList leafRecordsOf(HostedWindow& w, const QString& root)
                             l->title,
                             l->modified_file,
                             local(l->url),
-                            l->relativePath,
+                            l->RelativePath(),
                             local(l->containerFile),
                             local(l->OwnerFileName),
                             l->SectionNodeName,

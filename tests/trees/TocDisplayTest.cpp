@@ -234,7 +234,7 @@ TEST(TocDisplay, StudyDocumentsShowTheirPathOrTheCrossReferenceSuffix)
     linked->title = "Report body";
     linked->operation = "new";
     linked->url = "C:\\app\\0000\\m5\\report.pdf";
-    linked->relativePath = "m5\\report.pdf";
+    linked->SetRelativePath("m5\\report.pdf");
     content->title = "Study report body";
     content->LinkLeafInfo = linked;
     study->STFDocContentList.push_back(content);

@@ -637,7 +637,7 @@ QStringList describeRows(TVirtualStringTree& tree, TVirtualNode* node, const QSt
         QStringList f{QString::number(depth), QString::number(int(n->Data.NodeType)), shown(n) ? "shown" : "hidden"};
         if (const TLeafInfo* l = n->Data.NodeType == ntLeaf ? n->Data.LeafInfo : nullptr) {
             f << l->ID << l->checksum << l->checksum_type() << l->operation << l->xlink_href << l->xlink_type()
-              << l->title << l->modified_file << local(l->url) << local(l->OriginalURL) << l->relativePath
+              << l->title << l->modified_file << local(l->url) << local(l->OriginalURL()) << l->RelativePath()
               << local(l->containerFile) << l->elementName() << l->application_version() << l->Extras().version
               << l->SectionNodeName << l->SectionValue << l->Extras().SectionSpecificCountry << local(l->OwnerFileName)
               << l->parentSecProperties() << (l->SubmInfo ? l->SubmInfo->SequenceNumber : "-")
