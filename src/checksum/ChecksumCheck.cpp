@@ -54,7 +54,7 @@ TChecksumJob ChecksumJobOf(const TLeafInfo& leaf)
 {
     TChecksumJob job;
     job.url = leaf.url;
-    job.checksum = leaf.checksum;
+    job.checksum = leaf.checksum();
     job.checksumType = leaf.checksum_type();
     job.presetOutcome = leaf.ChecksumVerifyItem == cviBackboneFile
         && (leaf.ChecksumVerifyStatus == cvsEmptyUrl || leaf.ChecksumVerifyStatus == cvsFileNotFound);

@@ -57,7 +57,7 @@ void TChecksumWorkList::AddBackboneChecksumItems(TSubmissionInfo* SubmInfo)
         QString md5File = index->url;
         md5File.replace(QLatin1String("index.xml"), QLatin1String("index-md5.txt"));
         if (QFileInfo(md5File).isFile())
-            index->checksum = firstLineOf(md5File);
+            index->SetChecksum(firstLineOf(md5File));
         else
             index->ChecksumVerifyStatus = cvsVerifiedFailed;
     }
@@ -66,7 +66,7 @@ void TChecksumWorkList::AddBackboneChecksumItems(TSubmissionInfo* SubmInfo)
     if (regional->url.trimmed().isEmpty())
         regional->ChecksumVerifyStatus = cvsEmptyUrl;
     else if (QFileInfo(regional->url).isFile())
-        regional->checksum = SubmInfo->RegionXmlCheckSum;
+        regional->SetChecksum(SubmInfo->RegionXmlCheckSum);
     else
         regional->ChecksumVerifyStatus = cvsFileNotFound;
 

@@ -280,7 +280,7 @@ void TFrmVerifyResult::ShowRowDetails(int Row)
     p.setColor(QPalette::Text, colour);
     p.setColor(QPalette::Disabled, QPalette::Text, colour);
     EdtVS->setPalette(p);
-    EdtStatedChecksum->setText(leaf->checksum);
+    EdtStatedChecksum->setText(leaf->checksum());
     EdtActualChecksum->setText(leaf->Extras().ActualChecksum);
     EdtTitle->setText(leaf->title);
     EdtFile->setText(GetLeafURL(leaf, TLocationContext::Of(RowsDocument ? RowsDocument() : nullptr)));

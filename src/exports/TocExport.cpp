@@ -175,7 +175,7 @@ public:
         row.Sequence = leaf->SubmInfo ? leaf->SubmInfo->SequenceNumber : QString();
         row.Status = leaf->operation;
         row.FileName = QFileInfo(paths::ToDiskPath(leaf->url)).fileName();
-        row.MD5 = leaf->checksum;
+        row.MD5 = leaf->checksum();
         row.FilePath = branch ? GetLeafURL(leaf, TLocationContext::Of(m_ctx.Document)) : leaf->url;
         if (branch && m_plan) {
             row.FilePath = leaf->RelativePath();

@@ -437,6 +437,69 @@ bool TLeafInfo::IsPdf() const
     return name.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
 }
 
+namespace {
+
+int hexValue(char16_t c)
+{
+    if (c >= u'0' && c <= u'9') return c - u'0';
+    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+QString TLeafInfo::checksum() const
+{
+    if (m_checksumForm == ChecksumAsText) return Extras().checksum;
+    static constexpr char lower[] = "0123456789abcdef";
+    static constexpr char upper[] = "0123456789ABCDEF";
+    const char* digits = m_checksumForm == ChecksumLowerDigest ? lower : upper;
+    QString text(32, Qt::Uninitialized);
+    QChar* out = text.data();
+    for (std::size_t i = 0; i < m_digest.size(); ++i) {
+        out[2 * i] = QLatin1Char(digits[m_digest[i] >> 4]);
+        out[2 * i + 1] = QLatin1Char(digits[m_digest[i] & 0xf]);
+    }
+    return text;
+}
+
+void TLeafInfo::SetChecksum(const QString& text)
+{
+    // Digits of one case only: a text that mixes them is kept as written.
+    bool lowerSeen = false;
+    bool upperSeen = false;
+    bool digest = text.size() == 32;
+    const char16_t* in = reinterpret_cast<const char16_t*>(text.utf16());
+    for (qsizetype i = 0; digest && i < 32; i += 2) {
+        const int high = hexValue(in[i]);
+        const int low = hexValue(in[i + 1]);
+        digest = high >= 0 && low >= 0;
+        for (const char16_t c : {in[i], in[i + 1]}) {
+            lowerSeen = lowerSeen || (c >= u'a' && c <= u'f');
+            upperSeen = upperSeen || (c >= u'A' && c <= u'F');
+        }
+        if (digest) m_digest[std::size_t(i / 2)] = std::uint8_t(high << 4 | low);
+    }
+    if (digest && !(lowerSeen && upperSeen)) {
+        m_checksumForm = upperSeen ? ChecksumUpperDigest : ChecksumLowerDigest;
+        if (HasExtras()) EditExtras().checksum = QString();
+        return;
+    }
+    m_checksumForm = ChecksumAsText;
+    m_digest = {};
+    if (!text.isEmpty() || HasExtras()) EditExtras().checksum = text;
+}
+
+bool TLeafInfo::SameChecksumAs(const TLeafInfo& other) const
+{
+    if (m_checksumForm != other.m_checksumForm) return false;
+    if (m_checksumForm != ChecksumAsText) return m_digest == other.m_digest;
+    const QString& a = Extras().checksum;
+    const QString& b = other.Extras().checksum;
+    return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+}
+
 QString TLeafInfo::RelativePath() const
 {
     if (!m_relativePathOfUrl) return Extras().relativePath;

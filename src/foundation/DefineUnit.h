@@ -19,6 +19,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -52,8 +53,14 @@ enum TBackboneType { btApplication, btSubmission, btNeeSApp, btNeeSSubm, btNone 
 enum TViewType { vtCurrent, vtCommon };
 enum TInProcessType { iptNormal, iptInProcess };
 enum TSortType { stSequence, stDate };
-enum TChecksumVerifyStatus { cvsUnverified, cvsEmptyUrl, cvsFileNotFound, cvsVerifiedSucc, cvsVerifiedFailed };
-enum TChecksumVerifyItem { cviLeafFile, cviBackboneFile };
+enum TChecksumVerifyStatus : std::uint8_t {
+    cvsUnverified,
+    cvsEmptyUrl,
+    cvsFileNotFound,
+    cvsVerifiedSucc,
+    cvsVerifiedFailed
+};
+enum TChecksumVerifyItem : std::uint8_t { cviLeafFile, cviBackboneFile };
 
 enum TNodeType {
     ntApplication,
@@ -346,6 +353,8 @@ struct TLeafExtras {
     QString ActualChecksum;
     QString version;
     QString SectionSpecificCountry;
+    // The checksum as written when it is no digest of one case (see TLeafInfo::checksum).
+    QString checksum;
     // The leaf's relative path and original location where they are not its url's own (see
     // TLeafInfo::RelativePath, TLeafInfo::OriginalURL).
     QString relativePath;
@@ -357,7 +366,6 @@ public:
     static constexpr std::uint8_t StatusNotWorkedOut = 254;
 
     QString ID;
-    QString checksum;
     QString operation;
     QString xlink_href;
     QString title;
@@ -374,12 +382,22 @@ public:
     TSectionInfo* Section = nullptr;
     // The small members together at the end, without holes between them: an open holds one
     // record per document.
-    int ImageIndex = 0;
+    std::int16_t ImageIndex = 0;
     TChecksumVerifyStatus ChecksumVerifyStatus = cvsUnverified;
     TChecksumVerifyItem ChecksumVerifyItem = cviLeafFile;
     std::uint8_t Status = StatusNotWorkedOut;
     bool referSameFile = false;
 
+private:
+    // How the texts of RelativePath, OriginalURL and checksum are held; here, beside the small
+    // members, so that the record packs.
+    enum ChecksumForm : std::uint8_t { ChecksumAsText, ChecksumLowerDigest, ChecksumUpperDigest };
+    bool m_relativePathOfUrl : 1 = false; // RelativePath is the url's own
+    bool m_originalIsUrl : 1 = false; // OriginalURL is the url
+    std::uint8_t m_checksumForm : 2 = ChecksumAsText; // else m_digest holds the checksum
+    std::array<std::uint8_t, 16> m_digest{};
+
+public:
     // The document's relative path ("0003\m1\us\cover.pdf"): as set, worked out from the url
     // when it is the url's own (RelativePathOfLocation), so that most leaves hold no copy of it.
     // Empty until set. A url changed afterwards changes a relative path that was its own.
@@ -387,6 +405,12 @@ public:
     void SetRelativePath(const QString& path);
     // Sets GetRelativePathFromURL(url, EctdNum): how the reading names a leaf's document.
     void SetRelativePathOfUrl(const QString& EctdNum);
+    // The checksum as written: 32 hexadecimal digits of one case (an MD5 digest) are held as
+    // their 16 bytes and given back as written, any other text is held as it is.
+    QString checksum() const;
+    void SetChecksum(const QString& text);
+    // Whether both hold the same checksum text.
+    bool SameChecksumAs(const TLeafInfo& other) const;
     // The location as first worked out: as set, held as the url itself when it was the url.
     const QString& OriginalURL() const { return m_originalIsUrl ? url : Extras().OriginalURL; }
     void SetOriginalURL(const QString& location);
@@ -437,11 +461,9 @@ private:
     template <class F> void editShared(F&& edit);
     std::shared_ptr<const TLeafSharedTexts> m_shared; // null while none is set
     TSparsePart<TLeafExtras> m_extras;
-    bool m_relativePathOfUrl = false; // RelativePath is the url's own
-    bool m_originalIsUrl = false; // OriginalURL is the url
 };
-// One record per document: kept within the allocator's 384-byte class.
-static_assert(sizeof(TLeafInfo) <= 384, "TLeafInfo grew past the 384-byte allocation class");
+// One record per document: kept within the allocator's 320-byte class.
+static_assert(sizeof(TLeafInfo) <= 320, "TLeafInfo grew past the 320-byte allocation class");
 
 // The open application. Owns its submission types and the two compressed merged documents;
 // the sequences belong to the store.

@@ -354,18 +354,15 @@ int ThinReadLeaves(const xml::Node& root, const TSubmissionInfo& s, bool referen
     static const xml::Name kTitle(QStringLiteral("title"));
     struct Given {
         xml::Name name;
-        const QString& (*field)(const TLeafInfo&);
+        QString (*field)(const TLeafInfo&);
         bool reference = false;
     };
     static const Given kGiven[] = {
-        {xml::Name(QStringLiteral("checksum")), [](const TLeafInfo& l) -> const QString& { return l.checksum; }},
-        {xml::Name(QStringLiteral("checksum-type")),
-         [](const TLeafInfo& l) -> const QString& { return l.checksum_type(); }},
-        {xml::Name(QStringLiteral("xlink:type")), [](const TLeafInfo& l) -> const QString& { return l.xlink_type(); }},
-        {xml::Name(QStringLiteral("application-version")),
-         [](const TLeafInfo& l) -> const QString& { return l.application_version(); }},
-        {xml::Name(QStringLiteral("xlink:href")), [](const TLeafInfo& l) -> const QString& { return l.xlink_href; },
-         true},
+        {xml::Name(QStringLiteral("checksum")), [](const TLeafInfo& l) { return l.checksum(); }},
+        {xml::Name(QStringLiteral("checksum-type")), [](const TLeafInfo& l) { return l.checksum_type(); }},
+        {xml::Name(QStringLiteral("xlink:type")), [](const TLeafInfo& l) { return l.xlink_type(); }},
+        {xml::Name(QStringLiteral("application-version")), [](const TLeafInfo& l) { return l.application_version(); }},
+        {xml::Name(QStringLiteral("xlink:href")), [](const TLeafInfo& l) { return l.xlink_href; }, true},
     };
     std::vector<const Given*> given;
     for (const Given& g : kGiven)
@@ -410,8 +407,9 @@ int ThinReadLeaves(const xml::Node& root, const TSubmissionInfo& s, bool referen
     for (auto& [leaf, id, counted] : leaves) {
         const TLeafInfo* record = timesGiven[counted] == 1 ? fileRecords->value(id, nullptr) : nullptr;
         if (!record) continue;
+        std::array<QString, std::size(kGiven)> texts{};
         std::array<QStringView, std::size(kGiven)> values{};
-        for (std::size_t i = 0; i < given.size(); ++i) values[i] = given[i]->field(*record);
+        for (std::size_t i = 0; i < given.size(); ++i) values[i] = texts[i] = given[i]->field(*record);
         leaf.removeAttributesWithValues(givenNames, std::span(values.data(), given.size()));
         for (xml::Node c = leaf.firstChild(); c;) {
             xml::Node next = c.nextSibling();

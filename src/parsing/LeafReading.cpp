@@ -66,11 +66,11 @@ bool sameLeafAsRead(const TLeafInfo& made, const TLeafInfo& read)
 {
     const auto& same = sameReadLeafText;
     if (!same(made.ID, read.ID) || !same(made.operation, read.operation) || !same(made.xlink_href, read.xlink_href)
-        || !same(made.checksum, read.checksum) || !same(made.title, read.title)
-        || !same(made.modified_file, read.modified_file) || !same(made.containerFile, read.containerFile)
-        || !same(made.SectionNodeName, read.SectionNodeName) || !same(made.SectionValue, read.SectionValue)
-        || made.SubmInfo != read.SubmInfo || !same(made.OwnerFileName, read.OwnerFileName) || !same(made.url, read.url)
-        || !made.SameLocationAs(read) || made.StudySection != read.StudySection)
+        || !made.SameChecksumAs(read) || !same(made.title, read.title) || !same(made.modified_file, read.modified_file)
+        || !same(made.containerFile, read.containerFile) || !same(made.SectionNodeName, read.SectionNodeName)
+        || !same(made.SectionValue, read.SectionValue) || made.SubmInfo != read.SubmInfo
+        || !same(made.OwnerFileName, read.OwnerFileName) || !same(made.url, read.url) || !made.SameLocationAs(read)
+        || made.StudySection != read.StudySection)
         return false;
     // The recurring texts: shared with the reading's record when they are the same.
     return made.SharesTextsWith(read) || made.SharedTexts() == read.SharedTexts();
@@ -435,14 +435,16 @@ TMadeLeaf TApplicationReader::MakeLeafRecord(xml::Node Node, TSubmissionInfo* Su
         if (!found) return read ? fromRead : QString();
         return read && found->holds(fromRead) ? fromRead : made(*found);
     };
-    const auto madeValue = [](const xml::AttributeView& found) { return found.value(); };
     const auto madeShared = [](const xml::AttributeView& found) { return ShareReadValue(found.repeatedValue()); };
     const auto given = [&find, &asRead, &madeShared, read](LeafAttribute name,
                                                            const QString& (TLeafInfo::*field)() const) {
         return asRead(find(name), read ? (read->*field)() : QString(), madeShared);
     };
     leaf->xlink_href = read ? read->xlink_href : href ? href->value() : QString(); // a reference read holds
-    leaf->checksum = asRead(find(laChecksum), read ? read->checksum : QString(), madeValue);
+    if (const xml::AttributeView* checksum = find(laChecksum))
+        leaf->SetChecksum(checksum->value());
+    else if (read)
+        leaf->SetChecksum(read->checksum());
     texts.checksum_type = given(laChecksumType, &TLeafInfo::checksum_type);
     texts.xlink_type = given(laXlinkType, &TLeafInfo::xlink_type);
     const xml::AttributeView* modifiedFile = find(laModifiedFile);

@@ -356,7 +356,7 @@ TLeafInfo* ParseJPDocContent(TApplicationReader& Parse, xml::Node Node, TSubmiss
         if (name == QLatin1String("operation"))
             leaf->operation = property.text();
         else if (name == QLatin1String("checksum"))
-            leaf->checksum = property.text();
+            leaf->SetChecksum(property.text());
         else if (name == QLatin1String("checksum-type"))
             leaf->SetChecksumType(property.text());
         else if (name == QLatin1String("modified"))

@@ -546,7 +546,7 @@ QString TApplicationReader::getModule1FileName(const xml::Node& rootNode, TSubmi
     const xml::Node first = RegionalFileLeaf(rootNode);
     if (!first) return QString();
     TLeafInfo* leaf = ParseLeafNode(first, SubmInfo);
-    if (SubmInfo) SubmInfo->RegionXmlCheckSum = leaf->checksum;
+    if (SubmInfo) SubmInfo->RegionXmlCheckSum = leaf->checksum();
     if (leaf->xlink_href.trimmed().isEmpty()) return QString();
 
     const QString folder = SubmInfo && SubmInfo->BackboneInfo ? SubmInfo->BackboneInfo->BackboneRootUrl : QString();

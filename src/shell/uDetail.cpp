@@ -539,7 +539,7 @@ void ShowLeafProperties(QTreeView* Tree, TLeafInfo* Leaf, const QString& FilePat
 
     d.EdtOperation->setText(Leaf->operation);
     d.EdtFontLibrary->setText(Leaf->font_library());
-    d.EdtChecksum->setText(Leaf->checksum);
+    d.EdtChecksum->setText(Leaf->checksum());
     d.EdtOrigUrl->setText(Leaf->modified_file);
     d.EdtOrigUrl->setVisible(true);
     d.EdtApplicationVersion->setText(Leaf->application_version());

@@ -135,7 +135,7 @@ protected:
         l->SubmInfo = &seq;
         l->url = dir.filePath("app/0003/m2/" + id + ".pdf");
         if (content) WriteFile(l->url, *content);
-        l->checksum = stated == "$" ? Md5Of(content ? *content : QByteArray()) : stated;
+        l->SetChecksum(stated == "$" ? Md5Of(content ? *content : QByteArray()) : stated);
         TVirtualNode* n = tree.AddChild(section);
         n->Data.NodeType = ntLeaf;
         n->Data.LeafInfo = l;
@@ -234,7 +234,7 @@ TEST_F(ChecksumReportTest, ASubtreeIsCheckedMarkedAndReported)
     // Details of the selected row.
     r.lvHistory->SetCurrentRow(3);
     EXPECT_EQ(r.EdtId->text(), "b");
-    EXPECT_EQ(r.EdtStatedChecksum->text(), wrong->checksum);
+    EXPECT_EQ(r.EdtStatedChecksum->text(), wrong->checksum());
     EXPECT_EQ(r.EdtActualChecksum->text(), Md5Of(b));
     EXPECT_EQ(r.EdtFile->text(), wrong->url);
     EXPECT_EQ(r.EdtVS->palette().color(QPalette::Text), QColor(Qt::red));

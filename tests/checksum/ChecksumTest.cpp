@@ -254,12 +254,12 @@ TEST(ChecksumWorkList, BackboneItemsComeOncePerSequence)
     const TLeafInfo* index = list.Items().at(0);
     const TLeafInfo* regional = list.Items().at(1);
     EXPECT_EQ(index->title, QStringLiteral("Index Backbone file"));
-    EXPECT_EQ(index->checksum, Md5Of("<ectd/>")); // first line, trimmed
+    EXPECT_EQ(index->checksum(), Md5Of("<ectd/>")); // first line, trimmed
     EXPECT_EQ(index->ChecksumVerifyItem, cviBackboneFile);
     EXPECT_EQ(index->checksum_type(), QStringLiteral("md5"));
     EXPECT_EQ(index->ChecksumVerifyStatus, cvsUnverified);
     EXPECT_EQ(regional->title, QStringLiteral("Regional Backbone file"));
-    EXPECT_EQ(regional->checksum, s.seq.RegionXmlCheckSum);
+    EXPECT_EQ(regional->checksum(), s.seq.RegionXmlCheckSum);
     EXPECT_EQ(CheckChecksumJob(ChecksumJobOf(*index)).status, cvsVerifiedSucc);
     EXPECT_EQ(CheckChecksumJob(ChecksumJobOf(*regional)).status, cvsVerifiedSucc);
 }

@@ -98,7 +98,7 @@ QStringList LeavesInForce(TestParse& parse)
             TLeafInfo* leaf = rec->LeafInfo;
             const std::uint8_t st = GetLeafLifecycleStatus(parse.Document(), leaf);
             if (st == lsDeleted || st == lsReplaced || leaf->operation == QLatin1String("delete")) continue;
-            out << leaf->title + QLatin1Char('|') + leaf->checksum;
+            out << leaf->title + QLatin1Char('|') + leaf->checksum();
         }
     out.sort();
     return out;
@@ -204,7 +204,7 @@ TEST_P(BaselineExport, OpensAgainWithTheSameDocumentsInForceAndValidates)
             const QString file = paths::ToDiskPath(leaf->url);
             ASSERT_TRUE(QFileInfo(file).isFile()) << file.toStdString();
             EXPECT_TRUE(paths::IsInsideFolder(file, exported));
-            EXPECT_EQ(GetFileMD5(file), leaf->checksum) << leaf->title.toStdString();
+            EXPECT_EQ(GetFileMD5(file), leaf->checksum()) << leaf->title.toStdString();
             ++documents;
         }
         EXPECT_EQ(documents, before.size());

@@ -286,20 +286,21 @@ TEST(CurrentView, ThinnedLeavesGiveUpOnlyWhatTheirRecordHolds)
         nullptr, QStringLiteral("/s/index.xml")));
     TLeafInfo a, b, twice1, twice2, dup, elsewhere;
     a.ID = "a";
-    a.checksum = "c1";
+    a.SetChecksum("c1");
     a.SetChecksumType("md5");
     a.SetXlinkType("simple");
     a.SetApplicationVersion("PDF 1.4");
     a.xlink_href = "a.pdf";
     b.ID = "b";
-    b.checksum = "c2"; // not the element's
+    b.SetChecksum("c2"); // not the element's
     b.SetChecksumType("md5");
     twice1.ID = twice2.ID = "twice";
-    twice1.checksum = twice2.checksum = "c3";
+    twice1.SetChecksum("c3");
+    twice2.SetChecksum("c3");
     dup.ID = "dup"; // one record, two elements
-    dup.checksum = "c5";
+    dup.SetChecksum("c5");
     elsewhere.ID = "elsewhere"; // a leaf naming another sequence's file
-    elsewhere.checksum = "c7";
+    elsewhere.SetChecksum("c7");
     TLeafInfo* records[] = {&a, &b, &twice1, &twice2, &dup, &elsewhere};
     for (TLeafInfo* l : records) l->containerFile = "/s/index.xml";
     elsewhere.containerFile = "/t/index.xml";

@@ -229,6 +229,43 @@ TEST(LeafPaths, RelativePathAndOriginalLocationAsSet)
     EXPECT_FALSE(other.SameLocationAs(leaf));
 }
 
+TEST(LeafChecksum, GivenBackAsWritten)
+{
+    const char* const texts[] = {
+        "516d185629096419cd94e025cf5b8b88",
+        "516D185629096419CD94E025CF5B8B88",
+        "00000000000000000000000000000000",
+        "ffffffffffffffffffffffffffffffff",
+        "516d185629096419cd94e025cf5B8b88", // cases mixed
+        "516d185629096419cd94e025cf5b8b8",
+        "516d185629096419cd94e025cf5b8b889",
+        " 516d185629096419cd94e025cf5b8b8",
+        "516d185629096419cd94e025cf5b8b8g",
+        "c1",
+        "",
+        "da39a3ee5e6b4b0d3255bfef95601890afd80709", // SHA-1
+    };
+    TLeafInfo previous;
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        TLeafInfo leaf;
+        leaf.SetChecksum(text);
+        EXPECT_EQ(leaf.checksum(), QString::fromLatin1(text));
+        // Set again over another form.
+        previous.SetChecksum(text);
+        EXPECT_EQ(previous.checksum(), QString::fromLatin1(text));
+        EXPECT_TRUE(previous.SameChecksumAs(leaf));
+        TLeafInfo copy = leaf;
+        EXPECT_EQ(copy.checksum(), QString::fromLatin1(text));
+    }
+    TLeafInfo lower, upper, other;
+    lower.SetChecksum("516d185629096419cd94e025cf5b8b88");
+    upper.SetChecksum("516D185629096419CD94E025CF5B8B88");
+    other.SetChecksum("516d185629096419cd94e025cf5b8b89");
+    EXPECT_FALSE(lower.SameChecksumAs(upper));
+    EXPECT_FALSE(lower.SameChecksumAs(other));
+}
+
 TEST(LeafPaths, IsSTFLeaf)
 {
     struct Case {
@@ -284,7 +321,7 @@ Overall	Summary
         EXPECT_EQ(leaf->OwnerFileName, index);
         EXPECT_EQ(leaf->SubmInfo, seq) << "the sequence of the container wins over the one passed";
         EXPECT_EQ(leaf->ID, "L1");
-        EXPECT_EQ(leaf->checksum, " ABCdef ");
+        EXPECT_EQ(leaf->checksum(), " ABCdef ");
         EXPECT_EQ(leaf->checksum_type(), "md5");
         EXPECT_EQ(leaf->operation, "new");
         EXPECT_EQ(leaf->xlink_type(), "simple");
@@ -314,11 +351,14 @@ TEST_F(ParserTest, PlainLeafGetsNoExtras)
     addSequence("0000");
     const xml::Node root = load(app("0000/index.xml"), kBackboneHead + R"(
 <m2-common-technical-document-summaries><m2-3-quality-overall-summary>
- <leaf ID="L1" operation="new" checksum="abc" checksum-type="md5" xlink:type="simple" xlink:href="m2/23-qos/qos.pdf">
+ <leaf ID="L1" operation="new" checksum="516d185629096419cd94e025cf5b8b88" checksum-type="md5" xlink:type="simple" xlink:href="m2/23-qos/qos.pdf">
   <title>QOS</title></leaf></m2-3-quality-overall-summary></m2-common-technical-document-summaries></ectd:ectd>)");
     const TLeafInfo* leaf = p->ParseLeafNode(root.selectSingleNode("//leaf"), nullptr);
     ASSERT_TRUE(leaf);
     EXPECT_EQ(leaf->ID, "L1");
+    EXPECT_EQ(leaf->checksum(), "516d185629096419cd94e025cf5b8b88");
+    EXPECT_EQ(leaf->RelativePath(), "0000\\m2\\23-qos\\qos.pdf");
+    // An MD5 checksum and a relative path the url names are no texts held apart.
     EXPECT_FALSE(leaf->HasExtras()) << "no version and no country: nothing is held apart";
 }
 
@@ -445,7 +485,7 @@ TEST_F(ParserTest, ViewLeafTakesTheReadingRecordOnlyWhereItsElementGivesTheSame)
     const QList<xml::Node> readLeaves = readRoot.selectNodes("//leaf");
     TLeafInfo* read = p->ParseLeafNode(readLeaves[0], seq);
     TLeafInfo* readOther = p->ParseLeafNode(readLeaves[1], seq);
-    ASSERT_EQ(read->checksum, "c1");
+    ASSERT_EQ(read->checksum(), "c1");
     TItemNodeInfo items[2];
     items[0].NodeType = items[1].NodeType = ntLeaf;
     items[0].LeafInfo = read;
@@ -525,7 +565,7 @@ TEST_F(ParserTest, ViewLeafTakesTheReadingRecordOnlyWhereItsElementGivesTheSame)
                 EXPECT_NE(own, read);
                 EXPECT_EQ(leaf->ID, own->ID);
                 EXPECT_EQ(leaf->operation, own->operation);
-                EXPECT_EQ(leaf->checksum, own->checksum);
+                EXPECT_EQ(leaf->checksum(), own->checksum());
                 EXPECT_EQ(leaf->checksum_type(), own->checksum_type());
                 EXPECT_EQ(leaf->xlink_type(), own->xlink_type());
                 EXPECT_EQ(leaf->xlink_href, own->xlink_href);
@@ -536,7 +576,7 @@ TEST_F(ParserTest, ViewLeafTakesTheReadingRecordOnlyWhereItsElementGivesTheSame)
                 EXPECT_EQ(leaf->RelativePath(), own->RelativePath());
             } else {
                 // A thinned element: its own values, the rest from the record.
-                EXPECT_EQ(leaf->checksum, c.checksum);
+                EXPECT_EQ(leaf->checksum(), c.checksum);
                 EXPECT_EQ(leaf->checksum_type(), c.checksumType);
                 EXPECT_EQ(leaf->modified_file, c.modified);
                 EXPECT_EQ(leaf->xlink_href, read->xlink_href);
@@ -630,7 +670,7 @@ TEST_F(ParserTest, LeafMarkedAfterItsRecordWasMadeAheadGetsARecordOfItsOwn)
             ASSERT_NE(row, nullptr);
             EXPECT_EQ(row == read[std::size_t(i)], marks[i].set == nullptr);
             EXPECT_EQ(row->ID, read[std::size_t(i)]->ID);
-            EXPECT_EQ(row->checksum, read[std::size_t(i)]->checksum);
+            EXPECT_EQ(row->checksum(), read[std::size_t(i)]->checksum());
             EXPECT_EQ(row->title, read[std::size_t(i)]->title);
             if (!marks[i].set) continue;
             // The record of its own holds what the leaf holds, without the mark.

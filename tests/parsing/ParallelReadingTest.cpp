@@ -25,7 +25,7 @@ namespace {
 QString describeLeaf(const TLeafInfo* l)
 {
     const QStringList fields{l->ID,
-                             l->checksum,
+                             l->checksum(),
                              l->checksum_type(),
                              l->operation,
                              l->xlink_href,

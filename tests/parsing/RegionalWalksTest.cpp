@@ -514,7 +514,7 @@ TEST_F(RegionalWalkTest, JapaneseDocContentLeaf)
     TLeafInfo* a = ParseJPDocContent(*p, first, s);
     EXPECT_EQ(a->xlink_href, "../../../0007/m1/jp/form/app-form.pdf");
     EXPECT_EQ(a->operation, "replace") << "property names compared in lower case";
-    EXPECT_EQ(a->checksum, "0a1b");
+    EXPECT_EQ(a->checksum(), "0a1b");
     EXPECT_EQ(a->checksum_type(), "md5");
     EXPECT_EQ(a->modified_file, "../../../0002/m1/jp/form/app-form.pdf");
     EXPECT_EQ(a->title, "app-form.pdf");

@@ -359,7 +359,7 @@ TEST_F(PropertiesTest, LeafDialogAndItsLifecycleButton)
         << s.title.toStdString();
     EXPECT_EQ(s.texts.at("EdtLeafID"), replacing->ID);
     EXPECT_EQ(s.texts.at("EdtOperation"), "replace");
-    EXPECT_EQ(s.texts.at("EdtChecksum"), replacing->checksum);
+    EXPECT_EQ(s.texts.at("EdtChecksum"), replacing->checksum());
     EXPECT_EQ(s.texts.at("EdtOrigUrl"), replacing->modified_file);
     // The stored relative path keeps its back-slashes; the dialog shows it with "/".
     ASSERT_TRUE(replacing->RelativePath().contains('\\')) << replacing->RelativePath().toStdString();

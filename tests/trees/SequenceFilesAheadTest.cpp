@@ -243,7 +243,7 @@ QStringList leafRecordsOf(HostedWindow& w, const QString& root)
         if (!l) return;
         rows << QStringList{l->ID,
                             l->operation,
-                            l->checksum,
+                            l->checksum(),
                             l->checksum_type(),
                             l->xlink_href,
                             l->title,

@@ -636,7 +636,7 @@ QStringList describeRows(TVirtualStringTree& tree, TVirtualNode* node, const QSt
         for (TVirtualNode* p = n->Parent; p && p != node; p = p->Parent) ++depth;
         QStringList f{QString::number(depth), QString::number(int(n->Data.NodeType)), shown(n) ? "shown" : "hidden"};
         if (const TLeafInfo* l = n->Data.NodeType == ntLeaf ? n->Data.LeafInfo : nullptr) {
-            f << l->ID << l->checksum << l->checksum_type() << l->operation << l->xlink_href << l->xlink_type()
+            f << l->ID << l->checksum() << l->checksum_type() << l->operation << l->xlink_href << l->xlink_type()
               << l->title << l->modified_file << local(l->url) << local(l->OriginalURL()) << l->RelativePath()
               << local(l->containerFile) << l->elementName() << l->application_version() << l->Extras().version
               << l->SectionNodeName << l->SectionValue << l->Extras().SectionSpecificCountry << local(l->OwnerFileName)
@@ -719,7 +719,7 @@ void expectOwnRecordWithoutMarks(const TLeafInfo* row, const TLeafInfo* marked)
     EXPECT_TRUE(row->Extras().ActualChecksum.isEmpty());
     EXPECT_EQ(row->title, marked->title);
     EXPECT_EQ(row->xlink_href, marked->xlink_href);
-    EXPECT_EQ(row->checksum, marked->checksum);
+    EXPECT_EQ(row->checksum(), marked->checksum());
 }
 
 // How the leaves' records of a view built in parts are made: by the walk alone, ahead on a thread
@@ -1259,7 +1259,7 @@ TEST(CurrentViewTreeLeavesAhead, LeafVerifiedWhileTheViewIsBuiltGetsARecordOfIts
         QObject::connect(&results, &QTimer::timeout, [&] {
             for (int k = 0; k < 4 && next < leaves.size(); ++k, ++next) {
                 leaves[next]->ChecksumVerifyStatus = cvsVerifiedSucc;
-                leaves[next]->EditExtras().ActualChecksum = leaves[next]->checksum;
+                leaves[next]->EditExtras().ActualChecksum = leaves[next]->checksum();
                 marked.insert(leaves[next]);
             }
         });
