@@ -50,10 +50,8 @@ void TReportsController::CreateCommands()
     TCommandRegistry& commands = m_services.Commands();
     const auto command = [this, &commands](const char* id, const char* name, const QString& caption,
                                            void (TReportsController::*click)()) {
-        auto* a = new QAction(caption, this);
-        a->setObjectName(QString::fromLatin1(name));
-        connect(a, &QAction::triggered, this, click);
-        commands.Register(QString::fromLatin1(id), a);
+        connect(commands.Add(this, QString::fromLatin1(id), QString::fromLatin1(name), caption), &QAction::triggered,
+                this, click);
     };
     command("View.TrackingTable", "TrackingTable1", QStringLiteral("&Tracking Table"),
             &TReportsController::SubmissionMatrix1Click);

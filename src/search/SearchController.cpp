@@ -66,10 +66,8 @@ void TSearchController::CreateCommands()
     TCommandRegistry& commands = m_services.Commands();
     const auto command = [this, &commands](const char* id, const char* name, const QString& caption,
                                            std::function<void()> run) {
-        auto* a = new QAction(caption, this);
-        a->setObjectName(QString::fromLatin1(name));
+        QAction* a = commands.Add(this, QString::fromLatin1(id), QString::fromLatin1(name), caption);
         connect(a, &QAction::triggered, this, std::move(run));
-        commands.Register(QString::fromLatin1(id), a);
         return a;
     };
     command("Search.TableOfContents", "SearchTOC1", QStringLiteral("&Table of Contents..."), [this] {

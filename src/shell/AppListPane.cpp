@@ -131,10 +131,7 @@ void TAppListPane::CreateCommands()
 {
     TCommandRegistry& commands = m_services.Commands();
     const auto command = [this, &commands](const char* id, const char* name, const QString& caption) {
-        auto* a = new QAction(caption, this);
-        a->setObjectName(QString::fromLatin1(name));
-        commands.Register(QString::fromLatin1(id), a);
-        return a;
+        return commands.Add(this, QString::fromLatin1(id), QString::fromLatin1(name), caption);
     };
     m_findNew = command("Tools.DiscoverSubmissions", "FindNew1", QStringLiteral("&Discover Submissions..."));
     connect(m_findNew, &QAction::triggered, this, [this] { FindNew1Click(); });

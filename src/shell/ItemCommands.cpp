@@ -64,14 +64,12 @@ TItemCommands::TItemCommands(TMainWindowServices& Services, TItemCommandsHost& H
     // Tools > "Print Job..." and Report > "Chronology...": made and owned here, registered for the
     // window to place.
     TCommandRegistry& commands = m_services.Commands();
-    auto* printJob = new QAction(QStringLiteral("&Print Job..."), this);
-    printJob->setObjectName(QStringLiteral("PrintJob1"));
-    connect(printJob, &QAction::triggered, this, [this] { miPrintClick(); });
-    commands.Register(QStringLiteral("Tools.PrintJob"), printJob);
-    auto* chronology = new QAction(QStringLiteral("C&hronology..."), this);
-    chronology->setObjectName(QStringLiteral("Chronology1"));
-    connect(chronology, &QAction::triggered, this, [this] { Chronology1Click(); });
-    commands.Register(QStringLiteral("Report.Chronology"), chronology);
+    connect(commands.Add(this, QStringLiteral("Tools.PrintJob"), QStringLiteral("PrintJob1"),
+                         QStringLiteral("&Print Job...")),
+            &QAction::triggered, this, [this] { miPrintClick(); });
+    connect(commands.Add(this, QStringLiteral("Report.Chronology"), QStringLiteral("Chronology1"),
+                         QStringLiteral("C&hronology...")),
+            &QAction::triggered, this, [this] { Chronology1Click(); });
     SetChronologyReportHandler([this](TApplicationInfo* app, const QString& text) {
         ShowChronologyReport(m_services.ShownDocument(), app, text, m_services.MessageOwner());
     });

@@ -118,10 +118,8 @@ void TShellDialogs::CreateCommands()
     TCommandRegistry& commands = m_services.Commands();
     const auto command = [this, &commands](const char* id, const char* name, const QString& caption,
                                            void (TShellDialogs::*click)()) {
-        auto* a = new QAction(caption, this);
-        a->setObjectName(QString::fromLatin1(name));
+        QAction* a = commands.Add(this, QString::fromLatin1(id), QString::fromLatin1(name), caption);
         connect(a, &QAction::triggered, this, click);
-        commands.Register(QString::fromLatin1(id), a);
         return a;
     };
     command("View.Options", "Options1", QStringLiteral("&Options..."), &TShellDialogs::Options1Click);

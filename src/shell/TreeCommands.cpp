@@ -138,10 +138,7 @@ void TTreeCommands::CreateCommands()
 {
     TCommandRegistry& commands = m_services.Commands();
     const auto command = [this, &commands](const char* id, const char* name, const QString& caption) {
-        auto* a = new QAction(caption, this);
-        a->setObjectName(QString::fromLatin1(name));
-        commands.Register(QString::fromLatin1(id), a);
-        return a;
+        return commands.Add(this, QString::fromLatin1(id), QString::fromLatin1(name), caption);
     };
     // The View menu's page commands.
     connect(command("View.TableOfContents", "TOC1", QStringLiteral("Table of &Content")), &QAction::triggered, this,

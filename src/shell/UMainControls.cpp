@@ -154,10 +154,7 @@ void TFrmMain::CreateMenus()
     TCommandRegistry& commands = m_commands;
     // The window's own commands, registered like the controllers' ones.
     const auto own = [this, &commands](const char* id, const char* name, const QString& caption) {
-        auto* a = new QAction(caption, this);
-        a->setObjectName(QString::fromLatin1(name));
-        commands.Register(QString::fromLatin1(id), a);
-        return a;
+        return commands.Add(this, QString::fromLatin1(id), QString::fromLatin1(name), caption);
     };
     const auto separator = [this, &commands](const char* id, const char* name) {
         auto* a = new QAction(this);

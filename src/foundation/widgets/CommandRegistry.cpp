@@ -30,6 +30,14 @@ TCommandRegistry::TRegisterResult TCommandRegistry::Register(const QString& Id, 
     return crRegistered;
 }
 
+QAction* TCommandRegistry::Add(QObject* Owner, const QString& Id, const QString& ObjectName, const QString& Caption)
+{
+    auto* action = new QAction(Caption, Owner);
+    action->setObjectName(ObjectName);
+    Register(Id, action);
+    return action;
+}
+
 void TCommandRegistry::Forget(const QString& Id, QAction* Action)
 {
     if (m_actions.value(Id) != Action) return;

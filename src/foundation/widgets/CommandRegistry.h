@@ -34,6 +34,9 @@ public:
     // Registers `Action` under `Id` and puts it in its place when the id has one. Anything but
     // crRegistered leaves the registry as it was and is reported by `refused`.
     TRegisterResult Register(const QString& Id, QAction* Action);
+    // A new action owned by `Owner`, with the object name and text given, registered under `Id`
+    // (a refusal reported as by Register): how a controller makes each of its commands.
+    QAction* Add(QObject* Owner, const QString& Id, const QString& ObjectName, const QString& Caption);
     // The action of `Id`; null for an unknown id and once the action was destroyed.
     QAction* Action(const QString& Id) const;
     // The id of `Action`; empty when it is not registered.

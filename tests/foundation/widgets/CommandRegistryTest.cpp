@@ -197,3 +197,32 @@ TEST(CommandRegistry, ActionsOutliveTheRegistry)
     delete a;
     EXPECT_TRUE(menu.actions().isEmpty());
 }
+
+// Add makes the action a controller owns, named and captioned, and registers it; under a taken id
+// the action is still made (its owner keeps it) but not registered, as Register refuses it.
+TEST(CommandRegistry, AddMakesTheOwnersActionAndRegistersIt)
+{
+    auto controller = std::make_unique<QObject>();
+    QMenu menu;
+    TCommandRegistry registry;
+    ASSERT_TRUE(registry.Place(&menu, {"Report.Studies"}));
+    QSignalSpy refusals(&registry, &TCommandRegistry::refused);
+
+    QAction* a = registry.Add(controller.get(), "Report.Studies", "Studies1", "&Studies...");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->parent(), controller.get());
+    EXPECT_EQ(a->objectName(), "Studies1");
+    EXPECT_EQ(a->text(), "&Studies...");
+    EXPECT_EQ(registry.Action("Report.Studies"), a);
+    EXPECT_EQ(Names(menu), QStringList({"Studies1"}));
+
+    QAction* twin = registry.Add(controller.get(), "Report.Studies", "Studies2", "&Studies...");
+    ASSERT_NE(twin, nullptr);
+    EXPECT_EQ(twin->parent(), controller.get());
+    EXPECT_EQ(registry.Action("Report.Studies"), a);
+    EXPECT_EQ(refusals.count(), 1);
+
+    controller.reset();
+    EXPECT_EQ(registry.Action("Report.Studies"), nullptr);
+    EXPECT_TRUE(menu.actions().isEmpty());
+}
