@@ -1,4 +1,5 @@
 #include "foundation/Xml.h"
+#include "foundation/XmlAttached.h"
 
 #include "foundation/FileHelpers.h"
 #include "common/Paths.h"
@@ -364,7 +365,30 @@ struct DocPrivate {
         return ++last;
     }
     QString fileName; // the file the document was loaded from
+    bool attachedPointers = false; // an element of it was given a pointer (Node::attachPointer)
 };
+
+// Gives each element of `copy`, a deep copy of `original`, the pointer its original carries:
+// libxml2 does not copy them. Only when the original's document ever had one attached.
+void carryAttachedPointers(xmlNodePtr original, xmlNodePtr copy)
+{
+    if (!original || !copy || !original->doc || !copy->doc) return;
+    const auto* from = static_cast<const DocPrivate*>(original->doc->_private);
+    if (!from || !from->attachedPointers) return;
+    bool any = false;
+    std::vector<std::pair<xmlNodePtr, xmlNodePtr>> pending{{original, copy}};
+    while (!pending.empty()) {
+        const auto [o, c] = pending.back();
+        pending.pop_back();
+        if (o->type == XML_ELEMENT_NODE && c->type == XML_ELEMENT_NODE && o->_private) {
+            c->_private = o->_private;
+            any = true;
+        }
+        for (xmlNodePtr oc = o->children, cc = c->children; oc && cc; oc = oc->next, cc = cc->next)
+            if (oc->type == XML_ELEMENT_NODE) pending.emplace_back(oc, cc);
+    }
+    if (auto* to = static_cast<DocPrivate*>(copy->doc->_private); to && any) to->attachedPointers = true;
+}
 
 // Every prefixed declaration of the document, the first one of each prefix in document order:
 // `node` and its siblings with the elements below them.
@@ -1351,11 +1375,27 @@ Node Node::appendText(const QString& text)
     return Node(xmlAddChild(m_node, xmlNewDocText(m_node->doc, X(b))));
 }
 
+void* AttachedPointer(const Node& element)
+{
+    const xmlNodePtr node = element.raw();
+    return node && node->type == XML_ELEMENT_NODE ? node->_private : nullptr;
+}
+
+void AttachPointer(const Node& element, void* pointer)
+{
+    const xmlNodePtr node = element.raw();
+    if (!node || node->type != XML_ELEMENT_NODE) return;
+    node->_private = pointer;
+    if (auto* priv = node->doc ? static_cast<DocPrivate*>(node->doc->_private) : nullptr; priv && pointer)
+        priv->attachedPointers = true;
+}
+
 Node Node::appendCopyOf(const Node& other)
 {
     if (!m_node || !other.m_node) return Node();
     xmlNodePtr copy = xmlDocCopyNode(other.m_node, m_node->doc, 1);
     if (!copy) return Node();
+    carryAttachedPointers(other.m_node, copy);
     xmlNodePtr added = xmlAddChild(m_node, copy);
     if (added && added->type == XML_ELEMENT_NODE) reconcileCopiedNamespaces(added);
     return Node(added);
@@ -1367,6 +1407,7 @@ Node Node::insertCopyBefore(const Node& other, const Node& before)
     if (!before.m_node) return appendCopyOf(other);
     xmlNodePtr copy = xmlDocCopyNode(other.m_node, m_node->doc, 1);
     if (!copy) return Node();
+    carryAttachedPointers(other.m_node, copy);
     xmlNodePtr added = xmlAddPrevSibling(before.m_node, copy);
     if (added && added->type == XML_ELEMENT_NODE) reconcileCopiedNamespaces(added);
     return Node(added);
@@ -2060,6 +2101,7 @@ Node Document::createRootCopyOf(const Node& element)
     }
     xmlNodePtr copy = xmlDocCopyNode(element.raw(), m_doc, 1);
     if (!copy) return Node();
+    carryAttachedPointers(element.raw(), copy);
     if (xmlNodePtr old = xmlDocSetRootElement(m_doc, copy)) xmlFreeNode(old);
     xmlReconciliateNs(m_doc, copy);
     if (auto* priv = static_cast<DocPrivate*>(m_doc->_private)) {

@@ -137,7 +137,8 @@ public:
     // ---- Leaves (LeafReading.cpp) ----
 
     // A new leaf read from a leaf element; `SubmInfo` may be null. The element in memory gains a
-    // "container_file" attribute naming its document's file when it has none.
+    // "container_file" attribute naming its document's file when it has none (a thinned leaf's
+    // record names it instead, see ThinnedLeafRecord).
     TLeafInfo* ParseLeafNode(xml::Node Node, TSubmissionInfo* SubmInfo);
     // The record ParseLeafNode keeps, made but not yet kept, with the reading's record of the same
     // leaf it took texts from (kept instead when the two are the same). Made on any thread by a

@@ -7,6 +7,7 @@
 #include "common/OrderedWork.h"
 #include "parsing/ParseModule.h"
 #include "parsing/SequenceMerge.h"
+#include "foundation/XmlAttached.h"
 
 #include <QFileInfo>
 
@@ -340,6 +341,11 @@ const QHash<QString, TLeafInfo*>* TReadLeafIndex::FileRecords(const QString& con
     return container == m_byContainer.cend() ? nullptr : &container.value();
 }
 
+TLeafInfo* ThinnedLeafRecord(const xml::Node& element)
+{
+    return static_cast<TLeafInfo*>(xml::AttachedPointer(element));
+}
+
 int ThinReadLeaves(const xml::Node& root, const TSubmissionInfo& s, bool references,
                    const std::function<bool(const QString&)>& listedApart, const TReadLeafIndex* indexed)
 {
@@ -355,7 +361,8 @@ int ThinReadLeaves(const xml::Node& root, const TSubmissionInfo& s, bool referen
     struct Given {
         xml::Name name;
         QString (*field)(const TLeafInfo&);
-        bool reference = false;
+        bool reference = false; // given up with `references` only
+        bool standsFor = false; // read from the record instead once given up
     };
     static const Given kGiven[] = {
         {xml::Name(QStringLiteral("checksum")), [](const TLeafInfo& l) { return l.checksum(); }},
@@ -363,13 +370,17 @@ int ThinReadLeaves(const xml::Node& root, const TSubmissionInfo& s, bool referen
         {xml::Name(QStringLiteral("xlink:type")), [](const TLeafInfo& l) { return l.xlink_type(); }},
         {xml::Name(QStringLiteral("application-version")), [](const TLeafInfo& l) { return l.application_version(); }},
         {xml::Name(QStringLiteral("xlink:href")), [](const TLeafInfo& l) { return l.xlink_href; }, true},
+        // What the record then stands for: its readers find the record on the element.
+        {xml::Name(QStringLiteral("ID")), [](const TLeafInfo& l) { return l.ID; }, true, true},
+        {xml::Name(QStringLiteral("operation")), [](const TLeafInfo& l) { return l.operation; }, true, true},
+        {xml::Name(QStringLiteral("container_file")), [](const TLeafInfo& l) { return l.containerFile; }, true, true},
+        {xml::Name(QStringLiteral("modified-file")), [](const TLeafInfo& l) { return l.modified_file; }, true, true},
     };
+    static const xml::Name kModifiedLeaf(QStringLiteral("modified-leaf"));
     std::vector<const Given*> given;
     for (const Given& g : kGiven)
         // An attribute the records do not list apart is part of every leaf's section properties.
         if (listedApart(g.name.text()) && (references || !g.reference)) given.push_back(&g);
-    std::vector<const xml::Name*> givenNames;
-    for (const Given* g : given) givenNames.push_back(&g->name);
 
     // The records of the document's leaves, looked up once for all of them; without any, no leaf
     // gives anything up.
@@ -409,8 +420,23 @@ int ThinReadLeaves(const xml::Node& root, const TSubmissionInfo& s, bool referen
         if (!record) continue;
         std::array<QString, std::size(kGiven)> texts{};
         std::array<QStringView, std::size(kGiven)> values{};
-        for (std::size_t i = 0; i < given.size(); ++i) values[i] = texts[i] = given[i]->field(*record);
-        leaf.removeAttributesWithValues(givenNames, std::span(values.data(), given.size()));
+        std::array<const xml::Name*, std::size(kGiven)> names{};
+        std::size_t count = 0;
+        // A "modified-leaf" beside it is what its readers take; the record then holds the
+        // "modified-file" all the same.
+        const bool modifiedLeaf = references && leaf.hasAttribute(kModifiedLeaf);
+        for (const Given* g : given) {
+            if (modifiedLeaf && g->name.text() == QLatin1String("modified-file")) continue;
+            QString text = g->field(*record);
+            // An empty text tells no written attribute from a missing one: such stay.
+            if (text.isEmpty() && g->standsFor) continue;
+            texts[count] = std::move(text);
+            values[count] = texts[count];
+            names[count] = &g->name;
+            ++count;
+        }
+        leaf.removeAttributesWithValues(std::span(names.data(), count), std::span(values.data(), count));
+        xml::AttachPointer(leaf, const_cast<TLeafInfo*>(record));
         for (xml::Node c = leaf.firstChild(); c;) {
             xml::Node next = c.nextSibling();
             if (c.is(kTitle) || c.isBlankText()) c.remove();

@@ -57,10 +57,20 @@ TMergedView BuildMergedView(TOpenedApplication& document, const TApplicationInfo
 // (not for Japanese applications, whose merge compares them), its reference (those of them
 // `listedApart` answers true for: the leaf attributes no section property shows). Every other
 // attribute stays. Answers how many leaves were thinned.
+// A leaf of the document's own that also gives up its non-empty ID, operation and, unless a
+// "modified-leaf" stands beside it, modified file, and its container file (all of them with
+// `references` only, and where the record holds the same text) carries its record instead
+// (ThinnedLeafRecord): its readers take those from there.
 // `records`, when given, indexes the leaves of `s` that name the document (see TReadLeafIndex);
 // else they are indexed here.
 int ThinReadLeaves(const xml::Node& root, const TSubmissionInfo& s, bool references,
                    const std::function<bool(const QString&)>& listedApart, const TReadLeafIndex* records = nullptr);
+
+// The reading's record of a leaf element ThinReadLeaves thinned (in its document, or copied or
+// moved from there); null for any other element. Where the element lacks its "ID", "operation",
+// "container_file" or "modified-file" (with no "modified-leaf"), the record's non-empty text is
+// what it gave up.
+TLeafInfo* ThinnedLeafRecord(const xml::Node& element);
 
 // The leaf records the reading made, by container file and ID: what a thinned leaf gave up.
 class TReadLeafIndex {

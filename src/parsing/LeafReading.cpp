@@ -352,7 +352,11 @@ TMadeLeaf TApplicationReader::MakeLeafRecord(xml::Node Node, TSubmissionInfo* Su
     static const xml::Name kTitle(QStringLiteral("title"));
     QString containerPath;
     const bool keptChecks = m_containerChecksKept > 0 && !TSequenceReadScope::Current();
-    if (kept[laContainerFile] >= 0) {
+    // A thinned leaf carries the reading's record of it, which holds what the element gave up.
+    TLeafInfo* const thinned = ThinnedLeafRecord(Node);
+    if (thinned && kept[laContainerFile] < 0) {
+        containerPath = thinned->containerFile;
+    } else if (kept[laContainerFile] >= 0) {
         const xml::AttributeView* container = &attributes[kept[laContainerFile]];
         // The leaves of one file mostly come one after the other: the file met last is compared
         // in place before a text of the name is made.
@@ -408,15 +412,17 @@ TMadeLeaf TApplicationReader::MakeLeafRecord(xml::Node Node, TSubmissionInfo* Su
         const xml::AttributeView* found = find(name);
         return found ? ShareReadValue(found->repeatedValue()) : QString();
     };
-    leaf->ID = value(laID);
+    leaf->ID = thinned && !find(laID) ? thinned->ID : value(laID);
     TLeafSharedTexts texts;
     GetLeafAttributeSuffix(attributes, names, texts.parentSecProperties);
     texts.parentSecProperties = ShareReadValue(texts.parentSecProperties);
-    leaf->operation = shared(laOperation);
+    leaf->operation = thinned && !find(laOperation) ? thinned->operation : shared(laOperation);
     // A thinned leaf (merged from what the reading kept) takes what it gave up from the record the
     // reading made of it; the same document, named the same way.
     TLeafInfo* read = nullptr;
-    if (m_readLeaves && memo) {
+    if (thinned) {
+        read = thinned;
+    } else if (m_readLeaves && memo) {
         if (memo->readLeavesSet != m_readLeavesSet) {
             memo->readLeavesSet = m_readLeavesSet;
             memo->readLeavesOfFile = m_readLeaves->FileRecords(leaf->containerFile);
@@ -451,6 +457,7 @@ TMadeLeaf TApplicationReader::MakeLeafRecord(xml::Node Node, TSubmissionInfo* Su
     if (!modifiedFile) modifiedFile = find(laModifiedLeaf);
     leaf->modified_file = modifiedFile && read && modifiedFile->holds(read->modified_file) ? read->modified_file
         : modifiedFile                                                                     ? modifiedFile->value()
+        : thinned                                                                          ? thinned->modified_file
                                                                                            : QString();
     leaf->url = value(laAbsUrl);
     const xml::Node title = Node.firstChildElement(kTitle);

@@ -2,6 +2,7 @@
 
 #include "foundation/DefineUnit.h"
 #include "foundation/Settings.h"
+#include "parsing/CurrentView.h"
 #include "parsing/ParseModule.h"
 
 #include <algorithm>
@@ -217,8 +218,19 @@ const std::array<const xml::Name*, 3>& TSequenceMerger::ModifiedFileNames()
 }
 
 QString TSequenceMerger::ModifiedFileOf(const xml::AttributeView& operation, const xml::AttributeView& modifiedLeaf,
-                                        const xml::AttributeView& modifiedFile, QString* normalisedOperation)
+                                        const xml::AttributeView& modifiedFile, QString* normalisedOperation,
+                                        const TLeafInfo* thinned)
 {
+    if (thinned && !operation && !thinned->operation.isEmpty()) {
+        // What the element gave up, from its record.
+        QString op = thinned->operation.trimmed().toLower();
+        if (op == QLatin1String("new")) return {};
+        QString reference = modifiedLeaf ? modifiedLeaf.value()
+            : modifiedFile               ? modifiedFile.value()
+                                         : thinned->modified_file;
+        if (normalisedOperation && !reference.isEmpty()) *normalisedOperation = std::move(op);
+        return reference;
+    }
     if (!operation) return {};
     // Most leaves are new, written so: compared in place, without making a text of it.
     if (operation.holds(u"new")) return {};
@@ -226,7 +238,10 @@ QString TSequenceMerger::ModifiedFileOf(const xml::AttributeView& operation, con
     QString op = operation.repeatedValue().trimmed().toLower();
     if (op == QLatin1String("new")) return {};
     // A "modified-leaf" written empty still stands: "modified-file" is then not read.
-    QString reference = modifiedLeaf ? modifiedLeaf.value() : modifiedFile ? modifiedFile.value() : QString();
+    QString reference = modifiedLeaf ? modifiedLeaf.value()
+        : modifiedFile               ? modifiedFile.value()
+        : thinned                    ? thinned->modified_file
+                                     : QString();
     if (normalisedOperation && !reference.isEmpty()) *normalisedOperation = std::move(op);
     return reference;
 }
@@ -238,7 +253,11 @@ void TSequenceMerger::SetContainerFile(const xml::Node& element, const QString& 
     for (xml::Node child = element.firstChild(); child; child = child.nextSibling()) {
         if (!child.isElement()) continue;
         if (child.is(kLeafName) || child.is(kStudyLeafName) || (m_isJP && child.is(kDocContentName))) {
-            if (!child.hasAttribute(kContainerFileName)) {
+            if (const TLeafInfo* thinned = ThinnedLeafRecord(child);
+                thinned && !child.hasAttribute(kContainerFileName)) {
+                // Its record names its file.
+                if (seen) seen->insert(thinned->containerFile);
+            } else if (!child.hasAttribute(kContainerFileName)) {
                 child.setAttribute(kContainerFileName, fileName);
                 if (seen) seen->insert(fileName);
             } else if (seen) {
@@ -446,7 +465,7 @@ void TSequenceMerger::MergeElement(const xml::Node& parent, const xml::Node& ele
     }
 
     const QString& fileName = m_newerFileName;
-    const bool hasContainerFile = element.hasAttribute(kContainerFileName);
+    const bool hasContainerFile = element.hasAttribute(kContainerFileName) || ThinnedLeafRecord(element);
     // Only the Japanese merge tells leaves apart by their file.
     const QString containerFile = !m_isJP ? QString()
         : hasContainerFile                ? element.attribute(kContainerFileName)

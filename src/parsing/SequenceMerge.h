@@ -30,6 +30,7 @@
 #include <vector>
 
 class TDmParse;
+class TLeafInfo;
 class TApplicationInfo;
 
 class TSequenceMerger {
@@ -67,10 +68,12 @@ public:
     // "modified-leaf", "modified-file"), and the answer from the attribute found for each of them
     // (Node::findAttributes; an empty view where there is none).
     // `normalisedOperation`, when given, receives the operation trimmed and in lower case
-    // whenever the answer is not "".
+    // whenever the answer is not "". `thinned`: the record of a thinned leaf (ThinnedLeafRecord),
+    // which holds the operation and the modified file the element may have given up.
     static const std::array<const xml::Name*, 3>& ModifiedFileNames();
     static QString ModifiedFileOf(const xml::AttributeView& operation, const xml::AttributeView& modifiedLeaf,
-                                  const xml::AttributeView& modifiedFile, QString* normalisedOperation = nullptr);
+                                  const xml::AttributeView& modifiedFile, QString* normalisedOperation = nullptr,
+                                  const TLeafInfo* thinned = nullptr);
 
     // Whether this merger folds backbones exactly as `other` does (the same region kind, names
     // and section order); the regional merges may still differ.

@@ -2,6 +2,7 @@
 
 #include "foundation/DefineUnit.h"
 #include "common/WindowServing.h"
+#include "parsing/CurrentView.h"
 #include "parsing/SequenceMerge.h"
 
 #include <QHash>
@@ -110,6 +111,7 @@ struct TChainItem {
     QString operation; // trimmed, lower case; only for items with a reference
     xml::AttributeView idAttribute; // its "ID" and "container_file", read into the texts above
     xml::AttributeView containerAttribute; // only when the element has references
+    const TLeafInfo* thinned = nullptr; // the record of a thinned leaf: what its element gave up
     std::vector<int> chains; // the chains holding it
     bool taken = false; // out of the element's children (in a chain)
 };
@@ -154,7 +156,9 @@ public:
             TChainItem item;
             item.node = c;
             c.findAttributes(names, found);
-            item.reference = TSequenceMerger::ModifiedFileOf(found[0], found[1], found[2], &item.operation);
+            item.thinned = ThinnedLeafRecord(c);
+            item.reference =
+                TSequenceMerger::ModifiedFileOf(found[0], found[1], found[2], &item.operation, item.thinned);
             item.idAttribute = found[3];
             item.containerAttribute = found[4];
             if (!item.reference.isEmpty()) {
@@ -181,6 +185,17 @@ public:
             item.hasContainer = bool(item.containerAttribute);
             // The leaves of one sequence share their file.
             if (item.hasContainer) item.container = item.containerAttribute.repeatedValue();
+            if (item.thinned) {
+                // What a thinned leaf gave up, its record holds.
+                if (!item.hasId && !item.thinned->ID.isEmpty()) {
+                    item.hasId = true;
+                    item.id = item.thinned->ID;
+                }
+                if (!item.hasContainer && !item.thinned->containerFile.isEmpty()) {
+                    item.hasContainer = true;
+                    item.container = item.thinned->containerFile;
+                }
+            }
             if (item.hasId) {
                 int& first = m_firstById[item.id];
                 m_nextSameId[std::size_t(i)] = first;

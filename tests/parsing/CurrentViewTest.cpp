@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <memory>
 #include <utility>
@@ -238,10 +239,26 @@ TEST(CurrentView, ThinnedBackboneIsTakenOnlyWhereThinnedLeavesAreAllowed)
     ASSERT_TRUE(view.ThinLeaves());
     const QList<xml::Node> leaves = view.Backbone.documentElement().selectNodes("//leaf");
     ASSERT_GT(leaves.size(), 10);
-    int thinned = 0, withoutReference = 0;
-    for (const xml::Node& leaf : leaves) {
-        EXPECT_TRUE(leaf.hasAttribute("ID") && leaf.hasAttribute("operation") && leaf.hasAttribute("container_file"))
-            << leaf.toString().toStdString();
+    xml::Document wholeBackbone;
+    ASSERT_TRUE(wholeBackbone.loadFromBytes(whole.first));
+    const QList<xml::Node> wholeLeaves = wholeBackbone.documentElement().selectNodes("//leaf");
+    ASSERT_EQ(leaves.size(), wholeLeaves.size());
+    int thinned = 0, withoutReference = 0, carryingRecord = 0;
+    for (qsizetype i = 0; i < leaves.size(); ++i) {
+        const xml::Node& leaf = leaves[i];
+        // What the merge and the nesting read is on the element or, given up, in its record: as
+        // the whole leaf has it.
+        const TLeafInfo* record = ThinnedLeafRecord(leaf);
+        if (record) ++carryingRecord;
+        const std::pair<const char*, QString> read[] = {
+            {"ID", record ? record->ID : QString()},
+            {"operation", record ? record->operation : QString()},
+            {"container_file", record ? record->containerFile : QString()},
+            {"modified-file", record && !leaf.hasAttribute("modified-leaf") ? record->modified_file : QString()},
+        };
+        for (const auto& [name, fromRecord] : read)
+            EXPECT_EQ(leaf.hasAttribute(name) ? leaf.attribute(name) : fromRecord, wholeLeaves[i].attribute(name))
+                << name << " " << leaf.toString().toStdString();
         // The leaf naming the regional file has no record of its own: it stays whole.
         if (leaf.attribute("xlink:href").endsWith("-regional.xml")) {
             EXPECT_TRUE(leaf.hasAttribute("checksum") && leaf.firstChildElement("title"));
@@ -258,9 +275,7 @@ TEST(CurrentView, ThinnedBackboneIsTakenOnlyWhereThinnedLeavesAreAllowed)
     }
     EXPECT_GT(thinned, 10);
     EXPECT_GT(withoutReference, 5);
-    xml::Document wholeBackbone;
-    ASSERT_TRUE(wholeBackbone.loadFromBytes(whole.first));
-    EXPECT_EQ(leaves.size(), wholeBackbone.documentElement().selectNodes("//leaf").size());
+    EXPECT_EQ(carryingRecord, thinned);
     EXPECT_EQ(view.Regional.toBytes(false), whole.second);
 }
 
@@ -335,10 +350,85 @@ TEST(CurrentView, ThinnedLeavesGiveUpOnlyWhatTheirRecordHolds)
     EXPECT_EQ(index.Find("/t/index.xml", "elsewhere"), nullptr);
     EXPECT_EQ(index.Find("/t/index.xml", "a"), nullptr);
 
-    // Outside Japanese applications the reference goes as well.
+    EXPECT_EQ(ThinnedLeafRecord(leaves[0]), &a);
+    EXPECT_EQ(ThinnedLeafRecord(leaves[1]), &b);
+    for (int i = 2; i < 8; ++i) EXPECT_EQ(ThinnedLeafRecord(leaves[i]), nullptr) << i;
+
+    // Outside Japanese applications the reference goes as well, and the ID and container file,
+    // which the record holds; an operation it does not hold stays.
     EXPECT_EQ(ThinReadLeaves(doc.documentElement(), s, true, listedApart), 2);
     EXPECT_FALSE(leaves[0].hasAttribute("xlink:href"));
-    EXPECT_EQ(leaves[0].attributes().size(), 4);
+    EXPECT_EQ(leaves[0].attributes().size(), 2) << leaves[0].toString().toStdString();
+    EXPECT_EQ(leaves[0].attribute("operation"), "new");
+    EXPECT_FALSE(leaves[1].hasAttribute("ID") || leaves[1].hasAttribute("container_file"));
+    EXPECT_EQ(ThinnedLeafRecord(leaves[0]), &a);
+}
+
+// What a thinned leaf gives up besides: its ID, operation, modified file and container file, each
+// only where the record holds the same non-empty text, and the modified file not beside a
+// "modified-leaf" (which its readers take instead). The record goes with the element into copies,
+// and the modified file a nesting reads comes out the same.
+TEST(CurrentView, ThinnedLeavesCarryTheRecordOfWhatTheyGaveUp)
+{
+    struct Case {
+        const char* attributes; // of the leaf, beside its ID and container file
+        const char* operation; // the record's
+        const char* modifiedFile; // the record's
+        QStringList stay; // of ID, operation, modified-file, modified-leaf, container_file
+        QString reference; // what a nesting reads as the file it modifies
+    };
+    const Case cases[] = {
+        {"operation='new'", "new", "", {}, ""},
+        {"operation='replace' modified-file='../0000/index.xml#a'",
+         "replace",
+         "../0000/index.xml#a",
+         {},
+         "../0000/index.xml#a"},
+        {"operation='replace' modified-file='../0000/index.xml#a' modified-leaf='../0000/index.xml#b'",
+         "replace",
+         "../0000/index.xml#a",
+         {"modified-file", "modified-leaf"},
+         "../0000/index.xml#b"},
+        {"operation='Replace ' modified-file='x#a'", "Replace ", "x#a", {}, "x#a"},
+        {"operation='' modified-file='x#a'", "", "x#a", {"operation"}, "x#a"},
+        {"operation='delete' modified-file='x#a'", "append", "x#a", {"operation"}, "x#a"},
+    };
+    const auto listedApart = [](const QString&) { return true; };
+    for (const Case& c : cases) {
+        xml::Document doc;
+        ASSERT_TRUE(doc.loadFromBytes(QByteArray("<ectd><m2><leaf ID='z' container_file='/s/index.xml' ") + c.attributes
+                                          + "/></m2></ectd>",
+                                      nullptr, QStringLiteral("/s/index.xml")));
+        TLeafInfo record;
+        record.ID = "z";
+        record.containerFile = "/s/index.xml";
+        record.operation = c.operation;
+        record.modified_file = c.modifiedFile;
+        TItemNodeInfo item;
+        item.NodeType = ntLeaf;
+        item.LeafInfo = &record;
+        TSubmissionInfo s;
+        s.ItemNodeInfoList.push_back(&item);
+        ASSERT_EQ(ThinReadLeaves(doc.documentElement(), s, true, listedApart), 1) << c.attributes;
+        const xml::Node leaf = doc.documentElement().selectSingleNode("//leaf");
+        QStringList stay;
+        for (const char* name : {"ID", "operation", "modified-file", "modified-leaf", "container_file"})
+            if (leaf.hasAttribute(name)) stay << name;
+        EXPECT_EQ(stay, c.stay) << c.attributes;
+        EXPECT_EQ(ThinnedLeafRecord(leaf), &record) << c.attributes;
+
+        // Copied into another document, the record goes along.
+        xml::Document other;
+        ASSERT_TRUE(other.loadFromBytes("<ectd/>"));
+        const xml::Node copied = other.documentElement().appendCopyOf(doc.documentElement());
+        EXPECT_EQ(ThinnedLeafRecord(copied.selectSingleNode("//leaf")), &record) << c.attributes;
+        EXPECT_EQ(ThinnedLeafRecord(copied), nullptr);
+
+        std::array<xml::AttributeView, 3> found;
+        leaf.findAttributes(TSequenceMerger::ModifiedFileNames(), found);
+        EXPECT_EQ(TSequenceMerger::ModifiedFileOf(found[0], found[1], found[2], nullptr, &record), c.reference)
+            << c.attributes;
+    }
 }
 
 // Indexes made apart and added together find what one index of the same leaves finds: a file
@@ -484,10 +574,13 @@ TEST(CurrentView, SomeSequencesMergeThinnedLeavesOnlyWhereAllowed)
             if (leaf.firstChildElement("title")) continue;
             ++thinned;
             EXPECT_FALSE(leaf.hasAttribute("checksum")) << leaf.toString().toStdString();
-            const TLeafInfo* record = records.Find(leaf.attribute("container_file"), leaf.attribute("ID"));
+            // It carries its record, the one the index finds by what the element gave up.
+            const TLeafInfo* record = ThinnedLeafRecord(leaf);
             ASSERT_NE(record, nullptr) << leaf.toString().toStdString();
+            EXPECT_EQ(records.Find(record->containerFile, record->ID), record);
             EXPECT_FALSE(record->title.isEmpty());
-            EXPECT_EQ(record->operation, leaf.attribute("operation"));
+            EXPECT_FALSE(leaf.hasAttribute("ID") || leaf.hasAttribute("container_file"))
+                << leaf.toString().toStdString();
         }
         EXPECT_GT(thinned, 60);
     }
