@@ -2,6 +2,7 @@
 
 #include "foundation/DocumentHub.h"
 #include "foundation/LangModule.h"
+#include "foundation/widgets/CommandRegistry.h"
 #include "common/widgets/UTalveraMessageBox.h"
 #include "parsing/Lifecycle.h"
 #include "checksum/ValidateThread.h"
@@ -9,6 +10,7 @@
 #include "trees/TreeOperations.h"
 #include "trees/VirtualTree.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QTimer>
 
@@ -37,10 +39,17 @@ QString timeText(const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM
 
 } // namespace
 
-TChecksumController::TChecksumController(TDocumentHub& Hub, TChecksumHost& Host, TVirtualStringTree* TocTree,
-                                         TVirtualStringTree* SequenceTree, QWidget* Parent)
+TChecksumController::TChecksumController(TDocumentHub& Hub, TChecksumHost& Host, TCommandRegistry& Commands,
+                                         TVirtualStringTree* TocTree, TVirtualStringTree* SequenceTree, QWidget* Parent)
     : QObject(Parent), m_hub(Hub), m_host(Host), m_toc(TocTree), m_sequences(SequenceTree)
 {
+    connect(Commands.Add(this, QStringLiteral("TreeMenu.VerifyChecksum"), QStringLiteral("ValidateV1"),
+                         QStringLiteral("&Verify Checksum")),
+            &QAction::triggered, this, &TChecksumController::ValidateV1Click);
+    connect(Commands.Add(this, QStringLiteral("Report.ChecksumVerification"),
+                         QStringLiteral("ChecksumVerificationReport1"),
+                         QStringLiteral("Checksum &Verification Report...")),
+            &QAction::triggered, this, &TChecksumController::ValidationReport1Click);
     m_ownedReport = std::make_unique<TFrmVerifyResult>([this] { return m_host.IsHandShakeProtocol(); });
     m_report = m_ownedReport.get();
     m_report->Anchor = Parent;

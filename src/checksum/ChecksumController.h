@@ -14,6 +14,7 @@
 #include <memory>
 
 class QWidget;
+class TCommandRegistry;
 class TDocumentHub;
 class TFrmVerifyResult;
 class TValidateThread;
@@ -42,8 +43,9 @@ public:
     // The commands work on the application `Hub` shows; when it is about to be replaced, a run
     // stops, and the work list and the report are emptied. `TocTree` and `SequenceTree` are
     // repainted as leaves are marked; the controller makes and owns the report window, which
-    // asks `Host` about the hand-off mode.
-    TChecksumController(TDocumentHub& Hub, TChecksumHost& Host, TVirtualStringTree* TocTree,
+    // asks `Host` about the hand-off mode. It makes its two commands and registers them in
+    // `Commands`: "&Verify Checksum" of the tree menu and the Report menu's report.
+    TChecksumController(TDocumentHub& Hub, TChecksumHost& Host, TCommandRegistry& Commands, TVirtualStringTree* TocTree,
                         TVirtualStringTree* SequenceTree, QWidget* Parent);
     ~TChecksumController() override;
 

@@ -3,6 +3,8 @@
 // menu, the tab menu and hint, and PDF links followed within the tab.
 
 #include "documents/DocumentTabs.h"
+
+#include "foundation/widgets/CommandRegistry.h"
 #include "documents/DocumentDownload.h"
 #include "documents/DocumentSteps.h"
 #include "documents/UFrameStudyInfo.h"
@@ -261,11 +263,14 @@ QWidget* TDocumentTabs::PageControlWidget() const { return pcContent; }
 
 void TDocumentTabs::SetTabImages(const QList<QPixmap>& Images) { pcContent->SetImages(Images); }
 
-void TDocumentTabs::AttachDocumentMenu(QMenu* menu, QAction* closeAll)
+void TDocumentTabs::AttachDocumentMenu(QMenu* menu)
 {
     Document1 = menu;
-    CloseAllTabs1 = closeAll;
-    if (CloseAllTabs1) connect(CloseAllTabs1, &QAction::triggered, this, [this] { CloseAllTabs1Click(CloseAllTabs1); });
+    if (!CloseAllTabs1) {
+        CloseAllTabs1 = m_services.Commands().Add(this, QStringLiteral("Document.CloseAllTabs"),
+                                                  QStringLiteral("CloseAllTabs1"), QStringLiteral("Cl&ose All Tabs"));
+        connect(CloseAllTabs1, &QAction::triggered, this, [this] { CloseAllTabs1Click(CloseAllTabs1); });
+    }
     UpdateDocumentItems();
 }
 

@@ -51,8 +51,9 @@ public:
     QMenu* TabMenu() const { return pmPageContent; }
     // The pictures of the tabs, by image index.
     void SetTabImages(const QList<QPixmap>& Images);
-    // Fills `menu` with one radio item per tab followed by `closeAll`, from now on.
-    void AttachDocumentMenu(QMenu* menu, QAction* closeAll);
+    // Fills `menu` with one radio item per tab followed by "Cl&ose All Tabs", from now on. That
+    // command is made here and registered in the services' commands ("Document.CloseAllTabs").
+    void AttachDocumentMenu(QMenu* menu);
     // Keeps tab entries valid when the nodes of `tree` are freed.
     void WatchTree(TVirtualStringTree* tree);
 

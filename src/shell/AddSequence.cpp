@@ -7,6 +7,7 @@
 #include "common/Paths.h"
 #include "common/ProgramLog.h"
 #include "foundation/Xml.h"
+#include "foundation/widgets/CommandRegistry.h"
 #include "foundation/widgets/MainWindowServices.h"
 #include "common/widgets/UTalveraMessageBox.h"
 #include "parsing/ApplicationReader.h"
@@ -14,9 +15,11 @@
 #include "review/session/ReviewSession.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QStyle>
 
 namespace {
 
@@ -80,10 +83,15 @@ bool CheckBackboneFile(TOpenedApplication& Document, const TBackboneInfo* ABackb
     return result;
 }
 
-TAddSequence::TAddSequence(TMainWindowServices& Services, TAddSequenceHost& Host, QAction* Command, QObject* Parent)
+TAddSequence::TAddSequence(TMainWindowServices& Services, TAddSequenceHost& Host, QObject* Parent)
     : QObject(Parent), m_services(Services), m_host(Host)
 {
-    if (Command) connect(Command, &QAction::triggered, this, [this] { AddInprogressSequence1Click(); });
+    setObjectName(QStringLiteral("AddSequence"));
+    QAction* command =
+        Services.Commands().Add(this, QStringLiteral("File.AddSequence"), QStringLiteral("AddInprogressSequence1"),
+                                QStringLiteral("&Add Sequence..."));
+    command->setIcon(QApplication::style()->standardIcon(QStyle::SP_FileDialogNewFolder));
+    connect(command, &QAction::triggered, this, [this] { AddInprogressSequence1Click(); });
 }
 
 TAddSequence::TVerdict TAddSequence::CheckSequenceFolder(const QString& Folder)

@@ -48,8 +48,9 @@ class TAddSequence : public QObject {
 public:
     enum TVerdict { avAccepted, avNoIndexXml, avExists, avOtherRegion };
 
-    // `Command` is the File menu's "Add Sequence...".
-    TAddSequence(TMainWindowServices& Services, TAddSequenceHost& Host, QAction* Command, QObject* Parent);
+    // Makes the File menu's "&Add Sequence...", registered in the services' commands
+    // ("File.AddSequence").
+    TAddSequence(TMainWindowServices& Services, TAddSequenceHost& Host, QObject* Parent);
 
     // The command.
     void AddInprogressSequence1Click();

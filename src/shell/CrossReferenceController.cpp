@@ -3,6 +3,7 @@
 #include "foundation/LangModule.h"
 #include "foundation/OpenedApplication.h"
 #include "common/ProgramLog.h"
+#include "foundation/widgets/CommandRegistry.h"
 #include "foundation/widgets/MainWindowServices.h"
 #include "common/widgets/UTalveraMessageBox.h"
 #include "parsing/DocumentLocation.h"
@@ -29,8 +30,7 @@ bool IsLeafKind(const TItemNodeInfo* r) { return r && (r->NodeType == ntLeaf || 
 } // namespace
 
 TCrossReferenceController::TCrossReferenceController(TCrossReferenceHost& Host, TFrmReferrencedSF* Window,
-                                                     QAction* ReportCommand, QMenu* TreeMenu, QAction* TabCommand,
-                                                     QObject* Parent)
+                                                     QMenu* TreeMenu, QAction* TabCommand, QObject* Parent)
     : QObject(Parent), m_host(Host), m_frm(Window)
 {
     setObjectName(QStringLiteral("CrossReferenceController"));
@@ -61,8 +61,9 @@ TCrossReferenceController::TCrossReferenceController(TCrossReferenceHost& Host, 
     connect(m_jobs, &TCrossReferenceJobs::collected, this,
             [this](TVirtualStringTree* tree) { m_host.RunStateChanged(IsFolderTree(tree), false); });
 
-    if (ReportCommand)
-        connect(ReportCommand, &QAction::triggered, this, [this] { LeafListreferrencedsamefile1Click(); });
+    connect(Host.Services().Commands().Add(this, QStringLiteral("Report.CrossReferences"),
+                                           QStringLiteral("CrossReferences1"), QStringLiteral("&Cross-references...")),
+            &QAction::triggered, this, [this] { LeafListreferrencedsamefile1Click(); });
 
     if (TreeMenu) {
         LeafListreferrencedthesamefile1 = TreeMenu->addAction(QStringLiteral("Leaves referencing the same file"));

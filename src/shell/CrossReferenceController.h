@@ -58,11 +58,11 @@ public:
 class TCrossReferenceController : public QObject {
     Q_OBJECT
 public:
-    // `Window` is the "Cross-references" window (null: none); `ReportCommand` the Report menu's
-    // command, `TreeMenu` the tree menu that gets the command of its own, `TabCommand` the tab
-    // menu's command (each may be null).
-    TCrossReferenceController(TCrossReferenceHost& Host, TFrmReferrencedSF* Window, QAction* ReportCommand,
-                              QMenu* TreeMenu, QAction* TabCommand, QObject* Parent);
+    // `Window` is the "Cross-references" window (null: none); `TreeMenu` the tree menu that gets
+    // the command of its own, `TabCommand` the tab menu's command (each may be null). The Report
+    // menu's "&Cross-references..." is made here and registered in the host's commands.
+    TCrossReferenceController(TCrossReferenceHost& Host, TFrmReferrencedSF* Window, QMenu* TreeMenu,
+                              QAction* TabCommand, QObject* Parent);
     ~TCrossReferenceController() override;
 
     // The tree menu's command added here.

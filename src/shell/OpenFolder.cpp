@@ -11,6 +11,7 @@
 #include "common/Paths.h"
 #include "common/ProgramLog.h"
 #include "foundation/Timer.h"
+#include "foundation/widgets/CommandRegistry.h"
 #include "foundation/widgets/MainWindowServices.h"
 #include "common/widgets/UTalveraMessageBox.h"
 #include "foundation/widgets/uLoading.h"
@@ -31,9 +32,11 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QPointer>
+#include <QStyle>
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -68,6 +71,19 @@ TOpenFolder::TOpenFolder(TMainWindowServices& services, TOpenFolderHost& host, Q
     Timer2 = new TTimer(this, 500);
     Timer2->setObjectName(QStringLiteral("Timer2"));
     connect(Timer2, &TTimer::OnTimer, this, [this] { Timer2Timer(); });
+
+    TCommandRegistry& commands = m_services.Commands();
+    QAction* open = commands.Add(this, QStringLiteral("File.Open"), QStringLiteral("OpenO1"),
+                                 QStringLiteral("&Open Application/Sequence..."));
+    open->setShortcut(QKeySequence::Open);
+    open->setIcon(QApplication::style()->standardIcon(QStyle::SP_DirOpenIcon));
+    connect(open, &QAction::triggered, this, [this] { OpenCommand(); });
+    for (const auto& [id, name] : {std::pair{"File.ReopenStart", "N2"}, std::pair{"File.ReopenEnd", "N3"}}) {
+        auto* separator = new QAction(this);
+        separator->setSeparator(true);
+        separator->setObjectName(QString::fromLatin1(name));
+        commands.Register(QString::fromLatin1(id), separator);
+    }
 }
 
 TOpenFolder::~TOpenFolder() = default;

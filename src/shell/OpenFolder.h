@@ -67,6 +67,9 @@ public:
 class TOpenFolder : public QObject {
     Q_OBJECT
 public:
+    // Makes the File menu's "&Open Application/Sequence..." and the separators around the reopen
+    // entries, registered in the services' commands ("File.Open", "File.ReopenStart",
+    // "File.ReopenEnd").
     TOpenFolder(TMainWindowServices& services, TOpenFolderHost& host, QObject* parent);
     ~TOpenFolder() override; // frees what a stopped open left, waiting for its thread
 

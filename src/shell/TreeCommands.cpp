@@ -229,7 +229,8 @@ void TTreeCommands::CreateTocItems(const TTreeCommandsWidgets& Widgets)
     t[piSeparatorBeforeCoverLetter]->setObjectName(QStringLiteral("N30"));
     t[piOpenCoverLetter] = adopt(piOpenCoverLetter, "OpenCoverLetter1", "Open Cover Letter");
     t[piOpenApplicationForm] = adopt(piOpenApplicationForm, "OpenApplicationForm1", "Open Application Form");
-    t[piRegulatoryActivityView] = adopt(piRegulatoryActivityView, "ActivityView1", "&Regulatory Activity View");
+    t[piRegulatoryActivityView] = treeCommandsItem(m, "ActivityView1", "&Regulatory Activity View");
+    t[piRegulatoryActivityView]->setVisible(false); // offered for a sequence, as the popup's answer says
     t[piTrackingTable] = treeCommandsItem(m, "TrackingTable2", "&Tracking Table");
     t[piViewThisSectionOnly] = Widgets.ViewThisSectionOnly;
     t[piSwitchView] = treeCommandsItem(m, "SwitchViewType", "Switch to Cu&mulative View");
@@ -284,6 +285,12 @@ void TTreeCommands::CreateTocItems(const TTreeCommandsWidgets& Widgets)
     connect(t[piCopyLink], &QAction::triggered, this, [this] { miCopyLinkClick(); });
     // The same window as the View menu's "&Tracking Table".
     connect(t[piTrackingTable], &QAction::triggered, this, [this] { m_host.ShowTrackingTable(); });
+    // The activity of the sequence focused in the sequence tree.
+    connect(t[piRegulatoryActivityView], &QAction::triggered, this, [this] {
+        const TVirtualNode* node = m_nav.SequenceTree()->FocusedNode();
+        if (!node || node->Data.NodeType != ntSubmission || !node->Data.SubmInfo || BusyGuard::IsBusy()) return;
+        m_host.ShowRegulatoryActivity(node->Data.SubmInfo);
+    });
     connect(t[piExpandAll], &QAction::triggered, this, [this] { btnOpenNodeClick(); });
     connect(t[piCollapseAll], &QAction::triggered, this, [this] { btnCloseNodeClick(); });
     connect(t[piAddToBookmarks], &QAction::triggered, this, [this] { AddToOfflineWorkspace1Click(); });

@@ -25,6 +25,7 @@ class TDocumentTabs;
 class TFolderDisplay;
 class TMainWindowServices;
 class TNavigationPane;
+class TSubmissionInfo;
 class TTreeHost;
 class TVirtualStringTree;
 struct TVirtualNode;
@@ -55,6 +56,8 @@ public:
     virtual void MarkSharedFiles(TVirtualStringTree* FolderTree) = 0;
     // The tracking table window.
     virtual void ShowTrackingTable() = 0;
+    // The regulatory activity page, built for the activity of `Sequence` and brought to the front.
+    virtual void ShowRegulatoryActivity(TSubmissionInfo* Sequence) = 0;
     // The node a document opened from a tree was opened from (where a later jump returns).
     virtual void SetJumpTarget(TVirtualNode* Node) = 0;
     // The search results in the bottom pane: shown, whether there are any, removed.

@@ -177,8 +177,7 @@ TFrmMain::TFrmMain(QWidget* parent, const QStringList* arguments)
     auto* itemHost = new TMainItemHost(Parts());
     ItemControl = new TItemCommands(*this, *itemHost, Documents(), ItemCommandsWidgets(), this);
     itemHost->setParent(ItemControl);
-    CrossRefControl =
-        (new TMainCrossRefHost(Parts(), CrossReferences1, pmVSTeCTD, threadRSEnd, threadFVRSEnd, this))->Commands();
+    CrossRefControl = (new TMainCrossRefHost(Parts(), pmVSTeCTD, threadRSEnd, threadFVRSEnd, this))->Commands();
     CreateExportControl();
     CreateReviewReports();
     CreateSearchControl();
@@ -199,7 +198,6 @@ void TFrmMain::CreateReviewControl()
     QFrame* dock = m_stepping ? m_stepping->Panel() : nullptr;
     ReviewControl = (new TMainReviewHost(Parts(), TimerRefreshNotes, dock, this, this))->Commands();
     FrmFlowNotesTasks = ReviewControl->Pane();
-    connect(NotesAndTasks1, &QAction::triggered, ReviewControl, &TReviewCommands::miNotesClick);
     connect(m_documents, &TDocumentTabs::reviewNotesRequested, ReviewControl, &TReviewCommands::Notes1Click);
     connect(m_documents, &TDocumentTabs::reviewTasksRequested, ReviewControl, &TReviewCommands::Tasks1Click);
     connect(m_documents, &TDocumentTabs::reviewStatusRequested, ReviewControl, &TReviewCommands::NotReviewed1Click);
@@ -400,7 +398,7 @@ void TFrmMain::FormShow()
     m_nav->ShowViewSwitch(false, toCumulative);
     m_nav->SetActivitySwitchHint(toCumulative);
 
-    GroupByRelatedSequence2->setVisible(false);
+    Command("View.GroupByRelatedSequence")->setVisible(false);
 
     switch (arg.Kind) {
     case clkHandshakeAddress:

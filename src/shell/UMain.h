@@ -8,9 +8,10 @@
 // pane (trees/NavigationPane.h) owns the left side's widgets and the handlers of its trees.
 // A controller makes the actions of its menu commands and registers them in the window's command
 // registry (foundation/widgets/CommandRegistry.h); the window says where each id goes
-// (MenuLayout) and shows or hides the commands by id as the open folder asks. Still here: the
-// commands the window makes itself (open and exit, the view switch and filters, the review,
-// checksum and cross-reference entries) and the window messages of the worker threads.
+// (MenuLayout), puts its separators between them and shows or hides the commands by id as the
+// open folder asks. The window makes no command of its own: Exit, the table of contents' views and
+// the filter settings are TWindowCommands' (WindowCommands.h). Still here: the window messages of
+// the worker threads.
 
 #include "foundation/DefineUnit.h"
 #include "foundation/ConfigItem.h"
@@ -63,6 +64,7 @@ class TExportController;
 class TReviewReports;
 class TSearchController;
 class TFilterCommands;
+class TWindowCommands;
 class TSequenceView;
 class TActivityView;
 class TStudyViews;
@@ -205,7 +207,7 @@ public:
     ~TFrmMain() override;
 
     // False when the file could not be written (the old file then stays as it was).
-    bool WriteConfigItemToXml(TConfigItem& config);
+    bool WriteConfigItemToXml(TConfigItem& config) override;
 
     // True once start-up decided the program must end (an unreadable hand-off message).
     bool IsEndRequested() const { return m_endRequested; }
@@ -308,8 +310,12 @@ private:
     // ---- The study page's commands and the dialogs (Properties, Options, about, help), each
     // with the window's part of them (UMainStudyHost.cpp, UMainDialogsHost.cpp) ----
     void CreateStudyCommands();
-    class TDialogsHost;
+    // Exit, the views of the table of contents and the filter settings (UMainWindowCommandsHost.cpp).
+    void CreateWindowCommands();
     void CreateShellDialogs();
+    void RestoreWindowPositions() override;
+    void ResetLifecycleMode() override;
+    void MarkStudyTreesOutOfDate() override;
 
     void FormCreate();
     void FormShow();
@@ -319,13 +325,13 @@ private:
     void CreateMenus();
     // Each menu of the menu bar with the ids of its commands, in order.
     QList<std::pair<QMenu*, QStringList>> MenuLayout() const;
-    // The registered command `Id` (a controller's or the window's own).
+    // The registered command `Id` (a controller's; or a separator of the window's menus).
     QAction* Command(const char* Id) const;
     void CreateTimers();
-    void ShowStartPages();
+    void ShowStartPages() override;
     // A local page of the program (its help): in the start pane when no document is open, else
     // in a tab of its own beside the documents.
-    void ShowLocalPage(const QString& Page);
+    void ShowLocalPage(const QString& Page) override;
     void ApplyInstallationLanguage();
 
     void WMTesselUpdateEnd(TWindowMessageEvent* message);
@@ -371,7 +377,7 @@ private:
     // What the start does once the mode is known: the local lists and a folder named on the
     // command line, the review menus, the hand-off session.
     void StartInMode();
-    void ClearTree(TVirtualStringTree* tree);
+    void ClearTree(TVirtualStringTree* tree) override;
 
     // ---- Trees ----
     void SetupTrees();
@@ -379,17 +385,15 @@ private:
     void SetupActivityAndStudyViews();
     void SetupActivityFilters();
     void SetupActivityPopup();
-    void ActivityView1Click();
     // "&Lifecycle" of the activity popup: the versions of the focused leaf.
     void miAVLifecycleClick();
     void OpenViewNode(TVirtualStringTree* Tree, TVirtualNode* Node) override;
     void VSTeCTDTOCKeyPress(TVirtualStringTree* tree, TVirtualNode* node);
     // Every road to the current or cumulative view (View menu, switch command, tool button).
-    void SwitchTOCViewType(TTOCViewType type);
-    void SwitchViewTypeClick();
+    void SwitchTOCViewType(TTOCViewType type) override;
     // The view items' checks, the switch's caption and hint, and the view-mode panel.
     void UpdateViewSwitchControls();
-    void Filters1Click();
+    void Filters1Click() override;
     void ServeCloseRequestedWhileBusy() override;
     void miOpenNewTabClick() override;
     // Forgets the node a jump was to go to when it is freed.
@@ -450,41 +454,23 @@ private:
 
     // ---- Controls ----
     QMenu* File1 = nullptr;
-    QAction* OpenO1 = nullptr;
-    QAction* AddInprogressSequence1 = nullptr;
-    QAction* N2 = nullptr; // separator before the reopen entries
-    QAction* N3 = nullptr; // separator after the reopen entries
-    QAction* ExitX1 = nullptr;
     QMenu* View1 = nullptr;
-    QAction* CurrentView1 = nullptr;
-    QAction* CumulativeView1 = nullptr;
-    QAction* SwitchView1 = nullptr;
-    QAction* Filters1 = nullptr;
-    QAction* GroupByRelatedSequence2 = nullptr;
     QMenu* Search1 = nullptr;
     QMenu* Report1 = nullptr;
     QAction* N1 = nullptr;
-    QAction* CrossReferences1 = nullptr;
     QAction* N18 = nullptr;
-    QAction* ChecksumVerificationReport1 = nullptr;
     QMenu* Discover1 = nullptr; // the Tools menu
     QMenu* Document1 = nullptr;
-    QAction* CloseAllTabs1 = nullptr;
     QMenu* NeeS1 = nullptr;
     QMenu* Collaboration1 = nullptr;
-    QAction* miReviewStatusReport = nullptr;
-    QAction* miMyDocumentList = nullptr;
-    QAction* NotesAndTasks1 = nullptr;
     QMenu* Help1 = nullptr;
     QMenu* pmVSTeCTD = nullptr; // the tree menu
-    QAction* Viewthissectiononly1 = nullptr; // "View this section only" of the tree menu
     TFilterCommands* FilterControl = nullptr; // module buttons, categories, section-only mode
+    TWindowCommands* WindowControl = nullptr; // Exit, the table of contents' views, the filter settings
     TSequenceView* SequenceControl = nullptr; // the "Sequences" page
     TActivityView* ActivityControl = nullptr; // the "Regulatory Activity View" page
     TStudyViews* StudyControl = nullptr; // the "Study View" page
     TStudyCommands* StudyCommands = nullptr; // the study page's popups and commands
-    QAction* ActivityView1 = nullptr; // "&Regulatory Activity View" of the tree menu
-    QAction* ValidateV1 = nullptr;
 
     QWidget* pnlTop = nullptr;
     QToolBar* ToolBar1 = nullptr;
@@ -554,7 +540,7 @@ private:
     void CreateReviewReports();
     void CreateAppListControl();
     void CreateReviewControl();
-    void SequencesPageShown();
+    void SequencesPageShown() override;
     void TocPageShown();
     void SetupFilterCommands();
 
@@ -577,7 +563,7 @@ private:
     void tbnToolsMouseLeave();
 
     // ---- Commands ----
-    void ExitX1Click();
+    void ExitX1Click() override;
     void ResetViewsAfterOpen(const QString& Region);
     void UpdateMenusForBackbone();
     void SetOpenCommandsVisible(bool Value);

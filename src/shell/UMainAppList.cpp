@@ -39,7 +39,7 @@ void TFrmMain::CreateAppListControl()
     connect(AppListControl, &TAppListPane::listAreaRequested, this, [this] { ShowAppList(); });
 
     auto* addSequenceHost = new TMainAddSequenceHost(Parts(), BrokenSubmissionsInfoList, this);
-    AddSequenceControl = new TAddSequence(*this, *addSequenceHost, AddInprogressSequence1, this);
+    AddSequenceControl = new TAddSequence(*this, *addSequenceHost, this);
     addSequenceHost->setParent(AddSequenceControl);
     DocumentInfoControl = new TDocumentInfo(*this, lvOfflineList, this);
     DocumentInfoControl->setObjectName(QStringLiteral("DocumentInfo"));

@@ -31,11 +31,8 @@ private:
 void TFrmMain::CreateChecksumControl()
 {
     auto* host = new TMainChecksumHost(*this, Navigation());
-    ChecksumControl = new TChecksumController(m_hub, *host, m_nav->TocTree(), m_nav->SequenceTree(), this);
+    ChecksumControl = new TChecksumController(m_hub, *host, m_commands, m_nav->TocTree(), m_nav->SequenceTree(), this);
     host->setParent(ChecksumControl);
     if (!FrmVerifyResult) FrmVerifyResult = ChecksumControl->Report();
-    connect(ValidateV1, &QAction::triggered, ChecksumControl, &TChecksumController::ValidateV1Click);
     connect(m_documents, &TDocumentTabs::verifyChecksumRequested, ChecksumControl, &TChecksumController::VerifyItem);
-    connect(ChecksumVerificationReport1, &QAction::triggered, ChecksumControl,
-            &TChecksumController::ValidationReport1Click);
 }

@@ -3,7 +3,6 @@
 
 #include "shell/UMain.h"
 #include "shell/UMainNavigationHost.h"
-#include "viewercommon/StandardKeys.h"
 
 #include "documents/BrowserProgress.h"
 #include "documents/DocumentStepping.h"
@@ -150,12 +149,9 @@ void TFrmMain::CreateMenus()
 {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
-    QStyle* st = style();
     TCommandRegistry& commands = m_commands;
-    // The window's own commands, registered like the controllers' ones.
-    const auto own = [this, &commands](const char* id, const char* name, const QString& caption) {
-        return commands.Add(this, QString::fromLatin1(id), QString::fromLatin1(name), caption);
-    };
+    // The commands are the controllers'; the window lays them out, with its separators between
+    // them.
     const auto separator = [this, &commands](const char* id, const char* name) {
         auto* a = new QAction(this);
         a->setSeparator(true);
@@ -177,48 +173,24 @@ void TFrmMain::CreateMenus()
     // controller made after the menus) takes its place when it comes.
     for (const auto& [menu, ids] : MenuLayout()) commands.Place(menu, ids);
 
-    OpenO1 = own("File.Open", "OpenO1", QStringLiteral("&Open Application/Sequence..."));
-    OpenO1->setShortcut(QKeySequence::Open);
-    AddInprogressSequence1 = own("File.AddSequence", "AddInprogressSequence1", QStringLiteral("&Add Sequence..."));
-    N2 = separator("File.ReopenStart", "N2");
-    N3 = separator("File.ReopenEnd", "N3");
-    ExitX1 = own("File.Exit", "ExitX1", QStringLiteral("E&xit"));
+    // The open controller's commands: Open and the reopen entries between their separators.
     m_openFolder = new TOpenFolder(*this, *this, this);
-    m_openFolder->AttachReopenMenu(File1, N2, N3);
-    connect(OpenO1, &QAction::triggered, m_openFolder, [this] { m_openFolder->OpenCommand(); });
-    ExitX1->setShortcuts(StandardKeys(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));
-    connect(ExitX1, &QAction::triggered, this, [this] { ExitX1Click(); });
+    m_openFolder->AttachReopenMenu(File1, Command("File.ReopenStart"), Command("File.ReopenEnd"));
+    CreateWindowCommands();
 
-    CurrentView1 = own("View.CurrentView", "CurrentView1", QStringLiteral("C&urrent View"));
-    CurrentView1->setCheckable(true);
-    CurrentView1->setChecked(true);
-    CumulativeView1 = own("View.CumulativeView", "CumulativeView1", QStringLiteral("Cu&mulative View"));
-    CumulativeView1->setCheckable(true);
-    SwitchView1 = own("View.SwitchView", "SwitchView1", QStringLiteral("S&witch to Cumulative View"));
     separator("View.DisplaySeparator", "N4");
     separator("View.ListsSeparator", "N5");
     separator("View.PanesSeparator", "N6");
-    Filters1 = own("View.Filters", "Filters1", QStringLiteral("&Filters"));
-    GroupByRelatedSequence2 =
-        own("View.GroupByRelatedSequence", "GroupByRelatedSequence2", QStringLiteral("&Group by Related Sequence"));
     separator("View.OptionsSeparator", "N7");
 
     N1 = separator("Report.ListsSeparator", "N1");
-    CrossReferences1 = own("Report.CrossReferences", "CrossReferences1", QStringLiteral("&Cross-references..."));
     N18 = separator("Report.ChecksumSeparator", "N18");
-    ChecksumVerificationReport1 = own("Report.ChecksumVerification", "ChecksumVerificationReport1",
-                                      QStringLiteral("Checksum &Verification Report..."));
 
     // The Document menu is the document tabs': their entries and "Close All Tabs" when tabs are open.
-    CloseAllTabs1 = AddNamedAction(Document1, "CloseAllTabs1", QStringLiteral("Cl&ose All Tabs"));
     // The tabs' page control is placed with the other controls.
     m_documents = new TDocumentTabs(*this, nullptr, this);
     m_documents->SetTocTree(m_nav->TocTree());
-    m_documents->AttachDocumentMenu(Document1, CloseAllTabs1);
-
-    NotesAndTasks1 = own("Collaboration.NotesAndTasks", "NotesAndTasks1", QStringLiteral("Notes &and Tasks"));
-    miReviewStatusReport =
-        own("Collaboration.ReviewStatusReport", "miReviewStatusReport", QStringLiteral("Review &Status Report..."));
+    m_documents->AttachDocumentMenu(Document1);
 
     separator("Help.AboutSeparator", "N8");
 
@@ -228,13 +200,6 @@ void TFrmMain::CreateMenus()
     commands.Place(pmVSTeCTD,
                    {"TreeMenu.HierarchicalDisplay", "TreeMenu.SequentialDisplay", "TreeMenu.PromotionalMaterials",
                     "TreeMenu.VerifyChecksum", "TreeMenu.ViewThisSectionOnly"});
-    ValidateV1 = own("TreeMenu.VerifyChecksum", "ValidateV1", QStringLiteral("&Verify Checksum"));
-    Viewthissectiononly1 =
-        own("TreeMenu.ViewThisSectionOnly", "Viewthissectiononly1", QStringLiteral("View this section only"));
-
-    OpenO1->setIcon(st->standardIcon(QStyle::SP_DirOpenIcon));
-    AddInprogressSequence1->setIcon(st->standardIcon(QStyle::SP_FileDialogNewFolder));
-    ExitX1->setIcon(st->standardIcon(QStyle::SP_DialogCloseButton));
 }
 
 QAction* TFrmMain::Command(const char* Id) const
@@ -276,7 +241,9 @@ QList<std::pair<QMenu*, QStringList>> TFrmMain::MenuLayout() const
           "Report.ChecksumVerification"}},
         {Discover1, {"Tools.DiscoverSubmissions", "Tools.PrintJob"}},
         {NeeS1, {"NeeS.CtdToc", "NeeS.M1Toc", "NeeS.M2Toc", "NeeS.M3Toc", "NeeS.M4Toc", "NeeS.M5Toc"}},
-        {Collaboration1, {"Collaboration.NotesAndTasks", "Collaboration.ReviewStatusReport"}},
+        {Collaboration1,
+         {"Collaboration.NotesAndTasks", "Collaboration.ReviewStatusReport", "Collaboration.TasksReport",
+          "Collaboration.NotesReport", "Collaboration.MyDocumentList", "Collaboration.CommentSearch"}},
         {Help1, {"Help.OnlineHelp", "Help.Updates", "Help.AboutSeparator", "Help.About"}},
     };
 }
@@ -336,7 +303,8 @@ void TFrmMain::CreateControls()
     for (QToolButton* b : {btnOpen, tbnPrintJob, tbnBookmarks, tbnSearch}) ToolBar1->addWidget(b);
     ToolBar1->adjustSize();
     ToolBar1->move(0, (kTopStripHeight - ToolBar1->height()) / 2);
-    connect(btnOpen, &QToolButton::clicked, m_openFolder, [this] { m_openFolder->OpenCommand(); });
+    // The tool bar's Open is the File menu's.
+    connect(btnOpen, &QToolButton::clicked, Command("File.Open"), &QAction::trigger);
 
     PnlTopBar = NewNamedPanel(pnlTop, "PnlTopBar");
     auto* top = new QHBoxLayout(PnlTopBar);

@@ -9,7 +9,7 @@
 #include <QAction>
 #include <QMenu>
 
-TMainCrossRefHost::TMainCrossRefHost(const TMainWindowParts& Window, QAction* Command, QMenu* TreeMenu, bool& RunEnded,
+TMainCrossRefHost::TMainCrossRefHost(const TMainWindowParts& Window, QMenu* TreeMenu, bool& RunEnded,
                                      bool& FolderRunEnded, QObject* Parent)
     : QObject(Parent), m_window(Window), m_runEnded(RunEnded), m_folderRunEnded(FolderRunEnded)
 {
@@ -17,7 +17,7 @@ TMainCrossRefHost::TMainCrossRefHost(const TMainWindowParts& Window, QAction* Co
     QAction* tabCommand =
         Window.Documents.TabMenu()->findChild<QAction*>(QStringLiteral("miLeafListReferencedSameFile"));
     m_commands = new TCrossReferenceController(*this, qobject_cast<TFrmReferrencedSF*>(Window.SharedFilesWindow),
-                                               Command, TreeMenu, tabCommand, this);
+                                               TreeMenu, tabCommand, this);
     TNavigationPane& nav = Window.Navigation;
     connect(&nav, &TNavigationPane::currentViewFilled, m_commands, &TCrossReferenceController::CurrentViewFilled);
     connect(&nav, &TNavigationPane::treeClicked, m_commands, &TCrossReferenceController::VSTeCTDTOCClick);

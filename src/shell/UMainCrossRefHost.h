@@ -14,11 +14,11 @@ class QMenu;
 class TMainCrossRefHost : public QObject, public TCrossReferenceHost {
     Q_OBJECT
 public:
-    // Creates the cross-reference commands (owned by the host, which `Parent` owns): the Report
-    // menu's `Command` and the tree menu's items. `RunEnded` and `FolderRunEnded` are the window's
-    // marks of the runs on the leaves and on the folder tree.
-    TMainCrossRefHost(const TMainWindowParts& Window, QAction* Command, QMenu* TreeMenu, bool& RunEnded,
-                      bool& FolderRunEnded, QObject* Parent);
+    // Creates the cross-reference commands (owned by the host, which `Parent` owns), which make
+    // their Report menu command and the tree menu's items. `RunEnded` and `FolderRunEnded` are the
+    // window's marks of the runs on the leaves and on the folder tree.
+    TMainCrossRefHost(const TMainWindowParts& Window, QMenu* TreeMenu, bool& RunEnded, bool& FolderRunEnded,
+                      QObject* Parent);
 
     TCrossReferenceController* Commands() const { return m_commands; }
 

@@ -4,9 +4,12 @@
 
 #include "documents/DocumentTabs.h"
 #include "foundation/widgets/ControlPositions.h"
+#include "foundation/widgets/MainWindowServices.h"
 #include "search/SearchController.h"
+#include "shell/OpenFolder.h"
 #include "shell/ShellDialogs.h"
 #include "shell/UMain.h"
+#include "shell/UMainParts.h"
 #include "shell/uSubmissionHistory.h"
 #include "trees/NavigationPane.h"
 #include "trees/VirtualTree.h"
@@ -14,59 +17,51 @@
 #include <QAction>
 #include <QDateTime>
 
-// A class of the window, so that it may call the window's own steps.
-class TFrmMain::TDialogsHost final : public QObject, public TShellDialogsHost {
+// Serves the dialogs from the parts the window hands it and the window's steps.
+class TMainDialogsHost final : public QObject, public TShellDialogsHost {
 public:
-    explicit TDialogsHost(TFrmMain& Window) : m_window(Window) { }
+    explicit TMainDialogsHost(const TMainWindowParts& Window) : m_window(Window) { }
 
-    TTreeHost& TreeState() override { return m_window.TreeState(); }
-    QString ApplicationDisplayText() const override { return m_window.m_treeState.AppDisplayInfo; }
-    TActivityView* Activities() override { return m_window.ActivityControl; }
-    bool WriteConfig(TConfigItem& Config) override { return m_window.WriteConfigItemToXml(Config); }
+    TTreeHost& TreeState() override { return m_window.TreeState; }
+    QString ApplicationDisplayText() const override { return m_window.TreeState.AppDisplayInfo; }
+    TActivityView* Activities() override { return m_window.Activities; }
+    bool WriteConfig(TConfigItem& Config) override { return m_window.Steps.WriteConfigItemToXml(Config); }
 
     void OpenInNewTab(PItemNodeInfo Record, QTreeView* Tree) override
     {
-        m_window.Documents().OpenDocFile(Record, true, TTreeRow{qobject_cast<TVirtualStringTree*>(Tree), nullptr});
+        m_window.Documents.OpenDocFile(Record, true, TTreeRow{qobject_cast<TVirtualStringTree*>(Tree), nullptr});
     }
-    void ShowStartPages() override { m_window.ShowStartPages(); }
-    void ShowHelpPage(const QString& Page) override { m_window.ShowLocalPage(Page); }
-    void RestoreWindowPositions() override
-    {
-        RestoreControlPositions(&m_window);
-        m_window.SetPCLeftWidth();
-    }
-    void ResetLifecycleMode() override
-    {
-        m_window.LifecycleModel = lmDoNotCascade;
-        m_window.ShowLifecycleModeInStatusBar();
-    }
-    void MarkStudyTreesOutOfDate() override { m_window.needToRefreshSTF = true; }
-    void CloseAllDocuments() override { m_window.Documents().CloseAllTabs1Click(nullptr); }
+    void ShowStartPages() override { m_window.Steps.ShowStartPages(); }
+    void ShowHelpPage(const QString& Page) override { m_window.Steps.ShowLocalPage(Page); }
+    void RestoreWindowPositions() override { m_window.Steps.RestoreWindowPositions(); }
+    void ResetLifecycleMode() override { m_window.Steps.ResetLifecycleMode(); }
+    void MarkStudyTreesOutOfDate() override { m_window.Steps.MarkStudyTreesOutOfDate(); }
+    void CloseAllDocuments() override { m_window.Documents.CloseAllTabs1Click(nullptr); }
     void ResetSearch() override
     {
-        if (!m_window.SearchControl) return;
-        m_window.SearchControl->btnStopSearchExClick();
-        m_window.SearchControl->ApplicationOpened();
+        if (!m_window.Search) return;
+        m_window.Search->btnStopSearchExClick();
+        m_window.Search->ApplicationOpened();
     }
     void RebuildTableOfContents(const QString& Region) override
     {
-        m_window.ClearTree(m_window.Navigation().TocTree());
-        m_window.BuildTableOfContents(Region, QDateTime::currentMSecsSinceEpoch());
+        m_window.Steps.ClearTree(m_window.Navigation.TocTree());
+        m_window.OpenSteps.BuildTableOfContents(Region, QDateTime::currentMSecsSinceEpoch());
     }
     void RebuildSequenceTree() override
     {
-        m_window.ClearTree(m_window.Navigation().SequenceTree());
-        m_window.m_treeState.SetSequencesFiltered(false);
-        m_window.SequencesPageShown();
+        m_window.Steps.ClearTree(m_window.Navigation.SequenceTree());
+        m_window.TreeState.SetSequencesFiltered(false);
+        m_window.Steps.SequencesPageShown();
     }
 
 private:
-    TFrmMain& m_window;
+    const TMainWindowParts m_window;
 };
 
 void TFrmMain::CreateShellDialogs()
 {
-    auto* host = new TDialogsHost(*this);
+    auto* host = new TMainDialogsHost(Parts());
     TShellDialogsWidgets widgets;
     widgets.TreeMenu = pmVSTeCTD;
     widgets.ResultPages = pcBottom;
@@ -78,3 +73,17 @@ void TFrmMain::CreateShellDialogs()
     connect(m_documents, &TDocumentTabs::activeDocumentShown, dialogs, &TShellDialogs::FollowActiveDocument);
     connect(m_documents, &TDocumentTabs::pagePropertiesRequested, dialogs, &TShellDialogs::ShowPageProperties);
 }
+
+void TFrmMain::RestoreWindowPositions()
+{
+    RestoreControlPositions(this);
+    SetPCLeftWidth();
+}
+
+void TFrmMain::ResetLifecycleMode()
+{
+    LifecycleModel = lmDoNotCascade;
+    ShowLifecycleModeInStatusBar();
+}
+
+void TFrmMain::MarkStudyTreesOutOfDate() { needToRefreshSTF = true; }

@@ -33,6 +33,8 @@ void TMainFilterHost::ActivityFilters(bool Full)
     if (TActivityView* activities = m_window.Activities) activities->DoAllAVFilters(Full);
 }
 
+bool TMainFilterHost::SequencesInFront() const { return m_window.Navigation.IsPageShown(TNavigationPane::pgSequences); }
+
 void TMainFilterHost::ShowViewMode(const QString& Category)
 {
     if (TActivityView* activities = m_window.Activities) activities->ShowViewMode(Category);

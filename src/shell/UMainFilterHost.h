@@ -21,6 +21,7 @@ public:
     void ResetAllFilters() override;
     void ActivityFilters(bool Full) override;
     void ShowViewMode(const QString& Category) override;
+    bool SequencesInFront() const override;
 
 private:
     const TMainWindowParts m_window;

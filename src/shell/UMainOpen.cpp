@@ -172,11 +172,11 @@ void TFrmMain::ResetWindowForOpen()
 {
     m_nav->SetFilterBarEnabled(true);
     ResetNeeSTocFlags();
-    AddInprogressSequence1->setEnabled(true);
+    Command("File.AddSequence")->setEnabled(true);
     BrokenSubmissionsInfoList.clear();
     ResetAllFilters();
     LoadConfigItemFromXml(m_treeState.ConfigItem);
-    CrossReferences1->setVisible(true);
+    Command("Report.CrossReferences")->setVisible(true);
 
     for (auto page : {TNavigationPane::pgTOC, TNavigationPane::pgSequences, TNavigationPane::pgActivities,
                       TNavigationPane::pgFolders})
@@ -191,7 +191,7 @@ void TFrmMain::ShowOpenModeLook(bool Handoff)
     if (Handoff) {
         m_nav->SetPageVisible(TNavigationPane::pgFolders, false);
         Discover1->menuAction()->setVisible(false);
-        ChecksumVerificationReport1->setVisible(false);
+        Command("Report.ChecksumVerification")->setVisible(false);
         Command("View.ApplicationList")->setVisible(false);
         Command("View.ViewingHistory")->setVisible(false);
         Command("View.Favorites")->setVisible(false);
@@ -358,8 +358,8 @@ void TFrmMain::ResetViewsAfterOpen(const QString& Region)
         hint.remove(QLatin1Char('&'));
         m_nav->ShowViewSwitch(false, hint);
         STViewMode->setText(LangText("ectd.current"));
-        CurrentView1->setChecked(true);
-        CumulativeView1->setChecked(false);
+        Command("View.CurrentView")->setChecked(true);
+        Command("View.CumulativeView")->setChecked(false);
     }
 
     // The study and activity items; the view switches only for an application.
@@ -367,11 +367,11 @@ void TFrmMain::ResetViewsAfterOpen(const QString& Region)
     Command("Report.RegulatoryActivities")->setVisible(true);
     const bool application =
         ShownApplication() && ShownApplication()->BackboneInfoManager->BackboneType == btApplication;
-    CurrentView1->setVisible(application);
-    CumulativeView1->setVisible(application);
+    Command("View.CurrentView")->setVisible(application);
+    Command("View.CumulativeView")->setVisible(application);
     m_nav->SetViewSwitchVisible(application);
     Command("Report.RegulatoryActivities")->setVisible(application);
-    if (application) AddInprogressSequence1->setEnabled(true);
+    if (application) Command("File.AddSequence")->setEnabled(true);
 
     // The study pages and searches by region: none for Japan.
     QWidget* studySearchPage = frmSearch && frmSearch->PageControl1 && frmSearch->PageControl1->count() > 1
@@ -391,7 +391,7 @@ void TFrmMain::ResetViewsAfterOpen(const QString& Region)
         m_treeState.SetStudyTreeInFront(wiOutline);
         m_nav->SetStudyCategoryVisible(withCategories);
     } else if (Region == QLatin1String("jp")) {
-        CrossReferences1->setVisible(false);
+        Command("Report.CrossReferences")->setVisible(false);
         m_nav->SetPageVisible(TNavigationPane::pgStudies, false);
         m_nav->SetPageVisible(TNavigationPane::pgActivities, false);
         setStudySearchVisible(false);
@@ -403,7 +403,7 @@ void TFrmMain::ResetViewsAfterOpen(const QString& Region)
 
     // The chronology for the EU; no checksum report in hand-off mode.
     Command("Report.Chronology")->setVisible(Region == QLatin1String("eu"));
-    if (IsHandShakeProtocol()) ChecksumVerificationReport1->setVisible(false);
+    if (IsHandShakeProtocol()) Command("Report.ChecksumVerification")->setVisible(false);
 }
 
 void TFrmMain::UpdateMenusForBackbone()
@@ -421,20 +421,23 @@ void TFrmMain::UpdateMenusForBackbone()
     Search1->menuAction()->setEnabled(eCTD);
     Command("File.Bookmarks")->setVisible(false);
     if (!eCTD) {
-        for (QAction* a : {Command("View.TrackingTable"), CurrentView1, CumulativeView1, Command("View.MyBriefcase"),
-                           Command("View.SearchResults"), ChecksumVerificationReport1, Filters1, AddInprogressSequence1,
-                           Command("Report.Studies"), Command("Report.RegulatoryActivities"), CrossReferences1})
+        for (QAction* a :
+             {Command("View.TrackingTable"), Command("View.CurrentView"), Command("View.CumulativeView"),
+              Command("View.MyBriefcase"), Command("View.SearchResults"), Command("Report.ChecksumVerification"),
+              Command("View.Filters"), Command("File.AddSequence"), Command("Report.Studies"),
+              Command("Report.RegulatoryActivities"), Command("Report.CrossReferences")})
             a->setVisible(false);
         for (QToolButton* b : {tbnPrintJob, tbnBookmarks, tbnSearch}) setControlVisible(b, false);
         pnlAllLeftResize();
     } else {
-        for (QAction* a : {CurrentView1, CumulativeView1, Command("View.MyBriefcase"), Command("View.SearchResults"),
-                           ChecksumVerificationReport1, Filters1, AddInprogressSequence1,
-                           Command("Report.RegulatoryActivities"), CrossReferences1})
+        for (QAction* a :
+             {Command("View.CurrentView"), Command("View.CumulativeView"), Command("View.MyBriefcase"),
+              Command("View.SearchResults"), Command("Report.ChecksumVerification"), Command("View.Filters"),
+              Command("File.AddSequence"), Command("Report.RegulatoryActivities"), Command("Report.CrossReferences")})
             a->setVisible(true);
         for (QToolButton* b : {tbnPrintJob, tbnBookmarks, tbnSearch}) setControlVisible(b, true);
         if (region == QLatin1String("jp")) {
-            CrossReferences1->setVisible(false);
+            Command("Report.CrossReferences")->setVisible(false);
             Command("Report.Studies")->setVisible(false);
             Command("Report.RegulatoryActivities")->setVisible(false);
         } else if (region == QLatin1String("ch")) {
@@ -465,8 +468,8 @@ void TFrmMain::UpdateMenusForBackbone()
 void TFrmMain::SetOpenCommandsVisible(bool Value)
 {
     setControlVisible(btnOpen, Value);
-    OpenO1->setVisible(Value);
-    AddInprogressSequence1->setVisible(Value);
+    Command("File.Open")->setVisible(Value);
+    Command("File.AddSequence")->setVisible(Value);
     Command("File.Bookmarks")->setVisible(Value);
 }
 
@@ -475,8 +478,8 @@ void TFrmMain::ResetNeeSTocFlags() { m_treeState.ForgetNeeSTocPdfs(); }
 void TFrmMain::SetTesselMenuOptionsVisible(bool isVisible)
 {
     Collaboration1->menuAction()->setVisible(isVisible);
-    NotesAndTasks1->setVisible(isVisible);
-    miReviewStatusReport->setVisible(isVisible);
+    Command("Collaboration.NotesAndTasks")->setVisible(isVisible);
+    Command("Collaboration.ReviewStatusReport")->setVisible(isVisible);
     // The review entries of the popups, wherever they are; the add-to-document-list entries and
     // the entries inside submenus keep their own visibility.
     for (const char* name : {"miNotes",
@@ -593,9 +596,9 @@ void TFrmMain::ResetAllFilters()
 void TFrmMain::ResetToCurrentView()
 {
     ::ResetToCurrentView(m_treeState);
-    SwitchView1->setEnabled(true);
+    Command("View.SwitchView")->setEnabled(true);
     const QString caption = LangText("msg.mainunit.mi.to.cumulative.view");
-    if (!caption.isEmpty()) SwitchView1->setText(caption);
+    if (!caption.isEmpty()) Command("View.SwitchView")->setText(caption);
     m_treeState.TOCViewType = vtCurrentView;
     m_treeState.FilteredSectionsNameList.clear();
     m_treeState.SetSectionOnly(true, false);

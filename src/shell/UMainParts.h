@@ -9,6 +9,7 @@
 #include <QStringList>
 
 class QWidget;
+class TConfigItem;
 class TActivityView;
 class TChecksumController;
 class TCrossReferenceController;
@@ -45,6 +46,24 @@ public:
     virtual int ConfirmCloseOpenedDocuments() = 0;
     virtual void ShowWarningInformation() = 0;
     virtual void StartReviewSession() = 0;
+    // Closes the window (File menu's Exit).
+    virtual void ExitX1Click() = 0;
+    // Every road to the current or cumulative view; the filter settings dialog.
+    virtual void SwitchTOCViewType(TTOCViewType type) = 0;
+    virtual void Filters1Click() = 0;
+    // What the dialogs ask of the window (UMainDialogsHost.cpp): the start pages, a help page of
+    // the program's own, the saved control positions with the pane's width of the language, the
+    // lifecycle mode back to "do not cascade" (said in the status line), the study trees built
+    // anew when their page shows next, a tree emptied (its cross-reference run ended first) and
+    // the sequence page's filling.
+    virtual bool WriteConfigItemToXml(TConfigItem& config) = 0;
+    virtual void ShowStartPages() = 0;
+    virtual void ShowLocalPage(const QString& Page) = 0;
+    virtual void RestoreWindowPositions() = 0;
+    virtual void ResetLifecycleMode() = 0;
+    virtual void MarkStudyTreesOutOfDate() = 0;
+    virtual void ClearTree(TVirtualStringTree* tree) = 0;
+    virtual void SequencesPageShown() = 0;
 
 protected:
     ~TMainWindowSteps() = default;

@@ -60,6 +60,13 @@ public:
         m_window.ReviewCommands->StatusReportItems(std::move(Ready));
     }
     void RefreshIndications() override { m_window.ReviewCommands->RefreshIndications(); }
+    void ShowSequencesPage() override
+    {
+        const TOpenedApplication* shown = m_window.Services.ShownDocument().get();
+        const TBackboneType t = shown && shown->BackboneInfoManager ? shown->BackboneInfoManager->BackboneType : btNone;
+        if (t != btNeeSApp && t != btNeeSSubm && !m_window.Navigation.IsPageShown(TNavigationPane::pgSequences))
+            m_window.Navigation.ShowPage(TNavigationPane::pgSequences);
+    }
 
 private:
     TApplicationInfo* application() const
@@ -73,37 +80,9 @@ private:
 void TFrmMain::CreateReviewReports()
 {
     auto* host = new TMainReviewReportsHost(Parts());
-    ReviewReports = new TReviewReports(*host, this);
+    ReviewReports = new TReviewReports(*host, this, &m_commands);
     host->setParent(ReviewReports);
     // The status report is the program's one window of its kind.
     delete FrmReviewStatusReport;
     FrmReviewStatusReport = ReviewReports->StatusReport();
-    // The report and the list work on the sequence tree outside NeeS: that page comes to the front.
-    const auto showSequences = [this] {
-        const TOpenedApplication* shown = ShownApplication();
-        const TBackboneType t = shown && shown->BackboneInfoManager ? shown->BackboneInfoManager->BackboneType : btNone;
-        if (t != btNeeSApp && t != btNeeSSubm && !m_nav->IsPageShown(TNavigationPane::pgSequences))
-            m_nav->ShowPage(TNavigationPane::pgSequences);
-    };
-    connect(miReviewStatusReport, &QAction::triggered, ReviewReports, [this, showSequences] {
-        showSequences();
-        ReviewReports->Show(TFrmReviewReport::rkReviewStatus);
-    });
-    // The other report commands of the Collaboration menu.
-    const auto add = [this](const char* name, const QString& text) {
-        QAction* a = Collaboration1->addAction(text);
-        a->setObjectName(QString::fromLatin1(name));
-        return a;
-    };
-    const auto report = [this](QAction* a, TFrmReviewReport::TKind kind) {
-        connect(a, &QAction::triggered, ReviewReports, [this, kind] { ReviewReports->Show(kind); });
-    };
-    report(add("ReviewTasksReport1", QStringLiteral("Review &Tasks Report...")), TFrmReviewReport::rkTasks);
-    report(add("miReviewCommentReport1", QStringLiteral("Review &Notes Report...")), TFrmReviewReport::rkNotes);
-    miMyDocumentList = add("miMyDocumentList", QStringLiteral("My &Document List..."));
-    connect(miMyDocumentList, &QAction::triggered, ReviewReports, [this, showSequences] {
-        showSequences();
-        ReviewReports->ShowDocumentList();
-    });
-    report(add("CommentSearch1", QStringLiteral("&Comment Search")), TFrmReviewReport::rkCommentSearch);
 }

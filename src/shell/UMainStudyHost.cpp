@@ -125,7 +125,7 @@ private:
 
 void TFrmMain::CreateStudyCommands()
 {
-    auto* host = new TMainWindowStudyHost(Parts(), LoadSTFView, SwitchView1);
+    auto* host = new TMainWindowStudyHost(Parts(), LoadSTFView, Command("View.SwitchView"));
     StudyCommands = new TStudyCommands(*this, *host, m_nav->StudyOutlineTree(), m_nav->StudyCategoryTree(),
                                        TimerBuildStudyList, this);
     // The host goes with the commands it serves.

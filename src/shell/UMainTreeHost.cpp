@@ -11,6 +11,7 @@
 #include "shell/UMain.h"
 #include "shell/uSubmissionHistory.h"
 #include "trees/ActivityView.h"
+#include "trees/NavigationPane.h"
 
 TMainTreeHost::TMainTreeHost(const TMainWindowParts& Window, TVirtualNode*& JumpTarget)
     : m_window(Window), m_jumpTarget(JumpTarget)
@@ -21,9 +22,9 @@ TTreeCommandsWidgets TFrmMain::TreeCommandsWidgets() const
     const TFrmMain& w = *this;
     TTreeCommandsWidgets t;
     t.TreeMenu = w.pmVSTeCTD;
-    t.SwitchView = w.SwitchView1;
-    t.ViewThisSectionOnly = w.Viewthissectiononly1;
-    t.VerifyChecksum = w.ValidateV1;
+    t.SwitchView = w.Command("View.SwitchView");
+    t.ViewThisSectionOnly = w.Command("TreeMenu.ViewThisSectionOnly");
+    t.VerifyChecksum = w.Command("TreeMenu.VerifyChecksum");
     // The tree popup's items that the other controllers made.
     auto& made = t.MadeElsewhere;
     if (TCrossReferenceController* crossRef = w.CrossRefControl)
@@ -37,7 +38,6 @@ TTreeCommandsWidgets TFrmMain::TreeCommandsWidgets() const
         made[piOpenApplicationForm] = items->OpenApplicationForm1;
         made[piAddToPrintJob] = items->miAddToPrint;
     }
-    made[piRegulatoryActivityView] = w.ActivityView1;
     if (TExportController* exports = w.ExportControl) {
         made[piExportTOC] = exports->ExporttoWordDocument1;
         made[piExportSection] = exports->mniSaveSection;
@@ -96,6 +96,12 @@ void TMainTreeHost::MarkSharedFiles(TVirtualStringTree* FolderTree)
 void TMainTreeHost::ShowTrackingTable()
 {
     if (m_window.Reports) m_window.Reports->SubmissionMatrix1Click();
+}
+
+void TMainTreeHost::ShowRegulatoryActivity(TSubmissionInfo* Sequence)
+{
+    m_window.Navigation.ShowPage(TNavigationPane::pgActivities);
+    if (m_window.Activities) m_window.Activities->BuildActivityView(Sequence);
 }
 
 void TMainTreeHost::SetJumpTarget(TVirtualNode* Node) { m_jumpTarget = Node; }

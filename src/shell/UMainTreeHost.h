@@ -27,6 +27,7 @@ public:
     void ShowLeavesReferencingFile(TVirtualStringTree* FileTree) override;
     void MarkSharedFiles(TVirtualStringTree* FolderTree) override;
     void ShowTrackingTable() override;
+    void ShowRegulatoryActivity(TSubmissionInfo* Sequence) override;
     void SetJumpTarget(TVirtualNode* Node) override;
     void ShowSearchResults() override;
     bool HasSearchResults() const override;

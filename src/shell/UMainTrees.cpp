@@ -3,6 +3,7 @@
 
 #include "shell/UMain.h"
 #include "shell/UMainFilterHost.h"
+#include "shell/WindowCommands.h"
 
 #include "documents/DocumentTabs.h"
 
@@ -45,25 +46,11 @@ void TFrmMain::SetupTrees()
             [this](TVirtualStringTree* tree, TVirtualNode* node) { VSTeCTDTOCKeyPress(tree, node); });
     connect(m_nav, &TNavigationPane::nodeDoubleClicked, this, [this] { miOpenNewTabClick(); });
     connect(m_nav, &TNavigationPane::busyStepEnded, this, [this] { ServeCloseRequestedWhileBusy(); });
-    connect(Filters1, &QAction::triggered, this, [this] { Filters1Click(); });
     connect(m_nav, &TNavigationPane::filterSettingsRequested, this, [this] { Filters1Click(); });
     connect(m_nav, &TNavigationPane::viewSwitchToggled, this,
             [this](bool cumulative) { SwitchTOCViewType(cumulative ? vtCumulativeView : vtCurrentView); });
-    // The two views are radio items; the switch command goes to the other one.
-    auto* views = new QActionGroup(this);
-    views->setExclusive(true);
-    views->addAction(CurrentView1);
-    views->addAction(CumulativeView1);
-    connect(CurrentView1, &QAction::triggered, this, [this] { SwitchTOCViewType(vtCurrentView); });
-    connect(CumulativeView1, &QAction::triggered, this, [this] { SwitchTOCViewType(vtCumulativeView); });
-    connect(SwitchView1, &QAction::triggered, this, [this] { SwitchViewTypeClick(); });
     SetupFilterCommands();
     SetupActivityAndStudyViews();
-}
-
-void TFrmMain::SwitchViewTypeClick()
-{
-    SwitchTOCViewType(m_treeState.TOCViewType != vtCurrentView ? vtCurrentView : vtCumulativeView);
 }
 
 void TFrmMain::SwitchTOCViewType(TTOCViewType type)
@@ -88,10 +75,8 @@ void TFrmMain::SwitchTOCViewType(TTOCViewType type)
 void TFrmMain::UpdateViewSwitchControls()
 {
     const bool current = m_treeState.TOCViewType == vtCurrentView;
-    CurrentView1->setChecked(current);
-    CumulativeView1->setChecked(!current);
     QString hint = LangText(current ? "msg.mainunit.mi.to.cumulative.view" : "msg.mainunit.mi.to.current.view");
-    SwitchView1->setText(hint);
+    WindowControl->ShowViewType(m_treeState.TOCViewType, hint);
     hint.remove(QLatin1Char('&'));
     m_nav->ShowViewSwitch(!current, hint);
     STViewMode->setText(LangText(current ? "ectd.current" : "ectd.cumulative"));
@@ -197,7 +182,7 @@ void TFrmMain::SetupFilterCommands()
 {
     // The filter area's host (UMainFilterHost.cpp) goes with the commands it serves.
     auto* filterHost = new TMainFilterHost(Parts());
-    FilterControl = new TFilterCommands(m_treeState, *filterHost, this);
+    FilterControl = new TFilterCommands(m_treeState, *filterHost, this, &m_commands);
     FilterControl->setObjectName(QStringLiteral("FilterCommands"));
     filterHost->setParent(FilterControl);
     m_nav->SetFilterMenu(FilterControl->Menu());
@@ -223,10 +208,6 @@ void TFrmMain::SetupFilterCommands()
     });
     connect(FilterControl->Menu(), &QMenu::aboutToShow, this, [this, ready] {
         for (QAction* a : FilterControl->Menu()->actions()) a->setEnabled(ready());
-    });
-    connect(Viewthissectiononly1, &QAction::triggered, this, [this] {
-        const bool toc = !m_nav->IsPageShown(TNavigationPane::pgSequences);
-        if (!BusyGuard::IsBusy()) FilterControl->ViewThisSectionOnlyClick(toc);
     });
 
     SequenceControl = new TSequenceView(m_hub, m_nav->SequencePage(), m_nav->SequenceTree(), this);
@@ -276,12 +257,12 @@ void TFrmMain::ShowPageViewControls()
         && ShownApplication()->BackboneInfoManager->BackboneType == btApplication;
     if (m_nav->IsPageShown(TNavigationPane::pgSequences)) {
         // The sequences are shown as they are: the table of contents' two views do not apply.
-        CurrentView1->setVisible(false);
-        CumulativeView1->setVisible(false);
+        Command("View.CurrentView")->setVisible(false);
+        Command("View.CumulativeView")->setVisible(false);
         m_nav->SetViewSwitchVisible(false);
     } else if (m_nav->IsPageShown(TNavigationPane::pgTOC)) {
-        CurrentView1->setVisible(application);
-        CumulativeView1->setVisible(application);
+        Command("View.CurrentView")->setVisible(application);
+        Command("View.CumulativeView")->setVisible(application);
         m_nav->SetViewSwitchVisible(application);
     }
     ShowViewTypeInStatusBar();

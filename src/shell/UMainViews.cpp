@@ -68,19 +68,7 @@ void TFrmMain::SetupActivityAndStudyViews()
     connect(StudyControl, &TStudyViews::nodeOpenRequested, this,
             [this](TVirtualStringTree* tree, TVirtualNode* node) { OpenViewNode(tree, node); });
 
-    // The tree menu of the sequence page offers the activity of a sequence.
-    ActivityView1 = pmVSTeCTD->addAction(QStringLiteral("&Regulatory Activity View"));
-    ActivityView1->setObjectName(QStringLiteral("ActivityView1"));
-    ActivityView1->setVisible(false);
-    connect(ActivityView1, &QAction::triggered, this, [this] { ActivityView1Click(); });
-    connect(pmVSTeCTD, &QMenu::aboutToShow, this, [this] {
-        const TVirtualNode* node = m_nav->SequenceTree()->FocusedNode();
-        const std::shared_ptr<TOpenedApplication> shown = ShownDocument();
-        const bool application = shown && shown->BackboneInfoManager->BackboneType == btApplication;
-        ActivityView1->setVisible(m_nav->IsPageShown(TNavigationPane::pgSequences) && application && node
-                                  && node->Data.NodeType == ntSubmission && node->Data.SubmInfo
-                                  && node->Data.SubmInfo->Region != QLatin1String("jp"));
-    });
+    // The tree menu (its "&Regulatory Activity View" is the tree commands') on the sequence page.
     TVirtualStringTree* sequences = m_nav->SequenceTree();
     sequences->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(sequences, &QWidget::customContextMenuRequested, this,
@@ -100,14 +88,6 @@ void TFrmMain::SetupActivityAndStudyViews()
         else
             StudyControl->PageShown(LoadSTFView);
     });
-}
-
-void TFrmMain::ActivityView1Click()
-{
-    const TVirtualNode* node = m_nav->SequenceTree()->FocusedNode();
-    if (!node || node->Data.NodeType != ntSubmission || !node->Data.SubmInfo || BusyGuard::IsBusy()) return;
-    m_nav->ShowPage(TNavigationPane::pgActivities);
-    ActivityControl->BuildActivityView(node->Data.SubmInfo);
 }
 
 void TFrmMain::OpenViewNode(TVirtualStringTree* Tree, TVirtualNode* Node)

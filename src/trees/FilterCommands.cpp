@@ -4,6 +4,8 @@
 #include "trees/FilterCommands.h"
 
 #include "common/FileKinds.h"
+#include "foundation/EventPump.h"
+#include "foundation/widgets/CommandRegistry.h"
 #include "foundation/LangModule.h"
 #include "common/ProgramLog.h"
 #include "foundation/Xml.h"
@@ -115,9 +117,16 @@ void ClearViewSectionOnlyFilterStatus(TTreeHost& Host, TVirtualStringTree* Tree,
 
 // ---- TFilterCommands ----
 
-TFilterCommands::TFilterCommands(TTreeHost& Host, TFilterCommandsHost& Window, QObject* Parent)
+TFilterCommands::TFilterCommands(TTreeHost& Host, TFilterCommandsHost& Window, QObject* Parent,
+                                 TCommandRegistry* Commands)
     : QObject(Parent), m_host(Host), m_windowHost(Window)
 {
+    if (Commands)
+        connect(Commands->Add(this, QStringLiteral("TreeMenu.ViewThisSectionOnly"),
+                              QStringLiteral("Viewthissectiononly1"), QStringLiteral("View this section only")),
+                &QAction::triggered, this, [this] {
+                    if (!BusyGuard::IsBusy()) ViewThisSectionOnlyClick(!m_windowHost.SequencesInFront());
+                });
     PMFilters = new QMenu();
     PMFilters->setObjectName(QStringLiteral("PMFilters"));
     connect(this, &QObject::destroyed, PMFilters, &QObject::deleteLater);

@@ -14,6 +14,7 @@
 
 class QAction;
 class QMenu;
+class TCommandRegistry;
 class TTreeHost;
 class TVirtualStringTree;
 struct TVirtualNode;
@@ -53,6 +54,8 @@ public:
     virtual void ActivityFilters(bool Full) = 0;
     // The view-mode panels name the applied category; an empty name hides them.
     virtual void ShowViewMode(const QString& Category) = 0;
+    // The sequence tree's page is in front (else the table of contents' page is meant).
+    virtual bool SequencesInFront() const = 0;
 };
 
 class TFilterCommands : public QObject {
@@ -61,8 +64,10 @@ public:
     enum TCategory { smAdministrative = 0, smCMC = 1, smNonClinical = 2, smClinical = 3, smPromotional = 4 };
 
     // The commands change the filter state of `Host` (the trees' state) and ask `Window` for the
-    // rest.
-    TFilterCommands(TTreeHost& Host, TFilterCommandsHost& Window, QObject* Parent);
+    // rest. With `Commands`, "View this section only" of the tree menu is made here and
+    // registered there.
+    TFilterCommands(TTreeHost& Host, TFilterCommandsHost& Window, QObject* Parent,
+                    TCommandRegistry* Commands = nullptr);
 
     // The drop-down menu of the filter buttons (PMFilters).
     QMenu* Menu() const { return PMFilters; }

@@ -9,6 +9,7 @@
 #include "documents/OpenFile.h"
 #include "documents/UFramePDF.h"
 #include "foundation/ConfigItem.h"
+#include "foundation/widgets/CommandRegistry.h"
 #include "foundation/widgets/DblClickPageControl.h"
 #include "foundation/widgets/MainWindowServices.h"
 #include "common/widgets/UTalveraMessageBox.h"
@@ -154,9 +155,14 @@ TEST_F(DocumentTabsControllerTest, OpensAndClosesTabsTellingTheWindowThroughSign
 TEST_F(DocumentTabsControllerTest, TheDocumentMenuItIsHandedFollowsTheTabs)
 {
     QMenu menu;
-    QAction closeAll(QStringLiteral("Close &All Tabs"), &menu);
-    tabs->AttachDocumentMenu(&menu, &closeAll);
+    tabs->AttachDocumentMenu(&menu);
     EXPECT_FALSE(menu.menuAction()->isEnabled()) << "no tab: nothing to choose";
+    // The tabs make their Close All command and register it.
+    QAction* closeAll = services.Commands().Action(QStringLiteral("Document.CloseAllTabs"));
+    ASSERT_NE(closeAll, nullptr);
+    EXPECT_EQ(closeAll->parent(), tabs.get());
+    EXPECT_EQ(closeAll->objectName(), "CloseAllTabs1");
+    EXPECT_EQ(closeAll->text(), "Cl&ose All Tabs");
 
     PlainFile& a = plain(file("a.txt", "first"));
     PlainFile& b = plain(file("b.txt", "second"));
@@ -168,11 +174,11 @@ TEST_F(DocumentTabsControllerTest, TheDocumentMenuItIsHandedFollowsTheTabs)
     EXPECT_TRUE(items.value(0).startsWith("&1. ")) << items.value(0).toStdString();
     EXPECT_TRUE(items.value(1).startsWith("&2. ")) << items.value(1).toStdString();
     EXPECT_EQ(items.value(2), "-");
-    EXPECT_EQ(items.value(3), closeAll.text());
+    EXPECT_EQ(items.value(3), closeAll->text());
     EXPECT_TRUE(menu.menuAction()->isEnabled());
 
     // The menu's own Close All item closes the tabs it lists.
-    closeAll.trigger();
+    closeAll->trigger();
     EXPECT_EQ(tabs->Count(), 0);
     EXPECT_FALSE(menu.menuAction()->isEnabled());
 }

@@ -3,6 +3,9 @@
 // controller that owns it.
 
 #include "EctdGenerator.h"
+#include "checksum/ChecksumController.h"
+#include "checksum/uVerifyResult.h"
+#include "documents/DocumentTabs.h"
 #include "foundation/widgets/CommandRegistry.h"
 #include "foundation/widgets/uConfig.h"
 #include "documents/uPrintList.h"
@@ -16,14 +19,19 @@
 #include "shell/WindowLookup.h"
 #include "support/MainWindowFixture.h"
 #include "support/RecordingDesktopServices.h"
+#include "trees/FilterCommands.h"
 #include "trees/NavigationPane.h"
+#include "trees/TreeHost.h"
 #include "trees/VirtualTree.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 
 #include <functional>
@@ -98,7 +106,9 @@ TEST_F(CommandLayoutTest, EveryRegisteredCommandShowsOnceAtItsPlace)
         // The document tabs fill the Document menu.
         {"Document1", {}},
         {"NeeS1", {"OC1", "M11", "M21", "M31", "M41", "M51"}},
-        {"Collaboration1", {"NotesAndTasks1", "miReviewStatusReport"}},
+        {"Collaboration1",
+         {"NotesAndTasks1", "miReviewStatusReport", "ReviewTasksReport1", "miReviewCommentReport1", "miMyDocumentList",
+          "CommentSearch1"}},
         {"Help1", {"OnlineHelp1", "Updates1", "N8", "AboutA1"}},
     };
     QStringList menuOrder;
@@ -118,9 +128,12 @@ TEST_F(CommandLayoutTest, EveryRegisteredCommandShowsOnceAtItsPlace)
               QStringList({"HierarchicalDisplay2", "SequentialDisplay2", "PromotionalMaterials2", "ValidateV1",
                            "Viewthissectiononly1"}));
 
-    // Each registered command shows exactly once, in the menu its place names.
+    // Each registered command shows exactly once, in the menu its place names; the document tabs
+    // put their "Close All Tabs" in the Document menu themselves, with their entries, once a tab
+    // is open.
     const QList<QAction*> shown = MenuBarActions(*w->menuBar()) + popup->actions();
     for (const QString& id : commands.Ids()) {
+        if (id == QLatin1String("Document.CloseAllTabs")) continue;
         QAction* a = commands.Action(id);
         EXPECT_EQ(shown.count(a), 1) << id.toStdString();
         QWidget* container = commands.ContainerOf(id);
@@ -237,6 +250,39 @@ TEST_F(CommandLayoutTest, EachCommandChosenFromItsMenuReachesItsController)
         };
     };
     const auto closeListArea = [closeList] { closeList->click(); };
+    // The folder dialog of Open and Add Sequence, cancelled.
+    QStringList folderDialogs;
+    struct FolderDialogReset {
+        ~FolderDialogReset() { SetFolderDialogPresenter({}); }
+    } folderDialogReset;
+    SetFolderDialogPresenter([&](const QString& caption, QString&) {
+        folderDialogs << caption;
+        return false;
+    });
+    const auto folderDialogShown = [&folderDialogs] { return !folderDialogs.isEmpty(); };
+    const auto noFolderDialog = [&folderDialogs] { folderDialogs.clear(); };
+    auto* windowCommands = Named<QObject>(*w, "WindowCommands");
+    ASSERT_NE(windowCommands, nullptr);
+    const auto tocView = [&w](TTOCViewType view) { return [&w, view] { return w->TreeState().TOCViewType == view; }; };
+    // The filter settings dialog, cancelled when it shows.
+    bool filterSettingsShown = false;
+    const auto answerFilterSettings = [&] {
+        QTimer::singleShot(0, w.get(), [&] {
+            if (QWidget* dialog = QApplication::activeModalWidget()) {
+                filterSettingsShown = QByteArray(dialog->metaObject()->className()) == "TFrmFiltersSetting";
+                dialog->close();
+            }
+        });
+    };
+    TChecksumController* checksum = w->Checksum();
+    ASSERT_NE(checksum, nullptr);
+    const auto checksumReportShown = [] { return FrmVerifyResult && FrmVerifyResult->isVisible(); };
+    // The application has no file that two leaves share: the cross-references say so.
+    auto* crossReferences = Named<QObject>(*w, "CrossReferenceController");
+    ASSERT_NE(crossReferences, nullptr);
+    qsizetype messagesBefore = 0;
+    const auto countMessages = [&] { messagesBefore = messages.size(); };
+    const auto saidSomething = [&] { return messages.size() > messagesBefore; };
     const QList<Road> roads = {
         {"View.TrackingTable", reports, showed("TFrmSubmissionMatrix")},
         {"Report.Studies", reports, showed("TFrmStudyList")},
@@ -261,6 +307,15 @@ TEST_F(CommandLayoutTest, EachCommandChosenFromItsMenuReachesItsController)
         {"View.ViewingHistory", appList, listPageShown("tsViewinghistory"), closeListArea},
         {"View.Favorites", appList, listPageShown("tsFavorites"), closeListArea},
         {"View.ApplicationList", appList, listPageShown("tsApplist"), closeListArea},
+        {"File.Open", &w->OpenFolder(), folderDialogShown, noFolderDialog},
+        {"File.AddSequence", Named<QObject>(*w, "AddSequence"), folderDialogShown, noFolderDialog},
+        // The table of contents in the other view, then back in each of them.
+        {"View.SwitchView", windowCommands, tocView(vtCumulativeView)},
+        {"View.CurrentView", windowCommands, tocView(vtCurrentView)},
+        {"View.CumulativeView", windowCommands, tocView(vtCumulativeView)},
+        {"View.Filters", windowCommands, [&] { return filterSettingsShown; }, answerFilterSettings},
+        {"Report.ChecksumVerification", checksum, checksumReportShown},
+        {"Report.CrossReferences", crossReferences, saidSomething, countMessages},
     };
     for (const Road& road : roads) {
         SCOPED_TRACE(road.id);
@@ -278,7 +333,11 @@ TEST_F(CommandLayoutTest, EachCommandChosenFromItsMenuReachesItsController)
         // The studies list follows the study page's change with a timer of its own.
         EXPECT_TRUE(road.reached() || testsupport::SpinUntil(road.reached, 15000));
         if (search->Dialog()->isVisible()) search->Dialog()->hide();
+        if (FrmVerifyResult) FrmVerifyResult->hide();
     }
+    // Each view command checks its own item.
+    EXPECT_TRUE(commands.Action("View.CumulativeView")->isChecked());
+    EXPECT_FALSE(commands.Action("View.CurrentView")->isChecked());
     // The tree menu's promotional materials go to the same report.
     shown.clear();
     auto* popup = Named<QMenu>(*w, "pmVSTeCTD");
@@ -288,4 +347,41 @@ TEST_F(CommandLayoutTest, EachCommandChosenFromItsMenuReachesItsController)
     EXPECT_EQ(promotional->parent(), reports);
     promotional->trigger();
     EXPECT_EQ(shown, QStringList({"TFrmPromotionalMaterailRpt"}));
+
+    // "View this section only" of the tree menu, on a section of the table of contents, is the
+    // filter commands': the mode goes on, and off again.
+    auto* filters = Named<TFilterCommands>(*w, "FilterCommands");
+    ASSERT_NE(filters, nullptr);
+    QAction* sectionOnly = commands.Action("TreeMenu.ViewThisSectionOnly");
+    ASSERT_TRUE(popup->actions().contains(sectionOnly));
+    EXPECT_EQ(sectionOnly->parent(), filters);
+    nav.ShowPage(TNavigationPane::pgTOC);
+    TVirtualStringTree* toc = nav.TocTree();
+    TVirtualNode* section = toc->GetFirst();
+    while (section && section->Data.NodeType != ntSection) section = TVirtualStringTree::GetNext(section);
+    ASSERT_NE(section, nullptr);
+    toc->SetFocusedNode(section);
+    sectionOnly->trigger();
+    EXPECT_TRUE(filters->IsSectionOnly(true));
+    sectionOnly->trigger();
+    EXPECT_FALSE(filters->IsSectionOnly(true));
+
+    // The Document menu's "Close All Tabs" is the document tabs', shown with their entries.
+    w->Documents().AddContentTab(new QLabel("a"), "a.pdf", nullptr, 2);
+    QAction* closeAll = commands.Action("Document.CloseAllTabs");
+    ASSERT_NE(closeAll, nullptr);
+    EXPECT_EQ(closeAll->objectName(), "CloseAllTabs1");
+    EXPECT_EQ(closeAll->parent(), &w->Documents());
+    ASSERT_TRUE(Named<QMenu>(*w, "Document1")->actions().contains(closeAll));
+    closeAll->trigger();
+    EXPECT_EQ(w->Documents().Count(), 0);
+
+    // Exit, last: the window closes.
+    QAction* exit = commands.Action("File.Exit");
+    ASSERT_NE(exit, nullptr);
+    EXPECT_EQ(exit->parent(), windowCommands);
+    ASSERT_TRUE(Named<QMenu>(*w, "File1")->actions().contains(exit));
+    ASSERT_TRUE(w->isVisible());
+    exit->trigger();
+    EXPECT_TRUE(testsupport::SpinUntil([&w] { return !w->isVisible(); }, 15000));
 }

@@ -85,6 +85,7 @@ public:
     void ShowLeavesReferencingFile(TVirtualStringTree* Tree) override { steps << "same file " + treeName(Tree); }
     void MarkSharedFiles(TVirtualStringTree* Tree) override { steps << "mark shared " + treeName(Tree); }
     void ShowTrackingTable() override { steps << "tracking table"; }
+    void ShowRegulatoryActivity(TSubmissionInfo*) override { steps << "regulatory activity"; }
     void SetJumpTarget(TVirtualNode* Node) override { jumpTarget = Node; }
     void ShowSearchResults() override { steps << "search results"; }
     bool HasSearchResults() const override { return false; }

@@ -634,6 +634,7 @@ public:
     void ResetAllFilters() override { }
     void ActivityFilters(bool Full) override { m_view.DoAllAVFilters(Full); }
     void ShowViewMode(const QString&) override { }
+    bool SequencesInFront() const override { return false; }
 
 private:
     TTreeHost& m_state;

@@ -46,6 +46,7 @@ public:
     void ResetAllFilters() override { steps << "reset filters"; }
     void ActivityFilters(bool Full) override { steps << (Full ? "activities, full" : "activities"); }
     void ShowViewMode(const QString& Category) override { steps << "view mode '" + Category + "'"; }
+    bool SequencesInFront() const override { return false; }
 };
 
 // The sample US application's table of contents with its current view filled, the trees' state

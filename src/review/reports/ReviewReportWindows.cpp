@@ -1,5 +1,7 @@
 #include "review/reports/ReviewReportWindows.h"
 
+#include "foundation/widgets/CommandRegistry.h"
+
 #include "review/reports/DocumentList.h"
 
 #include "common/FileKinds.h"
@@ -11,6 +13,7 @@
 #include "exports/ExportFile.h"
 #include "exports/ReportList.h"
 
+#include <QAction>
 #include <QPointer>
 #include <QCheckBox>
 #include <QComboBox>
@@ -506,10 +509,30 @@ void TFrmReviewReport::btnExportClick()
     ExportReviewReportAs(this, List->List(), QString::fromLatin1(Info(m_kind).prefix), ExportTitle, AskExportFileName);
 }
 
-TReviewReports::TReviewReports(TReviewReportsHost& Host, QWidget* Parent)
+TReviewReports::TReviewReports(TReviewReportsHost& Host, QWidget* Parent, TCommandRegistry* Commands)
     : QObject(Parent), m_host(Host), m_parent(Parent)
 {
     setObjectName(QStringLiteral("ReviewReports"));
+    if (!Commands) return;
+    const auto add = [this, Commands](const char* id, const char* name, const QString& caption, auto click) {
+        connect(Commands->Add(this, QString::fromLatin1(id), QString::fromLatin1(name), caption), &QAction::triggered,
+                this, click);
+    };
+    const auto report = [this](TFrmReviewReport::TKind kind) { return [this, kind] { Show(kind); }; };
+    add("Collaboration.ReviewStatusReport", "miReviewStatusReport", QStringLiteral("Review &Status Report..."), [this] {
+        m_host.ShowSequencesPage();
+        Show(TFrmReviewReport::rkReviewStatus);
+    });
+    add("Collaboration.TasksReport", "ReviewTasksReport1", QStringLiteral("Review &Tasks Report..."),
+        report(TFrmReviewReport::rkTasks));
+    add("Collaboration.NotesReport", "miReviewCommentReport1", QStringLiteral("Review &Notes Report..."),
+        report(TFrmReviewReport::rkNotes));
+    add("Collaboration.MyDocumentList", "miMyDocumentList", QStringLiteral("My &Document List..."), [this] {
+        m_host.ShowSequencesPage();
+        ShowDocumentList();
+    });
+    add("Collaboration.CommentSearch", "CommentSearch1", QStringLiteral("&Comment Search"),
+        report(TFrmReviewReport::rkCommentSearch));
 }
 
 TFrmReviewReport* TReviewReports::StatusReport()

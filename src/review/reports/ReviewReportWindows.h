@@ -24,6 +24,7 @@ class QPushButton;
 class TFrmDocumentList;
 class TReportListView;
 class TReviewReads;
+class TCommandRegistry;
 class TTesselInterface;
 
 // A date picker with its check box: the date counts only while the box is checked.
@@ -148,13 +149,18 @@ public:
     virtual void StatusItems(std::function<void(const QList<TReviewStatusReportItem>&)> Ready) = 0;
     // The review indications of the trees, after statuses were set in "My Document List".
     virtual void RefreshIndications() = 0;
+    // The status report and the document list work on the sequence tree: its page comes to the
+    // front (an application that is not NeeS).
+    virtual void ShowSequencesPage() = 0;
 };
 
 // The report commands of the main window.
 class TReviewReports : public QObject {
     Q_OBJECT
 public:
-    TReviewReports(TReviewReportsHost& Host, QWidget* Parent);
+    // With `Commands`, the report commands of the Collaboration menu are made here and registered
+    // there.
+    TReviewReports(TReviewReportsHost& Host, QWidget* Parent, TCommandRegistry* Commands = nullptr);
     ~TReviewReports() override;
 
     // Lets tests see (and close) each window before it runs modally.

@@ -1,5 +1,7 @@
 #include "review/session/ReviewCommands.h"
 
+#include "foundation/widgets/CommandRegistry.h"
+
 #include "foundation/ConfigItem.h"
 #include "foundation/LangModule.h"
 #include "foundation/OpenedApplication.h"
@@ -107,6 +109,9 @@ TReviewCommands::TReviewCommands(TReviewCommandsHost& Host, TTimer* RefreshTimer
         });
     }
     createToolStrip(DockPanel);
+    connect(m_host.Services().Commands().Add(this, QStringLiteral("Collaboration.NotesAndTasks"),
+                                             QStringLiteral("NotesAndTasks1"), QStringLiteral("Notes &and Tasks")),
+            &QAction::triggered, this, &TReviewCommands::miNotesClick);
     // The window shows the notes and tasks of an item of the application shown: it forgets the
     // item before that application goes.
     connect(&m_host.Services().Hub(), &TDocumentHub::aboutToReplace, this, [this] {

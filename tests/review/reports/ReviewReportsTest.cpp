@@ -71,6 +71,7 @@ struct StubReviewReportsHost : TReviewReportsHost {
         Ready(items ? items() : QList<TReviewStatusReportItem>());
     }
     void RefreshIndications() override { ++indicationRefreshes; }
+    void ShowSequencesPage() override { }
 };
 
 class ReviewReportsTest : public ::testing::Test {
