@@ -15,6 +15,8 @@
 #include "common/Worker.h"
 #include "shell/HandoffSession.h"
 #include "shell/OpenFolder.h"
+#include "review/reports/DocumentList.h"
+#include "review/reports/ReviewReportWindows.h"
 #include "review/session/ReviewSession.h"
 #include "review/session/ReviewStartup.h"
 #include "shell/UMain.h"
@@ -505,6 +507,59 @@ TEST_F(ReviewHandoffTest, TheUserLogsInAlsoWhenNoPackageIsOpened)
         EXPECT_TRUE(asked);
         EXPECT_TRUE(SpinUntil([&w] { return Named<QMenu>(*w, "Collaboration1")->menuAction()->isVisible(); }, 15000));
         EXPECT_EQ(boxes, c.boxes);
+    }
+}
+
+// The Collaboration menu's report commands are the review reports': each one, chosen from the menu,
+// shows its report; the status report and the document list bring the sequence page to the front.
+TEST_F(ReviewHandoffTest, TheCollaborationMenusReportCommandsShowTheirReports)
+{
+    auto w = openWindow("reviewer");
+    ASSERT_TRUE(SpinUntil([] { return TesselGlobalInstance && TesselGlobalInstance->IsLoggedIn(); }, 20000));
+    ASSERT_TRUE(SpinUntil([&w] { return Named<QMenu>(*w, "Collaboration1")->menuAction()->isVisible(); }, 15000));
+    auto* reports = Named<TReviewReports>(*w, "ReviewReports");
+    ASSERT_NE(reports, nullptr);
+    QList<int> shown; // the kinds of the modal reports, -1 for the document list
+    reports->BeforeShow = [&shown](TFrmReviewReport& f) {
+        shown << int(f.Kind());
+        QTimer::singleShot(0, &f, &QDialog::reject);
+    };
+    reports->BeforeShowDocumentList = [&shown](TFrmDocumentList& f) {
+        shown << -1;
+        QTimer::singleShot(0, &f, &QDialog::reject);
+    };
+    TNavigationPane& nav = w->Navigation();
+    struct Road {
+        const char* name;
+        int shows; // the kind shown modally; -2: the status report, shown without being modal
+        bool sequencesInFront;
+    };
+    const Road roads[] = {
+        {"miReviewStatusReport", -2, true},
+        {"ReviewTasksReport1", TFrmReviewReport::rkTasks, false},
+        {"miReviewCommentReport1", TFrmReviewReport::rkNotes, false},
+        {"miMyDocumentList", -1, true},
+        {"CommentSearch1", TFrmReviewReport::rkCommentSearch, false},
+    };
+    const QList<QAction*> menu = Named<QMenu>(*w, "Collaboration1")->actions();
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        QAction* command = nullptr;
+        for (QAction* a : menu)
+            if (a->objectName() == QLatin1String(road.name)) command = a;
+        ASSERT_NE(command, nullptr) << "in the Collaboration menu";
+        EXPECT_EQ(command->parent(), reports) << "owned by the review reports";
+        nav.ShowPage(TNavigationPane::pgTOC);
+        shown.clear();
+        command->trigger();
+        if (road.shows == -2) {
+            ASSERT_TRUE(reports->StatusReport()->isVisible());
+            reports->StatusReport()->hide();
+            EXPECT_TRUE(shown.isEmpty());
+        } else {
+            EXPECT_EQ(shown, QList<int>{road.shows});
+        }
+        EXPECT_EQ(nav.IsPageShown(TNavigationPane::pgSequences), road.sequencesInFront);
     }
 }
 
