@@ -357,8 +357,10 @@ TEST_F(CommandLayoutTest, EachCommandChosenFromItsMenuReachesItsController)
     EXPECT_EQ(sectionOnly->parent(), filters);
     nav.ShowPage(TNavigationPane::pgTOC);
     TVirtualStringTree* toc = nav.TocTree();
-    TVirtualNode* section = toc->GetFirst();
-    while (section && section->Data.NodeType != ntSection) section = TVirtualStringTree::GetNext(section);
+    TVirtualNode* section = nullptr;
+    toc->Walk(nullptr, [&section](TVirtualNode* n) {
+        if (!section && n->Data.NodeType == ntSection) section = n;
+    });
     ASSERT_NE(section, nullptr);
     toc->SetFocusedNode(section);
     sectionOnly->trigger();
