@@ -9,6 +9,7 @@
 #include "common/FileKinds.h"
 #include "foundation/DocumentHub.h"
 #include "foundation/LangModule.h"
+#include "foundation/widgets/CommandRegistry.h"
 #include "common/widgets/UTalveraMessageBox.h"
 #include "support/RecordingDesktopServices.h"
 #include "support/TestSupport.h"
@@ -86,6 +87,7 @@ protected:
     ChecksumStubHost host{&tree};
     // The application shown (none: the leaves belong to no document).
     TDocumentHub hub;
+    TCommandRegistry commands; // where the controllers register their commands
     TVirtualNode* section = nullptr;
     QStringList messages;
     std::unique_ptr<TDmLang> lang;
@@ -144,7 +146,7 @@ protected:
 
     std::unique_ptr<TChecksumController> controller(int threads = 0)
     {
-        auto c = std::make_unique<TChecksumController>(hub, host, &tree, nullptr, nullptr);
+        auto c = std::make_unique<TChecksumController>(hub, host, commands, &tree, nullptr, nullptr);
         c->Threads = threads;
         return c;
     }

@@ -3,11 +3,11 @@
 // at the close question ends the command before anything changes, and an accepted folder joins
 // the application shown, which the window rebuilds in its steps.
 
-#include "foundation/widgets/CommandRegistry.h"
 #include "EctdGenerator.h"
 #include "foundation/ConfigItem.h"
 #include "foundation/LangModule.h"
 #include "foundation/OpenedApplication.h"
+#include "foundation/widgets/CommandRegistry.h"
 #include "foundation/widgets/MainWindowServices.h"
 #include "common/widgets/UTalveraMessageBox.h"
 #include "parsing/ApplicationReader.h"
@@ -113,7 +113,7 @@ protected:
     TDmLang* savedLang = nullptr;
     std::unique_ptr<TDmParse> catalog;
     StubWindow window;
-    QAction command{nullptr};
+    QAction* command = nullptr; // the File menu's "Add Sequence...", the controller's own
     std::unique_ptr<TAddSequence> add;
     QStringList messages;
 
@@ -130,7 +130,12 @@ protected:
             messages << msg;
             return int(mrOk);
         });
-        add = std::make_unique<TAddSequence>(window, window, &command, nullptr);
+        add = std::make_unique<TAddSequence>(window, window, nullptr);
+        command = window.commands.Action(QStringLiteral("File.AddSequence"));
+        ASSERT_NE(command, nullptr);
+        EXPECT_EQ(command->parent(), add.get());
+        EXPECT_EQ(command->objectName(), "AddInprogressSequence1");
+        EXPECT_EQ(command->text(), "&Add Sequence...");
     }
     void TearDown() override
     {
@@ -166,7 +171,7 @@ TEST_F(AddSequenceTest, RefusedFoldersBringTheDialogBackAndChangeNothing)
     showApplication();
     window.config.LastInProcessPath = data.filePath("prep");
     window.folderAnswers = {data.filePath("empty"), data.filePath("app/0001"), data.filePath("euapp/0002")};
-    command.trigger();
+    command->trigger();
     EXPECT_EQ(messages,
               (QStringList{text("msg.mainunit.reselect.sequence.folder").replace("%s", data.filePath("empty")),
                            text("msg.mainunit.select.sequence.exists"),
@@ -184,7 +189,7 @@ TEST_F(AddSequenceTest, RefusedFoldersBringTheDialogBackAndChangeNothing)
     window.steps.clear();
     window.closeAnswer = mrCancel;
     window.folderAnswers = {data.filePath("prep/0002")};
-    command.trigger();
+    command->trigger();
     EXPECT_EQ(window.steps, QStringList{"close documents"});
     EXPECT_EQ(window.folderAnswers.size(), 1) << "the folder dialog did not show";
     EXPECT_EQ(window.ShownDocument()->ApplicationInfo->GetSubmissionCount(), 2);
@@ -195,7 +200,7 @@ TEST_F(AddSequenceTest, AnAcceptedFolderJoinsTheShownApplicationWhichTheWindowRe
     showApplication();
     const std::shared_ptr<TOpenedApplication> before = window.ShownDocument();
     window.folderAnswers = {data.filePath("prep/0002") + "/"};
-    command.trigger();
+    command->trigger();
     EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
     EXPECT_EQ(window.steps,
               (QStringList{"close documents", "stop checksum", "clear trees", "loading", "rebuilt us 3", "status ''"}));
@@ -219,7 +224,7 @@ TEST_F(AddSequenceTest, ProblemsOfTheAddedSequenceAreToldAfterTheRebuild)
     ASSERT_TRUE(QFile::exists(regional));
     ASSERT_TRUE(QFile::remove(regional));
     window.folderAnswers = {data.filePath("prep/0002")};
-    command.trigger();
+    command->trigger();
     ASSERT_TRUE(window.steps.contains("warnings")) << window.steps.join("|").toStdString();
     EXPECT_GT(window.steps.indexOf("warnings"), window.steps.indexOf("rebuilt us 3"));
     EXPECT_TRUE(window.shownWarnings.join("\n").contains(regional)) << window.shownWarnings.join("|").toStdString();

@@ -6,6 +6,7 @@
 
 #include "support/TestParse.h"
 #include "foundation/ConfigItem.h"
+#include "foundation/widgets/CommandRegistry.h"
 #include "foundation/widgets/MainWindowServices.h"
 #include "common/widgets/UTalveraMessageBox.h"
 #include "parsing/Lifecycle.h"
@@ -89,7 +90,7 @@ protected:
     std::unique_ptr<TestParse> parse;
     StubCrossRefHost host;
     TVirtualStringTree toc, sequences, folders, studies;
-    QAction reportCommand{QStringLiteral("Cross-references...")};
+    QAction* reportCommand = nullptr; // the Report menu's command, the controller's own
     QAction tabCommand{QStringLiteral("Leaf List referenced the same file")};
     QMenu treeMenu;
     TFrmReferrencedSF* frm = nullptr; // owned by the host's owner widget
@@ -116,8 +117,12 @@ protected:
             return int(mrOk);
         });
         frm = new TFrmReferrencedSF(&host.owner);
-        commands =
-            std::make_unique<TCrossReferenceController>(host, frm, &reportCommand, &treeMenu, &tabCommand, nullptr);
+        commands = std::make_unique<TCrossReferenceController>(host, frm, &treeMenu, &tabCommand, nullptr);
+        reportCommand = host.Commands().Action(QStringLiteral("Report.CrossReferences"));
+        ASSERT_NE(reportCommand, nullptr);
+        EXPECT_EQ(reportCommand->parent(), commands.get());
+        EXPECT_EQ(reportCommand->objectName(), "CrossReferences1");
+        EXPECT_EQ(reportCommand->text(), "&Cross-references...");
     }
     void TearDown() override
     {
@@ -187,12 +192,12 @@ TEST_F(CrossReferenceHostTest, TheRunTellsTheHostWhenItStartsAndEnds)
 // nothing without a table of contents.
 TEST_F(CrossReferenceHostTest, TheReportCommandListsEveryLeafSharingAFile)
 {
-    reportCommand.trigger();
+    reportCommand->trigger();
     EXPECT_FALSE(frm->isVisible());
     EXPECT_TRUE(boxes.isEmpty());
 
     toc.AddChild(nullptr)->Data.NodeType = ntApplication;
-    reportCommand.trigger();
+    reportCommand->trigger();
     ASSERT_TRUE(frm->isVisible());
     EXPECT_EQ(LeafNames(frm->ALeafList),
               (QStringList{"0000/intro", "0000/qos", "0001/intro-upper", "0001/qos-again", "0002/qos-third"}));
