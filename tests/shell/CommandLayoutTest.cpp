@@ -356,13 +356,23 @@ TEST_F(CommandLayoutTest, EachCommandChosenFromItsMenuReachesItsController)
     ASSERT_TRUE(popup->actions().contains(sectionOnly));
     EXPECT_EQ(sectionOnly->parent(), filters);
     nav.ShowPage(TNavigationPane::pgTOC);
+    commands.Action("View.CurrentView")->trigger();
     TVirtualStringTree* toc = nav.TocTree();
     TVirtualNode* section = nullptr;
-    toc->Walk(nullptr, [&section](TVirtualNode* n) {
-        if (!section && n->Data.NodeType == ntSection) section = n;
+    // A section shown in the current view: it and every node above it visible.
+    const auto inSight = [](const TVirtualNode* n) {
+        for (; n && n->Parent; n = n->Parent)
+            if (!n->Visible) return false;
+        return true;
+    };
+    toc->Walk(nullptr, [&section, &inSight](TVirtualNode* n) {
+        if (!section && n->Data.NodeType == ntSection && inSight(n)) section = n;
     });
     ASSERT_NE(section, nullptr);
     toc->SetFocusedNode(section);
+    ASSERT_EQ(toc->FocusedNode(), section);
+    emit popup->aboutToShow();
+    ASSERT_TRUE(sectionOnly->isVisible()) << "offered for a section";
     sectionOnly->trigger();
     EXPECT_TRUE(filters->IsSectionOnly(true));
     sectionOnly->trigger();
