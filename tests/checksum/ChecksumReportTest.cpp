@@ -340,7 +340,7 @@ TEST_F(ChecksumReportTest, TheReportOpensOverTheMainWindowInsideTheScreen)
         QWidget main;
         main.setGeometry(k.main);
         main.show();
-        TChecksumController c(hub, host, &tree, nullptr, &main);
+        TChecksumController c(hub, host, commands, &tree, nullptr, &main);
         tree.SetFocusedNode(section);
         bool ended = false;
         QObject::connect(&c, &TChecksumController::runEnded, [&](bool) { ended = true; });
