@@ -10,6 +10,7 @@
 #include "exports/ExportFile.h"
 #include "exports/ListExport.h"
 #include "trees/TreeImages.h"
+#include "parsing/DisplayFormatting.h"
 
 #include <QFileDialog>
 #include <QGridLayout>
@@ -191,7 +192,7 @@ void TFrmVerifyResult::AddVerifyResultRow(TLeafInfo* Leaf)
     row.SubItems = {QStringLiteral(" "), Leaf->SubmInfo ? Leaf->SubmInfo->SequenceNumber : QString(), Leaf->ID,
                     Leaf->operation, backbone ? Leaf->url : Leaf->title};
     row.ImageIndex = Leaf->ChecksumVerifyStatus == cvsVerifiedSucc ? kVerifiedPicture : kNotVerifiedPicture;
-    row.SubItemImages = {TDmParse::GetImageIndex(Leaf->url)};
+    row.SubItemImages = {GetImageIndex(Leaf->url)};
     row.Data = Leaf;
     // After the last row of the same or an earlier sequence.
     const QString sequence = sequenceOf(Leaf);

@@ -235,3 +235,42 @@ QString ResetBriefcaseFolder()
     QDir().mkpath(folder);
     return folder;
 }
+
+QString WideStrReplace(const QString& Str, const QString& OldPattern, const QString& NewPattern, TReplaceFlags Flags)
+{
+    if (OldPattern.isEmpty()) return Str;
+    QString result = Str;
+    if (!(Flags & rfReplaceAll)) {
+        const int at = result.indexOf(OldPattern);
+        if (at >= 0) result.replace(at, OldPattern.size(), NewPattern);
+        return result;
+    }
+    // Searching again from the start lets a replacement form a new occurrence with the text
+    // before it (", , >" ends as ">"). A replacement that holds the pattern itself would never
+    // end that way, so it gets one pass from left to right.
+    if (NewPattern.contains(OldPattern)) return result.replace(OldPattern, NewPattern);
+    // All occurrences have one length, so the leftmost is the one that ends first: read the text
+    // once, and whenever what has been read ends with the pattern, take the pattern off and read
+    // the replacement again before the rest (with the text before it, it may form the pattern
+    // anew). What has been read never holds the pattern, so this ends as the search from the
+    // start after each replacement does, in one pass.
+    QString out;
+    out.reserve(Str.size());
+    QString pending; // read before the rest of Str, from its end
+    const qsizetype n = OldPattern.size();
+    for (qsizetype i = 0;;) {
+        if (!pending.isEmpty()) {
+            out.append(pending.back());
+            pending.chop(1);
+        } else if (i < Str.size()) {
+            out.append(Str[i++]);
+        } else {
+            break;
+        }
+        if (out.size() >= n && QStringView(out).right(n) == OldPattern) {
+            out.chop(n);
+            for (auto it = NewPattern.crbegin(); it != NewPattern.crend(); ++it) pending.append(*it);
+        }
+    }
+    return out;
+}

@@ -4,6 +4,10 @@
 
 #include <QString>
 
+// Flags of WideStrReplace (rfIgnoreCase is accepted and has no effect).
+enum TReplaceFlag : unsigned { rfReplaceAll = 1u << 0, rfIgnoreCase = 1u << 1 };
+using TReplaceFlags = unsigned;
+
 // The kind of a document by its first two bytes after any leading CR LF pairs: ".pdf", ".xml",
 // ".html", ".db404html" (a page starting with "<!"), ".docx/.xlsx/.zip", ".doc/.xls",
 // ".jpg/.jpeg", ".png", ".gif", ".tif", ".bmp", ".chm", ".rar", ".xpt" or "unknown"; "" for an
@@ -27,6 +31,10 @@ int CompareListTexts(const QString& a, const QString& b, int column);
 
 // Whole seconds since `startMs` (a QElapsedTimer-style millisecond count) followed by "s".
 QString GetElapsedSecondsText(qint64 startMs, qint64 nowMs);
+
+// Replaces the first occurrence of `OldPattern` (case-sensitive); with rfReplaceAll, again
+// from the start until none is left.
+QString WideStrReplace(const QString& Str, const QString& OldPattern, const QString& NewPattern, TReplaceFlags Flags);
 
 // The review servlet's escaping of a user name.
 QString EscapeLoginParam(const QString& text);

@@ -3,8 +3,8 @@
 #include "common/ProgramLog.h"
 #include "common/Worker.h"
 #include "foundation/widgets/WorkerWait.h"
-#include "parsing/ParseModule.h"
 #include "viewercommon/PdfViewDocument.h"
+#include "foundation/Zip.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ bool UnzipPackage(const QString& ZipFile, const QString& Folder, bool* Cancelled
     const bool ended = RunDocumentStep(
         QStringLiteral("unzip"),
         [&](TWorker& w, const std::function<void(qint64, qint64)>&) {
-            unpacked = TDmParse::UnzipFileToLocalDir(ZipFile, Folder, &w.StopFlag());
+            unpacked = UnzipFileToLocalDir(ZipFile, Folder, &w.StopFlag());
         },
         Cancelled);
     return ended && unpacked;

@@ -28,6 +28,6 @@ bool RunDocumentStep(const QString& What, const TDocumentStepJob& Job, bool* Can
 std::shared_ptr<PdfViewDocument> LoadPdfDocument(const QString& FileName, QString* ErrorText,
                                                  bool* Cancelled = nullptr);
 
-// Unpacks a zip archive into `Folder` as such a step (TDmParse::UnzipFileToLocalDir); false when
+// Unpacks a zip archive into `Folder` as such a step (UnzipFileToLocalDir); false when
 // cancelled.
 bool UnzipPackage(const QString& ZipFile, const QString& Folder, bool* Cancelled = nullptr);

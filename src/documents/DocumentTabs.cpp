@@ -34,6 +34,7 @@
 #include "parsing/ParseModule.h"
 #include "common/DesktopServices.h"
 #include "trees/VirtualTree.h"
+#include "parsing/DisplayFormatting.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -590,7 +591,7 @@ void TDocumentTabs::OpenDocFile(PItemNodeInfo ItemNodeInfo, bool NewTab, const T
             return;
         }
         // A zipped product-information package is unpacked first.
-        if (TDmParse::GetImageIndex(location) == 11 && !OpenPimPackage(location, relativePath, leaf)) return;
+        if (GetImageIndex(location) == 11 && !OpenPimPackage(location, relativePath, leaf)) return;
         // The frame by the extension, in any case (".PDF" is a PDF too).
         if (NewTab) {
             ItemNodeInfo->docType = dtOTHER;
@@ -721,7 +722,7 @@ TOpenFile* TDocumentTabs::OpenInTab(const TCreateDocument& Create, const QString
     default:
         return nullptr;
     }
-    if (BrowserLocation && TDmParse::GetImageIndex(location) == 11) {
+    if (BrowserLocation && GetImageIndex(location) == 11) {
         const QString pim = GetBriefcaseFolder() + QStringLiteral("Pim.xml");
         if (!QFileInfo(pim).isFile()) {
             ShowCannotOpenWarning(location);
@@ -749,7 +750,7 @@ TOpenFile* TDocumentTabs::OpenInTab(const TCreateDocument& Create, const QString
         doc->TabTitle = ItemNodeInfo->PhysicsFileInfo->FileName;
         doc->TabTag = 0;
     }
-    doc->TabImageIndex = pdf ? 2 : TDmParse::GetImageIndex(location);
+    doc->TabImageIndex = pdf ? 2 : GetImageIndex(location);
     doc->initialTab();
     pcContent->setCurrentIndex(doc->TabIndex());
 
@@ -1285,18 +1286,18 @@ bool TDocumentTabs::FollowDocumentInActiveTab(const QString& Target, const QStri
             if (leaf->Status == TLeafInfo::StatusNotWorkedOut) leaf->Status = LeafStatus(leaf);
             found->docType = ExtractFileExt(Target).toLower() == QLatin1String(".pdf") ? dtPDF : dtOTHER;
             const bool pdf = found->docType == dtPDF;
-            SetTabLook(tab, leaf->title, pdf ? 2 : TDmParse::GetImageIndex(Target), leafTag(leaf));
+            SetTabLook(tab, leaf->title, pdf ? 2 : GetImageIndex(Target), leafTag(leaf));
             shown = found;
         } else if (found->NodeType == ntPhysicsFile && found->PhysicsFileInfo) {
             const QString name = found->PhysicsFileInfo->LongFileName;
-            SetTabLook(tab, ExtractFileName(name), TDmParse::GetImageIndex(name), 0);
+            SetTabLook(tab, ExtractFileName(name), GetImageIndex(name), 0);
             shown = found;
         } else {
             return false;
         }
         if (shown->HasTexts()) shown->EditTexts().NotLeafInfo.clear();
     } else {
-        SetTabLook(tab, ExtractFileName(Target), TDmParse::GetImageIndex(Target), 0);
+        SetTabLook(tab, ExtractFileName(Target), GetImageIndex(Target), 0);
         shown = NewPlainFileRecord(LongFileName, key);
     }
     if (previous && previous != shown) m_entryRows.insert(shown, RowOf(previous));
@@ -1751,7 +1752,7 @@ void TDocumentTabs::pmPageContentPopup()
 
     const PItemNodeInfo item = OpenedItemNodeInfoList[tab];
     auto openCaption = [this](const QString& location) {
-        const bool package = TDmParse::GetImageIndex(location) == 11;
+        const bool package = GetImageIndex(location) == 11;
         miOpenInNewWindow->setText(package ? DocumentText("msg.mainunit.mi.save", "&Save...")
                                            : DocumentText("msg.mainunit.mi.open.in.new.window", "Open in &New Window"));
         return package;

@@ -24,6 +24,7 @@
 #include "common/DesktopServices.h"
 #include "viewercommon/OnwFile.h"
 #include "viewercommon/ViewerMessages.h"
+#include "parsing/DisplayFormatting.h"
 
 #include <QDir>
 #include <QFile>
@@ -277,7 +278,7 @@ void TDocumentTabs::OpenLocationInNewWindow(const QString& Location, const QStri
         return;
     }
     // 3. A package: saved where the user says.
-    if (TDmParse::GetImageIndex(Location) == 11) {
+    if (GetImageIndex(Location) == 11) {
         QString proposed = fileNameOf(Location);
         if (proposed.endsWith(QLatin1Char('}'))) proposed.chop(1);
         const QString chosen = AskSaveFileName
@@ -304,7 +305,7 @@ void TDocumentTabs::OpenLocationInNewWindow(const QString& Location, const QStri
         return;
     }
     // 4. XML and HTML: the web browser (a local page through the desktop's program for it).
-    const int image = TDmParse::GetImageIndex(Location);
+    const int image = GetImageIndex(Location);
     if (image == 4 || image == 22) {
         if (isWebAddress(Location))
             DesktopServices::instance()->openWebAddress(Location);

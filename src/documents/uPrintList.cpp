@@ -18,6 +18,7 @@
 #include "common/Http.h"
 #include "common/DesktopServices.h"
 #include "trees/TreeImages.h"
+#include "parsing/DisplayFormatting.h"
 
 #include <QAction>
 #include <QApplication>
@@ -160,7 +161,7 @@ TPrintCandidate PrintCandidateOf(TLeafInfo* Leaf, bool HandShakeProtocol, const 
     c.Key = HandShakeProtocol ? Leaf->OriginalURL() : Leaf->url;
     c.Location = HandShakeProtocol ? GetLeafURL(Leaf, Ctx) : Leaf->url;
     c.OriginalURL = Leaf->OriginalURL();
-    c.ImageIndex = TDmParse::GetImageIndex(Leaf->url);
+    c.ImageIndex = GetImageIndex(Leaf->url);
     return c;
 }
 

@@ -38,6 +38,8 @@ struct EntryCloser {
 
 std::mutex g_limitsMutex;
 TZipLimits g_limits;
+std::mutex g_unzipReporterMutex;
+std::function<void(const QString&)> g_unzipReporter;
 
 // Whether the entry is stored as a symbolic link (Unix mode in the external attributes).
 bool isSymlinkEntry(zip_t* archive, zip_uint64_t index)
@@ -211,4 +213,40 @@ bool ExtractZipArchive(const QString& zipFileName, const QString& localDir, QStr
         }
     }
     return true;
+}
+
+void SetUnzipErrorReporter(std::function<void(const QString& message)> reporter)
+{
+    std::lock_guard<std::mutex> lock(g_unzipReporterMutex);
+    g_unzipReporter = std::move(reporter);
+}
+
+bool UnzipFileToLocalDir(const QString& ZipFileName, const QString& LocalDir, const std::atomic<bool>* Stop)
+{
+    QString error;
+    QStringList refused;
+    bool ok = ExtractZipArchive(ZipFileName, LocalDir, &error, &refused, Stop);
+    if (!ok && Stop && Stop->load()) {
+        WriteLog(QStringLiteral("The unpacking of %1 was cancelled.").arg(ZipFileName));
+        return false;
+    }
+    if (ok && !refused.isEmpty()) {
+        ok = false;
+        error = QStringLiteral("The archive holds entries outside the target folder: ")
+            + refused.join(QStringLiteral(", "));
+    }
+    if (!ok) {
+        std::function<void(const QString&)> reporter;
+        {
+            std::lock_guard<std::mutex> lock(g_unzipReporterMutex);
+            reporter = g_unzipReporter;
+        }
+        if (reporter)
+            reporter(error + QStringLiteral(" [") + QFileInfo(paths::ToDiskPath(ZipFileName)).fileName()
+                     + QStringLiteral("]."));
+        WriteLog(QStringLiteral("unzip file error. ") + QLatin1Char('\r') + ZipFileName + QLatin1Char('\r') + error);
+    }
+    WriteLog(QStringLiteral("unzip file to ") + LocalDir + QStringLiteral(" result is ")
+             + (ok ? QStringLiteral("True") : QStringLiteral("False")));
+    return ok;
 }

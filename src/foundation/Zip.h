@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 
 // What one package may unpack: at most MaxUnpackedBytes in all, and, once more than
 // RatioFreeBytes are unpacked, at most MaxRatio times the archive's size. The defaults lie far
@@ -30,3 +31,12 @@ void SetZipLimits(const TZipLimits& limits);
 // entry or block, what was written stays).
 bool ExtractZipArchive(const QString& zipFileName, const QString& localDir, QString* error = nullptr,
                        QStringList* refused = nullptr, const std::atomic<bool>* stop = nullptr);
+
+// Extracts every entry of a zip below `LocalDir` with its relative path, replacing existing
+// files. Entries that would leave `LocalDir` are refused and make the result false. Errors
+// are logged and handed to the unzip error reporter.
+// `Stop`, set from another thread, ends the unpacking early (false, not reported).
+bool UnzipFileToLocalDir(const QString& ZipFileName, const QString& LocalDir, const std::atomic<bool>* Stop = nullptr);
+// Shows the error of a failed extraction; called on the extracting thread, it must take care
+// of reaching the main thread itself. Without one, errors are only logged.
+void SetUnzipErrorReporter(std::function<void(const QString& message)> reporter);

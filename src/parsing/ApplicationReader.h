@@ -327,7 +327,7 @@ private:
     };
     TLastSectionTitle m_lastSectionTitle;
     // The same: the section a leaf nested in leaves (a chain of versions) belongs to, by each leaf
-    // that holds such a leaf (TDmParse::FindSectionAncestor, walked once for a whole chain).
+    // that holds such a leaf (FindSectionAncestor, walked once for a whole chain).
     QHash<const void*, xml::Node> m_sectionOfHolder;
     xml::Node SectionAncestorOf(const xml::Node& leaf);
     // The kept facts of the leaf file written `text` (not yet valid when new).

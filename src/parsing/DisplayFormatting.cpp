@@ -45,7 +45,7 @@ bool IsBlankText(const QString& text)
     return true;
 }
 
-QString TDmParse::getFormatedSubmissionType(const QString& strType)
+QString getFormatedSubmissionType(const QString& strType)
 {
     QStringList pieces;
     SplitToList(strType, QLatin1Char('-'), pieces);
@@ -91,7 +91,7 @@ QString getFormatedSubmissionType(const TOpenedApplication& Doc, const QString& 
     if (ARegionStr == QLatin1String("us") && ApplicationInfo && VersionNumber(ApplicationInfo->RegionDtdVersion) >= 3.3)
         return s.US33Feature.GetUS33SubmissionTypeDisp(ATypeStr);
     if (ARegionStr == QLatin1String("jp")) return ATypeStr;
-    return TDmParse::getFormatedSubmissionType(ATypeStr);
+    return getFormatedSubmissionType(ATypeStr);
 }
 
 QString GetFormatEUSubmissionType(const TOpenedApplication& Doc, const TSubmissionInfo* aSubmInfo)
@@ -166,7 +166,7 @@ QString GetFormatSubmissionCaption(const TOpenedApplication& Doc, const TSubmiss
         typeText = VersionNumber(s.M1DTDVersion) >= 3.3 ? us33SubmissionTypes(Doc, &s)
                                                         : getFormatedSubmissionType(Doc, s.SubmissionType, region);
     } else if (region == QLatin1String("tw")) {
-        typeText = s.TWSubmInfo ? TDmParse::getFormatedSubmissionType(s.TWSubmInfo->SubmType) : QString();
+        typeText = s.TWSubmInfo ? getFormatedSubmissionType(s.TWSubmInfo->SubmType) : QString();
     } else if (region == QLatin1String("eu")) {
         typeText = GetFormatEUSubmissionType(Doc, &s);
         descText = GetFormatEUSubmissionDesc(&s);
@@ -180,7 +180,7 @@ QString GetFormatSubmissionCaption(const TOpenedApplication& Doc, const TSubmiss
         typeText = GetCASubmTypeDisp(settings, appTypes, s.SubmissionType);
         descText = s.SequenceDescription;
     } else {
-        dateText = TDmParse::getFormattedSubmissionDate(s.SubmissionDate);
+        dateText = getFormattedSubmissionDate(s.SubmissionDate);
     }
 
     QString caption =
@@ -222,9 +222,9 @@ QString GetFormattedLeafTitle(const TOpenedApplication& Doc, PItemNodeInfo ItemN
     QString typeText;
     if (region == QLatin1String("us")) {
         typeText = VersionNumber(s->M1DTDVersion) >= 3.3 ? us33SubmissionTypes(Doc, s)
-                                                         : TDmParse::getFormatedSubmissionType(s->SubmissionType);
+                                                         : getFormatedSubmissionType(s->SubmissionType);
     } else if (region == QLatin1String("tw")) {
-        typeText = s->TWSubmInfo ? TDmParse::getFormatedSubmissionType(s->TWSubmInfo->SubmType) : QString();
+        typeText = s->TWSubmInfo ? getFormatedSubmissionType(s->TWSubmInfo->SubmType) : QString();
     } else if (region == QLatin1String("eu")) {
         typeText = GetFormatEUSubmissionType(Doc, s);
     } else if (region == QLatin1String("ch")) {
@@ -240,7 +240,7 @@ QString GetFormattedLeafTitle(const TOpenedApplication& Doc, PItemNodeInfo ItemN
     }
     typeText = removeFinalComma(typeText);
 
-    const QString dateText = TDmParse::getFormattedSubmissionDate(
+    const QString dateText = getFormattedSubmissionDate(
         region == QLatin1String("tw") ? (s->TWSubmInfo ? s->TWSubmInfo->SubmDate : QString()) : s->SubmissionDate);
 
     QString title = leaf.title;
@@ -264,7 +264,7 @@ QString GetFormattedLeafTitle(const TOpenedApplication& Doc, PItemNodeInfo ItemN
     return title + suffix;
 }
 
-QString TDmParse::getFormattedSubmissionDate(const QString& dateStr)
+QString getFormattedSubmissionDate(const QString& dateStr)
 {
     if (dateStr.isEmpty()) return QString();
     if (dateStr.contains(QLatin1Char('-'))) {
@@ -280,7 +280,7 @@ QString TDmParse::getFormattedSubmissionDate(const QString& dateStr)
     return dateStr.mid(0, 4) + QLatin1Char('-') + dateStr.mid(4, 2) + QLatin1Char('-') + dateStr.mid(6, 2);
 }
 
-int TDmParse::GetImageIndex(const QString& url)
+int GetImageIndex(const QString& url)
 {
     QString name = url;
     if (name.endsWith(QLatin1Char('}'))) name.chop(1);
@@ -304,7 +304,7 @@ int TDmParse::GetImageIndex(const QString& url)
     return 12;
 }
 
-int TDmParse::GetImageIndexForNotes(const QString& url)
+int GetImageIndexForNotes(const QString& url)
 {
     const QString tail = url.right(4).toLower();
     auto has = [&](std::initializer_list<const char*> parts) {
@@ -339,7 +339,7 @@ QString GetEUEnvelopECTDNumbers(const TOpenedApplication& Doc, const TEuEnvelope
     return QString();
 }
 
-QString TDmParse::GetEUEnvelopSeqNumber(const TEuEnvelope* EuEnvelope)
+QString GetEUEnvelopSeqNumber(const TEuEnvelope* EuEnvelope)
 {
     if (const auto* e20 = dynamic_cast<const TEu20Envelope*>(EuEnvelope)) return e20->SeqNumber;
     if (const auto* e30 = dynamic_cast<const TEU30Envelope*>(EuEnvelope)) return e30->SeqNumber;
@@ -375,17 +375,11 @@ QString GetSectionFilterSettingsFileName(const TOpenedApplication& Doc)
     return QStringLiteral("US_FiltersSettings.xml");
 }
 
-QString TDmParse::GetSectionPathName(const TSectionInfo* SectionInfo)
+QString GetSectionPathName(const TSectionInfo* SectionInfo)
 {
     if (!SectionInfo) return QString();
     QString name = SectionInfo->TagName;
     for (const TPropertyValueObject* p : SectionInfo->PropertyValueObjectList)
         if (p && !p->Value.isEmpty()) name += QLatin1Char('_') + p->Value;
     return name;
-}
-
-QString TDmParse::GetStrFromOleVariant(const QVariant& OleValue)
-{
-    if (!OleValue.isValid() || OleValue.isNull()) return QString();
-    return OleValue.toString();
 }

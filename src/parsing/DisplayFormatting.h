@@ -1,7 +1,7 @@
 #pragma once
-// Display texts of model values. Those that need nothing but the value are static members of
-// the catalog (ParseModule.h); those that also read the open application (its own submission
-// types, its sequences, its region) take its document, whose catalog gives the settings.
+// Display texts of model values. Some need nothing but the value; those that also read the open
+// application (its own submission types, its sequences, its region) take its document, whose
+// catalog gives the settings.
 
 #include "foundation/DefineUnit.h"
 
@@ -20,6 +20,17 @@ struct TLeafCaptionFlags {
 // True when nothing is left of `text` after removing leading and trailing blanks and control
 // characters.
 bool IsBlankText(const QString& text);
+
+// A code written as words: "labeling-supplement" gives "Labeling Supplement".
+QString getFormatedSubmissionType(const QString& strType);
+// "14-May-12" and "20120514" give "2012-05-14"; other texts with "-" stay as they are.
+QString getFormattedSubmissionDate(const QString& dateStr);
+// Document-kind icon of an address in the trees' image list, and in the review lists'.
+int GetImageIndex(const QString& url);
+int GetImageIndexForNotes(const QString& url);
+QString GetEUEnvelopSeqNumber(const TEuEnvelope* EuEnvelope);
+// A section's tag name followed by "_" + each non-empty attribute value.
+QString GetSectionPathName(const TSectionInfo* SectionInfo);
 
 // Display text of a submission-type code in a region: the application's own type list first,
 // then the region's lookup; a code that is not found comes back unchanged.

@@ -161,7 +161,6 @@ THandshakeTarget GetHandshakeTarget(TDmParse& Catalog)
     target.BackboneInfoManager = Catalog.HandoffInfo;
     target.HandshakeMsgProtocolType = &Catalog.HandshakeMsgProtocolType;
     target.SupportsFullTextSearch = &Catalog.SupportsFullTextSearch;
-    target.FulltextSearchCallbackFnURL = &Catalog.FulltextSearchCallbackFnURL;
     return target;
 }
 

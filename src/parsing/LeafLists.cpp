@@ -1,22 +1,16 @@
-// The leaf list of a sequence (the walk of its section elements), the lookup of the leaf a study
-// file's document reference points at, and two helpers of the readers: text replacement and zip
-// extraction.
+// The leaf list of a sequence (the walk of its section elements) and the lookup of the leaf a study
+// file's document reference points at.
 
 #include "parsing/ApplicationReader.h"
 
 #include "foundation/DisplayLookups.h"
 
 #include "common/Paths.h"
-#include "common/ProgramLog.h"
-#include "foundation/Zip.h"
 #include "parsing/LeafHrefScope.h"
 #include "parsing/SequenceReadScope.h"
 
-#include <QFileInfo>
 #include <QHash>
 #include <QLocale>
-
-#include <mutex>
 
 namespace {
 
@@ -58,9 +52,6 @@ QString firstFourDigits(const QString& text)
 }
 
 thread_local TLeafHrefScope::Data* t_leafHrefIndex = nullptr;
-
-std::mutex g_unzipReporterMutex;
-std::function<void(const QString&)> g_unzipReporter;
 
 } // namespace
 
@@ -265,80 +256,4 @@ TLeafInfo* TApplicationReader::GetLeafInfoByHref(const QString& OwnerFileName, c
         return (toIndex && leaf->OwnerFileName.contains(QLatin1String("index.xml")))
             || (toRegional && leaf->OwnerFileName.contains(QLatin1String("regional.xml")));
     });
-}
-
-QString TDmParse::WideStrReplace(const QString& Str, const QString& OldPattern, const QString& NewPattern,
-                                 TReplaceFlags Flags)
-{
-    if (OldPattern.isEmpty()) return Str;
-    QString result = Str;
-    if (!(Flags & rfReplaceAll)) {
-        const int at = result.indexOf(OldPattern);
-        if (at >= 0) result.replace(at, OldPattern.size(), NewPattern);
-        return result;
-    }
-    // Searching again from the start lets a replacement form a new occurrence with the text
-    // before it (", , >" ends as ">"). A replacement that holds the pattern itself would never
-    // end that way, so it gets one pass from left to right.
-    if (NewPattern.contains(OldPattern)) return result.replace(OldPattern, NewPattern);
-    // All occurrences have one length, so the leftmost is the one that ends first: read the text
-    // once, and whenever what has been read ends with the pattern, take the pattern off and read
-    // the replacement again before the rest (with the text before it, it may form the pattern
-    // anew). What has been read never holds the pattern, so this ends as the search from the
-    // start after each replacement does, in one pass.
-    QString out;
-    out.reserve(Str.size());
-    QString pending; // read before the rest of Str, from its end
-    const qsizetype n = OldPattern.size();
-    for (qsizetype i = 0;;) {
-        if (!pending.isEmpty()) {
-            out.append(pending.back());
-            pending.chop(1);
-        } else if (i < Str.size()) {
-            out.append(Str[i++]);
-        } else {
-            break;
-        }
-        if (out.size() >= n && QStringView(out).right(n) == OldPattern) {
-            out.chop(n);
-            for (auto it = NewPattern.crbegin(); it != NewPattern.crend(); ++it) pending.append(*it);
-        }
-    }
-    return out;
-}
-
-void TDmParse::SetUnzipErrorReporter(std::function<void(const QString& message)> reporter)
-{
-    std::lock_guard<std::mutex> lock(g_unzipReporterMutex);
-    g_unzipReporter = std::move(reporter);
-}
-
-bool TDmParse::UnzipFileToLocalDir(const QString& ZipFileName, const QString& LocalDir, const std::atomic<bool>* Stop)
-{
-    QString error;
-    QStringList refused;
-    bool ok = ExtractZipArchive(ZipFileName, LocalDir, &error, &refused, Stop);
-    if (!ok && Stop && Stop->load()) {
-        WriteLog(QStringLiteral("The unpacking of %1 was cancelled.").arg(ZipFileName));
-        return false;
-    }
-    if (ok && !refused.isEmpty()) {
-        ok = false;
-        error = QStringLiteral("The archive holds entries outside the target folder: ")
-            + refused.join(QStringLiteral(", "));
-    }
-    if (!ok) {
-        std::function<void(const QString&)> reporter;
-        {
-            std::lock_guard<std::mutex> lock(g_unzipReporterMutex);
-            reporter = g_unzipReporter;
-        }
-        if (reporter)
-            reporter(error + QStringLiteral(" [") + QFileInfo(paths::ToDiskPath(ZipFileName)).fileName()
-                     + QStringLiteral("]."));
-        WriteLog(QStringLiteral("unzip file error. ") + QLatin1Char('\r') + ZipFileName + QLatin1Char('\r') + error);
-    }
-    WriteLog(QStringLiteral("unzip file to ") + LocalDir + QStringLiteral(" result is ")
-             + (ok ? QStringLiteral("True") : QStringLiteral("False")));
-    return ok;
 }

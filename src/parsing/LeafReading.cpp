@@ -10,6 +10,8 @@
 #include "parsing/DocumentLocation.h"
 #include "parsing/LeafRecordsAhead.h"
 #include "parsing/SequenceReadScope.h"
+#include "parsing/ReadingHelpers.h"
+#include "common/FileKinds.h"
 
 #include <QFileInfo>
 
@@ -24,8 +26,8 @@ namespace {
 QString withoutLineBreaks(const QString& text)
 {
     if (!text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n'))) return text.trimmed();
-    QString t = TDmParse::WideStrReplace(text, QStringLiteral("\r"), QString(), rfReplaceAll);
-    t = TDmParse::WideStrReplace(t, QStringLiteral("\n"), QString(), rfReplaceAll);
+    QString t = WideStrReplace(text, QStringLiteral("\r"), QString(), rfReplaceAll);
+    t = WideStrReplace(t, QStringLiteral("\n"), QString(), rfReplaceAll);
     return t.trimmed();
 }
 
@@ -137,19 +139,14 @@ int leafAttributeOf(const QString& name)
 
 } // namespace
 
-QString TDmParse::GetAbsolutePathEx(const QString& BasePath, const QString& RelativePath)
-{
-    return ::GetAbsolutePathEx(BasePath, RelativePath);
-}
-
-QString TDmParse::GetHrefFolder(const QString& Path)
+QString GetHrefFolder(const QString& Path)
 {
     const QString p = paths::ToDiskPath(Path);
     const int slash = p.lastIndexOf(QLatin1Char('/'));
     return slash < 0 ? QString() : p.left(slash + 1);
 }
 
-xml::Node TDmParse::FindSectionAncestor(const xml::Node& Node)
+xml::Node FindSectionAncestor(const xml::Node& Node)
 {
     if (!Node) return {};
     for (xml::Node p = Node.parent(); p && p.isElement(); p = p.parent())
@@ -159,8 +156,8 @@ xml::Node TDmParse::FindSectionAncestor(const xml::Node& Node)
 
 xml::Node TApplicationReader::SectionAncestorOf(const xml::Node& leaf)
 {
-    if (m_containerChecksKept == 0 || !leaf) return TDmParse::FindSectionAncestor(leaf);
-    // As TDmParse::FindSectionAncestor, but every holder passed on the way up is noted with the
+    if (m_containerChecksKept == 0 || !leaf) return FindSectionAncestor(leaf);
+    // As FindSectionAncestor, but every holder passed on the way up is noted with the
     // answer, which is the same for everything it holds.
     thread_local std::vector<const void*> holders;
     holders.clear();
@@ -180,7 +177,7 @@ xml::Node TApplicationReader::SectionAncestorOf(const xml::Node& leaf)
     return found;
 }
 
-QString TDmParse::ExtractCountryTag(const QString& Text)
+QString ExtractCountryTag(const QString& Text)
 {
     static const QString open = QStringLiteral("[country: ");
     const int start = Text.indexOf(open);
@@ -502,7 +499,7 @@ TMadeLeaf TApplicationReader::MakeLeafRecord(xml::Node Node, TSubmissionInfo* Su
                     ShareReadValue(GetDestinationCodeDisp(*UserSettings, country));
             else if (ApplicationRegionForReader(*this) == QLatin1String("eu"))
                 leaf->EditExtras().SectionSpecificCountry =
-                    ShareReadValue(TDmParse::ExtractCountryTag(leaf->parentSecProperties()));
+                    ShareReadValue(ExtractCountryTag(leaf->parentSecProperties()));
         }
     } catch (const std::exception&) {
         if (leaf->HasExtras()) leaf->EditExtras().SectionSpecificCountry.clear();
@@ -537,10 +534,9 @@ TMadeLeaf TApplicationReader::MakeLeafRecord(xml::Node Node, TSubmissionInfo* Su
         // Every leaf of a document has the same folder: worked out once for them.
         const QString& holder = leaf->containerFile.isEmpty() ? documentFile() : leaf->containerFile;
         thread_local LastTextMemo<QString> lastFolder;
-        const QString& baseFolder =
-            lastFolder.get(holder, [](const QString& path) { return TDmParse::GetHrefFolder(path); });
+        const QString& baseFolder = lastFolder.get(holder, [](const QString& path) { return GetHrefFolder(path); });
         // Every leaf keeps them, at their size, for the whole open.
-        leaf->url = TDmParse::GetAbsolutePathEx(baseFolder, leaf->xlink_href);
+        leaf->url = GetAbsolutePathEx(baseFolder, leaf->xlink_href);
         leaf->url.squeeze();
         leaf->SetOriginalURL(leaf->url);
         leaf->SetRelativePathOfUrl(ectdNum);

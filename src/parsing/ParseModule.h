@@ -1,9 +1,16 @@
 #pragma once
 // The program's catalog: the program settings, the section titles and attribute display names of
 // the ten regions, the review server's status words, the read options a new open starts from and
-// the hand-off values of the run. Made once at program start, before any folder is opened, and
-// shared by every open; what one open reads is its document (foundation/OpenedApplication.h),
-// made by the reader (parsing/ApplicationReader.h).
+// the hand-off values of the run (taken from the hand-off message when it is read at start). Made
+// once at program start, before any folder is opened, and shared by every open.
+//
+// It keeps no state of one open or one download: what one open reads is its document
+// (foundation/OpenedApplication.h), made by the reader (parsing/ApplicationReader.h), which also
+// holds the open's stop flag; the study-package download's flag is the hand-off session's
+// (shell/HandoffSession.h). Helpers that need no catalog are free functions beside their users:
+// display texts in parsing/DisplayFormatting.h, the readers' path and element helpers in
+// parsing/ReadingHelpers.h, text replacement in common/FileKinds.h, zip extraction in
+// foundation/Zip.h.
 //
 // The catalog is read by the reading threads too: after it is made, only the main thread changes
 // it (the settings and hand-off values between opens).
@@ -13,18 +20,10 @@
 #include "foundation/OpenedApplication.h"
 #include "foundation/Settings.h"
 #include "foundation/StringList.h"
-#include "parsing/DisplayFormatting.h"
 
-#include <QDate>
 #include <QString>
 #include <QStringList>
-#include <atomic>
-#include <functional>
 #include <memory>
-
-// Flags of TDmParse::WideStrReplace (rfIgnoreCase is accepted and has no effect).
-enum TReplaceFlag : unsigned { rfReplaceAll = 1u << 0, rfIgnoreCase = 1u << 1 };
-using TReplaceFlags = unsigned;
 
 class TDmParse {
 public:
@@ -33,12 +32,11 @@ public:
     TDmParse(const TDmParse&) = delete;
     TDmParse& operator=(const TDmParse&) = delete;
 
-    // Set by the study-package download thread when it ends (one package per hand-off run).
-    std::atomic<bool> DownloadSTFFinished{false};
     TTesselConst* TesselConst = nullptr;
+    // The hand-off message's protocol and whether its server offers full-text search (hand-off
+    // values of the run, GetHandshakeTarget).
     TProtocolType HandshakeMsgProtocolType = ptNone;
     bool SupportsFullTextSearch = false;
-    QString FulltextSearchCallbackFnURL;
     TSettings* UserSettings = nullptr;
 
     // The node-title file paths, and the hand-off message's values of the run (review server,
@@ -74,54 +72,6 @@ public:
     StringList* DisplayNameListOf(const QString& region);
     const StringList* TitleListOf(const QString& region) const;
     const StringList* DisplayNameListOf(const QString& region) const;
-
-    // ---- Display texts of model values that need no document (DisplayFormatting.cpp) ----
-    // A code written as words: "labeling-supplement" gives "Labeling Supplement".
-    static QString getFormatedSubmissionType(const QString& strType);
-    // "14-May-12" and "20120514" give "2012-05-14"; other texts with "-" stay as they are.
-    static QString getFormattedSubmissionDate(const QString& dateStr);
-    // Document-kind icon of an address in the trees' image list, and in the review lists'.
-    static int GetImageIndex(const QString& url);
-    static int GetImageIndexForNotes(const QString& url);
-    static QString GetEUEnvelopSeqNumber(const TEuEnvelope* EuEnvelope);
-    // A section's tag name followed by "_" + each non-empty attribute value.
-    static QString GetSectionPathName(const TSectionInfo* SectionInfo);
-    static QString GetStrFromOleVariant(const QVariant& OleValue);
-
-    // ---- Path, element and text helpers (LeafReading.cpp, LeafLists.cpp); any thread ----
-
-    // Joins a folder and a relative reference with "/": each "../" of the reference climbs one
-    // folder of the base, every "./" is removed.
-    static QString GetAbsolutePathEx(const QString& BasePath, const QString& RelativePath);
-    // The folder part of a path, "/" separated, with its trailing "/"; "" when there is none.
-    static QString GetHrefFolder(const QString& Path);
-    // The nearest ancestor element not named "leaf" (any case); null when none.
-    static xml::Node FindSectionAncestor(const xml::Node& Node);
-    // The text between the first "[country: " and the next "]"; "" when either is missing.
-    static QString ExtractCountryTag(const QString& Text);
-    // The date of a "yyyy-mm-dd" text; invalid for anything else.
-    static QDate GetSubmissionDate(const QString& submDateStr);
-    // The region of a regional root element name ("us" for any unknown name), and the name of
-    // the element that holds a region's module 1 sections.
-    static QString RegionOfRootElement(const QString& rootName);
-    static QString Module1ElementName(const QString& region);
-    // True when the list holds a category with the same name, info-type and value (exact).
-    static bool isCategoryExitsInCategoryList(const std::vector<TSTFCategory*>& ACategoryList,
-                                              const TSTFCategory* ACategory);
-
-    // Replaces the first occurrence of `OldPattern` (case-sensitive); with rfReplaceAll, again
-    // from the start until none is left.
-    static QString WideStrReplace(const QString& Str, const QString& OldPattern, const QString& NewPattern,
-                                  TReplaceFlags Flags);
-    // Extracts every entry of a zip below `LocalDir` with its relative path, replacing existing
-    // files. Entries that would leave `LocalDir` are refused and make the result false. Errors
-    // are logged and handed to the unzip error reporter.
-    // `Stop`, set from another thread, ends the unpacking early (false, not reported).
-    static bool UnzipFileToLocalDir(const QString& ZipFileName, const QString& LocalDir,
-                                    const std::atomic<bool>* Stop = nullptr);
-    // Shows the error of a failed extraction; called on the extracting thread, it must take care
-    // of reaching the main thread itself. Without one, errors are only logged.
-    static void SetUnzipErrorReporter(std::function<void(const QString& message)> reporter);
 
 private:
     std::unique_ptr<TTesselConst> m_tesselConst;

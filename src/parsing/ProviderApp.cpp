@@ -6,6 +6,7 @@
 #include "foundation/Xml.h"
 #include "parsing/DocumentLocation.h"
 #include "parsing/ParseModule.h"
+#include "parsing/ReadingHelpers.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -176,13 +177,12 @@ std::unique_ptr<TProviderApp> IdentifySubmissionFolder(const QString& Folder, co
                 continue;
             }
             QString why;
-            const std::optional<QString> file =
-                application.Resolve(TDmParse::GetHrefFolder(indexFile), reference, &why);
+            const std::optional<QString> file = application.Resolve(GetHrefFolder(indexFile), reference, &why);
             if (!file) {
                 WriteLog(QStringLiteral("The regional file named by ") + indexFile
                          + QStringLiteral(" lies outside the application folder and is not read: ")
-                         + paths::JoinReference(TDmParse::GetHrefFolder(indexFile), reference) + QStringLiteral(" (")
-                         + why + QLatin1Char(')'));
+                         + paths::JoinReference(GetHrefFolder(indexFile), reference) + QStringLiteral(" (") + why
+                         + QLatin1Char(')'));
                 regional.clear();
                 continue;
             }

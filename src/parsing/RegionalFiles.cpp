@@ -11,6 +11,7 @@
 #include "parsing/SequenceReadScope.h"
 #include "parsing/USAdmin.h"
 #include "parsing/XPathMapper.h"
+#include "parsing/ReadingHelpers.h"
 
 #include <QLocale>
 
@@ -45,7 +46,7 @@ void addDistinct(QStringList& list, const QString& text)
 
 } // namespace
 
-QString TDmParse::RegionOfRootElement(const QString& rootName)
+QString RegionOfRootElement(const QString& rootName)
 {
     if (rootName == QLatin1String("hcsc_ectd")) return QStringLiteral("ca");
     for (const RegionRow& r : kRegions)
@@ -53,7 +54,7 @@ QString TDmParse::RegionOfRootElement(const QString& rootName)
     return QStringLiteral("us");
 }
 
-QString TDmParse::Module1ElementName(const QString& region)
+QString Module1ElementName(const QString& region)
 {
     if (region == QLatin1String("eu")) return QStringLiteral("m1-eu");
     if (region == QLatin1String("ca"))

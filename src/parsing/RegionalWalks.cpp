@@ -8,6 +8,7 @@
 #include "parsing/ApplicationReader.h"
 #include "parsing/SequenceReadScope.h"
 #include "parsing/USAdmin.h"
+#include "parsing/ReadingHelpers.h"
 
 #include <algorithm>
 #include <memory>
@@ -382,9 +383,8 @@ TLeafInfo* ParseJPDocContent(TApplicationReader& Parse, xml::Node Node, TSubmiss
 void ResolveJPDocContentUrl(TApplicationReader& Parse, TLeafInfo* Leaf, const xml::Node& Node)
 {
     if (!Leaf || Leaf->xlink_href.trimmed().isEmpty()) return;
-    const QString base =
-        TDmParse::GetHrefFolder(Leaf->containerFile.isEmpty() ? Node.documentFileName() : Leaf->containerFile);
-    Leaf->url = TDmParse::GetAbsolutePathEx(base, Leaf->xlink_href);
+    const QString base = GetHrefFolder(Leaf->containerFile.isEmpty() ? Node.documentFileName() : Leaf->containerFile);
+    Leaf->url = GetAbsolutePathEx(base, Leaf->xlink_href);
     Leaf->SetOriginalURL(Leaf->url);
     Leaf->SetRelativePathOfUrl(Parse.BackboneInfoManager->EctdNum);
 }

@@ -6,6 +6,7 @@
 #include "foundation/DisplayLookups.h"
 #include "parsing/Envelopes.h"
 #include "parsing/SequenceReadScope.h"
+#include "common/FileKinds.h"
 
 #include <algorithm>
 
@@ -128,7 +129,7 @@ TSectionInfo* TApplicationReader::CreateSectionInfo(const xml::Node& Node, TSubm
         section->PropertyValueObjectList.push_back(property);
     }
     suffix += QLatin1Char('>');
-    suffix = TDmParse::WideStrReplace(suffix, QStringLiteral(", >"), QStringLiteral(">"), rfReplaceAll);
+    suffix = WideStrReplace(suffix, QStringLiteral(", >"), QStringLiteral(">"), rfReplaceAll);
     if (suffix != QLatin1String(" <>")) section->CompositeName += suffix;
     return section;
 }

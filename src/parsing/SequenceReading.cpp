@@ -16,6 +16,8 @@
 #include "parsing/ProviderApp.h"
 #include "parsing/RegionalWalks.h"
 #include "parsing/SequenceReadScope.h"
+#include "parsing/ReadingHelpers.h"
+#include "parsing/DisplayFormatting.h"
 
 #include <QCryptographicHash>
 #include <QDate>
@@ -492,7 +494,7 @@ QString TApplicationReader::ResolveWarningLocations(const QString& message) cons
 
 // ---- Small services --------------------------------------------------------------------------
 
-QDate TDmParse::GetSubmissionDate(const QString& submDateStr)
+QDate GetSubmissionDate(const QString& submDateStr)
 {
     if (submDateStr.size() < 10) return QDate();
     bool okY = false, okM = false, okD = false;
@@ -569,11 +571,11 @@ QString TApplicationReader::ChooseLocalDtd(const QString& fileName, const QStrin
         // A relative or file reference: resolved against the file's folder (the check before
         // reading decides whether it may be read).
         if (QFileInfo(systemId).isAbsolute()) return systemId;
-        return paths::JoinReference(TDmParse::GetHrefFolder(paths::ToDiskPath(fileName)), systemId);
+        return paths::JoinReference(GetHrefFolder(paths::ToDiskPath(fileName)), systemId);
     }
     // Never fetched: the sequence's own copy, else the program's.
     const QString name = systemId.section(QLatin1Char('/'), -1);
-    const QString folder = TDmParse::GetHrefFolder(paths::ToDiskPath(fileName));
+    const QString folder = GetHrefFolder(paths::ToDiskPath(fileName));
     const bool regional = fileName.contains(QLatin1String("regional.xml"), Qt::CaseInsensitive);
     const QString local = paths::JoinReference(
         folder, (regional ? QStringLiteral("../../util/dtd/") : QStringLiteral("util/dtd/")) + name);
@@ -848,7 +850,7 @@ TSubmissionInfo* TApplicationReader::ReadSequence(TBackboneInfo* BackboneInfo)
             s->M1DTDVersion = regionalRoot.hasAttribute(QStringLiteral("dtd-version"))
                 ? regionalRoot.attribute(QStringLiteral("dtd-version"))
                 : regionalRoot.attribute(QStringLiteral("schema-version"));
-            s->Region = TDmParse::RegionOfRootElement(regionalRoot.name());
+            s->Region = RegionOfRootElement(regionalRoot.name());
             const bool usForms = s->Region == QLatin1String("us")
                 && regionalRoot.attribute(QStringLiteral("dtd-version")) == QLatin1String("3.3");
             if (usForms) {
@@ -874,7 +876,7 @@ TSubmissionInfo* TApplicationReader::ReadSequence(TBackboneInfo* BackboneInfo)
                 m1 = children[1];
             else if (children.size() == 1)
                 m1 = children[0];
-            const QString wanted = TDmParse::Module1ElementName(s->Region);
+            const QString wanted = Module1ElementName(s->Region);
             const bool named = m1
                 && (m1.name() == wanted
                     || (s->Region == QLatin1String("ca")
@@ -1278,10 +1280,10 @@ void TApplicationReader::BuildInternalAppInfo()
     const int n = ApplicationInfo->GetSubmissionCount();
     if (!noDates.contains(ApplicationInfo->Region) && n > 0) {
         ApplicationInfo->MaxSeqNum = ApplicationInfo->GetSubmissionByIndex(0)->SequenceNumber;
-        const QDate min = TDmParse::GetSubmissionDate(
-            TDmParse::getFormattedSubmissionDate(ApplicationInfo->GetSubmissionByIndex(n - 1)->SubmissionDate));
-        const QDate max = TDmParse::GetSubmissionDate(
-            TDmParse::getFormattedSubmissionDate(ApplicationInfo->GetSubmissionByIndex(0)->SubmissionDate));
+        const QDate min =
+            GetSubmissionDate(getFormattedSubmissionDate(ApplicationInfo->GetSubmissionByIndex(n - 1)->SubmissionDate));
+        const QDate max =
+            GetSubmissionDate(getFormattedSubmissionDate(ApplicationInfo->GetSubmissionByIndex(0)->SubmissionDate));
         BackboneInfoManager->MinSubmissionDate = min.isValid() ? QDateTime(min, QTime(0, 0)) : QDateTime();
         BackboneInfoManager->MaxSubmissionDate = max.isValid() ? QDateTime(max, QTime(0, 0)) : QDateTime();
     }

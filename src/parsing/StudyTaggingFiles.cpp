@@ -14,6 +14,7 @@
 #include "parsing/DocumentLocation.h"
 #include "parsing/LeafHrefScope.h"
 #include "parsing/SequenceReadScope.h"
+#include "parsing/ReadingHelpers.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -98,8 +99,7 @@ QString elementPlace(const xml::Node& node)
 
 // ---- Shared element readers --------------------------------------------------------------------
 
-bool TDmParse::isCategoryExitsInCategoryList(const std::vector<TSTFCategory*>& ACategoryList,
-                                             const TSTFCategory* ACategory)
+bool isCategoryExitsInCategoryList(const std::vector<TSTFCategory*>& ACategoryList, const TSTFCategory* ACategory)
 {
     if (!ACategory) return false;
     for (const TSTFCategory* c : ACategoryList)
@@ -243,7 +243,7 @@ TSTFLeafInfo* readStudyFile(TApplicationReader& parser, const xml::Node& rootNod
                     if (names.normaliseCategoryInfoType) infoType = normalisedInfoType(infoType);
                     candidate.InfoType = orStudyDocuments(infoType);
                     candidate.Value = orStudyDocuments(child.text().trimmed());
-                    if (TDmParse::isCategoryExitsInCategoryList(info->STFCategoryList, &candidate)) continue;
+                    if (isCategoryExitsInCategoryList(info->STFCategoryList, &candidate)) continue;
                     auto* category = PendingObjects::New<TSTFCategory>(parser.ReadingStore());
                     *category = candidate;
                     info->STFCategoryList.push_back(category);
@@ -385,7 +385,7 @@ TLeafInfo* TApplicationReader::ParseStudyLeaf(const xml::Node& Node, TSubmission
 
     // Joined as text, without resolving "../"; the model keeps file-system paths with "/".
     const QString owner = leaf->containerFile.trimmed().isEmpty() ? Node.documentFileName() : leaf->containerFile;
-    leaf->url = paths::ToDiskPath(TDmParse::GetHrefFolder(owner) + leaf->xlink_href);
+    leaf->url = paths::ToDiskPath(GetHrefFolder(owner) + leaf->xlink_href);
     leaf->SetOriginalURL(leaf->url);
     leaf->SetRelativePathOfUrl(BackboneInfoManager->EctdNum);
     return leaf;

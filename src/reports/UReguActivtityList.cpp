@@ -9,6 +9,7 @@
 #include "exports/ReportList.h"
 #include "trees/ActivityView.h"
 #include "trees/TreeImages.h"
+#include "parsing/DisplayFormatting.h"
 
 #include <QAction>
 #include <QDate>
@@ -106,7 +107,7 @@ TReguActList CollectRegulatoryActivities(const TOpenedApplication& Parse, const 
 
 QString ActivityDateText(const QString& SubmissionDate)
 {
-    const QString formatted = TDmParse::getFormattedSubmissionDate(SubmissionDate);
+    const QString formatted = getFormattedSubmissionDate(SubmissionDate);
     if (formatted.trimmed().isEmpty()) return formatted;
     const QDate date = QDate::fromString(formatted.trimmed(), QStringLiteral("yyyy-MM-dd"));
     return date.isValid() ? date.toString(QStringLiteral("yyyy/MM/dd")) : formatted;

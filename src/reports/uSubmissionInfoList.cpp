@@ -12,6 +12,7 @@
 #include "parsing/USAdmin.h"
 #include "exports/ExportFile.h"
 #include "exports/ListExport.h"
+#include "parsing/DisplayFormatting.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>

@@ -21,6 +21,7 @@
 #include "trees/TreeExpansion.h"
 #include "trees/TreeImages.h"
 #include "trees/VirtualTree.h"
+#include "parsing/DisplayFormatting.h"
 
 #include <QAction>
 #include <QApplication>
@@ -85,13 +86,8 @@ TSearchController::TSearchController(TMainWindowServices& Services, TSearchHost&
       m_study(StudyTree), m_paneHost(PaneHost), m_pane(Pane), m_pages(BottomPages)
 {
     CreateCommands();
-    m_ownedDialog = std::make_unique<TfrmSearch>(
-        [this](const QString& text) {
-            const QString url = m_host.FullTextUrl(text);
-            m_services.Catalog().FulltextSearchCallbackFnURL = url;
-            return url;
-        },
-        Parent);
+    m_ownedDialog =
+        std::make_unique<TfrmSearch>([this](const QString& text) { return m_host.FullTextUrl(text); }, Parent);
     m_dialog = m_ownedDialog.get();
     m_dialog->myVSTeCTD = m_toc;
     m_dialog->myVSTSequence = m_sequences;
@@ -406,7 +402,7 @@ void TSearchController::onHit(TVirtualStringTree* Tree, TVirtualNode* Node)
     row.SubItems = {QString(), leaf->SubmInfo ? leaf->SubmInfo->SequenceNumber : QString(), leaf->title,
                     GetLeafURL(leaf, TLocationContext::Of(m_document.get())), GetLifecycleStatusText(status)};
     row.ImageIndex = status == 21 && leaf->operation == QLatin1String("new") ? -1 : int(status);
-    row.SubItemImages = {TDmParse::GetImageIndex(leaf->url)};
+    row.SubItemImages = {GetImageIndex(leaf->url)};
     row.Data = r;
     lvSearchResult->ReportModel()->AddRow(row);
     // A hit in a module hidden by the module filter switches that filter off.

@@ -17,6 +17,7 @@
 #include "parsing/ParseModule.h"
 #include "trees/TreeImages.h"
 #include "documents/uPrintList.h"
+#include "parsing/DisplayFormatting.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -93,7 +94,7 @@ void TDocumentInfo::AddToOfflineList(const QList<PItemNodeInfo>& Items, QTreeVie
         record->SequenceNumber = leaf->SubmInfo ? leaf->SubmInfo->SequenceNumber : QString();
         record->DocumentTitle = leaf->title;
         record->LocalFileName = handoff ? GetLeafLocation(leaf, {leaf->RelativePath()}, locations) : leaf->url;
-        record->DocImageIndex = TDmParse::GetImageIndex(record->LocalFileName);
+        record->DocImageIndex = GetImageIndex(record->LocalFileName);
         record->LifecycleStatus = GetLifecycleStatusText(shown ? GetLeafLifecycleStatus(*shown, leaf) : lsCurrent);
         record->OriginalURL = leaf->OriginalURL();
         const QString key = bookmarkKey(*record);
@@ -356,7 +357,7 @@ void TDocumentInfo::ShowDocumentTopLine(PItemNodeInfo Item)
     QString lower = LangText("msg.mainunit.upper.title") + QStringLiteral(": ") + leaf->title;
     const QString region = s->Region;
     const QString date = LangText("ectd.subm.date", "Submission Date") + QStringLiteral(": ")
-        + TDmParse::getFormattedSubmissionDate(s->SubmissionDate);
+        + getFormattedSubmissionDate(s->SubmissionDate);
     QString upperLeft, upperRight;
     bool withUpperLine = true;
     bool hideDate = false;
@@ -381,12 +382,12 @@ void TDocumentInfo::ShowDocumentTopLine(PItemNodeInfo Item)
             upperLeft = tw->ApplicationNum + QLatin1Char('-') + tw->SequenceNum + QLatin1Char(' ')
                 + tw->ApplicationType.toUpper() + QLatin1Char(' ') + tw->SubmType;
             upperRight = LangText("ectd.subm.date", "Submission Date") + QStringLiteral(": ")
-                + TDmParse::getFormattedSubmissionDate(tw->SubmDate);
+                + getFormattedSubmissionDate(tw->SubmDate);
         }
     } else if (region == QLatin1String("jp")) {
         if (s->JPHeader) upperLeft = s->JPHeader->DocID;
         upperRight = LangText("ectd.subm.date.jp", "Submission Date") + QStringLiteral(": ")
-            + TDmParse::getFormattedSubmissionDate(s->SubmissionDate);
+            + getFormattedSubmissionDate(s->SubmissionDate);
     } else if (region == QLatin1String("eu")) {
         // The envelope records fill the upper line; the lower line is the title alone.
         ShowEuTopLine(s, leaf);

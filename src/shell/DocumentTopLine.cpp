@@ -10,6 +10,7 @@
 #include "foundation/OpenedApplication.h"
 #include "foundation/widgets/MainWindowServices.h"
 #include "parsing/ParseModule.h"
+#include "parsing/DisplayFormatting.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -106,8 +107,8 @@ void TDocumentInfo::SetTopLineInfoEu(const TEuEnvelope* EuEnvelope)
 {
     if (!EuEnvelope || !m_bar.LblTop01) return;
     const TopLineLookups lookups(m_services);
-    QString line = CountryName(lookups, EnvelopeCountry(EuEnvelope)) + QLatin1Char(' ')
-        + TDmParse::GetEUEnvelopSeqNumber(EuEnvelope);
+    QString line =
+        CountryName(lookups, EnvelopeCountry(EuEnvelope)) + QLatin1Char(' ') + GetEUEnvelopSeqNumber(EuEnvelope);
     QString atc;
     auto addTypes = [&line, &lookups](const QStringList& numbers, const QString& type, const QString& procedure) {
         const QString joined = JoinWithCommas(numbers);

@@ -6,7 +6,7 @@
 #include "common/ProgramLog.h"
 #include "common/Worker.h"
 #include "foundation/StudyPackageDownload.h"
-#include "parsing/ParseModule.h"
+#include "foundation/Zip.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -84,7 +84,7 @@ bool TDownloadSTF::RunJob(const Job& job, const std::atomic<bool>& stop)
         }
         WriteLog(QStringLiteral("Zip file [") + job.zip + QStringLiteral("] exists and preparing to be unzipped."));
         // A failed or refused unpacking is logged and reported by the unzip error reporter.
-        const bool unpacked = TDmParse::UnzipFileToLocalDir(job.zip, job.folder);
+        const bool unpacked = UnzipFileToLocalDir(job.zip, job.folder);
         WriteLog(QStringLiteral("Finished unzipped zip file in thread TDownloadSTF."));
         return unpacked;
     } catch (const std::exception& e) {

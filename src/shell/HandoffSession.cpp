@@ -12,6 +12,7 @@
 #include "foundation/LangModule.h"
 #include "common/Paths.h"
 #include "common/ProgramLog.h"
+#include "foundation/StudyPackageDownload.h"
 #include "foundation/Timer.h"
 #include "foundation/Xml.h"
 #include "foundation/Zip.h"
@@ -259,6 +260,8 @@ void THandoffSession::CancelReadingHandshakeMessage()
     if (m_readingMessage) m_messageWorker->RequestStop();
 }
 
+bool THandoffSession::StudyPackageArriving() const { return StudyPackageDownloads > 0 && !DownloadSTFFinished; }
+
 void THandoffSession::FreeHandshakeMessage()
 {
     if (HandshakeMsgInstance == m_handshakeMsg) HandshakeMsgInstance = nullptr;
@@ -362,7 +365,7 @@ void THandoffSession::TimerOpenAppTimer()
     m_step->zip = tocZip;
 
     // 3. The study package, on its own worker.
-    m_services.Catalog().DownloadSTFFinished = true;
+    DownloadSTFFinished = true;
     const TFnGetSTF* stf = m_handshakeMsg->FnGetSTF.get();
     if (!isNeeS && stf && !stf->STFVersion.isEmpty()
         && !(FindCachedApp(*config, stf->STFZipFileName, stf->STFVersion, true) && QFileInfo(stfZip).isFile())) {
@@ -373,8 +376,8 @@ void THandoffSession::TimerOpenAppTimer()
             DeleteCacheFile(stfZip);
         }
         config->UpdateCachedConfig(stf->STFZipFileName, stf->STFVersion, cvtSTF);
-        m_services.Catalog().DownloadSTFFinished = false;
-        auto* download = new TDownloadSTF(config->CachedPath, &m_services.Catalog().DownloadSTFFinished, this);
+        DownloadSTFFinished = false;
+        auto* download = new TDownloadSTF(config->CachedPath, &DownloadSTFFinished, this);
         download->ZipURL = stf->CallbackFnURL;
         download->ZipFileName = stfZip;
         download->UnzipedFolder = P;

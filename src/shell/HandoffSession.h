@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 
 class QProgressDialog;
@@ -52,6 +53,12 @@ public:
     // Where the package lies in the local cache, once made ready: the open of its folder gives
     // them to its document.
     const THandoffLocations& Locations() const { return m_locations; }
+
+    // Set by the study-package download thread when it ends (one package per hand-off run);
+    // cleared when a download starts.
+    std::atomic<bool> DownloadSTFFinished{false};
+    // True while a study-package download exists and has not ended.
+    bool StudyPackageArriving() const;
 
     // True while the hand-off message is read, and from the start of the package download until
     // the package is open (or has failed).

@@ -5,6 +5,7 @@
 #include "foundation/ConfigItem.h"
 #include "common/widgets/UTalveraMessageBox.h"
 #include "parsing/ParseModule.h"
+#include "foundation/Zip.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -138,10 +139,10 @@ bool UpdateInstallation(const QString& configFileName, TConfigItem& config, cons
 void InstallUnzipErrorReporter(bool install)
 {
     if (!install) {
-        TDmParse::SetUnzipErrorReporter({});
+        SetUnzipErrorReporter({});
         return;
     }
-    TDmParse::SetUnzipErrorReporter([](const QString& message) {
+    SetUnzipErrorReporter([](const QString& message) {
         QCoreApplication* app = QCoreApplication::instance();
         if (!app) return;
         QMetaObject::invokeMethod(

@@ -17,6 +17,7 @@
 #include "trees/TreeImages.h"
 #include "trees/VirtualTree.h"
 #include "trees/uReferrencedSF.h"
+#include "parsing/DisplayFormatting.h"
 
 #include <QAction>
 #include <QApplication>
@@ -239,7 +240,7 @@ TStudyPopupInput TStudyCommands::PopupInputFor(TVirtualNode* Node) const
         in.Operation = leaf->operation;
         if (shown) leaf->Status = GetLeafLifecycleStatus(*shown, leaf);
         in.LifecycleStatus = leaf->Status;
-        in.ImageIndex = TDmParse::GetImageIndex(leaf->url);
+        in.ImageIndex = GetImageIndex(leaf->url);
         in.OriginalUrlIsPdf = leaf->OriginalURL().trimmed().endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
     }
     in.Handoff = m_services.IsHandShakeProtocol();

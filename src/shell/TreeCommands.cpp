@@ -18,6 +18,7 @@
 #include "trees/TreeImages.h"
 #include "trees/TreeOperations.h"
 #include "trees/VirtualTree.h"
+#include "parsing/DisplayFormatting.h"
 
 #include <QAction>
 #include <QApplication>
@@ -441,7 +442,7 @@ TTocPopupInput TTreeCommands::TocPopupInputFor(TVirtualStringTree* Tree, TVirtua
         if (const std::shared_ptr<TOpenedApplication> shown = m_services.ShownDocument())
             leaf->Status = GetLeafLifecycleStatus(*shown, leaf);
         in.LifecycleStatus = leaf->Status;
-        in.ImageIndex = TDmParse::GetImageIndex(leaf->url);
+        in.ImageIndex = GetImageIndex(leaf->url);
         in.ReferSameFile = leaf->referSameFile;
         in.OriginalUrlIsPdf = leaf->OriginalURL().trimmed().endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
     }
@@ -526,7 +527,7 @@ void TTreeCommands::pmFVPopup()
         in.Kind = r->NodeType;
         if (r->PhysicsFileInfo) {
             in.FileName = r->PhysicsFileInfo->LongFileName;
-            in.ImageIndex = TDmParse::GetImageIndex(in.FileName);
+            in.ImageIndex = GetImageIndex(in.FileName);
             in.ReferSameFile = r->PhysicsFileInfo->referSameFile;
         }
     }
@@ -552,7 +553,7 @@ void TTreeCommands::pmNeESCVPopup()
     in.Kind = r->NodeType;
     if (r->PhysicsFileInfo) {
         in.FileName = r->PhysicsFileInfo->LongFileName;
-        in.ImageIndex = TDmParse::GetImageIndex(in.FileName);
+        in.ImageIndex = GetImageIndex(in.FileName);
     }
     in.Handoff = m_services.IsHandShakeProtocol();
     in.Review = m_host.TreeState().ReviewIndications();

@@ -799,6 +799,8 @@ TDmParse& TFrmMain::Catalog() { return *m_catalog; }
 
 bool TFrmMain::HasCatalog() const { return m_catalog != nullptr; }
 
+bool TFrmMain::StudyPackageArriving() const { return m_handoff && m_handoff->StudyPackageArriving(); }
+
 TOpenedApplication* TFrmMain::ShownApplication() const { return m_hub.Current().get(); }
 
 void TFrmMain::StopWorkerThreads()

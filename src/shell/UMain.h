@@ -588,6 +588,8 @@ private:
     // POSTs `Url` into `FileName` (its folder created when missing); false on an empty reply or
     // any error, which is logged.
     bool DownloadFileFromServer(const QString& Url, const QString& FileName) override;
+    // The hand-off session's study package is on its way.
+    bool StudyPackageArriving() const override;
 
     // ---- Worker threads ----
     // Lets the window stop a worker at close and wait for it.

@@ -15,6 +15,7 @@
 #include "trees/TreeOperations.h"
 #include "trees/VirtualTree.h"
 #include "viewercommon/PdfView.h"
+#include "parsing/DisplayFormatting.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -90,7 +91,7 @@ void TFrmMain::CreateReportsControl()
             title = leaf->title;
             if (leaf->SubmInfo)
                 date = leaf->SubmInfo->SequenceNumber + QStringLiteral(" (")
-                    + TDmParse::getFormattedSubmissionDate(leaf->SubmInfo->SubmissionDate) + QLatin1Char(')');
+                    + getFormattedSubmissionDate(leaf->SubmInfo->SubmissionDate) + QLatin1Char(')');
         }
         const QString file =
             frame->CurrentFileName().isEmpty() ? frame->strCachedLocalFileName : frame->CurrentFileName();

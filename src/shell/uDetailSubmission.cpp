@@ -10,6 +10,7 @@
 #include "parsing/ModelHelpers.h"
 #include "parsing/ParseModule.h"
 #include "parsing/USAdmin.h"
+#include "parsing/DisplayFormatting.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -147,7 +148,7 @@ void FillUS(TFrmDetail& d, TSubmissionInfo* s)
                                          : app->SubmissionInfo->SubmissionType);
         type = types.join(QStringLiteral(", "));
     } else {
-        type = TDmParse::getFormatedSubmissionType(s->SubmissionType);
+        type = getFormatedSubmissionType(s->SubmissionType);
     }
     d.EdtSubmType->setText(type);
     d.EdtSeqNumber->setText(s->SequenceNumber);
@@ -167,7 +168,7 @@ void FillTW(TFrmDetail& d, TSubmissionInfo* s)
     d.EdtSubmDate->setText(t->SubmDate);
     d.EdtAppNumber->setText(t->ApplicationNum);
     d.EdtAppType->setText(t->ApplicationType.toUpper());
-    d.EdtSubmType->setText(TDmParse::getFormatedSubmissionType(t->SubmType));
+    d.EdtSubmType->setText(getFormatedSubmissionType(t->SubmType));
     d.EdtSeqNumber->setText(t->SequenceNum);
     for (const auto& p : t->ProductNameList)
         if (p) AddRow(d.lvProducts, {p->ProdType, p->ProdName});

@@ -10,6 +10,7 @@
 #include "parsing/ParseModule.h"
 #include "trees/TreeImages.h"
 #include "trees/VirtualTree.h"
+#include "parsing/DisplayFormatting.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -152,7 +153,7 @@ void TFrmSubmissionHistory::FillVersions(TLeafInfo* Leaf, QTreeView* Tree, bool 
             row->setText(6, LangText("str.na", "N/A"));
             row->setIcon(0, TreeImage(lsDeleteLeaf));
         }
-        row->setIcon(1, TreeImage(TDmParse::GetImageIndex(version->url)));
+        row->setIcon(1, TreeImage(GetImageIndex(version->url)));
         row->setData(0, kLeafRole, QVariant::fromValue(static_cast<void*>(version)));
         if (version->SubmInfo && version->SubmInfo->SequenceNumber == ownSequence) lvHistory->setCurrentItem(row);
     }

@@ -23,6 +23,7 @@
 #include "trees/TreeImages.h"
 #include "trees/TreeOperations.h"
 #include "trees/VirtualTree.h"
+#include "parsing/DisplayFormatting.h"
 
 #include <QAction>
 #include <QApplication>
@@ -112,7 +113,7 @@ TActivityKey ActivityKeyOf(const TOpenedApplication& Parse, const TSubmissionInf
             const TEuEnvelope* e = S->EuEnvelopeList.empty() ? nullptr : S->EuEnvelopeList.front();
             if (!e) return k;
             k.Numbers = GetEUEnvelopECTDNumbers(Parse, e);
-            k.Sequence = TDmParse::GetEUEnvelopSeqNumber(e);
+            k.Sequence = GetEUEnvelopSeqNumber(e);
         } else {
             const TCHEnvelope* e = S->CHEnvelopeList.empty() ? nullptr : S->CHEnvelopeList.front();
             if (!e) return k;
@@ -981,7 +982,7 @@ void TActivityView::PMActivityViewPopup(TVirtualStringTree* Tree)
                 if (leaf->operation == QLatin1String("new") && g->Document)
                     leaf->Status = GetLeafLifecycleStatus(*g->Document, leaf);
                 in.LifecycleStatus = leaf->Status;
-                in.ImageIndex = TDmParse::GetImageIndex(leaf->url);
+                in.ImageIndex = GetImageIndex(leaf->url);
                 in.OriginalUrlIsPdf =
                     leaf->OriginalURL().trimmed().endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
             }

@@ -6,6 +6,7 @@
 #include "parsing/ParseModule.h"
 #include "trees/TreeHost.h"
 #include "trees/TreeOperations.h"
+#include "parsing/DisplayFormatting.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -281,7 +282,7 @@ int TFolderDisplay::GetImageIndex(TVirtualStringTree*, TVirtualNode* node, bool 
         // Croatian application).
         return expanded ? 49 : 50;
     case ntPhysicsFile:
-        return r.PhysicsFileInfo ? TDmParse::GetImageIndex(r.PhysicsFileInfo->LongFileName) : -1;
+        return r.PhysicsFileInfo ? ::GetImageIndex(r.PhysicsFileInfo->LongFileName) : -1;
     default:
         return -1;
     }

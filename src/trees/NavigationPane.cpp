@@ -7,7 +7,6 @@
 #include "foundation/LangModule.h"
 #include "common/ProgramLog.h"
 #include "foundation/widgets/FlyPanel.h"
-#include "foundation/StudyPackageDownload.h"
 #include "foundation/widgets/MainWindowServices.h"
 #include "foundation/widgets/NamedControls.h"
 #include "common/widgets/UTalveraMessageBox.h"
@@ -723,8 +722,7 @@ void TNavigationPane::VSTeCTDTOCExpanded(TVirtualStringTree* tree, TVirtualNode*
         QApplication::setOverrideCursor(Qt::WaitCursor);
         // A sequence's study files may still be arriving: wait for the package, with the loading
         // window up (the download ends, fetched or not, by setting the flag).
-        TDmParse& catalog = m_services.Catalog();
-        auto downloading = [&catalog] { return StudyPackageDownloads > 0 && !catalog.DownloadSTFFinished; };
+        auto downloading = [this] { return m_services.StudyPackageArriving(); };
         if (tree == VSTeCTDSV && kind == ntSubmission && downloading()) {
             m_services.ShowLoading();
             while (downloading()) {

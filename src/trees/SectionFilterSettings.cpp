@@ -8,6 +8,7 @@
 #include "foundation/Xml.h"
 #include "parsing/ParseModule.h"
 #include "trees/TreeHost.h"
+#include "parsing/DisplayFormatting.h"
 
 #include <QFileInfo>
 

@@ -10,6 +10,7 @@
 #include "trees/TreeBuilding.h"
 #include "trees/TreeOperations.h"
 #include "trees/VirtualTree.h"
+#include "parsing/DisplayFormatting.h"
 
 #include <QBoxLayout>
 #include <QComboBox>

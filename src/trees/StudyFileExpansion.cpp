@@ -6,6 +6,7 @@
 #include "trees/TreeBuilding.h"
 #include "trees/TreeHost.h"
 #include "trees/VirtualTree.h"
+#include "parsing/ReadingHelpers.h"
 
 #include <QObject>
 #include <QVariant>
@@ -341,8 +342,7 @@ bool ExpandSTFCompositeMultiVersion(TOpenedApplication& Doc, TVirtualStringTree*
         if (firstVisited) L->STFTitle = F->STFTitle;
         if (!activity || firstVisited) {
             for (TSTFCategory* c : F->STFCategoryList)
-                if (c && !TDmParse::isCategoryExitsInCategoryList(L->STFCategoryList, c))
-                    L->STFCategoryList.push_back(c);
+                if (c && !isCategoryExitsInCategoryList(L->STFCategoryList, c)) L->STFCategoryList.push_back(c);
         }
         for (TSTFDocContent* D : F->STFDocContentList) {
             TLeafInfo* K = D ? D->LinkLeafInfo : nullptr;

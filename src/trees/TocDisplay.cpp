@@ -11,6 +11,7 @@
 #include "trees/CrossReferences.h"
 #include "trees/TreeHost.h"
 #include "trees/TreeOperations.h"
+#include "parsing/DisplayFormatting.h"
 
 #include <algorithm>
 
@@ -391,11 +392,11 @@ int TTocDisplay::GetImageIndex(TVirtualStringTree* tree, TVirtualNode* node, boo
     case ntLeaf:
         if (!r.LeafInfo || isDeleteLeaf(r.LeafInfo)) return -1;
         if (IsSTFLeaf(r.LeafInfo)) return 38;
-        return TDmParse::GetImageIndex(r.LeafInfo->url);
+        return ::GetImageIndex(r.LeafInfo->url);
     case ntSTFLeaf: {
         const TSTFDocContent* content = docContentOf(r);
         if (!content || !content->LinkLeafInfo || isDeleteLeaf(content->LinkLeafInfo)) return -1;
-        return TDmParse::GetImageIndex(content->LinkLeafInfo->url);
+        return ::GetImageIndex(content->LinkLeafInfo->url);
     }
     case ntMetaData:
     case ntMetadataRoot:

@@ -21,6 +21,7 @@
 #include "trees/ObjectFields.h"
 #include "trees/SequenceFilesAhead.h"
 #include "trees/VirtualTree.h"
+#include "parsing/DisplayFormatting.h"
 
 #include <QFileInfo>
 #include <QDateTime>
@@ -232,8 +233,7 @@ void setRelativePathBelow(TVirtualStringTree* tree, TVirtualNode* parentNode, TS
     if (parent.NodeType == ntSubmission)
         section->RelativePath = section->TagName;
     else if (parent.NodeType == ntSection && parent.SectionInfo)
-        section->RelativePath =
-            parent.SectionInfo->RelativePath % QLatin1Char('/') % TDmParse::GetSectionPathName(section);
+        section->RelativePath = parent.SectionInfo->RelativePath % QLatin1Char('/') % GetSectionPathName(section);
 }
 
 bool isTocTree(const TVirtualStringTree* tree)

@@ -10,6 +10,8 @@
 #include "parsing/USAdmin.h"
 #include "trees/TreeHost.h"
 #include "trees/VirtualTree.h"
+#include "parsing/ReadingHelpers.h"
+#include "parsing/DisplayFormatting.h"
 
 #include <QSet>
 
@@ -860,7 +862,7 @@ bool IsModuleHidden(const TGlobalFilter& Filter, int Module)
 bool IsInSubmissionDateRange(const TGlobalFilter& Filter, const QString& ASubmDate)
 {
     if (!Filter.SubmissionDateFilter) return true;
-    const QDate date = TDmParse::GetSubmissionDate(TDmParse::getFormattedSubmissionDate(ASubmDate));
+    const QDate date = GetSubmissionDate(getFormattedSubmissionDate(ASubmDate));
     if (!date.isValid()) return true;
     const bool afterFrom = Filter.SubmDateFrom.isNull() || date >= Filter.SubmDateFrom.date();
     const bool beforeTo = Filter.SubmDateTo.isNull() || date <= Filter.SubmDateTo.date();

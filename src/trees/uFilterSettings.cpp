@@ -7,6 +7,7 @@
 #include "trees/SectionFilterSettings.h"
 #include "trees/TreeFilters.h"
 #include "trees/TreeHost.h"
+#include "parsing/DisplayFormatting.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -12,6 +12,7 @@
 #include "trees/TreeHost.h"
 #include "trees/TreeOperations.h"
 #include "trees/VirtualTree.h"
+#include "parsing/DisplayFormatting.h"
 
 #include <QAction>
 #include <QApplication>
@@ -278,7 +279,7 @@ void TFrmReferrencedSF::AddLeafInfoToLV()
                 picture = leaf->Status;
             item->setIcon(0, TreeImage(picture));
         } else {
-            item->setIcon(0, TreeImage(TDmParse::GetImageIndex(leaf->url)));
+            item->setIcon(0, TreeImage(GetImageIndex(leaf->url)));
         }
         m_records.push_back(std::move(copy));
     }

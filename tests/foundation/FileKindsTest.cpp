@@ -120,3 +120,56 @@ TEST(FileKinds, MetaDataFileNamesTakeOnlyPlainVersions)
     EXPECT_EQ(GetMetaDataIniFileName("..", ""), "")
         << "an empty version falls back to the region's file, checked alike";
 }
+
+TEST(FileKinds, WideStrReplace)
+{
+    struct Case {
+        const char* text;
+        const char* from;
+        const char* to;
+        TReplaceFlags flags;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Material <a, , >", ", >", ">", rfReplaceAll, "Material <a>"},
+        {"Material <a, , >", ", >", ">", 0, "Material <a, >"},
+        {"x\r\ny\r\n", "\r", "", rfReplaceAll, "x\ny\n"},
+        {"ABC", "b", "x", rfReplaceAll | rfIgnoreCase, "ABC"},
+        {"abc", "z", "x", rfReplaceAll, "abc"},
+        // A replacement that holds the pattern still ends.
+        {"aa", "a", "ab", rfReplaceAll, "abab"},
+        {"abc", "", "x", rfReplaceAll, "abc"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WideStrReplace(c.text, c.from, c.to, c.flags), c.expected) << c.text << " / " << c.from;
+}
+
+namespace {
+
+struct ReplaceCase {
+    const char* name;
+    QString text, pattern, replacement, expected;
+};
+
+void PrintTo(const ReplaceCase& c, std::ostream* os) { *os << c.name; }
+
+class ReplaceAll : public ::testing::TestWithParam<ReplaceCase> { };
+
+} // namespace
+
+TEST_P(ReplaceAll, AsTheSearchFromTheStartAfterEachReplacement)
+{
+    const ReplaceCase& c = GetParam();
+    EXPECT_EQ(WideStrReplace(c.text, c.pattern, c.replacement, rfReplaceAll), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(FileKinds, ReplaceAll,
+                         ::testing::Values(ReplaceCase{"LineBreaks", "a\r\nb\r\n\r\nc", "\r", "", "a\nb\n\nc"},
+                                           ReplaceCase{"ManyLineBreaks", "x" + QString(300000, '\n') + "y", "\n", "",
+                                                       "xy"},
+                                           ReplaceCase{"ReplacementFormsThePatternAgain", "a, , , >", ", >", ">", "a>"},
+                                           ReplaceCase{"ShorterReplacementRepeats", "aaaaa", "aa", "a", "a"},
+                                           ReplaceCase{"ReplacementHoldingThePattern", "ab", "a", "aa", "aab"},
+                                           ReplaceCase{"NoOccurrence", "abc", "x", "y", "abc"},
+                                           ReplaceCase{"OverlapTakesTheLeftmost", "aaab", "ab", "b", "b"}),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -1,5 +1,6 @@
 #include "common/Folders.h"
 #include "common/Paths.h"
+#include "common/UrlPaths.h"
 #include "support/TestSupport.h"
 
 #include <QTemporaryDir>
@@ -259,4 +260,34 @@ TEST_F(ReadBoundsTest, AnApplicationOpenedThroughALinkReadsItsOwnFiles)
     paths::ReadBounds missing;
     missing.AddFolder(tmp.filePath("gone"));
     EXPECT_FALSE(missing.Admits(tmp.filePath("gone/x.pdf")));
+}
+
+TEST(UrlPaths, GetAbsolutePathEx)
+{
+    struct Case {
+        const char* base;
+        const char* reference;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // A Windows base and reference come out with "/".
+        {"C:\\app\\0003\\m1\\us\\", "../../util/dtd/x.dtd", "C:/app/0003/util/dtd/x.dtd"},
+        // Two "../" against a base four folders deep land two folders up.
+        {"/a/b/c/d/", "../../x.pdf", "/a/b/x.pdf"},
+        {"/a/b/c/d", "../../x.pdf", "/a/b/x.pdf"},
+        // More "../" than the base has folders: the base's first part.
+        {"C:/app/", "../../../x.pdf", "C:/x.pdf"},
+        {"/srv/app/", "../../../../x.pdf", "/x.pdf"},
+        // Every "../" counts, wherever it stands, and every "./" goes.
+        {"/app/0001/", "m1/../x.pdf", "/app/m1/x.pdf"},
+        {"/app/0000/", "./m1/./us/a.pdf", "/app/0000/m1/us/a.pdf"},
+        {"/app/./0001/", "m2\\a.pdf", "/app/0001/m2/a.pdf"},
+        {"/app/0001/", ".\\m2\\a.pdf", "/app/0001/m2/a.pdf"},
+        {"/app/0000/", "m1\\us\\a.xml", "/app/0000/m1/us/a.xml"},
+        {"/app/0000", "m2/x.pdf", "/app/0000/m2/x.pdf"},
+        {"/app/0000/", "", "/app/0000/"},
+        {"/app/0003/", "../0003/m1/us/us-regional.xml", "/app/0003/m1/us/us-regional.xml"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GetAbsolutePathEx(c.base, c.reference), c.expected) << c.base << " + " << c.reference;
 }

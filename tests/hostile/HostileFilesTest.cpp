@@ -313,9 +313,9 @@ TEST(HostileZipTarget, UnzipFailureReachesTheUserWithThePackageName)
     const QString zipFile = tmp.filePath("bomb.zip");
     ASSERT_TRUE(makeZip(zipFile, {}, qint64(300) * 1024 * 1024));
     QString shown;
-    TDmParse::SetUnzipErrorReporter([&](const QString& message) { shown = message; });
-    EXPECT_FALSE(TDmParse::UnzipFileToLocalDir(zipFile, tmp.filePath("out")));
-    TDmParse::SetUnzipErrorReporter(nullptr);
+    SetUnzipErrorReporter([&](const QString& message) { shown = message; });
+    EXPECT_FALSE(UnzipFileToLocalDir(zipFile, tmp.filePath("out")));
+    SetUnzipErrorReporter(nullptr);
     EXPECT_TRUE(shown.contains("times its size")) << shown.toStdString();
     EXPECT_TRUE(shown.endsWith(" [bomb.zip].")) << shown.toStdString();
 }
@@ -328,10 +328,10 @@ TEST(HostileProductInformation, EachPackageUnpacksIntoAFreshFolder)
     const QString second = tmp.filePath("second.zip");
     ASSERT_TRUE(makeZip(first, {{"Pim.xml", "<pim/>"}}));
     ASSERT_TRUE(makeZip(second, {{"other.xml", "<other/>"}}));
-    TDmParse::UnzipFileToLocalDir(first, ResetBriefcaseFolder());
+    UnzipFileToLocalDir(first, ResetBriefcaseFolder());
     ASSERT_TRUE(QFileInfo::exists(GetBriefcaseFolder() + "Pim.xml"));
     // A later package without its file leaves none behind from the earlier one.
-    TDmParse::UnzipFileToLocalDir(second, ResetBriefcaseFolder());
+    UnzipFileToLocalDir(second, ResetBriefcaseFolder());
     EXPECT_FALSE(QFileInfo::exists(GetBriefcaseFolder() + "Pim.xml"));
     EXPECT_TRUE(QFileInfo::exists(GetBriefcaseFolder() + "other.xml"));
 }

@@ -1,5 +1,5 @@
 // Leaf reading, section records, the leaf list of a sequence, the lookup of referenced leaves,
-// relative document paths and zip extraction.
+// relative document paths.
 
 #include "foundation/DisplayLookups.h"
 #include "common/ProgramLog.h"
@@ -10,12 +10,12 @@
 #include "parsing/ParseModule.h"
 #include "support/TestSupport.h"
 #include "ParserFixture.h"
+#include "parsing/ReadingHelpers.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <functional>
@@ -49,36 +49,6 @@ const QByteArray kBackboneHead =
 // ---------------------------------------------------------------------------------------------
 // Path and text helpers
 
-TEST(LeafPaths, GetAbsolutePathEx)
-{
-    struct Case {
-        const char* base;
-        const char* reference;
-        const char* expected;
-    };
-    const Case cases[] = {
-        // A Windows base and reference come out with "/".
-        {"C:\\app\\0003\\m1\\us\\", "../../util/dtd/x.dtd", "C:/app/0003/util/dtd/x.dtd"},
-        // Two "../" against a base four folders deep land two folders up.
-        {"/a/b/c/d/", "../../x.pdf", "/a/b/x.pdf"},
-        {"/a/b/c/d", "../../x.pdf", "/a/b/x.pdf"},
-        // More "../" than the base has folders: the base's first part.
-        {"C:/app/", "../../../x.pdf", "C:/x.pdf"},
-        {"/srv/app/", "../../../../x.pdf", "/x.pdf"},
-        // Every "../" counts, wherever it stands, and every "./" goes.
-        {"/app/0001/", "m1/../x.pdf", "/app/m1/x.pdf"},
-        {"/app/0000/", "./m1/./us/a.pdf", "/app/0000/m1/us/a.pdf"},
-        {"/app/./0001/", "m2\\a.pdf", "/app/0001/m2/a.pdf"},
-        {"/app/0001/", ".\\m2\\a.pdf", "/app/0001/m2/a.pdf"},
-        {"/app/0000/", "m1\\us\\a.xml", "/app/0000/m1/us/a.xml"},
-        {"/app/0000", "m2/x.pdf", "/app/0000/m2/x.pdf"},
-        {"/app/0000/", "", "/app/0000/"},
-        {"/app/0003/", "../0003/m1/us/us-regional.xml", "/app/0003/m1/us/us-regional.xml"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(TDmParse::GetAbsolutePathEx(c.base, c.reference), c.expected) << c.base << " + " << c.reference;
-}
-
 TEST(LeafPaths, GetHrefFolderAndCountryTag)
 {
     const std::pair<const char*, const char*> folders[] = {
@@ -87,7 +57,7 @@ TEST(LeafPaths, GetHrefFolderAndCountryTag)
         {"index.xml", ""},
         {"", ""},
     };
-    for (const auto& [path, expected] : folders) EXPECT_EQ(TDmParse::GetHrefFolder(path), expected) << path;
+    for (const auto& [path, expected] : folders) EXPECT_EQ(GetHrefFolder(path), expected) << path;
 
     const std::pair<const char*, const char*> tags[] = {
         {" [country: Germany] [a: x]", "Germany"},
@@ -97,7 +67,7 @@ TEST(LeafPaths, GetHrefFolderAndCountryTag)
         {" [country:Germany]", ""},
         {"", ""},
     };
-    for (const auto& [text, expected] : tags) EXPECT_EQ(TDmParse::ExtractCountryTag(text), expected) << text;
+    for (const auto& [text, expected] : tags) EXPECT_EQ(ExtractCountryTag(text), expected) << text;
 }
 
 TEST(LeafPaths, NodeHelpers)
@@ -109,34 +79,11 @@ TEST(LeafPaths, NodeHelpers)
     const xml::Node leaf = root.firstChildElement("leaf");
     const xml::Node innerTitle = leaf.firstChildElement("LEAF").firstChildElement("title");
 
-    EXPECT_EQ(TDmParse::FindSectionAncestor(leaf), root);
-    EXPECT_EQ(TDmParse::FindSectionAncestor(innerTitle), root) << "every leaf ancestor is passed over, any case";
-    EXPECT_EQ(TDmParse::FindSectionAncestor(leaf.firstChildElement("title")), root);
-    EXPECT_TRUE(TDmParse::FindSectionAncestor(root).isNull());
-    EXPECT_TRUE(TDmParse::FindSectionAncestor(xml::Node()).isNull());
-}
-
-TEST(LeafPaths, WideStrReplace)
-{
-    struct Case {
-        const char* text;
-        const char* from;
-        const char* to;
-        TReplaceFlags flags;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {"Material <a, , >", ", >", ">", rfReplaceAll, "Material <a>"},
-        {"Material <a, , >", ", >", ">", 0, "Material <a, >"},
-        {"x\r\ny\r\n", "\r", "", rfReplaceAll, "x\ny\n"},
-        {"ABC", "b", "x", rfReplaceAll | rfIgnoreCase, "ABC"},
-        {"abc", "z", "x", rfReplaceAll, "abc"},
-        // A replacement that holds the pattern still ends.
-        {"aa", "a", "ab", rfReplaceAll, "abab"},
-        {"abc", "", "x", rfReplaceAll, "abc"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(TDmParse::WideStrReplace(c.text, c.from, c.to, c.flags), c.expected) << c.text << " / " << c.from;
+    EXPECT_EQ(FindSectionAncestor(leaf), root);
+    EXPECT_EQ(FindSectionAncestor(innerTitle), root) << "every leaf ancestor is passed over, any case";
+    EXPECT_EQ(FindSectionAncestor(leaf.firstChildElement("title")), root);
+    EXPECT_TRUE(FindSectionAncestor(root).isNull());
+    EXPECT_TRUE(FindSectionAncestor(xml::Node()).isNull());
 }
 
 TEST(LeafPaths, RelativePathFromUrl)
@@ -1182,97 +1129,3 @@ TEST_F(LeafByHrefTest, SingleSequenceLooksOnlyAtTheOpenSequence)
     EXPECT_EQ(p->GetLeafInfoByHref(stf7, "../../index.xml#L3"), l7Index);
     EXPECT_EQ(p->GetLeafInfoByHref(app("0003/index.xml"), "m5/l3.pdf"), nullptr);
 }
-
-// ---------------------------------------------------------------------------------------------
-// Zip extraction
-
-namespace {
-
-bool makeZip(const QString& file, const QList<std::pair<QByteArray, QByteArray>>& entries)
-{
-    int err = 0;
-    zip_t* z = zip_open(file.toUtf8().constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    if (!z) return false;
-    for (const auto& [name, data] : entries) {
-        zip_source_t* src = zip_source_buffer(z, data.constData(), zip_uint64_t(data.size()), 0);
-        if (zip_file_add(z, name.constData(), src, ZIP_FL_OVERWRITE) < 0) {
-            zip_source_free(src);
-            zip_discard(z);
-            return false;
-        }
-    }
-    return zip_close(z) == 0;
-}
-
-struct UnzipCase {
-    const char* name;
-    QList<std::pair<QByteArray, QByteArray>> entries; // empty: a damaged archive
-    bool result;
-    QStringList files; // below the work folder afterwards
-    int reports;
-};
-
-void PrintTo(const UnzipCase& c, std::ostream* os) { *os << c.name; }
-
-class UnzipTest : public ::testing::TestWithParam<UnzipCase> { };
-
-} // namespace
-
-TEST_P(UnzipTest, ExtractsBelowTheTargetOnly)
-{
-    const UnzipCase& c = GetParam();
-    QTemporaryDir dir;
-    const QString zipFile = dir.filePath("pkg.zip");
-    if (c.entries.isEmpty()) {
-        ASSERT_TRUE(WriteFile(zipFile, "PK\x03\x04 this is no archive"));
-    } else {
-        ASSERT_TRUE(makeZip(zipFile, c.entries));
-    }
-    ASSERT_TRUE(WriteFile(dir.filePath("out/0000/index.xml"), "old"));
-    QFile::setPermissions(dir.filePath("out/0000/index.xml"), QFileDevice::ReadOwner);
-
-    QStringList reports;
-    TDmParse::SetUnzipErrorReporter([&](const QString& m) { reports.append(m); });
-    LogCapture log;
-    const bool ok = TDmParse::UnzipFileToLocalDir(zipFile, dir.filePath("out"));
-    TDmParse::SetUnzipErrorReporter({});
-
-    EXPECT_EQ(ok, c.result);
-    QStringList files = testsupport::ListFilesRecursive(dir.path());
-    files.removeAll("pkg.zip");
-    EXPECT_EQ(files, c.files);
-    if (c.result) {
-        EXPECT_EQ(testsupport::ReadFile(dir.filePath("out/0000/index.xml")), "<ectd/>") << "read-only file replaced";
-    }
-    ASSERT_EQ(reports.size(), c.reports);
-    if (c.reports) {
-        EXPECT_TRUE(reports[0].endsWith(" [pkg.zip].")) << reports[0].toStdString();
-    }
-    const QStringList entries = log.lines();
-    ASSERT_FALSE(entries.isEmpty());
-    EXPECT_TRUE(entries.last().endsWith("unzip file to " + dir.filePath("out") + " result is "
-                                        + (c.result ? "True" : "False")));
-    const qsizetype errorLines = std::count_if(entries.begin(), entries.end(), [&](const QString& e) {
-        return e.contains(" - unzip file error. \r" + zipFile + "\r");
-    });
-    EXPECT_EQ(errorLines, c.reports);
-    if (c.entries.isEmpty()) {
-        EXPECT_EQ(entries.size(), 2) << "a damaged archive: two log lines";
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, UnzipTest,
-    ::testing::Values(
-        UnzipCase{"package",
-                  {{"0000/index.xml", "<ectd/>"}, {"0000/m5/stf.xml", "<stf/>"}, {"0000\\m1\\a.pdf", "%PDF"}},
-                  true,
-                  {"out/0000/index.xml", "out/0000/m1/a.pdf", "out/0000/m5/stf.xml"},
-                  0},
-        UnzipCase{"damaged", {}, false, {"out/0000/index.xml"}, 1},
-        UnzipCase{"zip_slip",
-                  {{"../escape.txt", "x"}, {"0000/../../escape2.txt", "y"}, {"good.txt", "ok"}},
-                  false,
-                  {"out/0000/index.xml", "out/good.txt"},
-                  1}),
-    [](const auto& info) { return std::string(info.param.name); });

@@ -38,7 +38,6 @@ TEST(ParseModule, CreationDefaults)
     EXPECT_EQ(p.HandshakeMsgProtocolType, ptNone);
     EXPECT_TRUE(document->SaveCompiledToc);
     EXPECT_FALSE(p.SupportsFullTextSearch);
-    EXPECT_FALSE(p.DownloadSTFFinished);
     EXPECT_TRUE(p.USTitleList.isEmpty()) << "empty system folder: empty lists, no failure";
     EXPECT_TRUE(p.UserSettings->EUSubmTypes.isEmpty());
     EXPECT_TRUE(p.HandoffInfo->THBackboneTitleURL.endsWith("/system/TH-NodeTitle.xml"));

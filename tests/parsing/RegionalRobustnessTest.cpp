@@ -13,6 +13,7 @@
 #include "support/TestSupport.h"
 
 #include "EctdGenerator.h"
+#include "parsing/DisplayFormatting.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -78,7 +79,7 @@ void useEverySequence(TestParse& parse)
         (void)GetFormatEUSubmissionDesc(s);
         for (TEuEnvelope* e : s->EuEnvelopeList) {
             (void)GetEUEnvelopECTDNumbers(parse.Document(), e);
-            (void)TDmParse::GetEUEnvelopSeqNumber(e);
+            (void)GetEUEnvelopSeqNumber(e);
         }
         for (const auto* rec : s->ItemNodeInfoList)
             if (rec->NodeType == ntLeaf && rec->LeafInfo)

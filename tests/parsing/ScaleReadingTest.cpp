@@ -301,34 +301,6 @@ TEST_F(ScaleFixture, JapaneseContentBlocksOfOneParamEndInTheFirst)
     }
 }
 
-// ---------------------------------------------------------------- replacing all of a pattern
-
-struct ReplaceCase {
-    const char* name;
-    QString text, pattern, replacement, expected;
-};
-
-void PrintTo(const ReplaceCase& c, std::ostream* os) { *os << c.name; }
-
-class ReplaceAll : public ::testing::TestWithParam<ReplaceCase> { };
-
-TEST_P(ReplaceAll, AsTheSearchFromTheStartAfterEachReplacement)
-{
-    const ReplaceCase& c = GetParam();
-    EXPECT_EQ(TDmParse::WideStrReplace(c.text, c.pattern, c.replacement, rfReplaceAll), c.expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(ScaleReading, ReplaceAll,
-                         ::testing::Values(ReplaceCase{"LineBreaks", "a\r\nb\r\n\r\nc", "\r", "", "a\nb\n\nc"},
-                                           ReplaceCase{"ManyLineBreaks", "x" + QString(300000, '\n') + "y", "\n", "",
-                                                       "xy"},
-                                           ReplaceCase{"ReplacementFormsThePatternAgain", "a, , , >", ", >", ">", "a>"},
-                                           ReplaceCase{"ShorterReplacementRepeats", "aaaaa", "aa", "a", "a"},
-                                           ReplaceCase{"ReplacementHoldingThePattern", "ab", "a", "aa", "aab"},
-                                           ReplaceCase{"NoOccurrence", "abc", "x", "y", "abc"},
-                                           ReplaceCase{"OverlapTakesTheLeftmost", "aaab", "ab", "b", "b"}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
 // ---------------------------------------------------------------- study file references
 
 TEST_F(ScaleFixture, StudyFileReferencesFromTheIndexAsFromTheScan)

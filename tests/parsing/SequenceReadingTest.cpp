@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 
 #include "EctdGenerator.h"
+#include "parsing/ReadingHelpers.h"
 
 #include <QTemporaryDir>
 #include <QRegularExpression>
@@ -231,11 +232,11 @@ INSTANTIATE_TEST_SUITE_P(Folders, InvalidDocument,
 
 TEST(SequenceReading, SmallServices)
 {
-    EXPECT_EQ(TDmParse::GetSubmissionDate("2026-03-04"), QDate(2026, 3, 4));
-    EXPECT_FALSE(TDmParse::GetSubmissionDate("").isValid());
-    EXPECT_FALSE(TDmParse::GetSubmissionDate("2026-13-40").isValid());
-    EXPECT_EQ(TDmParse::RegionOfRootElement("hcsc_ectd"), "ca");
-    EXPECT_EQ(TDmParse::RegionOfRootElement("something"), "us");
+    EXPECT_EQ(GetSubmissionDate("2026-03-04"), QDate(2026, 3, 4));
+    EXPECT_FALSE(GetSubmissionDate("").isValid());
+    EXPECT_FALSE(GetSubmissionDate("2026-13-40").isValid());
+    EXPECT_EQ(RegionOfRootElement("hcsc_ectd"), "ca");
+    EXPECT_EQ(RegionOfRootElement("something"), "us");
 
     Reader r;
     struct Case {

@@ -9,6 +9,7 @@
 #include "support/TestSupport.h"
 
 #include "EctdGenerator.h"
+#include "parsing/ReadingHelpers.h"
 
 #include <QDir>
 #include <QHash>
@@ -497,9 +498,9 @@ TEST_F(StfTest, ElementReadersIgnoreOtherNames)
     a.InfoType = b.InfoType = "i";
     a.Value = "v";
     b.Value = "V";
-    EXPECT_TRUE(TDmParse::isCategoryExitsInCategoryList({&a}, &a));
-    EXPECT_FALSE(TDmParse::isCategoryExitsInCategoryList({&a}, &b));
-    EXPECT_FALSE(TDmParse::isCategoryExitsInCategoryList({}, &a));
+    EXPECT_TRUE(isCategoryExitsInCategoryList({&a}, &a));
+    EXPECT_FALSE(isCategoryExitsInCategoryList({&a}, &b));
+    EXPECT_FALSE(isCategoryExitsInCategoryList({}, &a));
 }
 
 // ---------------------------------------------------------------------------------------------

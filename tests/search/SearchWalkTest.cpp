@@ -599,7 +599,6 @@ TEST(FullTextSearch, PostsToTheServersAddressAndMarksTheNamedDocuments)
     THandshakeMsg msg;
     THandshakeTarget target;
     target.SupportsFullTextSearch = &app.parse.Catalog().SupportsFullTextSearch;
-    target.FulltextSearchCallbackFnURL = &app.parse.Catalog().FulltextSearchCallbackFnURL;
     msg.ParseHandshakeMsg(server.messageUrl(), false, target);
     ASSERT_TRUE(app.parse.Catalog().SupportsFullTextSearch);
     ASSERT_NE(msg.FnGetFullTextSearch, nullptr);

@@ -7,6 +7,7 @@
 #include "parsing/ParseModule.h"
 #include "parsing/USAdmin.h"
 #include "support/TestSupport.h"
+#include "parsing/DisplayFormatting.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -91,8 +92,7 @@ TEST(SubmissionTypeWords, SeparatorsAndCapitals)
         {"-leading-and-trailing-", "Leading And Trailing"},
         {"mixedCase-x", "MixedCase X"},
     };
-    for (const auto& [code, words] : cases)
-        EXPECT_EQ(TDmParse::getFormatedSubmissionType(QString(code)), QString(words)) << code;
+    for (const auto& [code, words] : cases) EXPECT_EQ(getFormatedSubmissionType(QString(code)), QString(words)) << code;
 }
 
 TEST_F(DisplayTest, ApplicationTypeListComesFirstAndCommaCodesMatchEachPart)
@@ -131,7 +131,7 @@ TEST(SubmissionDate, Forms)
         {"31-DEC-05", "2005-12-31"},
         {"1-May-2012", "1-May-2012"},
     };
-    for (const auto& [in, out] : cases) EXPECT_EQ(TDmParse::getFormattedSubmissionDate(in), QString(out)) << in;
+    for (const auto& [in, out] : cases) EXPECT_EQ(getFormattedSubmissionDate(in), QString(out)) << in;
 }
 
 TEST(DocumentIcons, TreesAndReviewLists)
@@ -160,13 +160,13 @@ TEST(DocumentIcons, TreesAndReviewLists)
         {"", 12},
         {"a.pdf}}", 12},
     };
-    for (const auto& [url, icon] : trees) EXPECT_EQ(TDmParse::GetImageIndex(url), icon) << url;
+    for (const auto& [url, icon] : trees) EXPECT_EQ(GetImageIndex(url), icon) << url;
     const std::pair<const char*, int> notes[] = {
         {"a.pdf", 10}, {"a.PDF", 10}, {"a.docx", 11}, {"a.xml", 12},  {"a.xpt", 13}, {"a.zip", 14},
         {"a.txt", 15}, {"a.rtf", 15}, {"a.htm", 16},  {"a.html", 16}, {"a.xls", 17}, {"a.jpg", 18},
         {"jpeg", 18},  {"a.gif", 19}, {"a.png", 20},  {"a.tar", 21},  {"", 21},
     };
-    for (const auto& [url, icon] : notes) EXPECT_EQ(TDmParse::GetImageIndexForNotes(url), icon) << url;
+    for (const auto& [url, icon] : notes) EXPECT_EQ(GetImageIndexForNotes(url), icon) << url;
 }
 
 TEST_F(DisplayTest, SequenceCaptionsByRegion)
@@ -386,10 +386,10 @@ TEST_F(DisplayTest, EnvelopeNumbersAndSectionPathNames)
     e30.SeqNumber = "0005";
     e30.ApplicationNumbers = {"ignored"};
     EXPECT_EQ(GetEUEnvelopECTDNumbers(p.Document(), &e30), "EMEA-H-C-1234");
-    EXPECT_EQ(TDmParse::GetEUEnvelopSeqNumber(&e20), "0004");
-    EXPECT_EQ(TDmParse::GetEUEnvelopSeqNumber(&e30), "0005");
+    EXPECT_EQ(GetEUEnvelopSeqNumber(&e20), "0004");
+    EXPECT_EQ(GetEUEnvelopSeqNumber(&e30), "0005");
     EXPECT_EQ(GetEUEnvelopECTDNumbers(p.Document(), nullptr), "");
-    EXPECT_EQ(TDmParse::GetEUEnvelopSeqNumber(nullptr), "");
+    EXPECT_EQ(GetEUEnvelopSeqNumber(nullptr), "");
 
     TSectionInfo section;
     section.TagName = "m3-2-s-drug-substance";
@@ -397,8 +397,6 @@ TEST_F(DisplayTest, EnvelopeNumbersAndSectionPathNames)
     substance.Value = "paracetamol";
     manufacturer.Value = "Acme";
     section.PropertyValueObjectList = {&substance, &empty, &manufacturer};
-    EXPECT_EQ(TDmParse::GetSectionPathName(&section), "m3-2-s-drug-substance_paracetamol_Acme");
-    EXPECT_EQ(TDmParse::GetSectionPathName(nullptr), "");
-    EXPECT_EQ(TDmParse::GetStrFromOleVariant(QVariant()), "");
-    EXPECT_EQ(TDmParse::GetStrFromOleVariant(QVariant(42)), "42");
+    EXPECT_EQ(GetSectionPathName(&section), "m3-2-s-drug-substance_paracetamol_Acme");
+    EXPECT_EQ(GetSectionPathName(nullptr), "");
 }

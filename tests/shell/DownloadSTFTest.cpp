@@ -13,6 +13,7 @@
 #include "shell/uDetail.h"
 #include "support/HandoffServer.h"
 #include "support/TestSupport.h"
+#include "foundation/Zip.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -71,11 +72,11 @@ protected:
         ASSERT_TRUE(QDir().mkpath(root()));
         savedTimeouts = GetHttpTimeouts();
         SetHttpTimeouts({1000, 20000, 5000});
-        TDmParse::SetUnzipErrorReporter([this](const QString& m) { unzipErrors << m; });
+        SetUnzipErrorReporter([this](const QString& m) { unzipErrors << m; });
     }
     void TearDown() override
     {
-        TDmParse::SetUnzipErrorReporter({});
+        SetUnzipErrorReporter({});
         SetHttpTimeouts(savedTimeouts);
     }
 
@@ -265,7 +266,7 @@ TEST_F(DownloadSTFTest, ClosingTheWindowDuringTheDownloadWaitsForItAndLeavesNoPa
         ASSERT_TRUE(
             SpinUntil([p] { return !Named<TTimer>(*p, "TimerOpenApp")->Enabled() && !p->Handoff().IsBusy(); }, 10000));
         EXPECT_EQ(p->RunningWorkerThreadCount(), 1);
-        EXPECT_FALSE(Services(*FrmMain).Catalog().DownloadSTFFinished);
+        EXPECT_FALSE(p->Handoff().DownloadSTFFinished);
         EXPECT_EQ(server.requestsTo("get-stf").size(), 1) << "the study package is being fetched";
         QElapsedTimer clock;
         clock.start();

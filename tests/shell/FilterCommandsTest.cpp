@@ -8,6 +8,7 @@
 #include "foundation/widgets/uOpenSubmErrorInfo.h"
 #include "parsing/ParseModule.h"
 #include "shell/UMain.h"
+#include "shell/HandoffSession.h"
 #include "shell/WindowLookup.h"
 #include "trees/FilterCommands.h"
 #include "trees/ActivityView.h"
@@ -22,6 +23,7 @@
 #include "EctdGenerator.h"
 #include "support/MainWindowFixture.h"
 #include "support/TestSupport.h"
+#include "parsing/DisplayFormatting.h"
 
 #include <QAction>
 #include <QApplication>
@@ -734,19 +736,19 @@ TEST_F(FilterCommandsTest, ASequenceFillsOnlyOnceTheStudyPackageHasArrived)
     ASSERT_NE(sequence, nullptr);
     ASSERT_TRUE(HasLoadingChild(sequence));
     // Without a download nothing is waited for, whatever the flag says.
-    Services(*FrmMain).Catalog().DownloadSTFFinished = false;
+    FrmMain->Handoff().DownloadSTFFinished = false;
     TVirtualNode* other = seq->GetFirst()->LastChild();
     ASSERT_NE(other, sequence);
     seq->SetExpanded(other, true);
     EXPECT_FALSE(HasLoadingChild(other));
     // The package download is under way; it ends a little later.
     ++StudyPackageDownloads;
-    QTimer::singleShot(150, [] { Services(*FrmMain).Catalog().DownloadSTFFinished = true; });
+    QTimer::singleShot(150, [] { FrmMain->Handoff().DownloadSTFFinished = true; });
     QElapsedTimer clock;
     clock.start();
     seq->SetExpanded(sequence, true);
     EXPECT_GE(clock.elapsed(), 140) << "the fill waited for the download";
-    EXPECT_TRUE(Services(*FrmMain).Catalog().DownloadSTFFinished);
+    EXPECT_TRUE(FrmMain->Handoff().DownloadSTFFinished);
     --StudyPackageDownloads;
     EXPECT_FALSE(HasLoadingChild(sequence));
 }

@@ -88,8 +88,8 @@ protected:
     std::unique_ptr<TFrmMain> start(const QString& argument)
     {
         auto w = startHandoff(argument);
-        if (FrmMain && Services(*FrmMain).HasCatalog()) {
-            EXPECT_TRUE(Services(*FrmMain).Catalog().DownloadSTFFinished);
+        if (FrmMain) {
+            EXPECT_TRUE(FrmMain->Handoff().DownloadSTFFinished);
         }
         return w;
     }

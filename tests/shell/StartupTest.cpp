@@ -11,6 +11,7 @@
 #include "search/SearchUnit.h"
 #include "checksum/uVerifyResult.h"
 #include "support/TestSupport.h"
+#include "foundation/Zip.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -167,11 +168,11 @@ TEST_F(ProgramRunTest, FailedUnzipIsShownInTheMessageBoxOnTheMainThread)
                                // As the study package's download thread does: extraction on a worker thread, which
                                // does not wait for the box.
                                std::thread worker(
-                                   [&] { EXPECT_FALSE(TDmParse::UnzipFileToLocalDir(zip, work.filePath("out"))); });
+                                   [&] { EXPECT_FALSE(UnzipFileToLocalDir(zip, work.filePath("out"))); });
                                worker.join();
                                EXPECT_TRUE(shown.isEmpty()) << "the box is shown by the main thread, later";
                                // And as a product-information document opened in a tab: on the main thread.
-                               EXPECT_FALSE(TDmParse::UnzipFileToLocalDir(zip, work.filePath("out2")));
+                               EXPECT_FALSE(UnzipFileToLocalDir(zip, work.filePath("out2")));
                                QElapsedTimer waited;
                                waited.start();
                                while (shown.size() < 2 && waited.elapsed() < 30000)
@@ -190,7 +191,7 @@ TEST_F(ProgramRunTest, FailedUnzipIsShownInTheMessageBoxOnTheMainThread)
     EXPECT_EQ(threads, (QStringList{"main", "main"}));
 
     // The program's end removes the reporter: nothing is shown any more.
-    EXPECT_FALSE(TDmParse::UnzipFileToLocalDir(zip, work.filePath("out3")));
+    EXPECT_FALSE(UnzipFileToLocalDir(zip, work.filePath("out3")));
     QCoreApplication::processEvents();
     EXPECT_EQ(shown.size(), 2);
 }

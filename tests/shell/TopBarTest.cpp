@@ -20,6 +20,7 @@
 #include "support/TestSupport.h"
 #include "trees/NavigationPane.h"
 #include "trees/VirtualTree.h"
+#include "parsing/DisplayFormatting.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

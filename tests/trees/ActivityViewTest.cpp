@@ -13,6 +13,7 @@
 #include "trees/VirtualTree.h"
 
 #include "EctdGenerator.h"
+#include "parsing/DisplayFormatting.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,7 @@
 #include "trees/TreeImages.h"
 
 #include "parsing/ParseModule.h"
+#include "parsing/DisplayFormatting.h"
 
 #include <QIcon>
 #include <QImage>
@@ -129,8 +130,8 @@ TEST(TreeImages, DocumentKindsOfEveryFileEndingHaveAPicture)
     };
     for (const char* url : urls) {
         SCOPED_TRACE(url);
-        EXPECT_FALSE(TreeImage(TDmParse::GetImageIndex(QString::fromLatin1(url))).isNull());
-        EXPECT_FALSE(NotesImage(TDmParse::GetImageIndexForNotes(QString::fromLatin1(url))).isNull());
-        EXPECT_FALSE(NotesPaneImage(TDmParse::GetImageIndexForNotes(QString::fromLatin1(url))).isNull());
+        EXPECT_FALSE(TreeImage(GetImageIndex(QString::fromLatin1(url))).isNull());
+        EXPECT_FALSE(NotesImage(GetImageIndexForNotes(QString::fromLatin1(url))).isNull());
+        EXPECT_FALSE(NotesPaneImage(GetImageIndexForNotes(QString::fromLatin1(url))).isNull());
     }
 }

@@ -46,6 +46,9 @@ public:
     // Lets the window stop a worker at close and wait for it (its posted results are delivered
     // meanwhile); the worker may go before the window.
     virtual void RegisterWorker(TWorker* worker) = 0;
+    // True while the study package of the hand-off run is being fetched: a sequence's study files
+    // wait for it before the sequence is filled.
+    virtual bool StudyPackageArriving() const { return false; }
     // The program's catalog (settings, titles, valid values, the hand-off values of the run).
     virtual TDmParse& Catalog() = 0;
     // False while there is no catalog yet (during start-up) or no more (after the window let it go).

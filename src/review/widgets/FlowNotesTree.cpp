@@ -12,6 +12,7 @@
 #include "review/widgets/ReviewControls.h"
 #include "review/widgets/ReviewItemKey.h"
 #include "trees/TreeImages.h"
+#include "parsing/DisplayFormatting.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -56,7 +57,7 @@ constexpr int kStudyImage = 28, kOtherItemImage = 29;
 int documentImage(const TLeafInfo* leaf)
 {
     if (!leaf || leaf->operation.trimmed().compare(QLatin1String("delete"), Qt::CaseInsensitive) == 0) return -1;
-    return TDmParse::GetImageIndexForNotes(leaf->url);
+    return GetImageIndexForNotes(leaf->url);
 }
 
 // A study composite section that belongs to module 4.
@@ -86,7 +87,7 @@ int rootImage(const TItemNodeInfo* item, bool expanded)
         return documentImage(entry ? entry->LinkLeafInfo : nullptr);
     }
     case ntPhysicsFile:
-        return item->PhysicsFileInfo ? TDmParse::GetImageIndexForNotes(item->PhysicsFileInfo->FileName) : -1;
+        return item->PhysicsFileInfo ? GetImageIndexForNotes(item->PhysicsFileInfo->FileName) : -1;
     case ntSTFCompositeSection:
         return isModule4Study(*item) ? kStudyImage : kOtherItemImage;
     default:
