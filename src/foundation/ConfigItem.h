@@ -1,7 +1,7 @@
 #pragma once
 // The user's configuration, kept in "config.xml" in the per-user folder.
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ModelEnums.h"
 
 #include <QColor>
 #include <QList>

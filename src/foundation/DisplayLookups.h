@@ -8,7 +8,8 @@
 // version's "sequence-type.xml") takes precedence whenever it has entries. A code that is not
 // found comes back unchanged, so a caller always has something to show. The lookups only read.
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ApplicationInfo.h"
+#include "foundation/ModelStore.h"
 
 #include <QString>
 

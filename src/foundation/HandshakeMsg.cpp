@@ -1,6 +1,7 @@
 #include "foundation/HandshakeMsg.h"
 
-#include "foundation/DefineUnit.h"
+#include "foundation/BackboneInfo.h"
+#include "foundation/ModelEnums.h"
 #include "common/Folders.h"
 #include "common/Http.h"
 #include "common/Paths.h"

@@ -4,7 +4,7 @@
 // Root "workspace", one "workspace-item" per bookmark in the order they were added; the n-th
 // item is the n-th row of the bookmark list. Files are replaced atomically.
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ListRecords.h"
 
 #include <QString>
 

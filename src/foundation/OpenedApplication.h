@@ -13,7 +13,11 @@
 // the program's catalog it was read with (titles, settings, valid values), so whoever has the
 // document has the catalog too.
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ApplicationInfo.h"
+#include "foundation/BackboneInfo.h"
+#include "foundation/ModelEnums.h"
+#include "foundation/ModelStore.h"
+#include "foundation/SubmissionInfo.h"
 #include "common/Paths.h"
 
 #include <QHash>

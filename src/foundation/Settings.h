@@ -7,7 +7,8 @@
 // first list is the text at position i of the second. Lists marked case-sensitive below compare
 // codes exactly; the other lists ignore case.
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ListRecords.h"
+#include "foundation/ModelStore.h"
 #include "foundation/RegionalCodeLists.h"
 #include "foundation/StringList.h"
 

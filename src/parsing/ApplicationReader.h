@@ -15,7 +15,15 @@
 // the DTD checks and the merge look at it between their items and end early; what they leave is
 // to be dropped.
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ApplicationInfo.h"
+#include "foundation/BackboneInfo.h"
+#include "foundation/ItemNodeInfo.h"
+#include "foundation/LeafInfo.h"
+#include "foundation/ModelEnums.h"
+#include "foundation/ModelStore.h"
+#include "foundation/SectionInfo.h"
+#include "foundation/StudyTagging.h"
+#include "foundation/SubmissionInfo.h"
 #include "foundation/OpenedApplication.h"
 #include "common/WindowServing.h"
 #include "foundation/Xml.h"

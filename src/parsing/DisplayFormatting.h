@@ -3,7 +3,8 @@
 // application (its own submission types, its sequences, its region) take its document, whose
 // catalog gives the settings.
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ItemNodeInfo.h"
+#include "foundation/SubmissionInfo.h"
 
 #include <QString>
 #include <QVariant>

@@ -8,6 +8,7 @@
 // objects of its object lists. A sub-record may be null after mapping when the map found nothing
 // for it; users accept that.
 
+#include "foundation/SubmissionInfo.h"
 #include "parsing/RecordFields.h"
 
 #include <QString>

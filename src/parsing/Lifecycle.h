@@ -14,7 +14,10 @@
 // take part. An index is only read once built, by any thread: what it works out on demand is kept
 // in atomics, each answer the same whichever thread finds it.
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ApplicationInfo.h"
+#include "foundation/ItemNodeInfo.h"
+#include "foundation/LeafInfo.h"
+#include "foundation/SubmissionInfo.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Small common functions over the application of a document.
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ModelEnums.h"
 
 #include <QString>
 #include <QStringList>

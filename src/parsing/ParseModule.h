@@ -15,7 +15,11 @@
 // The catalog is read by the reading threads too: after it is made, only the main thread changes
 // it (the settings and hand-off values between opens).
 
-#include "foundation/DefineUnit.h"
+#include "foundation/BackboneInfo.h"
+#include "foundation/LeafInfo.h"
+#include "foundation/ReviewRecords.h"
+#include "foundation/SectionInfo.h"
+#include "foundation/StudyTagging.h"
 #include "foundation/HandshakeMsg.h"
 #include "foundation/OpenedApplication.h"
 #include "foundation/Settings.h"

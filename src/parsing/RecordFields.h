@@ -10,7 +10,7 @@
 // Each record class lists its fields in declared order, inherited fields first, with one of four
 // kinds: text, text list, object list (with the class name of its items), single sub-record.
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ModelStore.h"
 
 #include <QString>
 #include <QStringList>

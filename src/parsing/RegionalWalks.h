@@ -10,7 +10,10 @@
 // yet. A null sequence or a null element makes a reader do nothing (the JP builders still give
 // their new, empty object).
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ItemNodeInfo.h"
+#include "foundation/LeafInfo.h"
+#include "foundation/SectionInfo.h"
+#include "foundation/SubmissionInfo.h"
 #include "foundation/Xml.h"
 
 class TApplicationReader;

@@ -1,6 +1,6 @@
 #include "parsing/SequenceMerge.h"
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ApplicationInfo.h"
 #include "foundation/Settings.h"
 #include "parsing/CurrentView.h"
 #include "parsing/ParseModule.h"

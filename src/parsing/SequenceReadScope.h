@@ -13,7 +13,9 @@
 // The calling thread hands a read over with TApplicationReader::CommitSequence, in sequence order.
 // Outside a scope every reader works directly on the shared state, as it always did.
 
-#include "foundation/DefineUnit.h"
+#include "foundation/LeafInfo.h"
+#include "foundation/ModelStore.h"
+#include "foundation/SubmissionInfo.h"
 #include "foundation/TextAddressMemo.h"
 #include "foundation/Xml.h"
 

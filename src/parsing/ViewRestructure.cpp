@@ -1,6 +1,6 @@
 #include "parsing/ViewRestructure.h"
 
-#include "foundation/DefineUnit.h"
+#include "foundation/MergedViewRecords.h"
 #include "common/WindowServing.h"
 #include "parsing/CurrentView.h"
 #include "parsing/SequenceMerge.h"
