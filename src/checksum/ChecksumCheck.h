@@ -3,7 +3,8 @@
 // hashes several files at once and hands the outcomes over in list order. No model, no windows:
 // the checksum worker, the benchmark and the tests use it alike.
 
-#include "foundation/DefineUnit.h"
+#include "foundation/LeafInfo.h"
+#include "foundation/ModelEnums.h"
 
 #include <QString>
 

@@ -4,7 +4,8 @@
 // trees and fills the checksum report window. One run at a time: a request while one runs is
 // refused with a message.
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ItemNodeInfo.h"
+#include "foundation/LeafInfo.h"
 #include "checksum/ChecksumList.h"
 
 #include <QObject>

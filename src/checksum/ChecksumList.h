@@ -3,7 +3,8 @@
 // sequence concerned, which the list makes and owns until it is cleared. The model's leaves are
 // only pointed at.
 
-#include "foundation/DefineUnit.h"
+#include "foundation/LeafInfo.h"
+#include "foundation/SubmissionInfo.h"
 
 #include <QHash>
 #include <QList>

@@ -1,6 +1,7 @@
 #include "checksum/uVerifyResult.h"
 
-#include "foundation/DefineUnit.h"
+#include "foundation/LeafInfo.h"
+#include "foundation/ModelEnums.h"
 #include "common/FileKinds.h"
 #include "foundation/LangModule.h"
 #include "common/widgets/UTalveraMessageBox.h"

@@ -9,7 +9,7 @@
 // The panel shows while the active tab holds a leaf or a study leaf (a plain file of a NeeS
 // folder too) and hides otherwise.
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ItemNodeInfo.h"
 #include "trees/TreeRow.h"
 
 #include <QObject>

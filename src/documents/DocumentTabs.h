@@ -6,7 +6,8 @@
 // The controller owns the page control ("pcContent"), the tab menu ("pmPageContent") and the
 // items of the Document menu; the window places them and hears of the tabs through signals.
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ItemNodeInfo.h"
+#include "foundation/LeafInfo.h"
 #include "trees/TreeRow.h"
 
 #include <QList>

@@ -3,7 +3,8 @@
 // its study tagging files across the sequences, each of which can be opened or its properties
 // shown).
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ItemNodeInfo.h"
+#include "foundation/StudyTagging.h"
 
 #include <QWidget>
 

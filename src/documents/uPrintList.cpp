@@ -1,7 +1,7 @@
 #include "documents/uPrintList.h"
 #include "documents/DocumentDownload.h"
 
-#include "foundation/DefineUnit.h"
+#include "foundation/LeafInfo.h"
 #include "foundation/DocumentHub.h"
 #include "foundation/OpenedApplication.h"
 #include "common/FileKinds.h"

@@ -1,6 +1,7 @@
 #include "exports/ExportController.h"
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ListRecords.h"
+#include "foundation/ModelEnums.h"
 #include "foundation/LangModule.h"
 #include "foundation/OpenedApplication.h"
 #include "common/Paths.h"

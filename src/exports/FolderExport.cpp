@@ -1,6 +1,10 @@
 #include "exports/FolderExport.h"
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ApplicationInfo.h"
+#include "foundation/ItemNodeInfo.h"
+#include "foundation/LeafInfo.h"
+#include "foundation/ModelEnums.h"
+#include "foundation/SubmissionInfo.h"
 #include "foundation/FileHelpers.h"
 #include "common/Http.h"
 #include "common/Paths.h"

@@ -1,6 +1,10 @@
 #include "exports/TocExport.h"
 
-#include "foundation/DefineUnit.h"
+#include "foundation/LeafInfo.h"
+#include "foundation/ModelEnums.h"
+#include "foundation/SectionInfo.h"
+#include "foundation/StudyTagging.h"
+#include "foundation/SubmissionInfo.h"
 #include "foundation/LangModule.h"
 #include "common/Paths.h"
 #include "parsing/DocumentLocation.h"

@@ -8,7 +8,8 @@
 // with everything below them. Document copies go through the folder-export plan: every target
 // is joined safely onto the export folder.
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ItemNodeInfo.h"
+#include "foundation/ListRecords.h"
 #include "exports/FolderExport.h"
 
 #include <QList>

@@ -7,7 +7,9 @@
 //
 // The window serves the controller as its TReportsHost.
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ItemNodeInfo.h"
+#include "foundation/SectionInfo.h"
+#include "foundation/SubmissionInfo.h"
 
 #include <QObject>
 #include <QString>

@@ -3,7 +3,8 @@
 // type and target, and in local mode whether a target file exists; a double click follows the
 // link.
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ListRecords.h"
+#include "foundation/ModelEnums.h"
 #include "reports/ReportCollect.h"
 #include "reports/ReportWindow.h"
 #include "viewercommon/PdfViewLink.h"

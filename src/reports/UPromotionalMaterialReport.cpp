@@ -1,6 +1,9 @@
 #include "reports/UPromotionalMaterialReport.h"
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ItemNodeInfo.h"
+#include "foundation/ModelEnums.h"
+#include "foundation/SectionInfo.h"
+#include "foundation/SubmissionInfo.h"
 #include "common/widgets/UTalveraMessageBox.h"
 #include "parsing/ParseModule.h"
 #include "exports/ListExport.h"

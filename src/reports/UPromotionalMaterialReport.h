@@ -3,7 +3,7 @@
 // in the table-of-contents tree, one row per audience, material group and material, exported to
 // HTML or a spreadsheet.
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ListRecords.h"
 #include "reports/ReportCollect.h"
 #include "reports/ReportWindow.h"
 

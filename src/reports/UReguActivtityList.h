@@ -4,7 +4,8 @@
 // date of its first sequence and the sequences it holds. A row opens the activity view; the list
 // is exported with the shared list writers.
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ListRecords.h"
+#include "foundation/SubmissionInfo.h"
 #include "reports/ReportCollect.h"
 #include "reports/ReportWindow.h"
 

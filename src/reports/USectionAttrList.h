@@ -3,7 +3,8 @@
 // click on a section shows it in the sequence view; the list is exported to HTML or a
 // spreadsheet.
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ItemNodeInfo.h"
+#include "foundation/SectionInfo.h"
 #include "reports/ReportCollect.h"
 #include "reports/ReportWindow.h"
 

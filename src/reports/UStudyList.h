@@ -3,7 +3,7 @@
 // title, narrowed by type and by a search text; a click shows the study in the study tree; the
 // list, or one row of it, is exported to HTML or a spreadsheet.
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ListRecords.h"
 #include "reports/ReportCollect.h"
 #include "reports/ReportWindow.h"
 

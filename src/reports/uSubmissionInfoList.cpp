@@ -1,6 +1,7 @@
 #include "reports/uSubmissionInfoList.h"
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ApplicationInfo.h"
+#include "foundation/SubmissionInfo.h"
 #include "foundation/DisplayLookups.h"
 #include "common/FileKinds.h"
 #include "foundation/LangModule.h"

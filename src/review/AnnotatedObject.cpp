@@ -1,6 +1,6 @@
 #include "review/AnnotatedObject.h"
 
-#include "foundation/DefineUnit.h"
+#include "foundation/SectionInfo.h"
 #include "common/ProgramLog.h"
 #include "foundation/Xml.h"
 #include "review/XmlModule.h"

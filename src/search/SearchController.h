@@ -8,7 +8,8 @@
 // node each listed record belongs to (the records are left as they are); rows whose node goes
 // away (a tree cleared or refilled) are removed with it.
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ItemNodeInfo.h"
+#include "foundation/ReviewRecords.h"
 #include "search/SearchThread.h"
 
 #include <QObject>

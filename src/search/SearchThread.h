@@ -2,7 +2,12 @@
 // The search: the options the search dialog collects, the tests a row of a tree must pass, and
 // the run that searches a table-of-contents or study tree and reports its hits.
 
-#include "foundation/DefineUnit.h"
+#include "foundation/LeafInfo.h"
+#include "foundation/ModelEnums.h"
+#include "foundation/ReviewRecords.h"
+#include "foundation/SectionInfo.h"
+#include "foundation/StudyTagging.h"
+#include "foundation/SubmissionInfo.h"
 #include "common/Worker.h"
 
 #include <QDate>

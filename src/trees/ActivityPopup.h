@@ -3,7 +3,7 @@
 // focused node of the tree the menu popped up on and the session alone. The menu only shows the
 // answer.
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ModelEnums.h"
 #include "trees/TocPopup.h"
 #include "trees/TreeHost.h"
 

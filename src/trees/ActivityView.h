@@ -14,7 +14,8 @@
 //
 // Main thread only.
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ApplicationInfo.h"
+#include "foundation/SubmissionInfo.h"
 #include "foundation/FreeingThread.h"
 #include "trees/ActivityPopup.h"
 

@@ -8,7 +8,7 @@
 #include <QList>
 #include <QObject>
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ItemNodeInfo.h"
 
 #include <functional>
 #include <map>

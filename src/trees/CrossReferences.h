@@ -8,7 +8,8 @@
 // collection reads a snapshot taken on the main thread; every write to a record, a leaf or a tree
 // happens on the main thread.
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ItemNodeInfo.h"
+#include "foundation/LeafInfo.h"
 
 #include <QList>
 #include <QString>

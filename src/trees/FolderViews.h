@@ -7,7 +7,8 @@
 // Folder scans list entries sorted by name ignoring case and never follow a symbolic link to a
 // folder (such a link is left out), so a link loop cannot make a scan endless.
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ItemNodeInfo.h"
+#include "foundation/ModelEnums.h"
 #include "trees/VirtualTree.h"
 
 #include <QString>

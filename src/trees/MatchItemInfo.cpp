@@ -1,5 +1,8 @@
 #include "trees/MatchItemInfo.h"
 
+#include "foundation/LeafInfo.h"
+#include "foundation/SectionInfo.h"
+#include "foundation/SubmissionInfo.h"
 #include "trees/VirtualTree.h"
 
 #include <QItemSelectionModel>

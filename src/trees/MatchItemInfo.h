@@ -2,7 +2,7 @@
 // Finding the node of a tree that shows a given item (a leaf, a sequence or a section), loading
 // the lazily filled branches on its way, and showing it there: focused, selected and flashed.
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ItemNodeInfo.h"
 
 class TVirtualStringTree;
 struct TVirtualNode;

@@ -1,6 +1,7 @@
 #include "trees/ObjectFields.h"
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ModelStore.h"
+#include "foundation/SubmissionInfo.h"
 #include "parsing/Envelopes.h"
 #include "parsing/RecordFields.h"
 #include "parsing/USAdmin.h"

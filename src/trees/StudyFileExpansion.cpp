@@ -1,6 +1,12 @@
 #include "trees/StudyFileExpansion.h"
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ApplicationInfo.h"
+#include "foundation/ItemNodeInfo.h"
+#include "foundation/LeafInfo.h"
+#include "foundation/ModelEnums.h"
+#include "foundation/ModelStore.h"
+#include "foundation/StudyTagging.h"
+#include "foundation/SubmissionInfo.h"
 #include "parsing/Lifecycle.h"
 #include "parsing/ApplicationReader.h"
 #include "trees/TreeBuilding.h"

@@ -3,7 +3,7 @@
 // which are enabled, their captions and pictures, worked out from the focused node alone. The
 // menus only show the answer.
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ModelEnums.h"
 #include "trees/TocPopup.h"
 #include "trees/TreeHost.h"
 

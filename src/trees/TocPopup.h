@@ -3,7 +3,7 @@
 // which show, which are enabled, and their captions and pictures, worked out from the focused
 // node and the view alone. The menu only shows the answer.
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ModelEnums.h"
 #include "trees/TreeHost.h"
 
 #include <QString>

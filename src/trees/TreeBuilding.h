@@ -7,7 +7,11 @@
 // Nodes point at model objects (owned by the model store); the per-node objects made here
 // (placeholder and metadata texts) belong to their node.
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ApplicationInfo.h"
+#include "foundation/ItemNodeInfo.h"
+#include "foundation/ModelStore.h"
+#include "foundation/SectionInfo.h"
+#include "foundation/SubmissionInfo.h"
 #include "foundation/Xml.h"
 #include "parsing/CurrentView.h"
 

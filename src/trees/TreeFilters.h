@@ -20,7 +20,8 @@
 //
 // Main thread only.
 
-#include "foundation/DefineUnit.h"
+#include "foundation/GlobalFilter.h"
+#include "foundation/SubmissionInfo.h"
 
 #include <QString>
 #include <QStringList>

@@ -5,7 +5,9 @@
 // (HostOfTree); tests make their own.
 
 #include "foundation/ConfigItem.h"
-#include "foundation/DefineUnit.h"
+#include "foundation/GlobalFilter.h"
+#include "foundation/LeafInfo.h"
+#include "foundation/ModelEnums.h"
 #include "foundation/DocumentHub.h"
 #include "trees/FilteredNodeList.h"
 

@@ -10,7 +10,9 @@
 // application (its region, its sequences) take its document, or read the one the host's trees
 // show. Main thread only.
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ItemNodeInfo.h"
+#include "foundation/LeafInfo.h"
+#include "foundation/StudyTagging.h"
 
 #include <QString>
 

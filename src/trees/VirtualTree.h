@@ -10,7 +10,9 @@
 // Node records live exactly as long as their rows: deleting a node deletes its record and its
 // subtree; whatever else keeps a record must keep a copy or listen to `nodesAboutToBeDeleted`.
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ItemNodeInfo.h"
+#include "foundation/ModelEnums.h"
+#include "foundation/ModelStore.h"
 
 #include <QAbstractItemModel>
 #include <QColor>

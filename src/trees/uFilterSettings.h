@@ -11,7 +11,7 @@
 // Anything but OK leaves the filter state as it was, except the three flags the "All" boxes and
 // list clicks set directly (SequenceFilter, SubmissionTypeFilter, CountryFilter).
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ApplicationInfo.h"
 
 #include <QDate>
 #include <QDialog>

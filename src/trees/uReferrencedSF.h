@@ -2,7 +2,9 @@
 // "Cross-references": the leaves that share a file, grouped by file, sequence and section; a leaf
 // is located in its tree by a click and opens by a double click or "Open selected document".
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ItemNodeInfo.h"
+#include "foundation/LeafInfo.h"
+#include "foundation/ModelEnums.h"
 
 #include <QDialog>
 #include <QList>

@@ -1,7 +1,10 @@
 #include "review/reports/ReviewReports.h"
 
 #include "common/DateFormat.h"
-#include "foundation/DefineUnit.h"
+#include "foundation/ApplicationInfo.h"
+#include "foundation/ItemNodeInfo.h"
+#include "foundation/ModelEnums.h"
+#include "foundation/SubmissionInfo.h"
 #include "common/FileKinds.h"
 #include "foundation/LangModule.h"
 #include "parsing/DocumentLocation.h"

@@ -7,7 +7,8 @@
 // To My Document List" go to the server on a worker, one at a time: meanwhile the status line says
 // so and the tool strip waits with a busy cursor.
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ItemNodeInfo.h"
+#include "foundation/ReviewRecords.h"
 #include "review/reports/ReviewReports.h"
 #include "trees/NavigationPane.h"
 

@@ -7,7 +7,7 @@
 // The key builders and the list functions take what they need of the open application in a
 // TReviewKeyContext, so that they can be used (and tested) apart from the window.
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ItemNodeInfo.h"
 #include "review/AnnotatedObject.h"
 #include "review/widgets/ReviewItemKey.h"
 

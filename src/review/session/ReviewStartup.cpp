@@ -1,6 +1,6 @@
 #include "review/session/ReviewStartup.h"
 
-#include "foundation/DefineUnit.h"
+#include "foundation/BackboneInfo.h"
 #include "foundation/EventPump.h"
 #include "common/ProgramLog.h"
 #include "common/widgets/UTalveraMessageBox.h"

@@ -4,7 +4,7 @@
 // `IsOK` is set; the dialog itself only checks what was entered. Its public/private and level
 // choices are those of the note editor (TReviewChoices).
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ItemNodeInfo.h"
 #include "review/widgets/ReviewControls.h"
 
 #include <QDialog>

@@ -13,7 +13,8 @@
 // item are read on a worker too: the window says "Loading..." until the answer lands, and an
 // answer for an item the user has left meanwhile is dropped.
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ItemNodeInfo.h"
+#include "foundation/ReviewRecords.h"
 #include "review/Note.h"
 #include "review/Task.h"
 #include "review/widgets/ReviewContext.h"

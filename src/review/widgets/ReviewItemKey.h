@@ -4,7 +4,9 @@
 // the open application. One builder serves the trees' indications, the review windows and the
 // main window's commands.
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ItemNodeInfo.h"
+#include "foundation/ModelEnums.h"
+#include "foundation/StudyTagging.h"
 #include "review/AnnotatedObject.h"
 
 #include <QString>
