@@ -6,7 +6,7 @@
 //   bench_export_current_view --sequences N --leaves M [--region us --version 3.3]
 //   bench_export_current_view FOLDER          measure an application folder
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ListRecords.h"
 #include "parsing/ParseModule.h"
 #include "exports/ListExport.h"
 #include "exports/TocExport.h"

@@ -7,7 +7,8 @@
 //   bench_search_current_view FOLDER          measure an application folder (generated there first
 //                                             when it does not exist)
 
-#include "foundation/DefineUnit.h"
+#include "foundation/LeafInfo.h"
+#include "foundation/ModelEnums.h"
 #include "parsing/ParseModule.h"
 #include "exports/ReportList.h"
 #include "search/SearchThread.h"

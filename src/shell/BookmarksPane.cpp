@@ -1,7 +1,9 @@
 #include "shell/BookmarksPane.h"
 
 #include "documents/DocumentTabs.h"
-#include "foundation/DefineUnit.h"
+#include "foundation/ItemNodeInfo.h"
+#include "foundation/LeafInfo.h"
+#include "foundation/ListRecords.h"
 #include "common/FileKinds.h"
 #include "foundation/LangModule.h"
 #include "foundation/OfflineWorkspace.h"

@@ -6,7 +6,7 @@
 // when the folder view is built), and the tree click that refreshes the open revisions and cross-reference windows.
 // What it needs of the main window goes through TCrossReferenceHost.
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ItemNodeInfo.h"
 #include "trees/NavigationPane.h"
 
 #include <QObject>

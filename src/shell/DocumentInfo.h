@@ -3,7 +3,10 @@
 // program's working lists: the bookmarks (the bookmarks pane and the offline workspace file of
 // the open application or sequence) and the print list.
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ItemNodeInfo.h"
+#include "foundation/LeafInfo.h"
+#include "foundation/ListRecords.h"
+#include "foundation/SubmissionInfo.h"
 
 #include <QObject>
 #include <QString>

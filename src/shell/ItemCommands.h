@@ -3,7 +3,7 @@
 // service: "Add To Print Job" (tree menu, tab menu), the print job window (tool button and
 // Tools menu), and the chronology report (Report menu, and Properties of the application item).
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ItemNodeInfo.h"
 
 #include <QList>
 #include <QObject>

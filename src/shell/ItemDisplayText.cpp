@@ -2,8 +2,10 @@
 
 #include "common/Paths.h"
 #include "foundation/LangModule.h"
+#include "foundation/LeafInfo.h"
 #include "parsing/DocumentLocation.h"
 #include "foundation/OpenedApplication.h"
+#include "foundation/StudyTagging.h"
 #include "parsing/DisplayFormatting.h"
 
 namespace {

@@ -2,7 +2,8 @@
 // The display text of a tree item and, for a document, its location: what the notes, tasks and
 // bookmarks name an item by.
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ItemNodeInfo.h"
+#include "foundation/ModelEnums.h"
 
 #include <QString>
 

@@ -4,7 +4,7 @@
 // the model and configuration steps; what a step does to the window's areas goes through
 // TOpenFolderHost, which the window implements.
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ModelEnums.h"
 #include "foundation/OpenedApplication.h"
 
 #include <QObject>

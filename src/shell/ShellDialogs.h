@@ -5,7 +5,7 @@
 // What the dialogs change in the window's other areas goes through TShellDialogsHost, which the
 // window implements.
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ItemNodeInfo.h"
 
 #include <QObject>
 #include <QPointer>

@@ -13,7 +13,8 @@
 // the filter settings are TWindowCommands' (WindowCommands.h). Still here: the window messages of
 // the worker threads.
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ItemNodeInfo.h"
+#include "foundation/ModelEnums.h"
 #include "foundation/ConfigItem.h"
 #include "foundation/widgets/CommandRegistry.h"
 #include "foundation/widgets/FlyPanel.h"

@@ -4,7 +4,12 @@
 // study dialogs. Each is modal, made for one call and freed when it closes; nothing in it can be
 // edited. ShowItemProperties picks the dialog by the kind of item.
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ApplicationInfo.h"
+#include "foundation/ItemNodeInfo.h"
+#include "foundation/LeafInfo.h"
+#include "foundation/SectionInfo.h"
+#include "foundation/StudyTagging.h"
+#include "foundation/SubmissionInfo.h"
 
 #include <QString>
 

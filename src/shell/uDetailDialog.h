@@ -3,7 +3,8 @@
 // dialog of leaves and sequences, whose regional pages uDetailSubmission.cpp fills, and what the
 // dialogs' files share.
 
-#include "foundation/DefineUnit.h"
+#include "foundation/LeafInfo.h"
+#include "foundation/SubmissionInfo.h"
 #include "foundation/DisplayLookups.h"
 
 #include <QDialog>

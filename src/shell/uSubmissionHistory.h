@@ -3,7 +3,8 @@
 // open application, each locatable in its tree and openable in a tab; and the "Please wait..."
 // window of the study view.
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ItemNodeInfo.h"
+#include "foundation/LeafInfo.h"
 
 #include <QDialog>
 #include <QPointer>

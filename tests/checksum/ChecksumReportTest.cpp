@@ -8,6 +8,7 @@
 
 #include "common/FileKinds.h"
 #include "foundation/DocumentHub.h"
+#include "foundation/BackboneInfo.h"
 #include "foundation/LangModule.h"
 #include "foundation/widgets/CommandRegistry.h"
 #include "common/widgets/UTalveraMessageBox.h"

@@ -4,6 +4,7 @@
 #include "checksum/ChecksumCheck.h"
 #include "checksum/ChecksumList.h"
 #include "common/Worker.h"
+#include "foundation/BackboneInfo.h"
 #include "foundation/md5.h"
 
 #include "support/TestSupport.h"

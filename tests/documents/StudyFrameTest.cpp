@@ -1,7 +1,7 @@
 // The study page takes the saved control positions of its language as it is filled.
 
 #include "documents/UFrameStudyInfo.h"
-#include "foundation/DefineUnit.h"
+#include "foundation/StudyTagging.h"
 #include "support/TestSupport.h"
 
 #include <QLabel>

@@ -5,7 +5,10 @@
 
 #include "support/StubServices.h"
 #include "support/TestParse.h"
-#include "foundation/DefineUnit.h"
+#include "foundation/ItemNodeInfo.h"
+#include "foundation/LeafInfo.h"
+#include "foundation/ModelEnums.h"
+#include "foundation/SubmissionInfo.h"
 #include "common/Paths.h"
 #include "parsing/DocumentLocation.h"
 #include "parsing/Lifecycle.h"

@@ -1,4 +1,4 @@
-#include "foundation/DefineUnit.h"
+#include "foundation/ApplicationInfo.h"
 #include "foundation/DisplayLookups.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
-#include "foundation/DefineUnit.h"
+#include "foundation/BackboneInfo.h"
+#include "foundation/ModelEnums.h"
 #include "common/FileKinds.h"
 #include "common/Folders.h"
 #include "foundation/HandshakeMsg.h"

@@ -1,7 +1,7 @@
 // The submission-type lists shipped in system/SubmissionType, one per region and module-1 version
 // the program reads, loaded as an opened application loads them.
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ApplicationInfo.h"
 #include "foundation/DisplayLookups.h"
 #include "common/Folders.h"
 #include "foundation/Settings.h"

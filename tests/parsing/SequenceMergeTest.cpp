@@ -1,4 +1,4 @@
-#include "foundation/DefineUnit.h"
+#include "foundation/ApplicationInfo.h"
 #include "foundation/Settings.h"
 #include "foundation/Xml.h"
 #include "parsing/ParseModule.h"

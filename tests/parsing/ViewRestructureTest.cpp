@@ -1,5 +1,5 @@
 #include "support/TestParse.h"
-#include "foundation/DefineUnit.h"
+#include "foundation/ApplicationInfo.h"
 #include "foundation/Settings.h"
 #include "foundation/Xml.h"
 #include "parsing/ParseModule.h"

@@ -1,5 +1,6 @@
 #include "parsing/XPathMapper.h"
 
+#include "foundation/SubmissionInfo.h"
 #include "foundation/Xml.h"
 #include "support/TestSupport.h"
 

@@ -4,7 +4,7 @@
 // choices as the user clicks them.
 
 #include "support/TestParse.h"
-#include "foundation/DefineUnit.h"
+#include "foundation/SubmissionInfo.h"
 #include "common/FileKinds.h"
 #include "foundation/LangModule.h"
 #include "foundation/Zip.h"

@@ -2,7 +2,6 @@
 // to show the study page first, the lists are headed with the host's display text, and locating
 // a section shows the host's sequence page.
 
-#include "foundation/DefineUnit.h"
 #include "parsing/ParseModule.h"
 #include "reports/ReportsController.h"
 #include "reports/USectionAttrList.h"

@@ -1,6 +1,7 @@
 #include "ReviewServer.h"
 #include "ReviewStore.h"
-#include "foundation/DefineUnit.h"
+#include "foundation/BackboneInfo.h"
+#include "foundation/ReviewRecords.h"
 #include "foundation/HandshakeMsg.h"
 #include "common/Http.h"
 #include "review/AnnotationWS.h"

@@ -3,7 +3,7 @@
 // the tree page of a clicked hit and focuses its node, opens the focused item on a double click,
 // opens the record from the popup's Open, and builds the study page when the dialog turns to it.
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ItemNodeInfo.h"
 #include "parsing/ParseModule.h"
 #include "search/SearchController.h"
 #include "search/SearchThread.h"

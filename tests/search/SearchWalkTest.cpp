@@ -4,7 +4,12 @@
 // search with the valid values of each version; the full-text request to the hand-off server.
 
 #include "support/TestParse.h"
-#include "foundation/DefineUnit.h"
+#include "foundation/ItemNodeInfo.h"
+#include "foundation/LeafInfo.h"
+#include "foundation/ModelEnums.h"
+#include "foundation/ReviewRecords.h"
+#include "foundation/StudyTagging.h"
+#include "foundation/SubmissionInfo.h"
 #include "common/Folders.h"
 #include "foundation/HandshakeMsg.h"
 #include "foundation/Settings.h"

@@ -4,7 +4,9 @@
 
 #include "ReviewServer.h"
 #include "documents/DocumentTabs.h"
-#include "foundation/DefineUnit.h"
+#include "foundation/ItemNodeInfo.h"
+#include "foundation/ModelEnums.h"
+#include "foundation/SectionInfo.h"
 #include "common/Http.h"
 #include "foundation/LangModule.h"
 #include "foundation/Timer.h"

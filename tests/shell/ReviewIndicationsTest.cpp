@@ -5,7 +5,12 @@
 // by the user's rights (found by object name).
 
 #include "ReviewServer.h"
-#include "foundation/DefineUnit.h"
+#include "foundation/ApplicationInfo.h"
+#include "foundation/ItemNodeInfo.h"
+#include "foundation/LeafInfo.h"
+#include "foundation/ModelEnums.h"
+#include "foundation/SectionInfo.h"
+#include "foundation/SubmissionInfo.h"
 #include "common/Http.h"
 #include "foundation/LangModule.h"
 #include "foundation/Timer.h"

@@ -3,7 +3,8 @@
 // with a review server that refuses the user or cannot be reached.
 
 #include "ReviewServer.h"
-#include "foundation/DefineUnit.h"
+#include "foundation/BackboneInfo.h"
+#include "foundation/ItemNodeInfo.h"
 #include "common/Http.h"
 #include "foundation/LangModule.h"
 #include "foundation/Timer.h"

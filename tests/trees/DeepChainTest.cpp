@@ -3,7 +3,9 @@
 // has its hidden holders shown, is expanded with Expand All and goes again, with no step that goes
 // as deep into the stack as the chain or walks up the chain from each node of it.
 
-#include "foundation/DefineUnit.h"
+#include "foundation/LeafInfo.h"
+#include "foundation/ModelEnums.h"
+#include "foundation/SubmissionInfo.h"
 #include "trees/ExpandCollapse.h"
 #include "trees/TreeOperations.h"
 #include "trees/VirtualTree.h"

@@ -3,7 +3,7 @@
 // host's table of contents; "All" of the category menu resets through the host and hides the
 // view-mode panels.
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ModelEnums.h"
 #include "parsing/ParseModule.h"
 #include "trees/FillLazyNode.h"
 #include "trees/FilterCommands.h"

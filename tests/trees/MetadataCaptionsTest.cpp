@@ -2,7 +2,7 @@
 // rows are made: a label file changed between two sequences' metadata gives the second its new
 // captions (the captions read for the first are not kept past the change).
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ModelStore.h"
 #include "parsing/Envelopes.h"
 #include "trees/TreeBuilding.h"
 #include "trees/VirtualTree.h"

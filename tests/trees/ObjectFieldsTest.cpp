@@ -1,6 +1,9 @@
 #include "trees/ObjectFields.h"
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ItemNodeInfo.h"
+#include "foundation/LeafInfo.h"
+#include "foundation/ModelStore.h"
+#include "foundation/SubmissionInfo.h"
 #include "parsing/Envelopes.h"
 #include "parsing/RecordFields.h"
 #include "parsing/USAdmin.h"

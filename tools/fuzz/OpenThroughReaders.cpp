@@ -1,6 +1,9 @@
 #include "OpenThroughReaders.h"
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ItemNodeInfo.h"
+#include "foundation/LeafInfo.h"
+#include "foundation/ModelEnums.h"
+#include "foundation/SubmissionInfo.h"
 #include "parsing/CurrentView.h"
 #include "parsing/Lifecycle.h"
 #include "parsing/ApplicationReader.h"

@@ -1,5 +1,7 @@
 #include "ReviewServer.h"
-#include "foundation/DefineUnit.h"
+#include "foundation/ItemNodeInfo.h"
+#include "foundation/LeafInfo.h"
+#include "foundation/ModelEnums.h"
 #include "common/widgets/UTalveraMessageBox.h"
 #include "review/TesselInterface.h"
 #include "review/User.h"
