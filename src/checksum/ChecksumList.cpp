@@ -1,5 +1,6 @@
 #include "checksum/ChecksumList.h"
 
+#include "foundation/BackboneInfo.h"
 #include "parsing/DocumentLocation.h"
 
 #include <QFile>

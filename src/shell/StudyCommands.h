@@ -6,6 +6,7 @@
 // and the timer that shows that list. What the commands need of the window's other areas goes
 // through TStudyCommandsHost, which the window implements.
 
+#include "foundation/ItemNodeInfo.h"
 #include "trees/StudyPopups.h"
 #include "trees/TreeHost.h"
 

@@ -51,6 +51,8 @@ class QTreeView;
 class QTreeWidget;
 class QUrl;
 class QWidget;
+struct TVirtualNode;
+using PVirtualNode = TVirtualNode*;
 
 class TDocumentStepping;
 class TDocumentTabs;

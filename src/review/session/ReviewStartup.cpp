@@ -2,6 +2,7 @@
 
 #include "foundation/BackboneInfo.h"
 #include "foundation/EventPump.h"
+#include "foundation/ReviewRecords.h"
 #include "common/ProgramLog.h"
 #include "common/widgets/UTalveraMessageBox.h"
 #include "review/User.h"
