@@ -1,5 +1,6 @@
 #include "parsing/ViewRestructure.h"
 
+#include "foundation/LeafInfo.h"
 #include "foundation/MergedViewRecords.h"
 #include "common/WindowServing.h"
 #include "parsing/CurrentView.h"

@@ -4,7 +4,7 @@
 // controller makes and owns their actions and registers them in the window's command registry;
 // what a command means for the window, its host carries out.
 
-#include "foundation/DefineUnit.h"
+#include "foundation/ModelEnums.h"
 
 #include <QObject>
 #include <QString>
