@@ -9,6 +9,7 @@
 // Prints "name value" lines; "ratio md5sum/checksum" is md5sum's time over ours with the default
 // number of threads ("ratio md5sum/checksum_1thread" with one).
 
+#include "foundation/ItemNodeInfo.h"
 #include "foundation/Xml.h"
 #include "parsing/ParseModule.h"
 #include "checksum/ChecksumCheck.h"

@@ -1,6 +1,8 @@
 #include "parsing/CurrentView.h"
 
 #include "foundation/FreeingThread.h"
+#include "foundation/ItemNodeInfo.h"
+#include "foundation/LeafInfo.h"
 #include "common/WindowServing.h"
 #include "common/Paths.h"
 #include "common/ProgramLog.h"
