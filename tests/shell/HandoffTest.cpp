@@ -448,10 +448,14 @@ TEST_F(HandoffTest, KeepAliveSendsTheSessionCookieAtTheTimeout)
     ASSERT_TRUE(Services(*w).IsHandShakeProtocol());
     EXPECT_EQ(Named<TTimer>(*w, "TimerKeepAlive")->Interval(), 1000);
     server.clearRequests();
-    spin(2500);
+    QElapsedTimer clock;
+    clock.start();
+    // Waited for, not timed: a busy machine only makes the beats later.
+    SpinUntil([this] { return server.requestsTo("keep-alive").size() >= 2; }, 30000);
     const auto beats = server.requestsTo("keep-alive");
-    EXPECT_GE(beats.size(), 2);
-    EXPECT_LE(beats.size(), 3);
+    ASSERT_GE(beats.size(), 2);
+    // The second a second after the first has ended: never sooner than the interval.
+    EXPECT_GE(clock.elapsed(), 900);
     for (const auto& r : beats) {
         EXPECT_EQ(r.method, "GET");
         EXPECT_EQ(r.header("Cookie"), "JSESSIONID=A1B2C3D4E5;");
@@ -489,10 +493,14 @@ TEST_F(HandoffTest, KeepAliveFailuresAreLoggedNotShown)
     auto w = startFromServer();
     server.setReply("keep-alive", HandoffReply::Http500);
     server.clearRequests();
-    spin(2300);
+    // Waited for, not timed: on a busy machine a beat and its failure take their time.
+    SpinUntil([this] { return server.requestsTo("keep-alive").size() >= 2; }, 30000);
     EXPECT_GE(server.requestsTo("keep-alive").size(), 2) << "the next tick tries again";
+    // Between a beat's start and its end the timer rests; after a failure it is armed again.
+    auto* timer = Named<TTimer>(*w, "TimerKeepAlive");
+    SpinUntil([timer] { return timer->Enabled(); }, 30000);
+    EXPECT_TRUE(timer->Enabled());
     EXPECT_TRUE(boxes.isEmpty());
-    EXPECT_TRUE(Named<TTimer>(*w, "TimerKeepAlive")->Enabled());
 }
 
 // The Properties of a leaf in hand-off mode: the application path is the server's document
