@@ -1255,12 +1255,8 @@ TEST_F(MainWindowTest, EveryEnabledCommandDoesSomething)
     for (QAction* a : w->menuBar()->actions())
         if (a->menu()) CollectCommands(a->menu(), commands);
     CollectCommands(w->Documents().TabMenu(), commands);
-    // The view switches and display modes of the navigation pane are wired by its own controller.
-    const QStringList navigationPane{"CurrentView1",         "CumulativeView1",    "SwitchView1",
-                                     "HierarchicalDisplay1", "SequentialDisplay1", "GroupByRelatedSequence2"};
     QStringList doNothing;
     for (QAction* a : commands) {
-        if (navigationPane.contains(a->objectName())) continue;
         if (a->isEnabled() && !ActionReceivers::Connected(a)) doNothing << a->objectName() + " (" + a->text() + ")";
     }
     EXPECT_TRUE(doNothing.isEmpty()) << doNothing.join(", ").toStdString();
