@@ -194,7 +194,7 @@ qint64 timeToIdle(const QElapsedTimer& since)
 std::unique_ptr<TFrmMain> startWindow(const QStringList& arguments)
 {
     auto window = std::make_unique<TFrmMain>(nullptr, &arguments);
-    window->SetWarningWindowPresenter([](TFrmOpenSubmErrorInfo& shown) { shown.btnOKClick(); });
+    SetWarningWindowPresenter([](TFrmOpenSubmErrorInfo& shown) { shown.btnOKClick(); });
     window->show();
     return window;
 }
@@ -310,7 +310,7 @@ int main(int argc, char** argv)
     });
     const QStringList arguments;
     auto window = std::make_unique<TFrmMain>(nullptr, &arguments);
-    window->SetWarningWindowPresenter([](TFrmOpenSubmErrorInfo& shown) { shown.btnOKClick(); });
+    SetWarningWindowPresenter([](TFrmOpenSubmErrorInfo& shown) { shown.btnOKClick(); });
     window->resize(1000, 700);
     window->show();
     QCoreApplication::processEvents();

@@ -103,7 +103,7 @@ int MeasureWindow(CorvaneApplication& app, const QString& folder)
     options.splashMilliseconds = 0;
     options.arguments = QStringList();
     options.onStarted = [&](TFrmMain* window) {
-        window->SetWarningWindowPresenter([](TFrmOpenSubmErrorInfo& shown) { shown.btnOKClick(); });
+        SetWarningWindowPresenter([](TFrmOpenSubmErrorInfo& shown) { shown.btnOKClick(); });
         window->resize(1200, 800);
         QCoreApplication::processEvents();
         const double cpuBefore = bench::CpuSeconds();

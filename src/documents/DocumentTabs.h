@@ -171,8 +171,13 @@ public:
     // any other document in its desktop program.
     void OpenLocationInNewWindow(const QString& Location, const QString& RelativePath);
     // Starts the viewer program on the document (at the requested page); its window is
-    // remembered (viewerWindowStarted) so that the window can close it at exit.
+    // remembered by its caption so that CloseViewerWindows closes it at exit.
     void OpenInPDFViewerProgram(const QString& Location);
+    // The captions of the viewer windows started from here, in order.
+    const QStringList& ViewerWindowCaptions() const { return m_viewerWindows; }
+    // Closes the viewer windows started from here whose caption is still the one remembered
+    // (the program's exit); they are forgotten.
+    void CloseViewerWindows();
     // Writes the hand-off file for the viewer program and resets the page request; the file's
     // path, empty when it cannot be written.
     QString WriteOpenInNewWindowFile(const QString& DocumentPath, bool Handoff);
@@ -206,9 +211,6 @@ signals:
     void activeDocumentShown(PItemNodeInfo record, QTreeView* tree);
     // "PDF Links..." of the tab menu, for the PDF frame of the active tab and its entry.
     void pdfLinksRequested(TFramePDF* frame, PItemNodeInfo record);
-    // A viewer program window was started on a document; its caption, by which the window finds
-    // and closes it at exit.
-    void viewerWindowStarted(const QString& caption);
     // "Notes..." and "Tasks..." of the tab menu, and a status of its "Set Review Status" menu,
     // for the document of the active tab.
     void reviewNotesRequested(PItemNodeInfo record);
@@ -220,6 +222,8 @@ signals:
     void browserNavigateComplete();
 
 private:
+    QStringList m_viewerWindows;
+
     void SetupDocumentTabs();
     void ShowStartPage();
     // The common steps of the tab routines; the new document object when a tab was made.

@@ -383,7 +383,13 @@ void TDocumentTabs::OpenInPDFViewerProgram(const QString& Location)
         return;
     }
     // The window is remembered by its caption, to be closed at exit.
-    emit viewerWindowStarted(ViewerWindowCaption(Location));
+    m_viewerWindows << ViewerWindowCaption(Location);
+}
+
+void TDocumentTabs::CloseViewerWindows()
+{
+    ::CloseViewerWindows(m_viewerWindows);
+    m_viewerWindows.clear();
 }
 
 // ---- The file manager ----

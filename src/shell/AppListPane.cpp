@@ -61,8 +61,8 @@ bool Ask(const QString& text)
 
 } // namespace
 
-TAppListPane::TAppListPane(TMainWindowServices& services, const Widgets& widgets, TAppList& list, QObject* parent)
-    : QObject(parent), m_services(services), m_w(widgets), m_list(list)
+TAppListPane::TAppListPane(TMainWindowServices& services, const Widgets& widgets, QObject* parent)
+    : QObject(parent), m_services(services), m_w(widgets)
 {
     m_discovery = new TWorker(this);
     m_recorder = new TWorker(this);

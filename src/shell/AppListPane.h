@@ -2,8 +2,8 @@
 // The application list pane of local mode: the pages "Application List", "Viewing History" and
 // "Favorites" over the entries of "applist.xml" (AppListFile.h), their commands (open, add to
 // favourites, remove, remove all, refresh) and "Discover Submissions...", which walks a folder
-// tree on a worker thread and rebuilds the list. The window hands over its pane widgets and its
-// list of entries; opening a row asks the window to open the folder.
+// tree on a worker thread and rebuilds the list. The pane holds the list's entries; the window
+// hands over its pane widgets; opening a row asks the window to open the folder.
 
 #include "shell/AppListFile.h"
 
@@ -41,11 +41,12 @@ public:
         QTreeWidget* lvFavorites = nullptr;
     };
 
-    // `list` is the window's eCTDAppList: the pane fills and changes it.
-    TAppListPane(TMainWindowServices& services, const Widgets& widgets, TAppList& list, QObject* parent);
+    TAppListPane(TMainWindowServices& services, const Widgets& widgets, QObject* parent);
     ~TAppListPane() override;
 
     // ---- The list ----
+    // The entries of the list, sorted by their opening time.
+    const TAppList& Apps() const { return m_list; }
     void LoadAppListToTab(const QString& AXmlFile);
     void ClearAppListView(QTreeWidget* AListView);
     void FillApplicationList(QTreeWidget* View);
@@ -136,7 +137,7 @@ private:
 
     TMainWindowServices& m_services;
     Widgets m_w;
-    TAppList& m_list;
+    TAppList m_list;
     QAction* m_findNew = nullptr;
     TWorker* m_discovery = nullptr;
     // Records the openings of folders the list does not know yet, one after the other.

@@ -58,9 +58,6 @@ TCrossReferenceController::TCrossReferenceController(TCrossReferenceHost& Host, 
                 [this](const QString& text) { m_host.Services().ShowStatusText(text); });
     }
 
-    connect(m_jobs, &TCrossReferenceJobs::collected, this,
-            [this](TVirtualStringTree* tree) { m_host.RunStateChanged(IsFolderTree(tree), false); });
-
     connect(Host.Services().Commands().Add(this, QStringLiteral("Report.CrossReferences"),
                                            QStringLiteral("CrossReferences1"), QStringLiteral("&Cross-references...")),
             &QAction::triggered, this, [this] { LeafListreferrencedsamefile1Click(); });
@@ -85,8 +82,7 @@ TCrossReferenceController::TCrossReferenceController(TCrossReferenceHost& Host, 
 
 void TCrossReferenceController::CurrentViewFilled(TVirtualStringTree* Tree)
 {
-    m_host.RunStateChanged(false, true);
-    if (!m_jobs->Start(Tree, {m_host.Tree(TCrossReferenceHost::ctSequences)})) m_host.RunStateChanged(false, false);
+    m_jobs->Start(Tree, {m_host.Tree(TCrossReferenceHost::ctSequences)});
 }
 
 TCrossReferenceController::~TCrossReferenceController() = default;
@@ -98,24 +94,14 @@ bool TCrossReferenceController::IsFolderTree(const TVirtualStringTree* Tree) con
     return Tree && Tree == m_host.Tree(TCrossReferenceHost::ctFolders);
 }
 
-void TCrossReferenceController::Cancel(TVirtualStringTree* Tree)
-{
-    m_jobs->Cancel(Tree);
-    m_host.RunStateChanged(IsFolderTree(Tree), false);
-}
+void TCrossReferenceController::Cancel(TVirtualStringTree* Tree) { m_jobs->Cancel(Tree); }
 
-void TCrossReferenceController::Shutdown()
-{
-    m_jobs->Shutdown();
-    m_host.RunStateChanged(false, false);
-    m_host.RunStateChanged(true, false);
-}
+void TCrossReferenceController::Shutdown() { m_jobs->Shutdown(); }
 
 void TCrossReferenceController::StartFolderRun(TVirtualStringTree* FolderTree)
 {
     if (!FolderTree || !FolderTree->GetFirst()) return;
-    m_host.RunStateChanged(true, true);
-    if (!m_jobs->StartFolder(FolderTree)) m_host.RunStateChanged(true, false);
+    m_jobs->StartFolder(FolderTree);
 }
 
 TVirtualStringTree* TCrossReferenceController::ShownTree() const

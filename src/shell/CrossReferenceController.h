@@ -50,9 +50,6 @@ public:
     virtual void ShowRecordDocument(PItemNodeInfo Record, QTreeView* Tree) = 0;
     // The revisions window; null when the window has none.
     virtual TFrmSubmissionHistory* RevisionsWindow() = 0;
-    // The background run over the table of contents (or, `Folder`, over the folder view)
-    // started (`Running`) or ended.
-    virtual void RunStateChanged(bool Folder, bool Running) = 0;
 };
 
 class TCrossReferenceController : public QObject {

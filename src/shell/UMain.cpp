@@ -53,7 +53,6 @@
 #include "shell/StudyCommands.h"
 #include "trees/uReferrencedSF.h"
 #include "shell/uSubmissionHistory.h"
-#include "viewercommon/ViewerMessages.h"
 #include "foundation/HandshakeMsg.h"
 #include "trees/TreeFilters.h"
 #include "trees/TreeOperations.h"
@@ -177,12 +176,12 @@ TFrmMain::TFrmMain(QWidget* parent, const QStringList* arguments)
     auto* itemHost = new TMainItemHost(Parts());
     ItemControl = new TItemCommands(*this, *itemHost, Documents(), ItemCommandsWidgets(), this);
     itemHost->setParent(ItemControl);
-    CrossRefControl = (new TMainCrossRefHost(Parts(), pmVSTeCTD, threadRSEnd, threadFVRSEnd, this))->Commands();
+    CrossRefControl = (new TMainCrossRefHost(Parts(), pmVSTeCTD, this))->Commands();
     CreateExportControl();
     CreateReviewReports();
     CreateSearchControl();
     CreateAppListControl();
-    auto* treeHost = new TMainTreeHost(Parts(), JumpToNode);
+    auto* treeHost = new TMainTreeHost(Parts());
     TreeControl = new TTreeCommands(*this, *treeHost, Catalog(), Navigation(), Documents(), *DocumentInfoControl,
                                     TreeCommandsWidgets(), this);
     treeHost->setParent(TreeControl);
@@ -292,12 +291,10 @@ void TFrmMain::FormCreate()
     }
 
     // Program-wide objects.
-    PDFViewerHandleList.clear();
     delete TesselGlobalInstance;
     TesselGlobalInstance = new TTesselGlobal(nullptr);
     CreateReviewControl();
     CreateReviewJobs();
-    eCTDAppList.clear();
 }
 
 void TFrmMain::ApplyInstallationLanguage()
@@ -363,8 +360,7 @@ void TFrmMain::FormShow()
     const TCommandLineArgument arg = ClassifyCommandLineArgument(HandshakeMsgXMLFileName);
     if (arg.Kind == clkHandshakeAddress || arg.Kind == clkHandshakeFile) StartReadingHandshakeMessage(arg);
 
-    // No build under way; the table of contents shown.
-    isBuildingTOC = false;
+    // The table of contents shown.
     m_nav->ShowPage(TNavigationPane::pgTOC);
     pnlAllLeftResize();
 
@@ -653,7 +649,7 @@ bool TFrmMain::FormCloseQuery()
     if (SearchControl) SearchControl->btnStopSearchExClick();
     if (AppListControl) AppListControl->StopDiscovery();
     // The viewers started from here whose caption is still the one remembered.
-    CloseViewerWindows(PDFViewerHandleList);
+    m_documents->CloseViewerWindows();
     return true;
 }
 
@@ -712,8 +708,6 @@ void TFrmMain::FormDestroy()
     m_hub.Replace(nullptr);
     m_catalog.reset();
     m_handoff->FreeHandshakeMessage();
-    PDFViewerHandleList.clear();
-    eCTDAppList.clear();
 }
 
 void TFrmMain::FreeBookmarkListItems()
@@ -755,7 +749,8 @@ void TFrmMain::ShowLoading()
 
 void TFrmMain::SetLoadingClose(QObject*)
 {
-    if (frmLoading && frmLoading->isVisible() && !ExportingContent) frmLoading->close();
+    // A step waiting on its worker (an export, the print job) closes the window it showed itself.
+    if (frmLoading && frmLoading->isVisible() && !TWorkerWait::ShowsLoadingWindow(frmLoading)) frmLoading->close();
 }
 
 void TFrmMain::ShowLoadingWindow(bool Show)

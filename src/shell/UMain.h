@@ -82,7 +82,6 @@ struct TTreeCommandsWidgets;
 class TFrmLoading;
 class TFrmOpenSubmErrorInfo;
 class THandshakeMsg;
-class TProviderApp;
 class TTesselGlobal;
 class TReviewCommands;
 class TReviewIndicationJobs;
@@ -170,6 +169,11 @@ void SetFolderDialogPresenter(TFolderDialogPresenter presenter);
 using THomePagePresenter = std::function<void(const QUrl& address)>;
 void SetHomePagePresenter(THomePagePresenter presenter);
 
+// Shows the filled "Warning Information" window after an open: by default modal. Tests and benches
+// that run unattended replace it; {} restores the modal window.
+using TWarningWindowPresenter = std::function<void(TFrmOpenSubmErrorInfo& window)>;
+void SetWarningWindowPresenter(TWarningWindowPresenter presenter);
+
 // ---------------------------------------------------------------------------------------------
 
 // The main window's size, place, maximised state and pane width, kept in the per-user folder
@@ -246,15 +250,8 @@ public:
     // Opening a folder: the Open command, the reopen list and the open's steps.
     TOpenFolder& OpenFolder() const { return *m_openFolder; }
 
-    // ---- The window's state and parts, for its companion windows and the tests ----
-    qint64 StartTime() const { return timeBegin; }
-    bool IsBuildingToc() const { return isBuildingTOC; }
-    bool CrossReferenceRunEnded() const { return threadRSEnd; }
-    bool SharedFileRunEnded() const { return threadFVRSEnd; }
-    const std::vector<std::unique_ptr<TProviderApp>>& AppList() const { return eCTDAppList; }
+    // ---- The window's state and parts, for its companion windows ----
     const QStringList& ReviewStatuses() const { return ReviewStatusList; }
-    TLifecycleModel LifecycleMode() const { return LifecycleModel; }
-    const QStringList& OpenWarnings() const { return BrokenSubmissionsInfoList; }
     TChecksumController* Checksum() const { return ChecksumControl; }
     TSearchController* Search() const { return SearchControl; }
     QWidget* SubmissionHistoryWindow() const { return FrmSubmissionHistory; }
@@ -262,21 +259,6 @@ public:
     // is a web address, else the start page.
     QWidget* StartPageWidget() const;
     THomePageView* HomePageView() const;
-    // The node a document jump goes to (null: none).
-    TVirtualNode* JumpTarget() const { return JumpToNode; }
-    void SetJumpTarget(TVirtualNode* Node) { JumpToNode = Node; }
-    // The captions of the PDF viewer windows the window started; forgotten, the windows stay open.
-    const QStringList& PdfViewerCaptions() const { return PDFViewerHandleList; }
-    void ForgetPdfViewers() { PDFViewerHandleList.clear(); }
-    // The review statuses the server offers (read at the log-in).
-    void SetReviewStatuses(const QStringList& Statuses) { ReviewStatusList = Statuses; }
-    // While true, closing the loading window leaves it open (an export shows it).
-    void SetExportingContent(bool Value) { ExportingContent = Value; }
-    // Replaces the modal "Warning Information" window (tests).
-    void SetWarningWindowPresenter(std::function<void(TFrmOpenSubmErrorInfo& window)> Presenter)
-    {
-        ShowWarningWindow = std::move(Presenter);
-    }
 
 private:
     TDocumentTabs* m_documents = nullptr;
@@ -422,13 +404,7 @@ private:
     QWidget* FrmPDFLinks = nullptr;
     qint64 timeBegin = 0;
     TFrmLoading* frmLoading = nullptr;
-    PVirtualNode JumpToNode = nullptr;
-    QStringList PDFViewerHandleList;
-    bool isBuildingTOC = false;
-    bool threadRSEnd = true;
-    bool threadFVRSEnd = true;
     bool LoadSTFView = true;
-    std::vector<std::unique_ptr<TProviderApp>> eCTDAppList;
     QStringList ReviewStatusList;
     bool needToRefreshSTF = false;
     TLifecycleModel LifecycleModel = lmCascade;
@@ -444,7 +420,6 @@ private:
     TTreeCommands* TreeControl = nullptr; // tree popups, expand and collapse, folder and NeeS views, bookmarks pane
     TReviewCommands* ReviewControl = nullptr; // the review commands and the notes and tasks window
     QStringList BrokenSubmissionsInfoList;
-    bool ExportingContent = false;
 
     // The hand-off message's source (the first command-line argument; empty without one).
     QString HandshakeMsgXMLFileName;
@@ -527,8 +502,6 @@ private:
     TTimer* TimerTessel = nullptr;
     TTimer* TimerRefreshNotes = nullptr;
     TTimer* TimerBuildStudyList = nullptr;
-    // Shows the filled "Warning Information" window; modal by default, replaceable (tests).
-    std::function<void(TFrmOpenSubmErrorInfo& window)> ShowWarningWindow;
     // The review indications of the trees, asked on threads of their own (ReviewThreads.h).
     TReviewIndicationJobs* ReviewJobs = nullptr;
 

@@ -30,7 +30,7 @@ void TFrmMain::CreateAppListControl()
     widgets.lvAppList = lvAppList;
     widgets.lvViewinghistory = lvViewinghistory;
     widgets.lvFavorites = lvFavorites;
-    AppListControl = new TAppListPane(*this, widgets, eCTDAppList, this);
+    AppListControl = new TAppListPane(*this, widgets, this);
     AppListControl->setObjectName(QStringLiteral("AppListPane"));
     connect(AppListControl, &TAppListPane::openFolderRequested, this,
             [this](const QString& folder) { OpenApplicationOrSequence(folder); });

@@ -352,8 +352,9 @@ void TFrmMain::CreateControls()
     rightLayout->setSpacing(0);
     bodyLayout->addWidget(right, 1);
     // The document panel with Prev and Next at the right of the documents.
-    m_stepping = new TDocumentStepping(
-        *m_documents, JumpToNode, {[this] { return m_nav->NeeSTree(); }, [this] { return m_nav->FolderTree(); }}, body);
+    m_stepping =
+        new TDocumentStepping(*m_documents, m_treeState.JumpToNode,
+                              {[this] { return m_nav->NeeSTree(); }, [this] { return m_nav->FolderTree(); }}, body);
     bodyLayout->addWidget(m_stepping->Panel());
 
     pnlContent = new QStackedWidget(right);
@@ -374,9 +375,6 @@ void TFrmMain::CreateControls()
     connect(m_documents, &TDocumentTabs::tabsShown, this,
             [this] { pnlContent->setCurrentWidget(m_documents->PageControlWidget()); });
     connect(m_documents, &TDocumentTabs::documentOpenRequested, this, &TFrmMain::documentOpenRequested);
-    // Viewer windows started from the tabs are closed at exit.
-    connect(m_documents, &TDocumentTabs::viewerWindowStarted, this,
-            [this](const QString& caption) { PDFViewerHandleList << caption; });
     for (TVirtualStringTree* tree : m_nav->Trees())
         if (tree) {
             m_documents->WatchTree(tree);

@@ -9,9 +9,8 @@
 #include <QAction>
 #include <QMenu>
 
-TMainCrossRefHost::TMainCrossRefHost(const TMainWindowParts& Window, QMenu* TreeMenu, bool& RunEnded,
-                                     bool& FolderRunEnded, QObject* Parent)
-    : QObject(Parent), m_window(Window), m_runEnded(RunEnded), m_folderRunEnded(FolderRunEnded)
+TMainCrossRefHost::TMainCrossRefHost(const TMainWindowParts& Window, QMenu* TreeMenu, QObject* Parent)
+    : QObject(Parent), m_window(Window)
 {
     setObjectName(QStringLiteral("MainCrossRefHost"));
     QAction* tabCommand =
@@ -74,9 +73,4 @@ void TMainCrossRefHost::ShowRecordDocument(PItemNodeInfo Record, QTreeView* Tree
 TFrmSubmissionHistory* TMainCrossRefHost::RevisionsWindow()
 {
     return qobject_cast<TFrmSubmissionHistory*>(m_window.RevisionsWindow);
-}
-
-void TMainCrossRefHost::RunStateChanged(bool Folder, bool Running)
-{
-    (Folder ? m_folderRunEnded : m_runEnded) = !Running;
 }

@@ -15,10 +15,8 @@ class TMainCrossRefHost : public QObject, public TCrossReferenceHost {
     Q_OBJECT
 public:
     // Creates the cross-reference commands (owned by the host, which `Parent` owns), which make
-    // their Report menu command and the tree menu's items. `RunEnded` and `FolderRunEnded` are the
-    // window's marks of the runs on the leaves and on the folder tree.
-    TMainCrossRefHost(const TMainWindowParts& Window, QMenu* TreeMenu, bool& RunEnded, bool& FolderRunEnded,
-                      QObject* Parent);
+    // their Report menu command and the tree menu's items.
+    TMainCrossRefHost(const TMainWindowParts& Window, QMenu* TreeMenu, QObject* Parent);
 
     TCrossReferenceController* Commands() const { return m_commands; }
 
@@ -33,11 +31,8 @@ public:
     QTreeView* ActiveTabTree() override;
     void ShowRecordDocument(PItemNodeInfo Record, QTreeView* Tree) override;
     TFrmSubmissionHistory* RevisionsWindow() override;
-    void RunStateChanged(bool Folder, bool Running) override;
 
 private:
     const TMainWindowParts m_window;
-    bool& m_runEnded;
-    bool& m_folderRunEnded;
     TCrossReferenceController* m_commands = nullptr;
 };

@@ -66,6 +66,12 @@ TFolderDialogPresenter& folderDialogPresenter()
     return presenter;
 }
 
+TWarningWindowPresenter& warningWindowPresenter()
+{
+    static TWarningWindowPresenter presenter;
+    return presenter;
+}
+
 // A control of a tool bar shows or hides through its tool-bar action.
 void setControlVisible(QWidget* w, bool visible)
 {
@@ -115,6 +121,8 @@ QStringList NumberWarningLines(const QStringList& warnings)
 }
 
 void SetFolderDialogPresenter(TFolderDialogPresenter presenter) { folderDialogPresenter() = std::move(presenter); }
+
+void SetWarningWindowPresenter(TWarningWindowPresenter presenter) { warningWindowPresenter() = std::move(presenter); }
 
 bool BrowseForFolder(const QString& Caption, const QString& Root, QString& Folder, bool NewStyle, QWidget* OwnerWindow)
 {
@@ -223,11 +231,9 @@ void TFrmMain::ShowNeeSFolder()
     for (auto page : {TNavigationPane::pgTOC, TNavigationPane::pgSequences, TNavigationPane::pgStudies,
                       TNavigationPane::pgActivities, TNavigationPane::pgFolders})
         m_nav->SetPageVisible(page, false);
-    isBuildingTOC = true;
     m_nav->SetPageVisible(TNavigationPane::pgNeeS, true);
     m_nav->ShowPage(TNavigationPane::pgNeeS);
     TreeControl->BuildNeESCumulativeView(ShownApplication()->BackboneInfoManager->BackbonePath);
-    isBuildingTOC = false;
     UpdateMenusForBackbone();
     // The status bar names the view shown; the lifecycle modes do not apply to a folder of files.
     ShowViewTypeInStatusBar();
@@ -260,7 +266,6 @@ void TFrmMain::ShowReadingResult()
 void TFrmMain::BuildTableOfContents(const QString& Region, qint64 ReadStart)
 {
     // Expanding the first level closes the loading window.
-    isBuildingTOC = true;
     if (ShownApplication()->BackboneInfoManager->BackboneType == btSubmission) {
         AddSingleSubmissionToTreeView(*ShownApplication(), m_nav->TocTree(), nullptr);
     } else {
@@ -297,7 +302,6 @@ void TFrmMain::BuildTableOfContents(const QString& Region, qint64 ReadStart)
     SetLoadingClose(this);
     WriteLog(QStringLiteral("Expanding ToC tree cost seconds: ")
              + GetElapsedSecondsText(ReadStart, QDateTime::currentMSecsSinceEpoch()));
-    isBuildingTOC = false;
 }
 
 void TFrmMain::ApplyFiltersAfterOpen()
@@ -339,8 +343,8 @@ void TFrmMain::ShowWarningInformation()
         m_treeState.ConfigItem.ShowWarningInfo = show;
         WriteConfigItemToXml(m_treeState.ConfigItem);
     });
-    if (ShowWarningWindow)
-        ShowWarningWindow(window);
+    if (warningWindowPresenter())
+        warningWindowPresenter()(window);
     else
         window.exec();
 }

@@ -13,9 +13,7 @@
 #include "trees/ActivityView.h"
 #include "trees/NavigationPane.h"
 
-TMainTreeHost::TMainTreeHost(const TMainWindowParts& Window, TVirtualNode*& JumpTarget)
-    : m_window(Window), m_jumpTarget(JumpTarget)
-{ }
+TMainTreeHost::TMainTreeHost(const TMainWindowParts& Window) : m_window(Window) { }
 
 TTreeCommandsWidgets TFrmMain::TreeCommandsWidgets() const
 {
@@ -104,7 +102,7 @@ void TMainTreeHost::ShowRegulatoryActivity(TSubmissionInfo* Sequence)
     if (m_window.Activities) m_window.Activities->BuildActivityView(Sequence);
 }
 
-void TMainTreeHost::SetJumpTarget(TVirtualNode* Node) { m_jumpTarget = Node; }
+void TMainTreeHost::SetJumpTarget(TVirtualNode* Node) { m_window.TreeState.JumpToNode = Node; }
 
 void TMainTreeHost::ShowSearchResults()
 {

@@ -12,8 +12,7 @@
 
 class TMainTreeHost : public QObject, public TTreeCommandsHost {
 public:
-    // `JumpTarget`: the window's node a document jump goes to.
-    TMainTreeHost(const TMainWindowParts& Window, TVirtualNode*& JumpTarget);
+    explicit TMainTreeHost(const TMainWindowParts& Window);
 
     TTreeHost& TreeState() override;
     TVirtualStringTree* OpenActivityTree() const override;
@@ -35,7 +34,6 @@ public:
 
 private:
     const TMainWindowParts m_window;
-    TVirtualNode*& m_jumpTarget;
 };
 
 class TMainItemHost : public QObject, public TItemCommandsHost {

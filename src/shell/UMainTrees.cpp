@@ -147,7 +147,7 @@ void TFrmMain::miOpenNewTabClick()
     TVirtualNode* node = tree->FocusedNode();
     if (!node) return;
     TItemNodeInfo& record = node->Data;
-    JumpToNode = node;
+    m_treeState.JumpToNode = node;
     if (record.NodeType == ntMetadataRoot) {
         if (!tree->IsExpanded(node)) tree->expandRecursively(tree->ViewIndexOf(node));
         return;
@@ -166,10 +166,11 @@ void TFrmMain::miOpenNewTabClick()
 
 void TFrmMain::ForgetJumpTarget(TVirtualNode* Node)
 {
-    if (!Node || !JumpToNode) return;
+    TVirtualNode*& jumpTarget = m_treeState.JumpToNode;
+    if (!Node || !jumpTarget) return;
     for (TVirtualNode* n = Node; n; n = TVirtualStringTree::GetNext(n, Node))
-        if (n == JumpToNode) {
-            JumpToNode = nullptr;
+        if (n == jumpTarget) {
+            jumpTarget = nullptr;
             return;
         }
 }

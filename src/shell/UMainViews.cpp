@@ -96,7 +96,7 @@ void TFrmMain::OpenViewNode(TVirtualStringTree* Tree, TVirtualNode* Node)
     TItemNodeInfo& record = Node->Data;
     const TNodeType kind = record.NodeType;
     if (kind != ntLeaf && kind != ntPhysicsFile && kind != ntSTFCompositeSection && kind != ntSTFLeaf) return;
-    JumpToNode = Node;
+    m_treeState.JumpToNode = Node;
     if (m_documents->ActivateTabOf(&record)) {
         m_documents->pcContentChange();
         return;

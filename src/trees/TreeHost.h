@@ -21,6 +21,7 @@
 
 class TOpenedApplication;
 class TVirtualStringTree;
+struct TVirtualNode;
 
 // What the review session tells the trees about the logged-in user.
 struct TReviewIndications {
@@ -77,6 +78,9 @@ public:
     QStringList FilteredSectionsNameList;
     QString AppDisplayInfo;
     bool isForFilter = false;
+    // The tree node a document was last opened from (null: none): the document stepping walks on
+    // from it. The window forgets it when its tree removes it.
+    TVirtualNode* JumpToNode = nullptr;
 
     // Filters (see trees/TreeFilters.h).
     // The nodes hidden by the last full filter pass of the table of contents (0), the sequence tree

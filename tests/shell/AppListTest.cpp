@@ -283,7 +283,7 @@ TEST_F(AppListTest, PagesFillFromTheFileHistoryByOpeningTimeAndFavourites)
     auto w = window();
     // Rows follow the file; the model is sorted by opening time ("0" first).
     EXPECT_EQ(Paths(Named<QTreeWidget>(*w, "lvAppList")), (QStringList{a, b, c, a, d}));
-    EXPECT_EQ(Paths(w->AppList()), (QStringList{d, b, a, a, c}));
+    EXPECT_EQ(Paths(Named<TAppListPane>(*w, "AppListPane")->Apps()), (QStringList{d, b, a, a, c}));
     EXPECT_TRUE(Named<QFrame>(*w, "pnlApplistHint")->isHidden());
 
     Named<QAction>(*w, "ViewingHistory1")->trigger();
@@ -350,7 +350,7 @@ TEST_F(AppListTest, FavouritesAndRemovalsThroughThePopUpMenuPersistAcrossRuns)
         Named<TAppListPane>(*w, "AppListPane")->tbtnRemoveAll->click();
         EXPECT_FALSE(QFileInfo::exists(GetAppListFileName()));
         EXPECT_EQ(Named<QTreeWidget>(*w, "lvAppList")->topLevelItemCount(), 0);
-        EXPECT_TRUE(w->AppList().empty());
+        EXPECT_TRUE(Named<TAppListPane>(*w, "AppListPane")->Apps().empty());
     }
 }
 

@@ -23,6 +23,7 @@
 #include "support/StubServices.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QSet>
@@ -77,10 +78,6 @@ public:
     PItemNodeInfo ActiveTabRecord() override { return active; }
     void ShowRecordDocument(PItemNodeInfo Record, QTreeView*) override { steps << "open " + LeafName(Record); }
     TFrmSubmissionHistory* RevisionsWindow() override { return nullptr; }
-    void RunStateChanged(bool Folder, bool Running) override
-    {
-        steps << QStringLiteral("%1 %2").arg(Folder ? "folder run" : "run", Running ? "started" : "ended");
-    }
 };
 
 class CrossReferenceHostTest : public ::testing::Test {
@@ -155,7 +152,7 @@ protected:
     void runOverTheTableOfContents()
     {
         commands->CurrentViewFilled(&toc);
-        ASSERT_TRUE(testsupport::SpinUntil([this] { return host.steps.contains("run ended"); }, 15000));
+        ASSERT_TRUE(testsupport::SpinUntil([this] { return !commands->Jobs().IsRunning(&toc); }, 15000));
     }
 };
 
@@ -165,27 +162,31 @@ using crossreferencehosttest::C;
 using crossreferencehosttest::CrossReferenceHostTest;
 using crossreferencehosttest::LeafNames;
 
-// The run over the table of contents tells the host when it starts and ends and leaves the
-// leaves found in the trees' state; a Japanese application has no run; stopping and shutting
-// down end the runs of both kinds.
-TEST_F(CrossReferenceHostTest, TheRunTellsTheHostWhenItStartsAndEnds)
+// The run over the table of contents goes on until the leaves it found are in the trees' state; an
+// empty folder view starts no run; shutting down ends the run under way without its result; a
+// Japanese application has no run.
+TEST_F(CrossReferenceHostTest, TheRunEndsWithTheLeavesFoundInTheTreesState)
 {
-    runOverTheTableOfContents();
-    EXPECT_EQ(host.steps, (QStringList{"run started", "run ended"}));
+    TCrossReferenceJobs& jobs = commands->Jobs();
+    commands->CurrentViewFilled(&toc);
+    EXPECT_TRUE(jobs.IsRunning(&toc));
+    ASSERT_TRUE(testsupport::SpinUntil([&] { return !jobs.IsRunning(&toc); }, 15000));
     EXPECT_EQ(host.state.CrossReferencedLeaves().size(), 5);
 
-    host.steps.clear();
     commands->StartFolderRun(&folders);
-    EXPECT_TRUE(host.steps.isEmpty()) << "an empty folder view has nothing to mark";
-    commands->Cancel(&folders);
-    commands->Shutdown();
-    EXPECT_EQ(host.steps, (QStringList{"folder run ended", "run ended", "folder run ended"}));
+    EXPECT_FALSE(jobs.IsRunning(&folders)) << "an empty folder view has nothing to mark";
 
-    host.steps.clear();
+    host.state.ClearCrossReferencedLeaves();
+    commands->CurrentViewFilled(&toc);
+    EXPECT_TRUE(jobs.IsRunning(&toc));
+    commands->Shutdown();
+    EXPECT_FALSE(jobs.IsRunning(&toc));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(host.state.CrossReferencedLeaves().isEmpty()) << "a stopped run's result is dropped";
+
     parse->ApplicationInfo->Region = QStringLiteral("jp");
     commands->CurrentViewFilled(&toc);
-    EXPECT_EQ(host.steps, (QStringList{"run started", "run ended"}));
-    EXPECT_FALSE(commands->Jobs().IsRunning(&toc));
+    EXPECT_FALSE(jobs.IsRunning(&toc));
 }
 
 // Report menu "Cross-references...": every leaf sharing a file, under the application's line;

@@ -119,7 +119,8 @@ TEST_F(CrossReferenceWindow, BuiltTreeIsFlaggedAndTheReportListsTheSharedFiles)
 {
     auto w = OpenWindow();
     ASSERT_TRUE(testsupport::SpinUntil(
-        [&] { return w->TreeState().CrossReferencedLeaves().size() == 5 && w->CrossReferenceRunEnded(); }, 15000))
+        [&] { return w->TreeState().CrossReferencedLeaves().size() == 5 && testsupport::CrossReferenceRunEnded(*w); },
+        15000))
         << w->TreeState().CrossReferencedLeaves().size();
     auto* toc = Named<TVirtualStringTree>(*w, "VSTeCTDTOC");
     for (const char* shared : {"0000/qos", "0001/qos-again", "0002/qos-third", "0000/intro", "0001/intro-upper"}) {
@@ -363,7 +364,7 @@ TEST_F(CrossReferenceWindow, FolderViewMarksTheFilesLeavesShare)
     folderView->trigger();
     auto* tree = Named<TVirtualStringTree>(*w, "VSTFolder");
     ASSERT_NE(tree->GetFirst(), nullptr) << "the folder view is built when shown";
-    ASSERT_TRUE(testsupport::SpinUntil([&] { return w->SharedFileRunEnded(); }, 15000));
+    ASSERT_TRUE(testsupport::SpinUntil([&] { return testsupport::CrossReferenceRunEnded(*w, true); }, 15000));
 
     const QMap<QString, TVirtualNode*> files = FolderFiles(tree, folder);
     ASSERT_TRUE(files.contains("0000/m2/23-qos/qos.pdf")) << files.keys().join("|").toStdString();
@@ -417,15 +418,13 @@ TEST_F(CrossReferenceWindow, FolderRunEndsCleanlyAtExitAndReopen)
     for (int i = 0; i < 3; ++i) {
         auto w = OpenWindow();
         w->findChild<QAction*>("FolderView1")->trigger();
-        auto* tree = Named<TVirtualStringTree>(*w, "VSTFolder");
         if (i == 1) {
             // Another open clears the folder view under the run.
             w->OpenApplicationOrSequence(folder);
         }
         w->close();
-        EXPECT_TRUE(w->SharedFileRunEnded());
-        EXPECT_TRUE(w->CrossReferenceRunEnded());
-        EXPECT_FALSE(Named<TCrossReferenceController>(*w, "CrossReferenceController")->Jobs().IsRunning(tree));
+        EXPECT_TRUE(testsupport::CrossReferenceRunEnded(*w, true));
+        EXPECT_TRUE(testsupport::CrossReferenceRunEnded(*w));
     }
 }
 
@@ -436,7 +435,8 @@ TEST_F(CrossReferenceWindow, ProcessingStatusWhileLocatingAndListingRevisions)
 {
     auto w = OpenWindow();
     ASSERT_TRUE(testsupport::SpinUntil(
-        [&] { return w->TreeState().CrossReferencedLeaves().size() == 5 && w->CrossReferenceRunEnded(); }, 15000));
+        [&] { return w->TreeState().CrossReferencedLeaves().size() == 5 && testsupport::CrossReferenceRunEnded(*w); },
+        15000));
     auto* status = Named<QLabel>(*w, "RzStatusPane1");
     const QString processing = text("msg.mainunit.processing.data");
     ASSERT_FALSE(processing.isEmpty());
@@ -580,7 +580,8 @@ TEST_F(CrossReferenceWindow, TabMenuCommandListsTheLeavesSharingTheTabsFile)
 {
     auto w = OpenWindow();
     ASSERT_TRUE(testsupport::SpinUntil(
-        [&] { return w->TreeState().CrossReferencedLeaves().size() == 5 && w->CrossReferenceRunEnded(); }, 15000));
+        [&] { return w->TreeState().CrossReferencedLeaves().size() == 5 && testsupport::CrossReferenceRunEnded(*w); },
+        15000));
     TVirtualStringTree* seq = w->Navigation().SequenceTree();
     w->Navigation().ShowPage(TNavigationPane::pgSequences);
     TVirtualNode* qos = Find(seq, "0002/qos-third");

@@ -897,9 +897,9 @@ TEST_F(DocumentTabsTest, ATabKeepsItsDocumentWhenTheTreeIsRebuilt)
     ASSERT_FALSE(keyBefore->sectionName.isEmpty());
     QSet<const TItemNodeInfo*> freed;
     for (TVirtualNode* n = toc->GetFirst(); n; n = TVirtualStringTree::GetNext(n)) freed.insert(&n->Data);
-    w->SetJumpTarget(leafNode);
+    w->TreeState().JumpToNode = leafNode;
     toc->Clear();
-    EXPECT_EQ(w->JumpTarget(), nullptr);
+    EXPECT_EQ(w->TreeState().JumpToNode, nullptr);
     ASSERT_EQ(w->Documents().Entries().size(), 1);
     const PItemNodeInfo kept = w->Documents().Entries()[0];
     ASSERT_NE(kept, nullptr);
@@ -1095,7 +1095,7 @@ TEST_F(DocumentTabsTest, PrevAndNextStepThroughTheShownDocumentsOfTheTree)
     for (int i = 1; i < shown.size(); ++i) {
         QTest::mouseClick(next, Qt::LeftButton);
         ASSERT_EQ(toc->FocusedNode(), shown[i]) << i;
-        EXPECT_EQ(w->JumpTarget(), shown[i]);
+        EXPECT_EQ(w->TreeState().JumpToNode, shown[i]);
         EXPECT_EQ(activeLeaf(), shown[i]->Data.LeafInfo) << i;
         EXPECT_TRUE(toc->visualRect(toc->ViewIndexOf(shown[i])).isValid()) << "not brought into view: " << i;
         EXPECT_TRUE(next->isEnabled());
@@ -1153,7 +1153,7 @@ TEST_F(DocumentTabsTest, PrevAndNextStartFromADocumentOpenedWithEnterAndReachNes
     toc->collapseAll();
 
     // A document opened with Enter: the window keeps no last node for it, the tab's own node leads.
-    w->SetJumpTarget(nullptr);
+    w->TreeState().JumpToNode = nullptr;
     const auto enterOn = [&](TVirtualStringTree* tree, TVirtualNode* node) {
         tree->scrollTo(tree->ViewIndexOf(node));
         tree->setFocus();
@@ -1176,7 +1176,7 @@ TEST_F(DocumentTabsTest, PrevAndNextStartFromADocumentOpenedWithEnterAndReachNes
     ASSERT_GE(i, 0);
     EXPECT_EQ(w->Documents().Entries()[i]->LeafInfo, tocDocuments[nested - 1]->Data.LeafInfo);
     EXPECT_EQ(w->Documents().RowOf(w->Documents().Entries()[i]).Tree, toc);
-    EXPECT_EQ(w->JumpTarget(), tocDocuments[nested - 1]);
+    EXPECT_EQ(w->TreeState().JumpToNode, tocDocuments[nested - 1]);
 }
 
 // A tab keeps the tree row it was opened from, and Prev and Next walk on from there. Switching the
@@ -1213,7 +1213,7 @@ TEST_F(DocumentTabsTest, ATabsRowLeadsTheWalkUntilItsNodeGoes)
         const TLeafInfo* firstLeaf = first->LeafInfo;
         EXPECT_EQ(w->Documents().RowOf(first).Tree, toc);
         EXPECT_EQ(w->Documents().RowOf(first).Node, documents[1]);
-        w->SetJumpTarget(nullptr);
+        w->TreeState().JumpToNode = nullptr;
         QTest::mouseClick(next, Qt::LeftButton);
         Settle(*w);
         ASSERT_EQ(toc->FocusedNode(), documents[2]);
@@ -1241,7 +1241,7 @@ TEST_F(DocumentTabsTest, ATabsRowLeadsTheWalkUntilItsNodeGoes)
         EXPECT_EQ(w->Documents().Entries()[0]->LeafInfo, firstLeaf);
 
         // From the first tab again, with no last node of the window.
-        w->SetJumpTarget(nullptr);
+        w->TreeState().JumpToNode = nullptr;
         ASSERT_TRUE(next->isVisible() && next->isEnabled());
         QTest::mouseClick(next, Qt::LeftButton);
         Settle(*w);

@@ -76,6 +76,7 @@ protected:
     }
     void TearDown() override
     {
+        SetWarningWindowPresenter({});
         SetUnzipErrorReporter({});
         SetHttpTimeouts(savedTimeouts);
     }
@@ -258,8 +259,8 @@ TEST_F(DownloadSTFTest, ClosingTheWindowDuringTheDownloadWaitsForItAndLeavesNoPa
     server.setReply("get-stf", HandoffReply::Delay, 15000);
     {
         const QStringList args{"rurev://" + server.messageUrl()};
+        SetWarningWindowPresenter([](TFrmOpenSubmErrorInfo&) {});
         auto w = std::make_unique<TFrmMain>(nullptr, &args);
-        w->SetWarningWindowPresenter([](TFrmOpenSubmErrorInfo&) {});
         w->show();
         TFrmMain* p = w.get();
         // The table of contents comes at once (on the session's worker); the study package does not.

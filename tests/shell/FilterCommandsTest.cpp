@@ -775,11 +775,11 @@ TEST_F(FilterCommandsTest, ADoubleClickOnAStudyFileNodeOpensItAndLeavesItsExpans
         tree->scrollTo(tree->ViewIndexOf(composite));
         const QRect at = tree->visualRect(tree->ViewIndexOf(composite));
         ASSERT_TRUE(at.isValid());
-        w->SetJumpTarget(nullptr);
+        w->TreeState().JumpToNode = nullptr;
         QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at.center());
         // The double click leaves the button down; let it go, as the hand does.
         QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, at.center());
         EXPECT_EQ(tree->IsExpanded(composite), expanded);
-        EXPECT_EQ(w->JumpTarget(), composite) << "the double click opened the study file";
+        EXPECT_EQ(w->TreeState().JumpToNode, composite) << "the double click opened the study file";
     }
 }

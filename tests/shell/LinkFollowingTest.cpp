@@ -149,11 +149,12 @@ TEST_P(PdfLinkRoads, EachLinkKindTakesItsRoad)
             const QMap<QString, QString> keys = OnwKeys(calls[0].arguments.value(1));
             EXPECT_EQ(QFileInfo(keys["relativepath"]).fileName(), c.callFile);
             EXPECT_EQ(keys["jumptopdfpageindex"], c.callSecond);
-            EXPECT_TRUE(w->PdfViewerCaptions().contains("Talvera Corvane PDF Viewer - " + keys["relativepath"]));
+            EXPECT_TRUE(
+                w->Documents().ViewerWindowCaptions().contains("Talvera Corvane PDF Viewer - " + keys["relativepath"]));
             // The viewer is told the name the window remembers it by, whatever its caption becomes.
             const QString key = ReadOpenInNewWindowInfo(calls[0].arguments.value(1)).WindowKey;
             EXPECT_EQ(key, "Talvera Corvane PDF Viewer - " + keys["relativepath"]);
-            EXPECT_TRUE(w->PdfViewerCaptions().contains(key));
+            EXPECT_TRUE(w->Documents().ViewerWindowCaptions().contains(key));
         } else {
             EXPECT_EQ(QFileInfo(calls[0].arguments.value(0)).fileName(), c.callFile);
             EXPECT_EQ(calls[0].arguments.value(1), c.callSecond);
@@ -263,13 +264,13 @@ TEST_F(LinkFollowingTest, TheTabMenuOpensTheDocumentOutsideAtThePageShown)
         {"jumptopdfpageindex", "3"}};
     EXPECT_EQ(keys, expected);
     EXPECT_EQ(w->Documents().JumpToPDFPageIndex(), -1);
-    EXPECT_EQ(w->PdfViewerCaptions(), QStringList{"Talvera Corvane PDF Viewer - " + a});
+    EXPECT_EQ(w->Documents().ViewerWindowCaptions(), QStringList{"Talvera Corvane PDF Viewer - " + a});
 
     // A viewer that does not start leaves no title and no file behind.
     desktop.result = false;
     QFile::remove(args[1]);
     trigger("miOpenInNewWindow");
-    EXPECT_EQ(w->PdfViewerCaptions().size(), 1);
+    EXPECT_EQ(w->Documents().ViewerWindowCaptions().size(), 1);
     EXPECT_TRUE(onwFiles().isEmpty());
     desktop.result = true;
 
@@ -353,7 +354,7 @@ TEST_F(LinkFollowingTest, TheViewerStartedForALinkIsClosedWhenTheWindowCloses)
     ASSERT_EQ(desktop.started.size(), 1u);
     QProcess& viewer = *desktop.started[0];
     const QString caption = "Talvera Corvane PDF Viewer - " + b;
-    EXPECT_EQ(w->PdfViewerCaptions(), QStringList{caption});
+    EXPECT_EQ(w->Documents().ViewerWindowCaptions(), QStringList{caption});
 
     // The viewer shows the document under that caption and has read (and removed) its file.
     bool found = false;
@@ -524,7 +525,7 @@ TEST_F(HandoffLinkTest, OpenInNewWindowWritesTheCallbackIntoTheHandoffFile)
                                           {"jumptopdfpageindex", "-1"}};
     EXPECT_EQ(OnwKeys(onw), expected);
     EXPECT_FALSE(fn.CallbackFnURL.isEmpty());
-    EXPECT_EQ(w->PdfViewerCaptions(), QStringList{"Talvera Corvane PDF Viewer - " + address});
+    EXPECT_EQ(w->Documents().ViewerWindowCaptions(), QStringList{"Talvera Corvane PDF Viewer - " + address});
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
 }
 

@@ -9,6 +9,7 @@
 #include "foundation/widgets/DblClickPageControl.h"
 #include "common/widgets/UTalveraMessageBox.h"
 #include "foundation/widgets/uLoading.h"
+#include "foundation/widgets/WorkerWait.h"
 #include "foundation/widgets/uConfig.h"
 #include "foundation/widgets/uOpenSubmErrorInfo.h"
 #include "parsing/ParseModule.h"
@@ -19,6 +20,8 @@
 #include "common/Worker.h"
 #include "shell/UMain.h"
 #include "shell/WindowLookup.h"
+#include "shell/CrossReferenceController.h"
+#include "trees/CrossReferenceJobs.h"
 #include "documents/DocumentTabs.h"
 #include "trees/NavigationPane.h"
 #include "trees/TreeBuilding.h"
@@ -362,7 +365,7 @@ TEST(ProgramStart, AFolderArgumentOpensAfterHalfASecond)
         if (!FrmMain) return;
         if (openedAfter < 0 && FrmMain && Services(*FrmMain).HasCatalog()
             && FrmMain->ShownApplication()->BackboneInfoManager->BackboneType == btSubmission) {
-            openedAfter = QDateTime::currentMSecsSinceEpoch() - FrmMain->StartTime();
+            openedAfter = clock.elapsed();
             FrmMain->close();
         } else if (clock.elapsed() > 10000) {
             FrmMain->close();
@@ -373,6 +376,9 @@ TEST(ProgramStart, AFolderArgumentOpensAfterHalfASecond)
     options.arguments = QStringList{d.filePath("seq")};
     options.onStarted = [&](TFrmMain* main) {
         EXPECT_FALSE(Services(*main).IsHandShakeProtocol());
+        const TOpenedApplication* shown = main->ShownApplication();
+        EXPECT_TRUE(shown && shown->BackboneInfoManager->BackboneType != btSubmission)
+            << "the folder opens once the window shows, not before";
         EXPECT_TRUE(Named<TTimer>(*main, "Timer2")->Enabled());
         EXPECT_EQ(Named<TTimer>(*main, "Timer2")->Interval(), 500);
         clock.start();
@@ -380,7 +386,7 @@ TEST(ProgramStart, AFolderArgumentOpensAfterHalfASecond)
     };
     EXPECT_EQ(RunTalveraCorvane(*static_cast<CorvaneApplication*>(qApp), options), 0);
     SetMessageDlgPresenter({});
-    EXPECT_GE(openedAfter, 450);
+    EXPECT_GE(openedAfter, 0) << "the folder was not opened";
     EXPECT_LT(openedAfter, 5000);
     TConfigItem saved;
     ASSERT_TRUE(LoadConfigItemFromFile(configFile(user.path()), saved));
@@ -591,10 +597,12 @@ TEST_F(MainWindowTest, CreatesItsNamedControlsTimersAndCompanions)
     EXPECT_TRUE(Services(*w).HasCatalog());
     ASSERT_NE(w->ShownDocument(), nullptr) << "an empty application is shown before the first open";
     EXPECT_EQ(&w->ShownDocument()->Catalog(), &Services(*w).Catalog());
-    EXPECT_EQ(w->LifecycleMode(), lmCascade);
     EXPECT_EQ(w->TreeState().TOCViewType, vtCurrentView);
-    EXPECT_TRUE(w->CrossReferenceRunEnded());
-    EXPECT_TRUE(w->SharedFileRunEnded());
+    EXPECT_EQ(w->TreeState().JumpToNode, nullptr);
+    const TCrossReferenceJobs& crossReferences =
+        Named<TCrossReferenceController>(*w, "CrossReferenceController")->Jobs();
+    EXPECT_FALSE(crossReferences.IsRunning(w->Navigation().TocTree()));
+    EXPECT_FALSE(crossReferences.IsRunning(w->Navigation().FolderTree()));
     // Every tree of the window (the navigation pane's six and any of its companion windows) reads
     // the window's tree state, which is the navigation pane's; the configuration is part of it.
     EXPECT_EQ(&w->TreeState(), &w->Navigation().State());
@@ -684,14 +692,38 @@ TEST_F(MainWindowTest, StatusTextAndLoadingWindow)
 
     Services(*w).ShowLoading();
     EXPECT_TRUE(Services(*w).LoadingWindow()->isVisible());
-    w->SetExportingContent(true);
-    Services(*w).SetLoadingClose();
-    EXPECT_TRUE(Services(*w).LoadingWindow()->isVisible()) << "an export keeps it open";
-    w->SetExportingContent(false);
     Services(*w).SetLoadingClose();
     EXPECT_FALSE(Services(*w).LoadingWindow()->isVisible());
     Services(*w).SetLoadingClose();
     EXPECT_FALSE(Services(*w).LoadingWindow()->isVisible());
+
+    // A step that waits on its worker (an export) shows the window after a while and closes it
+    // itself: closing it meanwhile leaves it open.
+    TFrmLoading* loading = Services(*w).LoadingWindow();
+    TWorker worker;
+    TWorkerWait wait(loading, QStringLiteral("export"));
+    std::atomic<bool> release{false};
+    bool keptOpen = false;
+    QElapsedTimer waited;
+    waited.start();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (release) return;
+        if (loading->isVisible()) {
+            Services(*w).SetLoadingClose();
+            keptOpen = loading->isVisible();
+            release = true;
+        } else if (waited.elapsed() > 30000) {
+            release = true;
+        }
+    });
+    poll.start(10);
+    wait.Run(worker, [&release](TWorker& job, const TWorkerWait::Progress&) {
+        while (!release && !job.StopRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    poll.stop();
+    EXPECT_TRUE(keptOpen);
+    EXPECT_FALSE(loading->isVisible()) << "the wait closed it at its end";
 }
 
 TEST_F(MainWindowTest, NavigationPaneCollapsesAndRestores)
@@ -873,7 +905,6 @@ TEST_P(OpenKind, DecidesTheBackboneType)
     EXPECT_EQ(!FrmMain->ShownApplication()->ApplicationInfo->PhysicalFolderName.isEmpty(), c.readAttempted);
     EXPECT_EQ(!warningWindows.isEmpty(), c.readAttempted);
     EXPECT_FALSE(Services(*w).LoadingWindow()->isVisible());
-    EXPECT_FALSE(w->IsBuildingToc());
     const bool eCTD = c.type == btApplication || c.type == btSubmission;
     EXPECT_EQ(Named<QMenu>(*w, "Report1")->menuAction()->isVisible(), eCTD);
     EXPECT_EQ(Named<QMenu>(*w, "Search1")->menuAction()->isEnabled(), eCTD);
@@ -1065,7 +1096,7 @@ TEST_F(MainWindowTest, CollectedWarningsShowNumberedAfterTheOpenWhileConfigured)
     QStringList shown;
     int shownCount = 0;
     bool uncheckBox = false;
-    w.SetWarningWindowPresenter([&](TFrmOpenSubmErrorInfo& window) {
+    SetWarningWindowPresenter([&](TFrmOpenSubmErrorInfo& window) {
         ++shownCount;
         window.show();
         shown = window.mmWarningInfo->toPlainText().split('\n');
@@ -1080,11 +1111,16 @@ TEST_F(MainWindowTest, CollectedWarningsShowNumberedAfterTheOpenWhileConfigured)
     EXPECT_EQ(shown,
               (QStringList{"[1]", "Sequence 0002 has no index.xml.", "", "[2]",
                            "Sequence 0005: the regional file cannot be read."}));
-    EXPECT_TRUE(w.OpenWarnings().isEmpty()) << "emptied after showing";
     EXPECT_FALSE(Services(w).LoadingWindow()->isVisible())
         << "no tree builder runs yet, so the open closes the loading window";
+    // The warnings shown are forgotten: an open that finds none shows nothing.
+    const QStringList found = std::exchange(w.warnings, {});
+    w.OpenApplicationOrSequence(app);
+    EXPECT_EQ(shownCount, 1);
 
-    // Unchecking the box and OK store the switch; the next open shows nothing but still empties the list.
+    // Unchecking the box and OK store the switch; the next open shows nothing but still forgets
+    // its warnings.
+    w.warnings = found;
     uncheckBox = true;
     w.OpenApplicationOrSequence(app);
     EXPECT_EQ(shownCount, 2);
@@ -1094,7 +1130,10 @@ TEST_F(MainWindowTest, CollectedWarningsShowNumberedAfterTheOpenWhileConfigured)
     EXPECT_FALSE(saved.ShowWarningInfo);
     w.OpenApplicationOrSequence(app);
     EXPECT_EQ(shownCount, 2);
-    EXPECT_TRUE(w.OpenWarnings().isEmpty());
+    w.warnings.clear();
+    Services(w).Config().ShowWarningInfo = true;
+    w.OpenApplicationOrSequence(app);
+    EXPECT_EQ(shownCount, 2) << "the warnings of the open that showed none were forgotten too";
 }
 
 // The Open command on an application that names files outside itself: the open goes on with
@@ -1328,7 +1367,7 @@ TEST_F(MainWindowTest, OpeningTheBundledSampleReadsItsSequences)
     ASSERT_EQ(FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionCount(), 4);
     EXPECT_EQ(FrmMain->ShownApplication()->ApplicationInfo->Region, "us");
     EXPECT_EQ(FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionByIndex(0)->SequenceNumber, "0003");
-    EXPECT_TRUE(w->OpenWarnings().isEmpty()) << w->OpenWarnings().join("|").toStdString();
+    EXPECT_TRUE(warningWindows.isEmpty()) << warningWindows.join("|").toStdString();
     EXPECT_TRUE(questions.isEmpty());
 
     // The table of contents: the application node, its current view expanded and filled.
@@ -1749,7 +1788,7 @@ TEST_F(MainWindowTest, TheModePanelNamesTheLifecycleModeAfterAnOpen)
     auto* mode = Named<QLabel>(*w, "STLOM");
     ASSERT_NE(mode, nullptr);
     w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
-    EXPECT_EQ(w->LifecycleMode(), lmDoNotCascade);
+    EXPECT_EQ(w->ShownApplication()->LifecycleModel, lmDoNotCascade);
     EXPECT_FALSE(text("ectd.explicit.mode").isEmpty());
     EXPECT_EQ(mode->text(), text("ectd.explicit.mode"));
 }

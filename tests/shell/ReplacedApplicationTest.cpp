@@ -297,7 +297,7 @@ TFrmReferrencedSF* CrossReferences(TFrmMain& w)
 void CrossReferencesOnA(ReplacedApplication&, TFrmMain& w)
 {
     // The run over the table of contents flags the leaves first.
-    ASSERT_TRUE(SpinUntil([&w] { return w.CrossReferenceRunEnded(); }, 30000));
+    ASSERT_TRUE(SpinUntil([&w] { return testsupport::CrossReferenceRunEnded(w); }, 30000));
     w.findChild<QAction*>("CrossReferences1")->trigger();
     ASSERT_TRUE(CrossReferences(w)->isVisible());
     ASSERT_GT(CrossReferences(w)->vstReferedSame->topLevelItemCount(), 0);
@@ -309,7 +309,7 @@ void CrossReferencesOnB(ReplacedApplication& t, TFrmMain& w)
     EXPECT_FALSE(frm->isVisible()) << "the window of A's leaves closed";
     EXPECT_TRUE(frm->ALeafList.isEmpty());
     EXPECT_EQ(frm->vstReferedSame->topLevelItemCount(), 0);
-    ASSERT_TRUE(SpinUntil([&w] { return w.CrossReferenceRunEnded(); }, 30000));
+    ASSERT_TRUE(SpinUntil([&w] { return testsupport::CrossReferenceRunEnded(w); }, 30000));
     w.findChild<QAction*>("CrossReferences1")->trigger();
     ASSERT_TRUE(frm->isVisible());
     ASSERT_FALSE(frm->ALeafList.isEmpty());

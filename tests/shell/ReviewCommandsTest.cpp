@@ -783,13 +783,12 @@ TEST_F(ReviewCommandsTest, MyDocumentListRoundTripFromTheTreeThroughTheCollabora
 }
 
 // The tree popup's "Set Review Status" submenu of a user with the full status right: every
-// status the server offers but the regulatory approval, and a chosen one is sent for the item.
+// review status, and a chosen one is sent for the item. (A list that holds the regulatory
+// approval offers all but that: TreeCommandsHostTest.)
 TEST_F(ReviewCommandsTest, TheTreePopupsStatusSubmenuSetsTheChosenStatus)
 {
     auto w = start("reviewer");
     ASSERT_FALSE(w->ReviewStatuses().isEmpty());
-    // A server that also offers the regulatory approval (in its own letter case).
-    w->SetReviewStatuses(w->ReviewStatuses() + QStringList{"approved"});
     TVirtualStringTree* toc = w->Navigation().TocTree();
     TVirtualNode* leaf = firstLeaf(toc);
     ASSERT_NE(leaf, nullptr);
@@ -806,8 +805,7 @@ TEST_F(ReviewCommandsTest, TheTreePopupsStatusSubmenuSetsTheChosenStatus)
         offered << a->text();
         if (a->text() == "Need Attention") attention = a;
     }
-    QStringList expected = w->ReviewStatuses();
-    expected.removeIf([](const QString& s) { return s.toUpper() == "APPROVED"; });
+    const QStringList expected = w->ReviewStatuses();
     EXPECT_EQ(offered, expected);
     ASSERT_NE(attention, nullptr);
     // Shown twice, the submenu lists each status once.

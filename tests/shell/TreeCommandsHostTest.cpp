@@ -74,7 +74,8 @@ public:
     QStringList ReviewStatuses() const override
     {
         const TTesselConst& words = this->words();
-        return {words.ReviewRtatusNotReviewed, words.ReviewRtatusNeedAttention, words.RegulatoryApproved,
+        // The regulatory approval in a letter case of its own.
+        return {words.ReviewRtatusNotReviewed, words.ReviewRtatusNeedAttention, words.RegulatoryApproved.toLower(),
                 words.ReviewRtatusQCPass};
     }
     void SetReviewStatus(const QString& Status) override { steps << "status " + Status; }

@@ -150,7 +150,6 @@ TEST_F(LinkFollowingTest, LinksInWebAndXmlTabsAreFollowedByTheOptions)
     Click(frame, "pdf");
     ASSERT_TRUE(SpinUntil([&] { return !desktop.named("startProgram").isEmpty(); }, 20000));
     EXPECT_EQ(OnwKeys(desktop.named("startProgram")[0].arguments.value(1))["relativepath"], pdf);
-    w->ForgetPdfViewers();
     Services(*w).Config().OpenDocInWhichTab = "3";
     desktop.calls.clear();
     Click(frame, "pdf");

@@ -9,7 +9,10 @@
 #include "foundation/Timer.h"
 #include "common/widgets/UTalveraMessageBox.h"
 #include "foundation/widgets/uOpenSubmErrorInfo.h"
+#include "shell/CrossReferenceController.h"
 #include "shell/UMain.h"
+#include "trees/CrossReferenceJobs.h"
+#include "trees/NavigationPane.h"
 #include "support/HandoffServer.h"
 #include "support/TestSupport.h"
 
@@ -25,6 +28,14 @@
 #include <memory>
 
 namespace testsupport {
+
+// Whether the window's background run that flags the leaves sharing a file, over the table of
+// contents (`Folder`: over the folder view), has ended with its result written, or never started.
+inline bool CrossReferenceRunEnded(const TFrmMain& w, bool Folder = false)
+{
+    const auto* controller = w.findChild<TCrossReferenceController*>(QStringLiteral("CrossReferenceController"));
+    return controller && !controller->Jobs().IsRunning(Folder ? w.Navigation().FolderTree() : w.Navigation().TocTree());
+}
 
 class MainWindowFixture : public ::testing::Test {
 protected:
@@ -52,9 +63,14 @@ protected:
             messages << msg;
             return answer;
         });
+        SetWarningWindowPresenter([this](TFrmOpenSubmErrorInfo& shown) {
+            warningWindows << shown.mmWarningInfo->toPlainText();
+            if (confirmWarnings) shown.btnOKClick();
+        });
     }
     void TearDown() override
     {
+        SetWarningWindowPresenter({});
         SetMessageDlgPresenter({});
         DmLang = savedLang;
     }
@@ -63,12 +79,7 @@ protected:
     // fixture; not shown yet.
     std::unique_ptr<TFrmMain> createWindow(const QStringList& args = {})
     {
-        auto w = std::make_unique<TFrmMain>(nullptr, &args);
-        w->SetWarningWindowPresenter([this](TFrmOpenSubmErrorInfo& shown) {
-            warningWindows << shown.mmWarningInfo->toPlainText();
-            if (confirmWarnings) shown.btnOKClick();
-        });
-        return w;
+        return std::make_unique<TFrmMain>(nullptr, &args);
     }
     // The window made with `args`, sized and shown, as the program starts it.
     std::unique_ptr<TFrmMain> startWindow(const QStringList& args = {})

@@ -113,6 +113,13 @@ TWorkerWaitSignals& TWorkerWait::Signals()
 
 bool TWorkerWait::IsWaiting() { return !waitsUnderWay().empty(); }
 
+bool TWorkerWait::ShowsLoadingWindow(const TFrmLoading* loading)
+{
+    return loading && std::ranges::any_of(waitsUnderWay(), [loading](const TWorkerWait* wait) {
+               return wait->m_shown && wait->m_loading == loading;
+           });
+}
+
 void TWorkerWait::StopAll()
 {
     for (TWorkerWait* wait : waitsUnderWay())

@@ -74,6 +74,9 @@ public:
     static void StopAll();
     // Whether a wait is under way.
     static bool IsWaiting();
+    // Whether a wait under way has shown `loading`: it closes the window itself when its job ends,
+    // and nothing else should meanwhile.
+    static bool ShowsLoadingWindow(const TFrmLoading* loading);
     // How long a step runs before the loading window shows (400 ms: within half a second of the
     // command, with what the command did before it waited).
     static int ShowDelayMs();
