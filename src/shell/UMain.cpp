@@ -7,6 +7,7 @@
 
 #include "trees/ActivityView.h"
 #include "shell/AppListPane.h"
+#include "review/widgets/ReviewControls.h"
 #include "trees/NavigationPane.h"
 
 #include "documents/HomePageView.h"
@@ -186,7 +187,7 @@ TFrmMain::TFrmMain(QWidget* parent, const QStringList* arguments)
                                     TreeCommandsWidgets(), this);
     treeHost->setParent(TreeControl);
     connect(this, &TFrmMain::documentOpenRequested, this, [this](PItemNodeInfo, bool NewTab) {
-        if (NewTab) SetPageNoteTaskButtonsVisible(false);
+        if (NewTab) ::SetPageNoteTaskButtonsVisible(this, false);
     });
     CreateStudyCommands();
 }
@@ -495,8 +496,6 @@ THomePagePresenter& homePagePresenter()
 } // namespace
 
 void SetHomePagePresenter(THomePagePresenter presenter) { homePagePresenter() = std::move(presenter); }
-
-THomePageView* TFrmMain::HomePageView() const { return m_homePageView; }
 
 QWidget* TFrmMain::StartPageWidget() const
 {

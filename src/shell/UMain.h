@@ -223,10 +223,7 @@ public:
     int StartupExitCode() const { return m_startupExitCode; }
 
     // ---- Navigation pane, commands ----
-    // The navigation pane takes the width of the user-interface language.
-    void SetPCLeftWidth();
     void OpenApplicationOrSequence(const QString& Folder);
-    void SetTesselMenuOptionsVisible(bool isVisible);
 
     // ---- Document tabs ----
     // The document tabs: their page control, tab menu, history and link following.
@@ -255,10 +252,6 @@ public:
     TChecksumController* Checksum() const { return ChecksumControl; }
     TSearchController* Search() const { return SearchControl; }
     QWidget* SubmissionHistoryWindow() const { return FrmSubmissionHistory; }
-    // What the content area shows without documents: the home page's web view when the home page
-    // is a web address, else the start page.
-    QWidget* StartPageWidget() const;
-    THomePageView* HomePageView() const;
 
 private:
     TDocumentTabs* m_documents = nullptr;
@@ -330,11 +323,15 @@ public:
     // A review-status entry of a tree popup chosen (its caption, "&" allowed): the status of the
     // focused item of the shown page's tree is sent to the review server and shown at once.
     void SetReviewStatusMenuClick(const QString& Caption) override;
-    // Shows or hides "Add Note to the page" and "Add Task to the page" of the review tool strip;
-    // hidden whenever a document opens in a new tab.
-    void SetPageNoteTaskButtonsVisible(bool Value);
 
 private:
+    // The navigation pane takes the width of the user-interface language.
+    void SetPCLeftWidth();
+    // The review commands of the menus and the trees' popups, shown for a review user.
+    void SetTesselMenuOptionsVisible(bool isVisible);
+    // What the content area shows without documents: the home page's web view when the home page
+    // is a web address, else the start page.
+    QWidget* StartPageWidget() const;
     // Adds every open document to the bookmarks (before the tabs are closed).
     void AddOpenDocumentsToBookmarks();
     void ShowWarningInformation() override;

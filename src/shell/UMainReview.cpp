@@ -193,8 +193,6 @@ TReviewIndications TFrmMain::ReviewIndications() const
     return r;
 }
 
-void TFrmMain::SetPageNoteTaskButtonsVisible(bool Value) { ::SetPageNoteTaskButtonsVisible(this, Value); }
-
 void TFrmMain::HideReviewFilterControls()
 {
     for (const char* n : kFilterButtons) setNamedVisible(this, QString::fromLatin1(n), false);

@@ -7,6 +7,7 @@
 #include "EctdGenerator.h"
 
 #include "documents/DocumentTabs.h"
+#include "review/widgets/ReviewControls.h"
 #include "foundation/LangModule.h"
 #include "common/widgets/UTalveraMessageBox.h"
 #include "parsing/DocumentLocation.h"
@@ -523,7 +524,7 @@ TEST_F(CrossReferenceWindow, OpeningADocumentHidesThePageNoteAndTaskButtons)
     EXPECT_FALSE(task->isVisible());
     EXPECT_TRUE(otherAction->isVisible()) << "the other buttons stay";
 
-    w->SetPageNoteTaskButtonsVisible(true);
+    ::SetPageNoteTaskButtonsVisible(w.get(), true);
     EXPECT_TRUE(noteAction->isVisible());
     EXPECT_TRUE(task->isVisible());
 }

@@ -752,8 +752,7 @@ TEST_F(MainWindowTest, NavigationPaneCollapsesAndRestores)
     const std::pair<const char*, int> widths[] = {{"fr", 406},    {"de", 466},    {"ja", 466},
                                                   {"zh-CN", 336}, {"zh-TW", 336}, {"en", 386}};
     for (const auto& [code, width] : widths) {
-        Services(*w).Config().ApplicationLang = code;
-        w->SetPCLeftWidth();
+        w->Navigation().SetWidthForLanguage(code);
         EXPECT_EQ(Named<QWidget>(*w, "pnlAllLeft")->width(), width) << code;
     }
 }

@@ -3,6 +3,7 @@
 // whole beside their buttons with no button lying on another, and the application list minimises
 // and closes apart from the search results beside it.
 
+#include "foundation/widgets/CommandRegistry.h"
 #include "shell/UMain.h"
 #include "shell/WindowLookup.h"
 #include "support/MainWindowFixture.h"
@@ -58,7 +59,10 @@ QString Describe(const QWidget* w)
 TEST_F(WindowLayoutTest, EveryCommandOfAMenuHasAnAcceleratorOfItsOwn)
 {
     auto w = openWindow();
-    w->SetTesselMenuOptionsVisible(true);
+    // The review commands, as a review user's window shows them.
+    Named<QMenu>(*w, "Collaboration1")->menuAction()->setVisible(true);
+    for (const char* id : {"Collaboration.NotesAndTasks", "Collaboration.ReviewStatusReport"})
+        Services(*w).Commands().Action(QString::fromLatin1(id))->setVisible(true);
     // Menus whose items are all commands (the File menu lists folders, the Document menu the tabs,
     // the NeeS menu the table-of-contents documents by their names).
     const QStringList commandMenus = {"View1", "Search1", "Report1", "Discover1", "Collaboration1"};

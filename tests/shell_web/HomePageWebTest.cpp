@@ -109,10 +109,9 @@ TEST_F(LinkFollowingTest, AWebHomePageIsShownAsThePageItself)
         << "the help page shows first";
 
     chooseHomePage(*w, home);
-    THomePageView* view = w->HomePageView();
+    THomePageView* view = w->findChild<THomePageView*>();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(Named<QStackedWidget>(*w, "pnlContent")->currentWidget(), view);
-    EXPECT_EQ(w->StartPageWidget(), view);
     ASSERT_TRUE(SpinUntil([&] { return view->View()->title() == "Intranet start"; }, 30000))
         << view->View()->title().toStdString();
     EXPECT_EQ(view->View()->url(), QUrl(home));
@@ -121,9 +120,10 @@ TEST_F(LinkFollowingTest, AWebHomePageIsShownAsThePageItself)
     // A second window started with that home page shows it at once.
     w.reset();
     auto again = window();
-    ASSERT_NE(again->HomePageView(), nullptr);
-    EXPECT_EQ(Named<QStackedWidget>(*again, "pnlContent")->currentWidget(), again->HomePageView());
-    ASSERT_TRUE(SpinUntil([&] { return again->HomePageView()->View()->title() == "Intranet start"; }, 30000));
+    ASSERT_NE(again->findChild<THomePageView*>(), nullptr);
+    EXPECT_EQ(Named<QStackedWidget>(*again, "pnlContent")->currentWidget(), again->findChild<THomePageView*>());
+    ASSERT_TRUE(
+        SpinUntil([&] { return again->findChild<THomePageView*>()->View()->title() == "Intranet start"; }, 30000));
 
     // A document's page asks the home page's server and the other one: neither hears of it.
     const QString page = file("site/asks.html",
@@ -147,10 +147,11 @@ TEST_F(LinkFollowingTest, AWebHomePageIsShownAsThePageItself)
     // Another web home page: shown from the next start, which the view says; its server is not asked.
     const QString other = later.address(QStringLiteral("start.html"));
     chooseHomePage(*again, other);
-    EXPECT_EQ(Named<QStackedWidget>(*again, "pnlContent")->currentWidget(), again->HomePageView());
-    EXPECT_EQ(again->HomePageView()->Address(), QUrl(other));
-    ASSERT_TRUE(SpinUntil([&] { return pageText(again->HomePageView()->View()).contains("starts again"); }, 30000));
-    EXPECT_TRUE(pageText(again->HomePageView()->View()).contains(other));
+    EXPECT_EQ(Named<QStackedWidget>(*again, "pnlContent")->currentWidget(), again->findChild<THomePageView*>());
+    EXPECT_EQ(again->findChild<THomePageView*>()->Address(), QUrl(other));
+    ASSERT_TRUE(SpinUntil([&] { return pageText(again->findChild<THomePageView*>()->View()).contains("starts again"); },
+                          30000));
+    EXPECT_TRUE(pageText(again->findChild<THomePageView*>()->View()).contains(other));
     EXPECT_EQ(later.requests, 0);
 
     // Back to a file: the start page shows it, the web view is out of sight.
@@ -159,7 +160,7 @@ TEST_F(LinkFollowingTest, AWebHomePageIsShownAsThePageItself)
     EXPECT_EQ(Named<QStackedWidget>(*again, "pnlContent")->currentWidget(),
               Named<QTextBrowser>(*again, "WebBrowserMain"));
     EXPECT_TRUE(Named<QTextBrowser>(*again, "WebBrowserMain")->toPlainText().contains("Local start"));
-    EXPECT_TRUE(again->HomePageView()->Address().isEmpty()) << "the web page is left";
+    EXPECT_TRUE(again->findChild<THomePageView*>()->Address().isEmpty()) << "the web page is left";
     again.reset();
     SpinUntil([] { return false; }, 500);
 }
