@@ -265,11 +265,8 @@ void THandshakeMsg::passValues(const THandshakeTarget& Target)
     }
 
     // Full-text search.
-    if (FnGetFullTextSearch && FnGetFullTextSearch->ProtocolType == ptWWW) {
-        if (Target.SupportsFullTextSearch) *Target.SupportsFullTextSearch = true;
-        if (Target.FulltextSearchCallbackFnURL)
-            *Target.FulltextSearchCallbackFnURL = FnGetFullTextSearch->CallbackFnURL;
-    }
+    if (FnGetFullTextSearch && FnGetFullTextSearch->ProtocolType == ptWWW && Target.SupportsFullTextSearch)
+        *Target.SupportsFullTextSearch = true;
 
     // The review web service; the review application number and sequence come from the
     // package name ("<application>\<sequence>").

@@ -126,7 +126,6 @@ struct THandshakeTarget {
     TBackboneInfoManager* BackboneInfoManager = nullptr;
     TProtocolType* HandshakeMsgProtocolType = nullptr;
     bool* SupportsFullTextSearch = nullptr;
-    QString* FulltextSearchCallbackFnURL = nullptr;
 };
 
 // The largest hand-off message read, from the server or from a file. A real message lists about

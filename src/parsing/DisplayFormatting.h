@@ -7,7 +7,6 @@
 #include "foundation/SubmissionInfo.h"
 
 #include <QString>
-#include <QVariant>
 
 class TOpenedApplication;
 

@@ -64,7 +64,6 @@ protected:
         t.BackboneInfoManager = &manager;
         t.HandshakeMsgProtocolType = &protocol;
         t.SupportsFullTextSearch = &fullText;
-        t.FulltextSearchCallbackFnURL = &fullTextUrl;
         return t;
     }
     QString logText() const
@@ -79,7 +78,6 @@ protected:
     TBackboneInfoManager manager;
     TProtocolType protocol = ptNone;
     bool fullText = false;
-    QString fullTextUrl;
 };
 
 } // namespace
@@ -127,7 +125,7 @@ TEST_F(HandshakeTest, ReadsEveryCallbackAndPassesItsValuesOn)
     EXPECT_EQ(protocol, ptWWW);
     EXPECT_EQ(manager.BackboneType, btSubmission);
     EXPECT_TRUE(fullText);
-    EXPECT_EQ(fullTextUrl, "http://srv/search?q={1}");
+    EXPECT_EQ(msg->FnGetFullTextSearch->CallbackFnURL, "http://srv/search?q={1}");
     EXPECT_EQ(manager.TesselWebServiceURL, "https://review:8888/Tessel/AnnotationWS");
     EXPECT_EQ(manager.TesselECTDPath, "/apps/123456");
     EXPECT_EQ(manager.TesselECTDNum, "123456");
