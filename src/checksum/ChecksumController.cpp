@@ -40,8 +40,8 @@ QString timeText(const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM
 } // namespace
 
 TChecksumController::TChecksumController(TDocumentHub& Hub, TChecksumHost& Host, TCommandRegistry& Commands,
-                                         TVirtualStringTree* TocTree, TVirtualStringTree* SequenceTree, QWidget* Parent)
-    : QObject(Parent), m_hub(Hub), m_host(Host), m_toc(TocTree), m_sequences(SequenceTree)
+                                         QWidget* Parent)
+    : QObject(Parent), m_hub(Hub), m_host(Host)
 {
     connect(Commands.Add(this, QStringLiteral("TreeMenu.VerifyChecksum"), QStringLiteral("ValidateV1"),
                          QStringLiteral("&Verify Checksum")),
@@ -107,9 +107,15 @@ void TChecksumController::DropShownRecords()
     m_list.Clear();
 }
 
+bool TChecksumController::hasTocNodes() const
+{
+    const TVirtualStringTree* toc = m_host.Tree(TChecksumHost::ctToc);
+    return toc && toc->TopLevelCount() > 0;
+}
+
 void TChecksumController::ValidateV1Click()
 {
-    if (!m_toc || m_toc->TopLevelCount() == 0) return;
+    if (!hasTocNodes()) return;
     TVirtualStringTree* tree = m_host.CurrentTocTree();
     if (!tree || !mayStart()) return;
     BeginList();
@@ -143,7 +149,7 @@ bool TChecksumController::VerifyLeaf(TLeafInfo* Leaf)
 
 void TChecksumController::ValidationReport1Click()
 {
-    if (!m_toc || m_toc->TopLevelCount() == 0) return;
+    if (!hasTocNodes()) return;
     m_report->ShowVerifyResultWindow();
 }
 
@@ -167,7 +173,7 @@ void TChecksumController::repaintTrees()
     m_repaintPending = true;
     QTimer::singleShot(0, this, [this] {
         m_repaintPending = false;
-        for (TVirtualStringTree* t : {m_toc, m_sequences})
+        for (TVirtualStringTree* t : {m_host.Tree(TChecksumHost::ctToc), m_host.Tree(TChecksumHost::ctSequences)})
             if (t) t->viewport()->update();
     });
 }

@@ -27,6 +27,10 @@ struct TVirtualNode;
 class TChecksumHost {
 public:
     virtual ~TChecksumHost() = default;
+
+    // The trees the marks of a run show in.
+    enum TTree { ctToc, ctSequences };
+
     // The status line; an empty text clears it.
     virtual void ShowStatusText(const QString& Text) = 0;
     // The heading of the report's exports (the open application's display text).
@@ -34,6 +38,9 @@ public:
     // The tree the table-of-contents command works on: the tree of the left page shown, or null
     // when that page is neither the table of contents nor the sequences.
     virtual TVirtualStringTree* CurrentTocTree() const = 0;
+    // A tree of the window (null when it has none): the commands need a table of contents with
+    // nodes, and both trees are repainted as leaves are marked.
+    virtual TVirtualStringTree* Tree(TTree Which) const = 0;
     // The program runs in server hand-off mode (the report's exports take that into account).
     virtual bool IsHandShakeProtocol() const = 0;
 };
@@ -42,12 +49,12 @@ class TChecksumController : public QObject {
     Q_OBJECT
 public:
     // The commands work on the application `Hub` shows; when it is about to be replaced, a run
-    // stops, and the work list and the report are emptied. `TocTree` and `SequenceTree` are
-    // repainted as leaves are marked; the controller makes and owns the report window, which
-    // asks `Host` about the hand-off mode. It makes its two commands and registers them in
-    // `Commands`: "&Verify Checksum" of the tree menu and the Report menu's report.
-    TChecksumController(TDocumentHub& Hub, TChecksumHost& Host, TCommandRegistry& Commands, TVirtualStringTree* TocTree,
-                        TVirtualStringTree* SequenceTree, QWidget* Parent);
+    // stops, and the work list and the report are emptied. The host's table-of-contents and
+    // sequence trees are repainted as leaves are marked; the controller makes and owns the report
+    // window, which asks `Host` about the hand-off mode and is placed over `Parent`. It makes its
+    // two commands and registers them in `Commands`: "&Verify Checksum" of the tree menu and the
+    // Report menu's report.
+    TChecksumController(TDocumentHub& Hub, TChecksumHost& Host, TCommandRegistry& Commands, QWidget* Parent);
     ~TChecksumController() override;
 
     // Files hashed at once (0: the default).
@@ -88,11 +95,11 @@ private:
     void startRun();
     void onEnded(bool Canceled);
     void repaintTrees();
+    // The host's table of contents has nodes.
+    bool hasTocNodes() const;
 
     TDocumentHub& m_hub;
     TChecksumHost& m_host;
-    TVirtualStringTree* m_toc = nullptr;
-    TVirtualStringTree* m_sequences = nullptr;
     TFrmVerifyResult* m_report = nullptr;
     std::unique_ptr<TFrmVerifyResult> m_ownedReport;
     TChecksumWorkList m_list;

@@ -1,6 +1,6 @@
 // The checksum area of the main window: the checksum controller and what it asks of the window
-// (the status line, the mode of the run, the navigation pane's tree in front and the
-// application's display text).
+// (the status line, the mode of the run, the navigation pane's trees and the application's
+// display text).
 
 #include "checksum/ChecksumController.h"
 #include "checksum/uVerifyResult.h"
@@ -21,6 +21,10 @@ public:
     void ShowStatusText(const QString& Text) override { m_services.ShowStatusText(Text); }
     QString AppDisplayInfo() const override { return m_nav.State().AppDisplayInfo; }
     TVirtualStringTree* CurrentTocTree() const override { return m_nav.ShownTocTree(); }
+    TVirtualStringTree* Tree(TTree Which) const override
+    {
+        return Which == ctToc ? m_nav.TocTree() : m_nav.SequenceTree();
+    }
     bool IsHandShakeProtocol() const override { return m_services.IsHandShakeProtocol(); }
 
 private:
@@ -31,7 +35,7 @@ private:
 void TFrmMain::CreateChecksumControl()
 {
     auto* host = new TMainChecksumHost(*this, Navigation());
-    ChecksumControl = new TChecksumController(m_hub, *host, m_commands, m_nav->TocTree(), m_nav->SequenceTree(), this);
+    ChecksumControl = new TChecksumController(m_hub, *host, m_commands, this);
     host->setParent(ChecksumControl);
     if (!FrmVerifyResult) FrmVerifyResult = ChecksumControl->Report();
     connect(m_documents, &TDocumentTabs::verifyChecksumRequested, ChecksumControl, &TChecksumController::VerifyItem);

@@ -65,15 +65,17 @@ QString Utf16File(const QString& path)
 // The window as the checksum commands see it, recording its status line.
 class ChecksumStubHost : public TChecksumHost {
 public:
-    explicit ChecksumStubHost(TVirtualStringTree* Current) : current(Current) { }
+    explicit ChecksumStubHost(TVirtualStringTree* Toc) : current(Toc), toc(Toc) { }
     QStringList statusTexts;
     QString appDisplayInfo = QStringLiteral("NDA 123/456 <Exampla>");
     TVirtualStringTree* current; // what CurrentTocTree answers
+    TVirtualStringTree* toc; // the window's table of contents (it has no sequence tree)
     bool handOff = false;
 
     void ShowStatusText(const QString& Text) override { statusTexts << Text; }
     QString AppDisplayInfo() const override { return appDisplayInfo; }
     TVirtualStringTree* CurrentTocTree() const override { return current; }
+    TVirtualStringTree* Tree(TTree Which) const override { return Which == ctToc ? toc : nullptr; }
     bool IsHandShakeProtocol() const override { return handOff; }
 };
 
@@ -147,7 +149,7 @@ protected:
 
     std::unique_ptr<TChecksumController> controller(int threads = 0)
     {
-        auto c = std::make_unique<TChecksumController>(hub, host, commands, &tree, nullptr, nullptr);
+        auto c = std::make_unique<TChecksumController>(hub, host, commands, nullptr);
         c->Threads = threads;
         return c;
     }
@@ -341,7 +343,7 @@ TEST_F(ChecksumReportTest, TheReportOpensOverTheMainWindowInsideTheScreen)
         QWidget main;
         main.setGeometry(k.main);
         main.show();
-        TChecksumController c(hub, host, commands, &tree, nullptr, &main);
+        TChecksumController c(hub, host, commands, &main);
         tree.SetFocusedNode(section);
         bool ended = false;
         QObject::connect(&c, &TChecksumController::runEnded, [&](bool) { ended = true; });
