@@ -32,9 +32,8 @@ const int kMostListedFailures = 15;
 
 } // namespace
 
-TExportController::TExportController(TMainWindowServices& Services, TExportHost& Host, TVirtualStringTree* TocTree,
-                                     TVirtualStringTree* SequenceTree, QWidget* Parent)
-    : QObject(Parent), m_services(Services), m_host(Host), m_toc(TocTree), m_sequences(SequenceTree), m_parent(Parent)
+TExportController::TExportController(TMainWindowServices& Services, TExportHost& Host, QWidget* Parent)
+    : QObject(Parent), m_services(Services), m_host(Host), m_parent(Parent)
 {
     setObjectName(QStringLiteral("ExportController"));
     ExporttoWordDocument1 = new QAction(QStringLiteral("E&xport Table of Contents..."), this);
@@ -63,7 +62,8 @@ void TExportController::AddToMenu(QMenu* Menu)
 void TExportController::updateMenu()
 {
     TVirtualStringTree* tree = m_host.CurrentTocTree();
-    const bool tocFocused = m_toc && m_toc->FocusedNode();
+    const TVirtualStringTree* toc = m_host.TocTree();
+    const bool tocFocused = toc && toc->FocusedNode();
     ExporttoWordDocument1->setEnabled(!m_running && tree && tree->FocusedNode());
     const std::shared_ptr<TOpenedApplication> document = m_services.ShownDocument();
     mniExportCurrentView->setEnabled(!m_running && tocFocused && document && document->ApplicationInfo
@@ -142,7 +142,8 @@ void TExportController::mniExportCurrentViewClick()
 {
     // Held until the copies and the backbone files are written.
     const std::shared_ptr<TOpenedApplication> document = m_services.ShownDocument();
-    if (m_running || anotherStepRuns() || !m_toc || !m_toc->FocusedNode() || !document || !document->ApplicationInfo)
+    const TVirtualStringTree* toc = m_host.TocTree();
+    if (m_running || anotherStepRuns() || !toc || !toc->FocusedNode() || !document || !document->ApplicationInfo)
         return;
     const QString chosen = askFolder(mniExportCurrentView->text());
     if (chosen.isEmpty()) return;
@@ -163,13 +164,14 @@ void TExportController::mniExportCurrentViewClick()
 void TExportController::mniSaveSectionClick()
 {
     const std::shared_ptr<TOpenedApplication> document = m_services.ShownDocument();
-    if (m_running || anotherStepRuns() || !m_toc || !m_toc->FocusedNode() || !document) return;
+    TVirtualStringTree* toc = m_host.TocTree();
+    if (m_running || anotherStepRuns() || !toc || !toc->FocusedNode() || !document) return;
     const QString chosen = askFolder(QStringLiteral("Export the Section To a Folder"));
     if (chosen.isEmpty()) return;
-    TVirtualNode* node = m_toc->FocusedNode();
+    TVirtualNode* node = toc->FocusedNode();
     if (!node) return;
     m_running = true;
-    const TExportPlan plan = PlanSectionExport(*document, m_toc, node, chosen, m_services.IsHandShakeProtocol());
+    const TExportPlan plan = PlanSectionExport(*document, toc, node, chosen, m_services.IsHandShakeProtocol());
     if (plan.Folder.isEmpty() || !mayWriteInto(plan.Folder)) {
         m_running = false;
         return;

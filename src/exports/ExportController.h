@@ -31,14 +31,17 @@ public:
     // The tree of the left page shown when it is the table of contents or the sequences, else
     // null.
     virtual TVirtualStringTree* CurrentTocTree() const = 0;
+    // The table-of-contents tree (null when the window has none): the baseline and section
+    // exports work on its focused node.
+    virtual TVirtualStringTree* TocTree() const = 0;
 };
 
 class TExportController : public QObject {
     Q_OBJECT
 public:
-    // The commands export from the document `Services` shows.
-    TExportController(TMainWindowServices& Services, TExportHost& Host, TVirtualStringTree* TocTree,
-                      TVirtualStringTree* SequenceTree, QWidget* Parent);
+    // The commands export from the document `Services` shows; their dialogs are placed over
+    // `Parent`.
+    TExportController(TMainWindowServices& Services, TExportHost& Host, QWidget* Parent);
     ~TExportController() override;
 
     // The three commands, added to `Menu` (the table-of-contents popup).
@@ -74,8 +77,6 @@ private:
 
     TMainWindowServices& m_services;
     TExportHost& m_host;
-    TVirtualStringTree* m_toc = nullptr;
-    TVirtualStringTree* m_sequences = nullptr;
     QWidget* m_parent = nullptr;
     TExportOutcome m_last;
     bool m_running = false;

@@ -1,5 +1,6 @@
 // The export area of the main window: the export controller and what it asks of the window (the
-// navigation pane's tree in front, its view and the application's display text).
+// navigation pane's table of contents and tree in front, its view and the application's display
+// text).
 
 #include "exports/ExportController.h"
 #include "shell/UMain.h"
@@ -14,6 +15,7 @@ public:
     QString AppDisplayInfo() const override { return m_nav.State().AppDisplayInfo; }
     bool CumulativeView() const override { return m_nav.State().TOCViewType == vtCumulativeView; }
     TVirtualStringTree* CurrentTocTree() const override { return m_nav.ShownTocTree(); }
+    TVirtualStringTree* TocTree() const override { return m_nav.TocTree(); }
 
 private:
     TNavigationPane& m_nav;
@@ -22,7 +24,7 @@ private:
 void TFrmMain::CreateExportControl()
 {
     auto* host = new TMainExportHost(Navigation());
-    ExportControl = new TExportController(*this, *host, m_nav->TocTree(), m_nav->SequenceTree(), this);
+    ExportControl = new TExportController(*this, *host, this);
     host->setParent(ExportControl);
     ExportControl->AddToMenu(pmVSTeCTD);
 }

@@ -129,9 +129,13 @@ QString XmllintValid(const QString& file)
 // The window as the export commands see it.
 class StubExportHost : public TExportHost {
 public:
+    explicit StubExportHost(TVirtualStringTree* Toc) : toc(Toc) { }
+    TVirtualStringTree* toc; // what TocTree answers
+
     QString AppDisplayInfo() const override { return {}; }
     bool CumulativeView() const override { return false; }
     TVirtualStringTree* CurrentTocTree() const override { return nullptr; }
+    TVirtualStringTree* TocTree() const override { return toc; }
 };
 
 // "Export Baseline Sequence" as the user gives it on the application `shown` shows, from the
@@ -140,8 +144,8 @@ TExportOutcome ExportBaseline(TDocumentHub& shown, TVirtualStringTree* toc, cons
 {
     QWidget window;
     testsupport::StubServices services(nullptr, &shown);
-    StubExportHost host;
-    TExportController command(services, host, toc, nullptr, &window);
+    StubExportHost host(toc);
+    TExportController command(services, host, &window);
     command.AskFolder = [folder](const QString&) { return folder; };
     SetMessageDlgPresenter(
         [](const QString&, const QString&, TMsgDlgType, const TMsgDlgButtons&) { return int(mrYes); });

@@ -85,10 +85,12 @@ public:
     QString appDisplayInfo = QStringLiteral("EU app");
     bool cumulative = false;
     TVirtualStringTree* current = nullptr; // what CurrentTocTree answers
+    TVirtualStringTree* toc = nullptr; // what TocTree answers
 
     QString AppDisplayInfo() const override { return appDisplayInfo; }
     bool CumulativeView() const override { return cumulative; }
     TVirtualStringTree* CurrentTocTree() const override { return current; }
+    TVirtualStringTree* TocTree() const override { return toc; }
 };
 
 struct OpenApp {
@@ -239,9 +241,10 @@ struct TocCommand {
     StubExportHost host;
     TExportController controller;
 
-    explicit TocCommand(OpenApp& app) : services(&app.host.hub), controller(services, host, app.toc, nullptr, &window)
+    explicit TocCommand(OpenApp& app) : services(&app.host.hub), controller(services, host, &window)
     {
         host.current = app.toc;
+        host.toc = app.toc;
         host.appDisplayInfo = app.Ctx().AppDisplayInfo;
         app.toc->SetFocusedNode(app.toc->GetFirst());
     }
@@ -387,7 +390,8 @@ TEST(TocExport, TheChosenTypeDecidesAndTheQuestionNamesTheFileWritten)
     ExportServices services{&app.host.hub};
     StubExportHost host;
     host.current = app.toc;
-    TExportController c(services, host, app.toc, nullptr, &window);
+    host.toc = app.toc;
+    TExportController c(services, host, &window);
     QTemporaryDir out;
     QString typed = out.filePath("outline");
     int chosen = 1; // "Txt File"
@@ -440,7 +444,8 @@ TEST(TocExport, TheCommandsAskTheirTargetAndBeforeWritingIntoAnExistingFolder)
     ExportServices services{&app.host.hub};
     StubExportHost host;
     host.current = app.toc;
-    TExportController c(services, host, app.toc, nullptr, &window);
+    host.toc = app.toc;
+    TExportController c(services, host, &window);
     QTemporaryDir out;
     QStringList folderTitles;
     c.AskFolder = [&](const QString& title) {
@@ -498,7 +503,8 @@ TEST(TocExport, TheCommandAsksTheHostForItsTreeItsHeadingAndTheView)
     QWidget window;
     ExportServices services{&app.host.hub};
     StubExportHost host;
-    TExportController c(services, host, app.toc, nullptr, &window);
+    host.toc = app.toc;
+    TExportController c(services, host, &window);
     QMenu popup;
     c.AddToMenu(&popup);
     app.toc->SetFocusedNode(app.toc->GetFirst());
@@ -561,7 +567,7 @@ TEST(ExportProgress, CancelInTheLoadingWindowStopsTheCopiesAndKeepsWhatWasWritte
     window.show();
     LoadingServices services;
     StubExportHost host;
-    TExportController c(services, host, nullptr, nullptr, &window);
+    TExportController c(services, host, &window);
     bool served = false;
     QTimer::singleShot(0, &window, [&] {
         served = true;
