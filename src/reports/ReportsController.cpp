@@ -35,11 +35,8 @@ public:
 
 } // namespace
 
-TReportsController::TReportsController(TMainWindowServices& Services, TReportsHost& Host, QWidget* Parent,
-                                       TVirtualStringTree* TocTree, TVirtualStringTree* SequenceTree,
-                                       TVirtualStringTree* StudyTree)
-    : QObject(Parent), m_services(Services), m_host(Host), m_parent(Parent), m_toc(TocTree), m_sequences(SequenceTree),
-      m_studies(StudyTree)
+TReportsController::TReportsController(TMainWindowServices& Services, TReportsHost& Host, QWidget* Parent)
+    : QObject(Parent), m_services(Services), m_host(Host), m_parent(Parent)
 {
     ShowModal = [](QDialog& window) { window.exec(); };
     CreateCommands();
@@ -79,7 +76,11 @@ void TReportsController::showModal(QDialog& window)
 
 std::shared_ptr<TOpenedApplication> TReportsController::shownDocument() const { return m_services.ShownDocument(); }
 
-bool TReportsController::hasTocNodes() const { return m_toc && m_toc->TopLevelCount() > 0; }
+bool TReportsController::hasTocNodes() const
+{
+    const TVirtualStringTree* toc = m_host.Tree(TReportsHost::ctToc);
+    return toc && toc->TopLevelCount() > 0;
+}
 
 void TReportsController::SubmissionMatrix1Click()
 {
@@ -125,7 +126,7 @@ void TReportsController::ListofSectionAttributes1Click()
     window.ASectionList = std::move(sections);
     connect(&window, &TFrmSectionAttr::sectionLocateRequested, this, [this](const TItemNodeInfo* record) {
         m_host.ShowSequencePage();
-        LocateSectionNode(m_sequences, record ? record->SectionInfo : nullptr);
+        LocateSectionNode(m_host.Tree(TReportsHost::ctSequences), record ? record->SectionInfo : nullptr);
     });
     showModal(window);
 }
@@ -202,7 +203,7 @@ void TReportsController::ShowStudyList()
     {
         WaitCursor wait;
         const QString region = document->ApplicationInfo ? document->ApplicationInfo->Region : QString();
-        TVirtualStringTree* tree = m_studies;
+        TVirtualStringTree* tree = m_host.Tree(TReportsHost::ctStudyOutline);
         if (!RunReportCollection(m_parent, QStringLiteral("Collecting the studies..."),
                                  [&](const std::atomic<bool>& stop, const TReportProgress& progress) {
                                      studies = CollectStudies(tree, region, &stop, progress);
@@ -214,14 +215,15 @@ void TReportsController::ShowStudyList()
     window.ApplicationCaption = document->ApplicationInfo ? document->ApplicationInfo->Caption : QString();
     window.StudyList = std::move(studies);
     connect(&window, &TFrmStudyList::studyLocateRequested, this, [this](TStudyListItem* item) {
-        if (!m_studies || !item || !item->studyNode) return;
+        TVirtualStringTree* studies = m_host.Tree(TReportsHost::ctStudyOutline);
+        if (!studies || !item || !item->studyNode) return;
         m_host.ShowStudyPage();
-        m_studies->FlashNode(item->studyNode);
-        for (TVirtualNode* p = item->studyNode->Parent; p && p != m_studies->RootNode(); p = p->Parent)
-            m_studies->SetExpanded(p, true);
-        m_studies->SetFocusedNode(item->studyNode);
-        m_studies->scrollTo(m_studies->ViewIndexOf(item->studyNode));
-        m_studies->StartFlashTimer();
+        studies->FlashNode(item->studyNode);
+        for (TVirtualNode* p = item->studyNode->Parent; p && p != studies->RootNode(); p = p->Parent)
+            studies->SetExpanded(p, true);
+        studies->SetFocusedNode(item->studyNode);
+        studies->scrollTo(studies->ViewIndexOf(item->studyNode));
+        studies->StartFlashTimer();
     });
     showModal(window);
 }
@@ -252,7 +254,7 @@ void TReportsController::mmPromotionalMaterialClick()
 {
     if (!hasTocNodes()) return;
     QList<TPromotionalMaterialRecord> records;
-    TVirtualStringTree* tree = m_toc;
+    TVirtualStringTree* tree = m_host.Tree(TReportsHost::ctToc);
     const std::shared_ptr<TOpenedApplication> document = shownDocument();
     const TOpenedApplication* parse = document.get();
     if (!RunReportCollection(m_parent, QStringLiteral("Collecting the promotional materials..."),

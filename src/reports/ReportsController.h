@@ -30,8 +30,15 @@ struct TVirtualNode;
 class TReportsHost {
 public:
     virtual ~TReportsHost() = default;
+
+    // The trees the reports read and locate their rows in.
+    enum TTree { ctToc, ctSequences, ctStudyOutline };
+
     // The application's display text (the heading of every report).
     virtual QString AppDisplayInfo() const = 0;
+    // A tree of the window (null when it has none): the reports need a table of contents with
+    // nodes; a section is located in the sequence tree, a study in the study outline.
+    virtual TVirtualStringTree* Tree(TTree Which) const = 0;
     // Shows the navigation pane when hidden and its sequence page.
     virtual void ShowSequencePage() = 0;
     // Shows the navigation pane when hidden and its study page; builds the study tree when it has
@@ -46,9 +53,9 @@ class TReportsController : public QObject {
     Q_OBJECT
 public:
     // Each report reads the document `Services` shows when its command runs, and keeps it while
-    // its window is up.
-    TReportsController(TMainWindowServices& Services, TReportsHost& Host, QWidget* Parent, TVirtualStringTree* TocTree,
-                       TVirtualStringTree* SequenceTree, TVirtualStringTree* StudyTree);
+    // its window is up; the report windows and the progress of their collection are placed over
+    // `Parent`.
+    TReportsController(TMainWindowServices& Services, TReportsHost& Host, QWidget* Parent);
 
     // Shows a report window modally (tests look at the window here instead).
     std::function<void(QDialog& Window)> ShowModal;
@@ -93,7 +100,4 @@ private:
     TMainWindowServices& m_services;
     TReportsHost& m_host;
     QWidget* m_parent = nullptr;
-    TVirtualStringTree* m_toc = nullptr;
-    TVirtualStringTree* m_sequences = nullptr;
-    TVirtualStringTree* m_studies = nullptr;
 };

@@ -27,6 +27,20 @@ public:
 
     QString AppDisplayInfo() const override { return m_window.Navigation.State().AppDisplayInfo; }
 
+    TVirtualStringTree* Tree(TTree Which) const override
+    {
+        const TNavigationPane& nav = m_window.Navigation;
+        switch (Which) {
+        case ctToc:
+            return nav.TocTree();
+        case ctSequences:
+            return nav.SequenceTree();
+        case ctStudyOutline:
+            return nav.StudyOutlineTree();
+        }
+        return nullptr;
+    }
+
     void ShowSequencePage() override { m_window.Navigation.ShowPage(TNavigationPane::pgSequences); }
 
     bool ShowStudyPage() override
@@ -62,8 +76,7 @@ private:
 void TFrmMain::CreateReportsControl()
 {
     auto* host = new TMainReportsHost(Parts());
-    ReportsControl =
-        new TReportsController(*this, *host, this, m_nav->TocTree(), m_nav->SequenceTree(), m_nav->StudyOutlineTree());
+    ReportsControl = new TReportsController(*this, *host, this);
     host->setParent(ReportsControl);
     ReportsControl->setObjectName(QStringLiteral("ReportsController"));
     // Until the activity view is built here, opening an activity shows the activity page.
