@@ -79,27 +79,29 @@ void TSearchController::CreateCommands()
             [this] { SearchResult1Click(); });
 }
 
-TSearchController::TSearchController(TMainWindowServices& Services, TSearchHost& Host, TVirtualStringTree* TocTree,
-                                     TVirtualStringTree* SequenceTree, TVirtualStringTree* StudyTree, QWidget* PaneHost,
-                                     QWidget* Pane, QTabWidget* BottomPages, QWidget* ResultsPage, QWidget* Parent)
-    : QObject(Parent), m_services(Services), m_host(Host), m_toc(TocTree), m_sequences(SequenceTree),
-      m_study(StudyTree), m_paneHost(PaneHost), m_pane(Pane), m_pages(BottomPages)
+TSearchController::TSearchController(TMainWindowServices& Services, TSearchHost& Host, QWidget* Parent)
+    : QObject(Parent), m_services(Services), m_host(Host)
 {
+    const TSearchResultsPane places = m_host.ResultsPane();
+    m_paneHost = places.PaneHost;
+    m_pane = places.Pane;
+    m_pages = places.BottomPages;
+    QWidget* const resultsPage = places.ResultsPage;
     CreateCommands();
     m_ownedDialog =
         std::make_unique<TfrmSearch>([this](const QString& text) { return m_host.FullTextUrl(text); }, Parent);
     m_dialog = m_ownedDialog.get();
-    m_dialog->myVSTeCTD = m_toc;
-    m_dialog->myVSTSequence = m_sequences;
+    m_dialog->myVSTeCTD = tocTree();
+    m_dialog->myVSTSequence = sequenceTree();
     connect(m_dialog, &TfrmSearch::searchRequested, this, [this](const TSearchOptions& o) { StartSearch(o); });
     connect(m_dialog, &TfrmSearch::pageChanged, this, [this](int page) {
         if (page == 0) {
-            m_host.ShowTreePage(m_toc);
+            m_host.ShowTreePage(tocTree());
             return;
         }
         m_dialog->lblWait->show();
         m_services.ShowStatusText(LangText("msg.searchunit.building.study.view", "Building the study view..."));
-        m_host.ShowTreePage(m_study);
+        m_host.ShowTreePage(studyTree());
         m_dialog->lblWait->hide();
         m_services.ShowStatusText(QString());
     });
@@ -112,10 +114,10 @@ TSearchController::TSearchController(TMainWindowServices& Services, TSearchHost&
     connect(m_thread, &TSearchThread::ended, this, &TSearchController::onEnded);
 
     // The lists.
-    auto* layout = ResultsPage->layout();
-    if (!layout) layout = new QVBoxLayout(ResultsPage);
+    auto* layout = resultsPage->layout();
+    if (!layout) layout = new QVBoxLayout(resultsPage);
     layout->setContentsMargins(0, 0, 0, 0);
-    lvSearchResult = new TReportListView(ResultsPage);
+    lvSearchResult = new TReportListView(resultsPage);
     lvSearchResult->setObjectName(QStringLiteral("lvSearchResult"));
     lvSearchResult->SetColumns({{QString(), 21},
                                 {QString(), 21},
@@ -123,7 +125,7 @@ TSearchController::TSearchController(TMainWindowServices& Services, TSearchHost&
                                 {QStringLiteral("Title"), 140},
                                 {QStringLiteral("File Path"), 400},
                                 {QStringLiteral("Lifecycle Status"), 140}});
-    lvSearchResultSTF = new TReportListView(ResultsPage);
+    lvSearchResultSTF = new TReportListView(resultsPage);
     lvSearchResultSTF->setObjectName(QStringLiteral("lvSearchResultSTF"));
     lvSearchResultSTF->SetColumns({{QStringLiteral("Study Number"), 180}, {QStringLiteral("Title"), 480}});
     lvSearchResultSTF->hide();
@@ -149,13 +151,14 @@ TSearchController::TSearchController(TMainWindowServices& Services, TSearchHost&
         });
     }
     connect(lvSearchResultSTF->header(), &QHeaderView::sectionClicked, this, [this](int column) {
-        if (!m_study || m_study->TopLevelCount() == 0) return;
+        const TVirtualStringTree* study = studyTree();
+        if (!study || study->TopLevelCount() == 0) return;
         lvSearchResultSTF->ReportModel()->SortByColumn(column, m_studySort.Click(column));
     });
     connect(lvSearchResult->header(), &QHeaderView::sectionClicked, this,
             [this](int column) { lvSearchResultColumnClick(column); });
 
-    PMSearchResult = new QMenu(ResultsPage);
+    PMSearchResult = new QMenu(resultsPage);
     PMSearchResult->setObjectName(QStringLiteral("PMSearchResult"));
     mniOpenSR = PMSearchResult->addAction(QStringLiteral("Open"));
     mniOpenSR->setObjectName(QStringLiteral("mniOpenSR"));
@@ -190,7 +193,7 @@ TSearchController::TSearchController(TMainWindowServices& Services, TSearchHost&
     connect(sbtnCloseSR, &QToolButton::clicked, this, [this] { btnCloseSRClick(); });
     // Export belongs to the results page, not to the bookmarks.
     connect(m_pages, &QTabWidget::currentChanged, this,
-            [this, ResultsPage](int page) { sbtnExportSR->setVisible(m_pages->widget(page) == ResultsPage); });
+            [this, resultsPage](int page) { sbtnExportSR->setVisible(m_pages->widget(page) == resultsPage); });
 
     // The thin bar the pane minimises to.
     pnlThinBottom = NewFlyPanel(Parent, "pnlThinBottom", QFrame::StyledPanel);
@@ -210,7 +213,7 @@ TSearchController::TSearchController(TMainWindowServices& Services, TSearchHost&
     pnlThinBottom->hide();
     connect(show, &QToolButton::clicked, this, [this] { SearchResult1Click(); });
 
-    for (TVirtualStringTree* tree : {m_toc, m_sequences, m_study})
+    for (TVirtualStringTree* tree : {tocTree(), sequenceTree(), studyTree()})
         if (tree)
             connect(tree->Model(), &TVirtualTreeModel::nodesAboutToBeDeleted, this,
                     [this](TVirtualNode* node) { forgetNodes(node); });
@@ -264,7 +267,8 @@ void TSearchController::ApplicationOpened()
 
 void TSearchController::btnSearchClick(int Tag)
 {
-    if (!m_toc || m_toc->TopLevelCount() == 0) return;
+    TVirtualStringTree* toc = tocTree();
+    if (!toc || toc->TopLevelCount() == 0) return;
     m_services.ShowStatusText(QString());
     int page = m_dialog->PageControl1->currentIndex();
     if (Tag == 1001)
@@ -273,9 +277,9 @@ void TSearchController::btnSearchClick(int Tag)
         page = 1;
     else {
         TVirtualStringTree* shown = m_host.ShownTree();
-        if (shown == m_toc)
+        if (shown == toc)
             page = 0;
-        else if (shown == m_study)
+        else if (shown == studyTree())
             page = 1;
     }
     if (page == 1 && !m_dialog->PageControl1->isTabVisible(1)) page = 0;
@@ -302,7 +306,7 @@ void TSearchController::btnSearchClick(int Tag)
 
 bool TSearchController::StartSearch(const TSearchOptions& Options)
 {
-    if (!(Options.IsStudy ? m_study : m_toc)) return false;
+    if (!(Options.IsStudy ? studyTree() : tocTree())) return false;
     if (isSearching()) {
         // One search at a time: the running one stops, and the new one starts once it has
         // ended; none of the stopped search's hits reach the list after this.
@@ -316,9 +320,9 @@ bool TSearchController::StartSearch(const TSearchOptions& Options)
 
 bool TSearchController::startNow(const TSearchOptions& Options)
 {
-    TVirtualStringTree* tree = Options.IsStudy ? m_study : m_toc;
+    TVirtualStringTree* tree = Options.IsStudy ? studyTree() : tocTree();
     if (!tree) return false;
-    if (Options.IsStudy) m_host.ShowTreePage(m_study);
+    if (Options.IsStudy) m_host.ShowTreePage(tree);
     m_studyRun = Options.IsStudy;
     m_services.ShowStatusText(LangText("msg.searchunit.preparing.search", "Preparing search..."));
     preparePane(Options.IsStudy);
@@ -432,7 +436,7 @@ void TSearchController::onEnded(bool Stopped)
     QTimer::singleShot(1000, this, [this] {
         if (!isSearching()) m_services.ShowStatusText(QString());
     });
-    for (TVirtualStringTree* t : {m_toc, m_sequences, m_study})
+    for (TVirtualStringTree* t : {tocTree(), sequenceTree(), studyTree()})
         if (t) t->viewport()->update();
     emit searchingChanged(false);
     emit searchEnded(Stopped);
@@ -440,7 +444,10 @@ void TSearchController::onEnded(bool Stopped)
     const bool click = std::exchange(m_clickWaiting, false);
     const bool open = std::exchange(m_openWaiting, false);
     if (click) lvSearchResultClick();
-    if (open && m_toc && m_toc->TopLevelCount() > 0) m_host.OpenFocusedItem();
+    if (open) {
+        const TVirtualStringTree* toc = tocTree();
+        if (toc && toc->TopLevelCount() > 0) m_host.OpenFocusedItem();
+    }
 }
 
 QString TSearchController::ResultsCaption(bool WithCount) const
@@ -549,7 +556,8 @@ void TSearchController::locate(PItemNodeInfo Record)
 
 void TSearchController::lvSearchResultClick()
 {
-    if (!m_toc || m_toc->TopLevelCount() == 0) return;
+    TVirtualStringTree* toc = tocTree();
+    if (!toc || toc->TopLevelCount() == 0) return;
     // The search walks (and fills) the trees: the row is located once it has ended.
     if (isSearching()) {
         m_clickWaiting = true;
@@ -563,13 +571,13 @@ void TSearchController::lvSearchResultClick()
     TVirtualStringTree* shown = m_host.ShownTree();
     TVirtualStringTree* target = nullptr;
     if (jp) {
-        m_host.ShowTreePage(m_toc);
-        target = m_toc;
-    } else if (shown == m_toc) {
-        target = m_toc;
-    } else if (shown && shown == m_sequences) {
-        ExpandFirstLevelNodes(m_sequences);
-        target = m_sequences;
+        m_host.ShowTreePage(toc);
+        target = toc;
+    } else if (shown == toc) {
+        target = toc;
+    } else if (shown && shown == sequenceTree()) {
+        ExpandFirstLevelNodes(shown);
+        target = shown;
     }
     if (!target || m_places.value(record).Tree == target) {
         locate(record);
@@ -588,7 +596,8 @@ void TSearchController::lvSearchResultColumnClick(int Column)
 
 void TSearchController::lvSearchResultDblClick()
 {
-    if (!m_toc || m_toc->TopLevelCount() == 0) return;
+    const TVirtualStringTree* toc = tocTree();
+    if (!toc || toc->TopLevelCount() == 0) return;
     lvSearchResultClick();
     if (m_clickWaiting) {
         m_openWaiting = true;
@@ -599,7 +608,8 @@ void TSearchController::lvSearchResultDblClick()
 
 void TSearchController::lvSearchResultSTFClick()
 {
-    if (!m_study || m_study->TopLevelCount() == 0) return;
+    const TVirtualStringTree* study = studyTree();
+    if (!study || study->TopLevelCount() == 0) return;
     const TReportRow* row = lvSearchResultSTF->ReportModel()->Row(lvSearchResultSTF->CurrentRow());
     if (!row) return;
     locate(static_cast<PItemNodeInfo>(const_cast<void*>(row->Data)));
@@ -608,7 +618,10 @@ void TSearchController::lvSearchResultSTFClick()
 void TSearchController::mniOpenSRClick()
 {
     TReportListView* list = visibleList();
-    if (list == lvSearchResultSTF && (!m_study || m_study->TopLevelCount() == 0)) return;
+    if (list == lvSearchResultSTF) {
+        const TVirtualStringTree* study = studyTree();
+        if (!study || study->TopLevelCount() == 0) return;
+    }
     const TReportRow* row = list->ReportModel()->Row(list->CurrentRow());
     if (!row || !row->Data) return;
     auto* record = static_cast<PItemNodeInfo>(const_cast<void*>(row->Data));

@@ -37,11 +37,30 @@ class TReportListView;
 class TVirtualStringTree;
 struct TVirtualNode;
 
+// Where the results pane sits in the window.
+struct TSearchResultsPane {
+    QWidget* PaneHost = nullptr; // the lower area that holds the pane
+    QWidget* Pane = nullptr; // the results pane inside it
+    QTabWidget* BottomPages = nullptr; // the pane's page control
+    QWidget* ResultsPage = nullptr; // its "Search Results" page: the lists are placed on it
+};
+
 // What a search asks of the window around it; the status line and the document searched come
 // from the window's services.
 class TSearchHost {
 public:
     virtual ~TSearchHost() = default;
+
+    // The trees a search walks.
+    enum TTree { ctToc, ctSequences, ctStudyOutline };
+
+    // A tree of the window (null when it has none). The table of contents and the study outline
+    // are searched, a hit is located in the table of contents or the sequences, and a listed hit
+    // goes when its node leaves any of the three.
+    virtual TVirtualStringTree* Tree(TTree Which) const = 0;
+    // The places of the results pane; asked once, when the controller builds its part of the pane.
+    virtual TSearchResultsPane ResultsPane() const = 0;
+
     // The application's caption (the title of an export of the results).
     virtual QString AppDisplayInfo() const = 0;
     // The full-text address for a search text ("" when the hand-off message has none).
@@ -63,14 +82,12 @@ public:
 class TSearchController : public QObject {
     Q_OBJECT
 public:
-    // `ResultsPage` is the pane's "Search Results" page (the lists are placed on it), `Pane` the
-    // results pane inside `PaneHost` (the lower area), `BottomPages` the pane's page control.
+    // The lists go on the results page of the host's pane, the tools in the corner of its page
+    // control, and the thin bar the pane minimises to is made on `Parent` for the window to place.
     // It makes and owns the search dialog, which asks `Host` for the full-text address.
     // The document searched is the one `Services` shows when the search starts; the status of a
     // search shows on `Services`' status line.
-    TSearchController(TMainWindowServices& Services, TSearchHost& Host, TVirtualStringTree* TocTree,
-                      TVirtualStringTree* SequenceTree, TVirtualStringTree* StudyTree, QWidget* PaneHost, QWidget* Pane,
-                      QTabWidget* BottomPages, QWidget* ResultsPage, QWidget* Parent);
+    TSearchController(TMainWindowServices& Services, TSearchHost& Host, QWidget* Parent);
     ~TSearchController() override;
 
     // Save dialog for the export (tests replace it): the chosen name, "" for cancel.
@@ -148,6 +165,10 @@ private:
     TReportListView* visibleList() const;
     void locate(PItemNodeInfo Record);
     void setCaption(TReportListView* List);
+    // The host's trees, asked for when used.
+    TVirtualStringTree* tocTree() const { return m_host.Tree(TSearchHost::ctToc); }
+    TVirtualStringTree* sequenceTree() const { return m_host.Tree(TSearchHost::ctSequences); }
+    TVirtualStringTree* studyTree() const { return m_host.Tree(TSearchHost::ctStudyOutline); }
 
     // Where a listed record was found.
     struct TPlace {
@@ -157,9 +178,7 @@ private:
 
     TMainWindowServices& m_services;
     TSearchHost& m_host;
-    TVirtualStringTree* m_toc = nullptr;
-    TVirtualStringTree* m_sequences = nullptr;
-    TVirtualStringTree* m_study = nullptr;
+    // The pane's places (the host's, kept from the start).
     QWidget* m_paneHost = nullptr;
     QWidget* m_pane = nullptr;
     QTabWidget* m_pages = nullptr;

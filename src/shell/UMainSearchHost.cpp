@@ -1,6 +1,6 @@
 // The search area of the main window: the search controller and what it asks of the window (the
-// left pane's pages, the content tabs, the module filter, the hand-off message's full-text
-// address), carried out on TFrmMain.
+// navigation pane's trees and pages, the places of the results pane, the content tabs, the module
+// filter, the hand-off message's full-text address), carried out on TFrmMain.
 
 #include "documents/DocumentTabs.h"
 #include "foundation/HandshakeMsg.h"
@@ -25,7 +25,25 @@
 
 class TMainSearchHost : public QObject, public TSearchHost {
 public:
-    TMainSearchHost(const TMainWindowParts& Window, THandoffSession& Handoff) : m_window(Window), m_handoff(Handoff) { }
+    TMainSearchHost(const TMainWindowParts& Window, THandoffSession& Handoff, const TSearchResultsPane& Pane)
+        : m_window(Window), m_handoff(Handoff), m_pane(Pane)
+    { }
+
+    TVirtualStringTree* Tree(TTree Which) const override
+    {
+        const TNavigationPane& nav = m_window.Navigation;
+        switch (Which) {
+        case ctToc:
+            return nav.TocTree();
+        case ctSequences:
+            return nav.SequenceTree();
+        case ctStudyOutline:
+            return nav.StudyOutlineTree();
+        }
+        return nullptr;
+    }
+
+    TSearchResultsPane ResultsPane() const override { return m_pane; }
 
     QString AppDisplayInfo() const override { return m_window.TreeState.AppDisplayInfo; }
 
@@ -97,14 +115,13 @@ public:
 private:
     const TMainWindowParts m_window;
     THandoffSession& m_handoff;
+    const TSearchResultsPane m_pane;
 };
 
 void TFrmMain::CreateSearchControl()
 {
-    TNavigationPane& nav = Navigation();
-    auto* host = new TMainSearchHost(Parts(), *m_handoff);
-    SearchControl = new TSearchController(*this, *host, nav.TocTree(), nav.SequenceTree(), nav.StudyOutlineTree(),
-                                          pnlApplistSR, pnlSR, pcBottom, tsSearchResult, this);
+    auto* host = new TMainSearchHost(Parts(), *m_handoff, {pnlApplistSR, pnlSR, pcBottom, tsSearchResult});
+    SearchControl = new TSearchController(*this, *host, this);
     host->setParent(SearchControl);
     if (QLayout* below = pnlApplistSR->parentWidget()->layout()) below->addWidget(SearchControl->pnlThinBottom);
     connect(tbnSearch, &QToolButton::clicked, SearchControl, [this] { SearchControl->btnSearchClick(1000); });

@@ -51,9 +51,13 @@ class StubSearchHost : public TSearchHost {
 public:
     mutable QStringList steps;
     TVirtualStringTree* shown = nullptr; // what ShownTree answers
+    TVirtualStringTree* trees[3] = {}; // what Tree answers, by TTree
+    TSearchResultsPane pane; // what ResultsPane answers
     QSet<int> hiddenModules;
     std::function<QString(TVirtualStringTree*)> treeName;
 
+    TVirtualStringTree* Tree(TTree Which) const override { return trees[Which]; }
+    TSearchResultsPane ResultsPane() const override { return pane; }
     QString AppDisplayInfo() const override { return QStringLiteral("the application"); }
     QString FullTextUrl(const QString& Text) const override
     {
@@ -107,8 +111,10 @@ protected:
                 : tree == study ? QStringLiteral("studies")
                                 : QStringLiteral("?");
         };
-        search = std::make_unique<TSearchController>(services, host, toc, nullptr, study, paneHost, pane, pages,
-                                                     results, &window);
+        host.trees[TSearchHost::ctToc] = toc;
+        host.trees[TSearchHost::ctStudyOutline] = study;
+        host.pane = {paneHost, pane, pages, results};
+        search = std::make_unique<TSearchController>(services, host, &window);
         window.resize(900, 900);
         window.show();
     }
