@@ -8,6 +8,7 @@
 #include "common/Paths.h"
 #include "common/ProgramLog.h"
 #include "foundation/widgets/MainWindowServices.h"
+#include "foundation/widgets/NamedControls.h"
 #include "common/widgets/UTalveraMessageBox.h"
 #include "parsing/ParseModule.h"
 #include "common/Worker.h"
@@ -26,6 +27,7 @@
 #include <QMenu>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTextBrowser>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -61,9 +63,10 @@ bool Ask(const QString& text)
 
 } // namespace
 
-TAppListPane::TAppListPane(TMainWindowServices& services, const Widgets& widgets, QObject* parent)
-    : QObject(parent), m_services(services), m_w(widgets)
+TAppListPane::TAppListPane(TMainWindowServices& services, QWidget* parentWidget, QObject* parent)
+    : QObject(parent), m_services(services)
 {
+    CreateWidgets(parentWidget);
     m_discovery = new TWorker(this);
     m_recorder = new TWorker(this);
     connect(m_recorder, &TWorker::finished, this, [this] { RecordNextOpening(); });
@@ -75,7 +78,7 @@ TAppListPane::TAppListPane(TMainWindowServices& services, const Widgets& widgets
         if (stopped) WriteLog(QStringLiteral("Discovery stopped; the application list is unchanged"));
     });
 
-    pmAppList = new QMenu(m_w.pcApplist);
+    pmAppList = new QMenu(m_pages);
     pmAppList->setObjectName(QStringLiteral("pmAppList"));
     mniOpenAppList = pmAppList->addAction(QStringLiteral("Open"));
     mniOpenAppList->setObjectName(QStringLiteral("mniOpenAppList"));
@@ -88,10 +91,10 @@ TAppListPane::TAppListPane(TMainWindowServices& services, const Widgets& widgets
     connect(Removefromlist1, &QAction::triggered, this, [this] { Removefromlist1Click(); });
     connect(pmAppList, &QMenu::aboutToShow, this, [this] {
         for (QAction* a : pmAppList->actions()) a->setVisible(true);
-        mniAddAppToFavorites->setVisible(m_w.pcApplist->currentWidget() != m_w.tsFavorites);
+        mniAddAppToFavorites->setVisible(m_pages->currentWidget() != m_favoritesPage);
     });
 
-    QStyle* st = m_w.pcApplist->style();
+    QStyle* st = m_pages->style();
     auto button = [&](QWidget* row, const char* name, const QString& hint, QStyle::StandardPixmap icon) {
         auto* b = new QToolButton(row);
         b->setObjectName(QString::fromLatin1(name));
@@ -101,7 +104,7 @@ TAppListPane::TAppListPane(TMainWindowServices& services, const Widgets& widgets
         row->layout()->addWidget(b);
         return b;
     };
-    QWidget* appRow = NewToolRow(m_w.tsApplist, edtApplistSearch, "edtApplistSearch");
+    QWidget* appRow = NewToolRow(m_appPage, edtApplistSearch, "edtApplistSearch");
     tbtnRefresh = button(appRow, "tbtnRefresh",
                          QStringLiteral("Refresh eCTD application list from the last discovering location"),
                          QStyle::SP_BrowserReload);
@@ -110,10 +113,10 @@ TAppListPane::TAppListPane(TMainWindowServices& services, const Widgets& widgets
     tbtnStopDiscovery->hide();
     tbtnRemoveAll =
         button(appRow, "tbtnRemoveAll", QStringLiteral("Remove all from list"), QStyle::SP_DialogDiscardButton);
-    QWidget* vhRow = NewToolRow(m_w.tsViewinghistory, Edit1, "Edit1");
+    QWidget* vhRow = NewToolRow(m_historyPage, Edit1, "Edit1");
     tbtnRemoveAllVH =
         button(vhRow, "tbtnRemoveAllVH", QStringLiteral("Remove all from list"), QStyle::SP_DialogDiscardButton);
-    QWidget* favRow = NewToolRow(m_w.tsFavorites, Edit2, "Edit2");
+    QWidget* favRow = NewToolRow(m_favoritesPage, Edit2, "Edit2");
     tbtnRemoveAllFav =
         button(favRow, "tbtnRemoveAllFav", QStringLiteral("Remove all from list"), QStyle::SP_DialogDiscardButton);
     connect(tbtnRefresh, &QToolButton::clicked, this, [this] { mniRefreshAppListClick(); });
@@ -122,8 +125,8 @@ TAppListPane::TAppListPane(TMainWindowServices& services, const Widgets& widgets
     connect(tbtnRemoveAllVH, &QToolButton::clicked, this, [this] { tbtnRemoveAllVHClick(); });
     connect(tbtnRemoveAllFav, &QToolButton::clicked, this, [this] { tbtnRemoveAllFavClick(); });
 
-    for (QTreeWidget* v : {m_w.lvAppList, m_w.lvViewinghistory, m_w.lvFavorites}) SetupView(v);
-    connect(m_w.pcApplist, &QTabWidget::currentChanged, this, [this] { pcApplistChange(); });
+    for (QTreeWidget* v : {m_appView, m_historyView, m_favoritesView}) SetupView(v);
+    connect(m_pages, &QTabWidget::currentChanged, this, [this] { pcApplistChange(); });
     CreateCommands();
 }
 
@@ -141,9 +144,9 @@ void TAppListPane::CreateCommands()
         const char* name;
         QString caption;
         QWidget* page;
-    } pages[] = {{"View.ApplicationList", "ApplicationList1", QStringLiteral("Application &List"), m_w.tsApplist},
-                 {"View.ViewingHistory", "ViewingHistory1", QStringLiteral("Viewing H&istory"), m_w.tsViewinghistory},
-                 {"View.Favorites", "Favorites1", QStringLiteral("F&avorites"), m_w.tsFavorites}};
+    } pages[] = {{"View.ApplicationList", "ApplicationList1", QStringLiteral("Application &List"), m_appPage},
+                 {"View.ViewingHistory", "ViewingHistory1", QStringLiteral("Viewing H&istory"), m_historyPage},
+                 {"View.Favorites", "Favorites1", QStringLiteral("F&avorites"), m_favoritesPage}};
     for (const auto& p : pages)
         connect(command(p.id, p.name, p.caption), &QAction::triggered, this, [this, page = p.page] {
             emit listAreaRequested();
@@ -152,6 +155,71 @@ void TAppListPane::CreateCommands()
 }
 
 TAppListPane::~TAppListPane() { ShutdownDiscovery(); }
+
+void TAppListPane::CreateWidgets(QWidget* parentWidget)
+{
+    m_root = NewNamedPanel(parentWidget, "pnlApplist");
+    auto* layout = new QVBoxLayout(m_root);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_hint = NewNamedPanel(m_root, "pnlApplistHint");
+    auto* hint = new QVBoxLayout(m_hint);
+    hint->setContentsMargins(0, 0, 0, 0);
+    m_instructions = new QTextBrowser(m_hint);
+    m_instructions->setObjectName(QStringLiteral("WebBrowserApplist"));
+    m_instructions->setFrameShape(QFrame::NoFrame);
+    m_instructions->setMaximumHeight(70);
+    hint->addWidget(m_instructions);
+    layout->addWidget(m_hint);
+    m_pages = new QTabWidget(m_root);
+    m_pages->setObjectName(QStringLiteral("pcApplist"));
+    m_pages->setDocumentMode(true);
+    // Every tab stays in sight beside the corner buttons; beside the search results on a small
+    // screen the captions give way to theirs.
+    m_pages->setUsesScrollButtons(false);
+    m_pages->setElideMode(Qt::ElideRight);
+    const QStringList appColumns = {QString(),
+                                    QStringLiteral("Region"),
+                                    QStringLiteral("ID"),
+                                    QStringLiteral("Format"),
+                                    QStringLiteral("Description"),
+                                    QStringLiteral("File Location")};
+    QStringList historyColumns = appColumns;
+    historyColumns.last() = QStringLiteral("eCTD Application Path");
+    const auto page = [this](const char* name, const QString& caption, const char* listName, const QStringList& columns,
+                             QTreeWidget*& view) {
+        auto* w = new QWidget(m_pages);
+        w->setObjectName(QString::fromLatin1(name));
+        auto* l = new QVBoxLayout(w);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->setSpacing(0);
+        m_pages->addTab(w, caption);
+        view = new QTreeWidget(w);
+        view->setObjectName(QString::fromLatin1(listName));
+        view->setRootIsDecorated(false);
+        view->setUniformRowHeights(true);
+        view->setSelectionBehavior(QAbstractItemView::SelectRows);
+        view->setColumnCount(int(columns.size()));
+        view->setHeaderLabels(columns);
+        const int widths[] = {32, 60, 120, 60, 150, 600};
+        for (int i = 0; i < 6; ++i) view->setColumnWidth(i, widths[i]);
+        l->addWidget(view);
+        return w;
+    };
+    m_appPage = page("tsApplist", QStringLiteral("Application List"), "lvAppList", appColumns, m_appView);
+    m_historyPage =
+        page("tsViewinghistory", QStringLiteral("Viewing History"), "lvViewinghistory", historyColumns, m_historyView);
+    m_favoritesPage = page("tsFavorites", QStringLiteral("Favorites"), "lvFavorites", historyColumns, m_favoritesView);
+    layout->addWidget(m_pages, 1);
+}
+
+void TAppListPane::SetInstructions(const QUrl& Page) { m_instructions->setSource(Page); }
+
+void TAppListPane::ShowApplicationListPage()
+{
+    m_pages->setCurrentWidget(m_appPage);
+    if (m_appView->topLevelItemCount() > 0) m_hint->hide();
+}
 
 QWidget* TAppListPane::NewToolRow(QWidget* page, QLineEdit*& search, const char* searchName)
 {
@@ -169,13 +237,11 @@ QWidget* TAppListPane::NewToolRow(QWidget* page, QLineEdit*& search, const char*
     menuButton->setText(QStringLiteral("..."));
     menuButton->setPopupMode(QToolButton::InstantPopup);
     menuButton->setMenu(pmAppList);
-    menuButton->setToolTip(page == m_w.tsFavorites ? QStringLiteral("Open or Remove from this list")
+    menuButton->setToolTip(page == m_favoritesPage ? QStringLiteral("Open or Remove from this list")
                                                    : QStringLiteral("Open, Add to Favorites or Remove from this list"));
     layout->addWidget(menuButton);
     if (auto* pageLayout = qobject_cast<QVBoxLayout*>(page->layout())) pageLayout->insertWidget(0, row);
-    QTreeWidget* view = page == m_w.tsApplist ? m_w.lvAppList
-        : page == m_w.tsViewinghistory        ? m_w.lvViewinghistory
-                                              : m_w.lvFavorites;
+    QTreeWidget* view = page == m_appPage ? m_appView : page == m_historyPage ? m_historyView : m_favoritesView;
     // The boxes filter the rows of their page by ID or description.
     connect(search, &QLineEdit::textChanged, this, [this, view](const QString& text) { FilterRows(view, text); });
     return row;
@@ -229,7 +295,7 @@ QTreeWidgetItem* TAppListPane::NewRow(TProviderApp* app) const
     row->setText(3, app->Format);
     row->setText(4, app->Description);
     row->setText(5, app->PathOrURL);
-    row->setIcon(0, m_w.pcApplist->style()->standardIcon(QStyle::SP_DirIcon));
+    row->setIcon(0, m_pages->style()->standardIcon(QStyle::SP_DirIcon));
     row->setToolTip(0, QStringLiteral("Open this application"));
     row->setData(0, Qt::UserRole, QVariant::fromValue(quintptr(app)));
     return row;
@@ -237,10 +303,10 @@ QTreeWidgetItem* TAppListPane::NewRow(TProviderApp* app) const
 
 QTreeWidget* TAppListPane::ShownView() const
 {
-    QWidget* page = m_w.pcApplist->currentWidget();
-    if (page == m_w.tsViewinghistory) return m_w.lvViewinghistory;
-    if (page == m_w.tsFavorites) return m_w.lvFavorites;
-    return m_w.lvAppList;
+    QWidget* page = m_pages->currentWidget();
+    if (page == m_historyPage) return m_historyView;
+    if (page == m_favoritesPage) return m_favoritesView;
+    return m_appView;
 }
 
 TProviderApp* TAppListPane::FirstEntryWithPath(const QString& path) const
@@ -262,7 +328,7 @@ bool TAppListPane::IsAppInListView(const TProviderApp* App, QTreeWidget* View) c
 
 void TAppListPane::DropRowsOf(const TProviderApp* app)
 {
-    for (QTreeWidget* v : {m_w.lvAppList, m_w.lvViewinghistory, m_w.lvFavorites})
+    for (QTreeWidget* v : {m_appView, m_historyView, m_favoritesView})
         for (int i = v->topLevelItemCount() - 1; i >= 0; --i)
             if (EntryOf(v->topLevelItem(i)) == app) delete v->takeTopLevelItem(i);
 }
@@ -289,7 +355,7 @@ void TAppListPane::ClearAppListView(QTreeWidget* AListView)
 
 void TAppListPane::ClearECTDAppList()
 {
-    for (QTreeWidget* v : {m_w.lvAppList, m_w.lvViewinghistory, m_w.lvFavorites}) v->clear();
+    for (QTreeWidget* v : {m_appView, m_historyView, m_favoritesView}) v->clear();
     m_list.clear();
     SyncKnownApplications();
 }
@@ -302,10 +368,10 @@ void TAppListPane::LoadAppListToTab(const QString& AXmlFile)
     bool damaged = false;
     TAppList entries = ReadAppListFile(AXmlFile, &damaged);
     if (damaged) return;
-    for (QTreeWidget* v : {m_w.lvAppList, m_w.lvViewinghistory, m_w.lvFavorites}) ClearAppListView(v);
+    for (QTreeWidget* v : {m_appView, m_historyView, m_favoritesView}) ClearAppListView(v);
     m_list.clear();
     for (auto& app : entries) {
-        m_w.lvAppList->addTopLevelItem(NewRow(app.get()));
+        m_appView->addTopLevelItem(NewRow(app.get()));
         m_list.push_back(std::move(app));
     }
     SortAppListByOpenedTime(m_list);
@@ -333,26 +399,24 @@ void TAppListPane::FillViewingHistoryList(QTreeWidget* View)
 
 void TAppListPane::HideBrowserInApplist()
 {
-    if (m_w.lvAppList->topLevelItemCount() > 0 && m_w.pnlApplistHint) m_w.pnlApplistHint->hide();
+    if (m_appView->topLevelItemCount() > 0 && m_hint) m_hint->hide();
 }
 
 void TAppListPane::pcApplistChange()
 {
-    QWidget* page = m_w.pcApplist->currentWidget();
-    if (page == m_w.tsViewinghistory)
-        FillViewingHistoryList(m_w.lvViewinghistory);
-    else if (page == m_w.tsFavorites)
-        FillFavoritesList(m_w.lvFavorites);
+    QWidget* page = m_pages->currentWidget();
+    if (page == m_historyPage)
+        FillViewingHistoryList(m_historyView);
+    else if (page == m_favoritesPage)
+        FillFavoritesList(m_favoritesView);
     else
-        FillApplicationList(m_w.lvAppList);
+        FillApplicationList(m_appView);
 }
 
 void TAppListPane::ShowPage(QWidget* Page)
 {
-    if (m_w.pnlApplistSR && !m_w.pnlApplistSR->isVisible()) m_w.pnlApplistSR->show();
-    if (m_w.FlyPanelThinApplist) m_w.FlyPanelThinApplist->hide();
-    if (m_w.pcApplist->currentWidget() != Page)
-        m_w.pcApplist->setCurrentWidget(Page); // runs pcApplistChange
+    if (m_pages->currentWidget() != Page)
+        m_pages->setCurrentWidget(Page); // runs pcApplistChange
     else
         pcApplistChange();
 }
@@ -407,9 +471,9 @@ void TAppListPane::ShowOpened(const QString& Path, const QString& Now, std::uniq
     } else if (TProviderApp* app = FirstEntryWithPath(Path)) {
         app->OpenedDatetime = Now;
     }
-    FillViewingHistoryList(m_w.lvViewinghistory);
+    FillViewingHistoryList(m_historyView);
     // The history shows the most recent opening first, also for an entry it showed already.
-    if (QTreeWidget* history = m_w.lvViewinghistory) {
+    if (QTreeWidget* history = m_historyView) {
         const TProviderApp* opened = FirstEntryWithPath(Path);
         for (int i = 1; opened && i < history->topLevelItemCount(); ++i) {
             if (EntryOf(history->topLevelItem(i)) != opened) continue;
@@ -507,7 +571,7 @@ void TAppListPane::OpenRow(QTreeWidget* view, QTreeWidgetItem* row)
     RemoveApplicationFromList(view, app, optRemove);
     // RemoveApplicationFromList dropped the rows of the entry it freed; this row may show
     // another entry with the same path.
-    for (QTreeWidget* v : {m_w.lvAppList, m_w.lvViewinghistory, m_w.lvFavorites})
+    for (QTreeWidget* v : {m_appView, m_historyView, m_favoritesView})
         for (int i = v->topLevelItemCount() - 1; i >= 0; --i)
             if (v->topLevelItem(i) == row) delete v->takeTopLevelItem(i);
 }
@@ -525,7 +589,7 @@ void TAppListPane::mniOpenAppListClick()
 void TAppListPane::mniAddAppToFavoritesClick()
 {
     QTreeWidget* view = ShownView();
-    if (view == m_w.lvFavorites) return;
+    if (view == m_favoritesView) return;
     if (!view->currentItem()) {
         Notice(LangText("str.nothing.selected", "Nothing is selected."));
         return;
@@ -541,9 +605,9 @@ void TAppListPane::Removefromlist1Click()
         Notice(LangText("str.nothing.selected", "Nothing is selected."));
         return;
     }
-    const TOperationType op = view == m_w.lvAppList ? optRemove
-        : view == m_w.lvViewinghistory              ? optUpdateTime
-                                                    : optUpdateFavorites;
+    const TOperationType op = view == m_appView ? optRemove
+        : view == m_historyView                 ? optUpdateTime
+                                                : optUpdateFavorites;
     TProviderApp* app = EntryOf(row);
     RemoveApplicationFromList(view, app, op);
     const int index = view->indexOfTopLevelItem(row);
@@ -561,18 +625,18 @@ void TAppListPane::tbtnRemoveAllClick()
 
 void TAppListPane::tbtnRemoveAllVHClick()
 {
-    if (m_w.lvViewinghistory->topLevelItemCount() == 0) return;
+    if (m_historyView->topLevelItemCount() == 0) return;
     if (!Ask(QStringLiteral("Are you sure you want to remove all eCTD applications from the list?"))) return;
-    RemoveAllFromList(m_w.lvViewinghistory, optUpdateTime);
-    m_w.lvViewinghistory->clear();
+    RemoveAllFromList(m_historyView, optUpdateTime);
+    m_historyView->clear();
 }
 
 void TAppListPane::tbtnRemoveAllFavClick()
 {
-    if (m_w.lvFavorites->topLevelItemCount() == 0) return;
+    if (m_favoritesView->topLevelItemCount() == 0) return;
     if (!Ask(QStringLiteral("Are you sure you want to remove all eCTD applications from the list?"))) return;
-    RemoveAllFromList(m_w.lvFavorites, optUpdateFavorites);
-    m_w.lvFavorites->clear();
+    RemoveAllFromList(m_favoritesView, optUpdateFavorites);
+    m_favoritesView->clear();
 }
 
 void TAppListPane::mniRefreshAppListClick()
@@ -582,13 +646,13 @@ void TAppListPane::mniRefreshAppListClick()
         RunDiscoverSubmissionsThd(dir);
         return;
     }
-    for (int i = m_w.lvAppList->topLevelItemCount() - 1; i >= 0; --i) {
-        QTreeWidgetItem* row = m_w.lvAppList->topLevelItem(i);
+    for (int i = m_appView->topLevelItemCount() - 1; i >= 0; --i) {
+        QTreeWidgetItem* row = m_appView->topLevelItem(i);
         if (QFileInfo(paths::ToDiskPath(row->text(5))).isDir()) continue;
         TProviderApp* app = EntryOf(row);
-        RemoveApplicationFromList(m_w.lvAppList, app, optRemove);
-        const int index = m_w.lvAppList->indexOfTopLevelItem(row);
-        if (index >= 0) delete m_w.lvAppList->takeTopLevelItem(index);
+        RemoveApplicationFromList(m_appView, app, optRemove);
+        const int index = m_appView->indexOfTopLevelItem(row);
+        if (index >= 0) delete m_appView->takeTopLevelItem(index);
     }
 }
 
@@ -633,9 +697,9 @@ void TAppListPane::ReloadAppListAfterDiscovery()
 {
     const QString file = GetAppListFileName();
     if (!QFileInfo::exists(file)) return;
-    m_w.pcApplist->blockSignals(true);
-    m_w.pcApplist->setCurrentWidget(m_w.tsApplist);
-    m_w.pcApplist->blockSignals(false);
+    m_pages->blockSignals(true);
+    m_pages->setCurrentWidget(m_appPage);
+    m_pages->blockSignals(false);
     LoadAppListToTab(file);
     HideBrowserInApplist();
 }

@@ -2,8 +2,10 @@
 // The application list pane of local mode: the pages "Application List", "Viewing History" and
 // "Favorites" over the entries of "applist.xml" (AppListFile.h), their commands (open, add to
 // favourites, remove, remove all, refresh) and "Discover Submissions...", which walks a folder
-// tree on a worker thread and rebuilds the list. The pane holds the list's entries; the window
-// hands over its pane widgets; opening a row asks the window to open the folder.
+// tree on a worker thread and rebuilds the list. The pane makes its widgets (Widget(): the
+// instructions above the three pages) and holds the list's entries; the window places the widget,
+// and shows the list's area when the pane asks (listAreaRequested); opening a row asks the window
+// to open the folder.
 
 #include "shell/AppListFile.h"
 
@@ -18,9 +20,11 @@ class QFrame;
 class QLineEdit;
 class QMenu;
 class QTabWidget;
+class QTextBrowser;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QUrl;
 class QWidget;
 class TMainWindowServices;
 class TWorker;
@@ -28,21 +32,19 @@ class TWorker;
 class TAppListPane : public QObject {
     Q_OBJECT
 public:
-    struct Widgets {
-        QFrame* pnlApplistSR = nullptr;
-        QFrame* FlyPanelThinApplist = nullptr;
-        QFrame* pnlApplistHint = nullptr;
-        QTabWidget* pcApplist = nullptr;
-        QWidget* tsApplist = nullptr;
-        QWidget* tsViewinghistory = nullptr;
-        QWidget* tsFavorites = nullptr;
-        QTreeWidget* lvAppList = nullptr;
-        QTreeWidget* lvViewinghistory = nullptr;
-        QTreeWidget* lvFavorites = nullptr;
-    };
-
-    TAppListPane(TMainWindowServices& services, const Widgets& widgets, QObject* parent);
+    // `parentWidget` holds the pane's widget until the window lays it out.
+    TAppListPane(TMainWindowServices& services, QWidget* parentWidget, QObject* parent);
     ~TAppListPane() override;
+
+    // The pane's widget ("pnlApplist") and its pages, for the window to place (the page tabs'
+    // corner takes the window's buttons).
+    QWidget* Widget() const { return m_root; }
+    QTabWidget* Pages() const { return m_pages; }
+    // The instructions shown above the list while it is empty.
+    void SetInstructions(const QUrl& Page);
+    // The pane as the window starts in local mode: the list's page in front, the instructions
+    // gone when the list has rows.
+    void ShowApplicationListPage();
 
     // ---- The list ----
     // The entries of the list, sorted by their opening time.
@@ -69,6 +71,9 @@ public:
     // ---- Commands ----
     // The View menu's "Application List", "Viewing History" and "Favorites".
     void ShowPage(QWidget* Page);
+    QWidget* ApplicationListPage() const { return m_appPage; }
+    QWidget* ViewingHistoryPage() const { return m_historyPage; }
+    QWidget* FavoritesPage() const { return m_favoritesPage; }
     void pcApplistChange();
     // Opens the selected row of the page shown ("Open" of the pop-up menu).
     void mniOpenAppListClick();
@@ -128,6 +133,7 @@ private:
     void SyncKnownApplications();
     void ShowDiscoveryStatus(const QString& Status);
     void ReloadAppListAfterDiscovery();
+    void CreateWidgets(QWidget* parentWidget);
     void SetupView(QTreeWidget* view);
     QWidget* NewToolRow(QWidget* page, QLineEdit*& search, const char* searchName);
     void FilterRows(QTreeWidget* view, const QString& text);
@@ -136,7 +142,16 @@ private:
     void RecordNextOpening();
 
     TMainWindowServices& m_services;
-    Widgets m_w;
+    QWidget* m_root = nullptr;
+    QFrame* m_hint = nullptr; // "pnlApplistHint", the instructions' panel
+    QTextBrowser* m_instructions = nullptr;
+    QTabWidget* m_pages = nullptr;
+    QWidget* m_appPage = nullptr;
+    QWidget* m_historyPage = nullptr;
+    QWidget* m_favoritesPage = nullptr;
+    QTreeWidget* m_appView = nullptr;
+    QTreeWidget* m_historyView = nullptr;
+    QTreeWidget* m_favoritesView = nullptr;
     TAppList m_list;
     QAction* m_findNew = nullptr;
     TWorker* m_discovery = nullptr;

@@ -467,8 +467,7 @@ void TFrmMain::StartInMode()
         m_openFolder->RebuildReopenMenu();
         AppListControl->LoadAppListToTab(GetAppListFileName());
         pnlApplistSR->show();
-        pcApplist->setCurrentWidget(tsApplist);
-        if (lvAppList->topLevelItemCount() > 0) pnlApplistHint->hide();
+        AppListControl->ShowApplicationListPage();
         m_openFolder->OpenCommandLineFolderLater(m_arguments.value(0));
     }
 
@@ -532,7 +531,7 @@ void TFrmMain::ShowStartPages()
     // A web page shown before is left.
     if (!m_homePageOnWeb && m_homePageView && !m_homePageView->Address().isEmpty()) m_homePageView->Clear();
     const QString applist = help + QStringLiteral("applistinstructions.html");
-    if (QFileInfo(applist).isFile()) WebBrowserApplist->setSource(QUrl::fromLocalFile(applist));
+    if (QFileInfo(applist).isFile()) AppListControl->SetInstructions(QUrl::fromLocalFile(applist));
     pnlContent->setCurrentWidget(m_documents->Count() > 0 ? m_documents->PageControlWidget() : StartPageWidget());
     RestoreWindowLayout();
 }

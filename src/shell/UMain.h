@@ -469,16 +469,6 @@ private:
     bool m_homePageOnWeb = false; // the home page shown is a web address, in m_homePageView
 
     QFrame* pnlApplistSR = nullptr;
-    QFrame* pnlApplist = nullptr;
-    QFrame* pnlApplistHint = nullptr;
-    QTextBrowser* WebBrowserApplist = nullptr;
-    QTabWidget* pcApplist = nullptr;
-    QWidget* tsApplist = nullptr;
-    QWidget* tsViewinghistory = nullptr;
-    QWidget* tsFavorites = nullptr;
-    QTreeWidget* lvAppList = nullptr;
-    QTreeWidget* lvViewinghistory = nullptr;
-    QTreeWidget* lvFavorites = nullptr;
     QFrame* pnlToolApplist = nullptr;
     QToolButton* sbHideApplist = nullptr;
     QToolButton* sbCloseApplist = nullptr;

@@ -19,19 +19,6 @@
 
 void TFrmMain::CreateAppListControl()
 {
-    TAppListPane::Widgets widgets;
-    widgets.pnlApplistSR = pnlApplistSR;
-    widgets.FlyPanelThinApplist = FlyPanelThinApplist;
-    widgets.pnlApplistHint = pnlApplistHint;
-    widgets.pcApplist = pcApplist;
-    widgets.tsApplist = tsApplist;
-    widgets.tsViewinghistory = tsViewinghistory;
-    widgets.tsFavorites = tsFavorites;
-    widgets.lvAppList = lvAppList;
-    widgets.lvViewinghistory = lvViewinghistory;
-    widgets.lvFavorites = lvFavorites;
-    AppListControl = new TAppListPane(*this, widgets, this);
-    AppListControl->setObjectName(QStringLiteral("AppListPane"));
     connect(AppListControl, &TAppListPane::openFolderRequested, this,
             [this](const QString& folder) { OpenApplicationOrSequence(folder); });
     connect(m_openFolder, &TOpenFolder::applicationOpened, AppListControl,

@@ -7,6 +7,7 @@
 #include "documents/BrowserProgress.h"
 #include "documents/DocumentStepping.h"
 #include "documents/DocumentTabs.h"
+#include "shell/AppListPane.h"
 #include "shell/HandoffSession.h"
 
 #include "foundation/EventPump.h"
@@ -389,47 +390,10 @@ void TFrmMain::CreateControls()
     auto* sr = new QHBoxLayout(pnlApplistSR);
     sr->setContentsMargins(0, 0, 0, 0);
     sr->setSpacing(4);
-    pnlApplist = NewNamedPanel(pnlApplistSR, "pnlApplist");
-    auto* appl = new QVBoxLayout(pnlApplist);
-    appl->setContentsMargins(0, 0, 0, 0);
-    appl->setSpacing(0);
-    pnlApplistHint = NewNamedPanel(pnlApplist, "pnlApplistHint");
-    auto* hint = new QVBoxLayout(pnlApplistHint);
-    hint->setContentsMargins(0, 0, 0, 0);
-    WebBrowserApplist = new QTextBrowser(pnlApplistHint);
-    WebBrowserApplist->setObjectName(QStringLiteral("WebBrowserApplist"));
-    WebBrowserApplist->setFrameShape(QFrame::NoFrame);
-    WebBrowserApplist->setMaximumHeight(70);
-    hint->addWidget(WebBrowserApplist);
-    appl->addWidget(pnlApplistHint);
-    pcApplist = new QTabWidget(pnlApplist);
-    pcApplist->setObjectName(QStringLiteral("pcApplist"));
-    pcApplist->setDocumentMode(true);
-    // Beside the search results on a small screen its captions give way to theirs.
-    ShowAllTabs(pcApplist, false);
-    const QStringList appColumns = {QString(),
-                                    QStringLiteral("Region"),
-                                    QStringLiteral("ID"),
-                                    QStringLiteral("Format"),
-                                    QStringLiteral("Description"),
-                                    QStringLiteral("File Location")};
-    QStringList historyColumns = appColumns;
-    historyColumns.last() = QStringLiteral("eCTD Application Path");
-    tsApplist = page(pcApplist, "tsApplist", QStringLiteral("Application List"));
-    lvAppList = listView(tsApplist, "lvAppList", appColumns);
-    tsApplist->layout()->addWidget(lvAppList);
-    tsViewinghistory = page(pcApplist, "tsViewinghistory", QStringLiteral("Viewing History"));
-    lvViewinghistory = listView(tsViewinghistory, "lvViewinghistory", historyColumns);
-    tsViewinghistory->layout()->addWidget(lvViewinghistory);
-    tsFavorites = page(pcApplist, "tsFavorites", QStringLiteral("Favorites"));
-    lvFavorites = listView(tsFavorites, "lvFavorites", historyColumns);
-    tsFavorites->layout()->addWidget(lvFavorites);
-    for (QTreeWidget* l : {lvAppList, lvViewinghistory, lvFavorites}) {
-        const int widths[] = {32, 60, 120, 60, 150, 600};
-        for (int i = 0; i < 6; ++i) l->setColumnWidth(i, widths[i]);
-    }
-    appl->addWidget(pcApplist, 1);
-    sr->addWidget(pnlApplist, 3);
+    // The application list pane makes its own widgets; the window lays them out.
+    AppListControl = new TAppListPane(*this, pnlApplistSR, this);
+    AppListControl->setObjectName(QStringLiteral("AppListPane"));
+    sr->addWidget(AppListControl->Widget(), 3);
 
     pnlSR = NewNamedPanel(pnlApplistSR, "pnlSR");
     auto* srl = new QVBoxLayout(pnlSR);
@@ -451,7 +415,7 @@ void TFrmMain::CreateControls()
     pnlSR->hide();
 
     // Minimise and close of the application list, at the right of its page tabs.
-    pnlToolApplist = NewNamedPanel(pcApplist, "pnlToolApplist");
+    pnlToolApplist = NewNamedPanel(AppListControl->Pages(), "pnlToolApplist");
     auto* tools = new QHBoxLayout(pnlToolApplist);
     tools->setContentsMargins(0, 0, 0, 0);
     tools->setSpacing(0);
@@ -461,7 +425,7 @@ void TFrmMain::CreateControls()
                                         st->standardIcon(QStyle::SP_TitleBarCloseButton), QStringLiteral("Close"));
     tools->addWidget(sbHideApplist);
     tools->addWidget(sbCloseApplist);
-    pcApplist->setCornerWidget(pnlToolApplist, Qt::TopRightCorner);
+    AppListControl->Pages()->setCornerWidget(pnlToolApplist, Qt::TopRightCorner);
     rightLayout->addWidget(pnlApplistSR);
 
     FlyPanelThinApplist = NewFlyPanel(right, "FlyPanelThinApplist", QFrame::StyledPanel);
@@ -593,7 +557,7 @@ bool TFrmMain::eventFilter(QObject* watched, QEvent* event)
 // search results (when shown) keeping the area; shown again from its bar or the View menu.
 void TFrmMain::HideAppList(bool toThinBar)
 {
-    pnlApplist->hide();
+    AppListControl->Widget()->hide();
     FlyPanelThinApplist->setVisible(toThinBar);
     if (!pnlSR->isVisibleTo(pnlApplistSR)) pnlApplistSR->hide();
 }
@@ -601,7 +565,7 @@ void TFrmMain::HideAppList(bool toThinBar)
 void TFrmMain::ShowAppList()
 {
     FlyPanelThinApplist->hide();
-    pnlApplist->show();
+    AppListControl->Widget()->show();
     pnlApplistSR->show();
     LimitLowerAreaHeight();
 }
