@@ -109,7 +109,7 @@ void TChecksumController::DropShownRecords()
 
 bool TChecksumController::hasTocNodes() const
 {
-    const TVirtualStringTree* toc = m_host.Tree(TChecksumHost::ctToc);
+    const TVirtualStringTree* toc = m_host.Tree(tkToc);
     return toc && toc->TopLevelCount() > 0;
 }
 
@@ -173,7 +173,7 @@ void TChecksumController::repaintTrees()
     m_repaintPending = true;
     QTimer::singleShot(0, this, [this] {
         m_repaintPending = false;
-        for (TVirtualStringTree* t : {m_host.Tree(TChecksumHost::ctToc), m_host.Tree(TChecksumHost::ctSequences)})
+        for (TVirtualStringTree* t : {m_host.Tree(tkToc), m_host.Tree(tkSequences)})
             if (t) t->viewport()->update();
     });
 }

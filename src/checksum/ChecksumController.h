@@ -7,6 +7,7 @@
 #include "foundation/ItemNodeInfo.h"
 #include "foundation/LeafInfo.h"
 #include "checksum/ChecksumList.h"
+#include "trees/TreeKind.h"
 
 #include <QObject>
 #include <QString>
@@ -28,9 +29,6 @@ class TChecksumHost {
 public:
     virtual ~TChecksumHost() = default;
 
-    // The trees the marks of a run show in.
-    enum TTree { ctToc, ctSequences };
-
     // The status line; an empty text clears it.
     virtual void ShowStatusText(const QString& Text) = 0;
     // The heading of the report's exports (the open application's display text).
@@ -39,8 +37,9 @@ public:
     // when that page is neither the table of contents nor the sequences.
     virtual TVirtualStringTree* CurrentTocTree() const = 0;
     // A tree of the window (null when it has none): the commands need a table of contents with
-    // nodes, and both trees are repainted as leaves are marked.
-    virtual TVirtualStringTree* Tree(TTree Which) const = 0;
+    // nodes, and the marks of a run show in it and in the sequence tree, both repainted as leaves
+    // are marked.
+    virtual TVirtualStringTree* Tree(TTreeKind Which) const = 0;
     // The program runs in server hand-off mode (the report's exports take that into account).
     virtual bool IsHandShakeProtocol() const = 0;
 };

@@ -78,7 +78,7 @@ std::shared_ptr<TOpenedApplication> TReportsController::shownDocument() const { 
 
 bool TReportsController::hasTocNodes() const
 {
-    const TVirtualStringTree* toc = m_host.Tree(TReportsHost::ctToc);
+    const TVirtualStringTree* toc = m_host.Tree(tkToc);
     return toc && toc->TopLevelCount() > 0;
 }
 
@@ -126,7 +126,7 @@ void TReportsController::ListofSectionAttributes1Click()
     window.ASectionList = std::move(sections);
     connect(&window, &TFrmSectionAttr::sectionLocateRequested, this, [this](const TItemNodeInfo* record) {
         m_host.ShowSequencePage();
-        LocateSectionNode(m_host.Tree(TReportsHost::ctSequences), record ? record->SectionInfo : nullptr);
+        LocateSectionNode(m_host.Tree(tkSequences), record ? record->SectionInfo : nullptr);
     });
     showModal(window);
 }
@@ -203,7 +203,7 @@ void TReportsController::ShowStudyList()
     {
         WaitCursor wait;
         const QString region = document->ApplicationInfo ? document->ApplicationInfo->Region : QString();
-        TVirtualStringTree* tree = m_host.Tree(TReportsHost::ctStudyOutline);
+        TVirtualStringTree* tree = m_host.Tree(tkStudyOutline);
         if (!RunReportCollection(m_parent, QStringLiteral("Collecting the studies..."),
                                  [&](const std::atomic<bool>& stop, const TReportProgress& progress) {
                                      studies = CollectStudies(tree, region, &stop, progress);
@@ -215,7 +215,7 @@ void TReportsController::ShowStudyList()
     window.ApplicationCaption = document->ApplicationInfo ? document->ApplicationInfo->Caption : QString();
     window.StudyList = std::move(studies);
     connect(&window, &TFrmStudyList::studyLocateRequested, this, [this](TStudyListItem* item) {
-        TVirtualStringTree* studies = m_host.Tree(TReportsHost::ctStudyOutline);
+        TVirtualStringTree* studies = m_host.Tree(tkStudyOutline);
         if (!studies || !item || !item->studyNode) return;
         m_host.ShowStudyPage();
         studies->FlashNode(item->studyNode);
@@ -254,7 +254,7 @@ void TReportsController::mmPromotionalMaterialClick()
 {
     if (!hasTocNodes()) return;
     QList<TPromotionalMaterialRecord> records;
-    TVirtualStringTree* tree = m_host.Tree(TReportsHost::ctToc);
+    TVirtualStringTree* tree = m_host.Tree(tkToc);
     const std::shared_ptr<TOpenedApplication> document = shownDocument();
     const TOpenedApplication* parse = document.get();
     if (!RunReportCollection(m_parent, QStringLiteral("Collecting the promotional materials..."),

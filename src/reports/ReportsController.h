@@ -10,6 +10,7 @@
 #include "foundation/ItemNodeInfo.h"
 #include "foundation/SectionInfo.h"
 #include "foundation/SubmissionInfo.h"
+#include "trees/TreeKind.h"
 
 #include <QObject>
 #include <QString>
@@ -31,14 +32,11 @@ class TReportsHost {
 public:
     virtual ~TReportsHost() = default;
 
-    // The trees the reports read and locate their rows in.
-    enum TTree { ctToc, ctSequences, ctStudyOutline };
-
     // The application's display text (the heading of every report).
     virtual QString AppDisplayInfo() const = 0;
     // A tree of the window (null when it has none): the reports need a table of contents with
     // nodes; a section is located in the sequence tree, a study in the study outline.
-    virtual TVirtualStringTree* Tree(TTree Which) const = 0;
+    virtual TVirtualStringTree* Tree(TTreeKind Which) const = 0;
     // Shows the navigation pane when hidden and its sequence page.
     virtual void ShowSequencePage() = 0;
     // Shows the navigation pane when hidden and its study page; builds the study tree when it has

@@ -11,6 +11,7 @@
 #include "foundation/ItemNodeInfo.h"
 #include "foundation/ReviewRecords.h"
 #include "search/SearchThread.h"
+#include "trees/TreeKind.h"
 
 #include <QObject>
 #include <QPointer>
@@ -51,13 +52,10 @@ class TSearchHost {
 public:
     virtual ~TSearchHost() = default;
 
-    // The trees a search walks.
-    enum TTree { ctToc, ctSequences, ctStudyOutline };
-
     // A tree of the window (null when it has none). The table of contents and the study outline
     // are searched, a hit is located in the table of contents or the sequences, and a listed hit
     // goes when its node leaves any of the three.
-    virtual TVirtualStringTree* Tree(TTree Which) const = 0;
+    virtual TVirtualStringTree* Tree(TTreeKind Which) const = 0;
     // The places of the results pane; asked once, when the controller builds its part of the pane.
     virtual TSearchResultsPane ResultsPane() const = 0;
 
@@ -166,9 +164,9 @@ private:
     void locate(PItemNodeInfo Record);
     void setCaption(TReportListView* List);
     // The host's trees, asked for when used.
-    TVirtualStringTree* tocTree() const { return m_host.Tree(TSearchHost::ctToc); }
-    TVirtualStringTree* sequenceTree() const { return m_host.Tree(TSearchHost::ctSequences); }
-    TVirtualStringTree* studyTree() const { return m_host.Tree(TSearchHost::ctStudyOutline); }
+    TVirtualStringTree* tocTree() const { return m_host.Tree(tkToc); }
+    TVirtualStringTree* sequenceTree() const { return m_host.Tree(tkSequences); }
+    TVirtualStringTree* studyTree() const { return m_host.Tree(tkStudyOutline); }
 
     // Where a listed record was found.
     struct TPlace {

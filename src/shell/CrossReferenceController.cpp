@@ -38,14 +38,13 @@ TCrossReferenceController::TCrossReferenceController(TCrossReferenceHost& Host, 
     if (m_frm) {
         connect(m_frm, &TFrmReferrencedSF::leftPaneRequested, this, [this] { m_host.RestoreNavigation(); });
         connect(m_frm, &TFrmReferrencedSF::treePageRequested, this, [this](QTreeView* tree) {
-            using H = TCrossReferenceHost;
-            if (tree == m_host.Tree(H::ctToc))
+            if (tree == m_host.Tree(tkToc))
                 m_host.ShowPage(TNavigationPane::pgTOC);
-            else if (tree == m_host.Tree(H::ctSequences))
+            else if (tree == m_host.Tree(tkSequences))
                 m_host.ShowPage(TNavigationPane::pgSequences);
-            else if (tree == m_host.Tree(H::ctStudyOutline) && m_host.IsPageVisible(TNavigationPane::pgStudies))
+            else if (tree == m_host.Tree(tkStudyOutline) && m_host.IsPageVisible(TNavigationPane::pgStudies))
                 m_host.ShowPage(TNavigationPane::pgStudies);
-            else if (tree == m_host.Tree(H::ctFolders) && m_host.IsPageVisible(TNavigationPane::pgFolders))
+            else if (tree == m_host.Tree(tkFolders) && m_host.IsPageVisible(TNavigationPane::pgFolders))
                 m_host.ShowPage(TNavigationPane::pgFolders);
         });
         connect(m_frm, &TFrmReferrencedSF::openRecordRequested, this,
@@ -82,7 +81,7 @@ TCrossReferenceController::TCrossReferenceController(TCrossReferenceHost& Host, 
 
 void TCrossReferenceController::CurrentViewFilled(TVirtualStringTree* Tree)
 {
-    m_jobs->Start(Tree, {m_host.Tree(TCrossReferenceHost::ctSequences)});
+    m_jobs->Start(Tree, {m_host.Tree(tkSequences)});
 }
 
 TCrossReferenceController::~TCrossReferenceController() = default;
@@ -91,7 +90,7 @@ TFrmReferrencedSF* TCrossReferenceController::Window() const { return m_frm; }
 
 bool TCrossReferenceController::IsFolderTree(const TVirtualStringTree* Tree) const
 {
-    return Tree && Tree == m_host.Tree(TCrossReferenceHost::ctFolders);
+    return Tree && Tree == m_host.Tree(tkFolders);
 }
 
 void TCrossReferenceController::Cancel(TVirtualStringTree* Tree) { m_jobs->Cancel(Tree); }
@@ -106,8 +105,8 @@ void TCrossReferenceController::StartFolderRun(TVirtualStringTree* FolderTree)
 
 TVirtualStringTree* TCrossReferenceController::ShownTree() const
 {
-    if (m_host.IsPageShown(TNavigationPane::pgTOC)) return m_host.Tree(TCrossReferenceHost::ctToc);
-    if (m_host.IsPageShown(TNavigationPane::pgSequences)) return m_host.Tree(TCrossReferenceHost::ctSequences);
+    if (m_host.IsPageShown(TNavigationPane::pgTOC)) return m_host.Tree(tkToc);
+    if (m_host.IsPageShown(TNavigationPane::pgSequences)) return m_host.Tree(tkSequences);
     return nullptr;
 }
 
@@ -160,7 +159,7 @@ void TCrossReferenceController::ShowFilledWindow()
 
 void TCrossReferenceController::LeafListreferrencedsamefile1Click()
 {
-    TVirtualStringTree* toc = m_host.Tree(TCrossReferenceHost::ctToc);
+    TVirtualStringTree* toc = m_host.Tree(tkToc);
     if (!toc || toc->TopLevelCount() == 0) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     struct Restore {
@@ -193,7 +192,7 @@ void TCrossReferenceController::LeafListreferencedthesamefile1Click()
 
 void TCrossReferenceController::LeafListreferencedthesamefile2Click()
 {
-    LeafListreferencedthesamefile2Click(m_host.Tree(TCrossReferenceHost::ctFolders));
+    LeafListreferencedthesamefile2Click(m_host.Tree(tkFolders));
 }
 
 void TCrossReferenceController::LeafListreferencedthesamefile2Click(TVirtualStringTree* FileTree)
@@ -203,7 +202,7 @@ void TCrossReferenceController::LeafListreferencedthesamefile2Click(TVirtualStri
     if (!m_frm || !r || r->NodeType != ntPhysicsFile || !r->PhysicsFileInfo || !shown) return;
     const QString file = r->PhysicsFileInfo->LongFileName;
     m_frm->DisplayInfo = file;
-    m_frm->vstTree = m_host.Tree(TCrossReferenceHost::ctSequences);
+    m_frm->vstTree = m_host.Tree(tkSequences);
     m_frm->TOCViewType = m_host.TreeState().TOCViewType;
     // The leaves naming this file, when at least two different leaves do.
     const QString key = NormalisedLocation(file);

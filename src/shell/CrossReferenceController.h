@@ -27,15 +27,14 @@ class TCrossReferenceHost {
 public:
     virtual ~TCrossReferenceHost() = default;
 
-    // The trees the cross-reference commands work on.
-    enum TTree { ctToc, ctSequences, ctFolders, ctStudyOutline };
-
     // The window's services: the document shown, the status line.
     virtual TMainWindowServices& Services() = 0;
     // The trees' shared state: the line naming the application, the view type, the building
     // flags, and the leaves the run found (CrossReferencedLeaves()).
     virtual TTreeHost& TreeState() = 0;
-    virtual TVirtualStringTree* Tree(TTree Which) = 0;
+    // The tree of a kind the cross-reference commands work on (the table of contents, the
+    // sequences, the folders or the study outline).
+    virtual TVirtualStringTree* Tree(TTreeKind Which) = 0;
     virtual bool IsPageShown(TNavigationPane::TPage Page) = 0;
     virtual bool IsPageVisible(TNavigationPane::TPage Page) = 0;
     virtual void ShowPage(TNavigationPane::TPage Page) = 0;

@@ -21,10 +21,7 @@ public:
     void ShowStatusText(const QString& Text) override { m_services.ShowStatusText(Text); }
     QString AppDisplayInfo() const override { return m_nav.State().AppDisplayInfo; }
     TVirtualStringTree* CurrentTocTree() const override { return m_nav.ShownTocTree(); }
-    TVirtualStringTree* Tree(TTree Which) const override
-    {
-        return Which == ctToc ? m_nav.TocTree() : m_nav.SequenceTree();
-    }
+    TVirtualStringTree* Tree(TTreeKind Which) const override { return m_nav.Tree(Which); }
     bool IsHandShakeProtocol() const override { return m_services.IsHandShakeProtocol(); }
 
 private:

@@ -26,21 +26,7 @@ TMainWindowServices& TMainCrossRefHost::Services() { return m_window.Services; }
 
 TTreeHost& TMainCrossRefHost::TreeState() { return m_window.TreeState; }
 
-TVirtualStringTree* TMainCrossRefHost::Tree(TTree Which)
-{
-    TNavigationPane& nav = m_window.Navigation;
-    switch (Which) {
-    case ctToc:
-        return nav.TocTree();
-    case ctSequences:
-        return nav.SequenceTree();
-    case ctFolders:
-        return nav.FolderTree();
-    case ctStudyOutline:
-        return nav.StudyOutlineTree();
-    }
-    return nullptr;
-}
+TVirtualStringTree* TMainCrossRefHost::Tree(TTreeKind Which) { return m_window.Navigation.Tree(Which); }
 
 bool TMainCrossRefHost::IsPageShown(TNavigationPane::TPage Page) { return m_window.Navigation.IsPageShown(Page); }
 

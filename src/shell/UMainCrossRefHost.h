@@ -22,7 +22,7 @@ public:
 
     TMainWindowServices& Services() override;
     TTreeHost& TreeState() override;
-    TVirtualStringTree* Tree(TTree Which) override;
+    TVirtualStringTree* Tree(TTreeKind Which) override;
     bool IsPageShown(TNavigationPane::TPage Page) override;
     bool IsPageVisible(TNavigationPane::TPage Page) override;
     void ShowPage(TNavigationPane::TPage Page) override;

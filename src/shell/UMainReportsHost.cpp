@@ -27,19 +27,7 @@ public:
 
     QString AppDisplayInfo() const override { return m_window.Navigation.State().AppDisplayInfo; }
 
-    TVirtualStringTree* Tree(TTree Which) const override
-    {
-        const TNavigationPane& nav = m_window.Navigation;
-        switch (Which) {
-        case ctToc:
-            return nav.TocTree();
-        case ctSequences:
-            return nav.SequenceTree();
-        case ctStudyOutline:
-            return nav.StudyOutlineTree();
-        }
-        return nullptr;
-    }
+    TVirtualStringTree* Tree(TTreeKind Which) const override { return m_window.Navigation.Tree(Which); }
 
     void ShowSequencePage() override { m_window.Navigation.ShowPage(TNavigationPane::pgSequences); }
 

@@ -29,19 +29,7 @@ public:
         : m_window(Window), m_handoff(Handoff), m_pane(Pane)
     { }
 
-    TVirtualStringTree* Tree(TTree Which) const override
-    {
-        const TNavigationPane& nav = m_window.Navigation;
-        switch (Which) {
-        case ctToc:
-            return nav.TocTree();
-        case ctSequences:
-            return nav.SequenceTree();
-        case ctStudyOutline:
-            return nav.StudyOutlineTree();
-        }
-        return nullptr;
-    }
+    TVirtualStringTree* Tree(TTreeKind Which) const override { return m_window.Navigation.Tree(Which); }
 
     TSearchResultsPane ResultsPane() const override { return m_pane; }
 

@@ -432,6 +432,25 @@ QWidget* TNavigationPane::Pane() const { return pnlAllLeft; }
 
 QWidget* TNavigationPane::Pages() const { return pcLeft; }
 
+TVirtualStringTree* TNavigationPane::Tree(TTreeKind Kind) const
+{
+    switch (Kind) {
+    case tkToc:
+        return VSTeCTDTOC;
+    case tkSequences:
+        return VSTeCTDSV;
+    case tkFolders:
+        return VSTFolder;
+    case tkStudyOutline:
+        return VSTSTF;
+    case tkStudyCategory:
+        return VSTSTFCategoryView;
+    case tkNeeS:
+        return vstNeESCumulativeView;
+    }
+    return nullptr;
+}
+
 QList<TVirtualStringTree*> TNavigationPane::Trees() const
 {
     return {VSTeCTDTOC, VSTeCTDSV, VSTSTF, VSTSTFCategoryView, VSTFolder, vstNeESCumulativeView};

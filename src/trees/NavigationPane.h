@@ -8,6 +8,7 @@
 // its owner names that state the host of the trees inside its windows (SetTreeHost).
 
 #include "trees/TreeHost.h"
+#include "trees/TreeKind.h"
 
 #include <QList>
 #include <QObject>
@@ -84,6 +85,8 @@ public:
     TVirtualStringTree* StudyCategoryTree() const { return VSTSTFCategoryView; }
     TVirtualStringTree* FolderTree() const { return VSTFolder; }
     TVirtualStringTree* NeeSTree() const { return vstNeESCumulativeView; }
+    // The tree of a kind.
+    TVirtualStringTree* Tree(TTreeKind Kind) const;
     // The tree of the page shown when it is the table of contents or the sequences, else null.
     TVirtualStringTree* ShownTocTree() const;
     // The page that holds the sequence tree.

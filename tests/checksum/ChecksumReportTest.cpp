@@ -75,7 +75,7 @@ public:
     void ShowStatusText(const QString& Text) override { statusTexts << Text; }
     QString AppDisplayInfo() const override { return appDisplayInfo; }
     TVirtualStringTree* CurrentTocTree() const override { return current; }
-    TVirtualStringTree* Tree(TTree Which) const override { return Which == ctToc ? toc : nullptr; }
+    TVirtualStringTree* Tree(TTreeKind Which) const override { return Which == tkToc ? toc : nullptr; }
     bool IsHandShakeProtocol() const override { return handOff; }
 };
 

@@ -33,10 +33,10 @@ public:
     QStringList steps;
     bool takesStudyList = false; // what RequestStudyList answers
     bool studyView = true; // what ShowStudyPage answers
-    TVirtualStringTree* trees[3] = {}; // what Tree answers, by TTree
+    TVirtualStringTree* trees[tkNeeS + 1] = {}; // what Tree answers, by kind
 
     QString AppDisplayInfo() const override { return QStringLiteral("Exampla 123456"); }
-    TVirtualStringTree* Tree(TTree Which) const override { return trees[Which]; }
+    TVirtualStringTree* Tree(TTreeKind Which) const override { return trees[Which]; }
     void ShowSequencePage() override { steps << "sequence page"; }
     bool ShowStudyPage() override
     {
@@ -70,9 +70,9 @@ protected:
         toc->SetDisplay(display);
         AddApplicationToTreeView(parse.Document(), toc, nullptr);
         ASSERT_GT(toc->TopLevelCount(), 0);
-        host.trees[TReportsHost::ctToc] = toc;
-        host.trees[TReportsHost::ctSequences] = sequences;
-        host.trees[TReportsHost::ctStudyOutline] = studies;
+        host.trees[tkToc] = toc;
+        host.trees[tkSequences] = sequences;
+        host.trees[tkStudyOutline] = studies;
         reports = std::make_unique<TReportsController>(services, host, &window);
         reports->ShowModal = [this](QDialog& window) {
             if (auto* list = dynamic_cast<TFrmStudyList*>(&window)) {

@@ -51,12 +51,12 @@ class StubSearchHost : public TSearchHost {
 public:
     mutable QStringList steps;
     TVirtualStringTree* shown = nullptr; // what ShownTree answers
-    TVirtualStringTree* trees[3] = {}; // what Tree answers, by TTree
+    TVirtualStringTree* trees[tkNeeS + 1] = {}; // what Tree answers, by kind
     TSearchResultsPane pane; // what ResultsPane answers
     QSet<int> hiddenModules;
     std::function<QString(TVirtualStringTree*)> treeName;
 
-    TVirtualStringTree* Tree(TTree Which) const override { return trees[Which]; }
+    TVirtualStringTree* Tree(TTreeKind Which) const override { return trees[Which]; }
     TSearchResultsPane ResultsPane() const override { return pane; }
     QString AppDisplayInfo() const override { return QStringLiteral("the application"); }
     QString FullTextUrl(const QString& Text) const override
@@ -111,8 +111,8 @@ protected:
                 : tree == study ? QStringLiteral("studies")
                                 : QStringLiteral("?");
         };
-        host.trees[TSearchHost::ctToc] = toc;
-        host.trees[TSearchHost::ctStudyOutline] = study;
+        host.trees[tkToc] = toc;
+        host.trees[tkStudyOutline] = study;
         host.pane = {paneHost, pane, pages, results};
         search = std::make_unique<TSearchController>(services, host, &window);
         window.resize(900, 900);

@@ -37,8 +37,6 @@
 
 namespace crossreferencehosttest {
 
-using C = TCrossReferenceHost;
-
 QString LeafName(const TItemNodeInfo* r)
 {
     const TLeafInfo* leaf = GetLeafInfoOfNode(r);
@@ -57,7 +55,7 @@ class StubCrossRefHost : public testsupport::StubServices, public TCrossReferenc
 public:
     TDocumentHub stateHub;
     TTreeHost state{&stateHub};
-    std::map<C::TTree, TVirtualStringTree*> trees;
+    std::map<TTreeKind, TVirtualStringTree*> trees;
     std::optional<TNavigationPane::TPage> pageShown;
     QSet<TNavigationPane::TPage> pagesVisible;
     PItemNodeInfo active = nullptr;
@@ -66,7 +64,7 @@ public:
     // The window's part.
     TMainWindowServices& Services() override { return *this; }
     TTreeHost& TreeState() override { return state; }
-    TVirtualStringTree* Tree(TTree Which) override
+    TVirtualStringTree* Tree(TTreeKind Which) override
     {
         const auto it = trees.find(Which);
         return it == trees.end() ? nullptr : it->second;
@@ -107,8 +105,7 @@ protected:
         host.hub.Replace(parse->Shared());
         host.stateHub.Replace(parse->Shared());
         host.state.AppDisplayInfo = QStringLiteral("Application 123456");
-        host.trees = {
-            {C::ctToc, &toc}, {C::ctSequences, &sequences}, {C::ctFolders, &folders}, {C::ctStudyOutline, &studies}};
+        host.trees = {{tkToc, &toc}, {tkSequences, &sequences}, {tkFolders, &folders}, {tkStudyOutline, &studies}};
         SetMessageDlgPresenter([this](const QString& msg, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
             boxes << msg;
             return int(mrOk);
@@ -158,7 +155,6 @@ protected:
 
 } // namespace crossreferencehosttest
 
-using crossreferencehosttest::C;
 using crossreferencehosttest::CrossReferenceHostTest;
 using crossreferencehosttest::LeafNames;
 

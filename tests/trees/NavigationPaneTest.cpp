@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
@@ -151,6 +152,36 @@ TEST(NavigationPane, PagesShowAndHideByName)
         p.pane.SetPageVisible(page, false);
         EXPECT_FALSE(p.pane.IsPageVisible(page)) << name;
     }
+}
+
+// A tree asked for by its kind is the pane's tree of that name, on the page of that kind.
+TEST(NavigationPane, AnswersTheTreeOfEachKindFromItsPage)
+{
+    Pane p;
+    struct Case {
+        TTreeKind kind;
+        const char* tree;
+        const char* page;
+    };
+    const Case table[] = {
+        {tkToc, "VSTeCTDTOC", "tsTOC"},
+        {tkSequences, "VSTeCTDSV", "tsSequenceView"},
+        {tkFolders, "VSTFolder", "tsFolderView"},
+        {tkStudyOutline, "VSTSTF", "tsStudyView"},
+        {tkStudyCategory, "VSTSTFCategoryView", "tsStudyView"},
+        {tkNeeS, "vstNeESCumulativeView", "tsNeesCV"},
+    };
+    QSet<TVirtualStringTree*> answered;
+    for (const Case& c : table) {
+        TVirtualStringTree* tree = p.pane.Tree(c.kind);
+        ASSERT_NE(tree, nullptr) << c.tree;
+        EXPECT_EQ(tree, p.named<TVirtualStringTree>(c.tree));
+        EXPECT_TRUE(p.named<QWidget>(c.page)->isAncestorOf(tree)) << c.tree;
+        answered.insert(tree);
+    }
+    // Every tree of the pane has a kind.
+    const QList<TVirtualStringTree*> trees = p.pane.Trees();
+    EXPECT_EQ(answered, QSet<TVirtualStringTree*>(trees.begin(), trees.end()));
 }
 
 TEST(NavigationPane, CollapsesAndRestoresByItsButtonsAndTellsTheWindow)
