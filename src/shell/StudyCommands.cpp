@@ -4,7 +4,6 @@
 #include "foundation/LangModule.h"
 #include "foundation/OpenedApplication.h"
 #include "common/ProgramLog.h"
-#include "foundation/Timer.h"
 #include "foundation/widgets/MainWindowServices.h"
 #include "foundation/widgets/NamedControls.h"
 #include "parsing/DocumentLocation.h"
@@ -39,10 +38,8 @@ const TSTFDocContent* documentOf(const TItemNodeInfo& r)
 
 } // namespace
 
-TStudyCommands::TStudyCommands(TMainWindowServices& Services, TStudyCommandsHost& Host, TVirtualStringTree* Outline,
-                               TVirtualStringTree* Category, TTimer* ListTimer, QObject* Parent)
-    : QObject(Parent), m_services(Services), m_host(Host), m_outlineTree(Outline), m_categoryTree(Category),
-      m_listTimer(ListTimer)
+TStudyCommands::TStudyCommands(TMainWindowServices& Services, TStudyCommandsHost& Host, QObject* Parent)
+    : QObject(Parent), m_services(Services), m_host(Host)
 {
     setObjectName(QStringLiteral("StudyCommands"));
     CreateMenu(true);
@@ -56,10 +53,12 @@ TStudyCommands::TStudyCommands(TMainWindowServices& Services, TStudyCommandsHost
     }
     connect(PMSTF, &QMenu::aboutToShow, this, [this] { PMSTFPopup(); });
     connect(PMCategoryView, &QMenu::aboutToShow, this, [this] { PMCategoryViewPopup(); });
-    if (m_listTimer) connect(m_listTimer, &TTimer::OnTimer, this, [this] { TimerBuildStudyListTimer(); });
 }
 
-TVirtualStringTree* TStudyCommands::Tree(bool Outline) const { return Outline ? m_outlineTree : m_categoryTree; }
+TVirtualStringTree* TStudyCommands::Tree(bool Outline) const
+{
+    return m_host.Tree(Outline ? tkStudyOutline : tkStudyCategory);
+}
 
 void TStudyCommands::ShowBuildProgress(bool Starting)
 {
@@ -294,7 +293,7 @@ void TStudyCommands::PMCategoryViewPopup()
 void TStudyCommands::StudyPageShown()
 {
     if (m_host.BuildStudyPage() && !m_services.IsHandShakeProtocol()) ShowSTFErrors();
-    if (m_studyListRequested && m_host.HasTableOfContents() && m_listTimer) m_listTimer->SetEnabled(true);
+    if (m_studyListRequested && m_host.HasTableOfContents()) m_host.SetStudyListTimer(true);
 }
 
 void TStudyCommands::ShowSTFErrors()
@@ -323,7 +322,7 @@ void TStudyCommands::DisplayStudyList()
 
 void TStudyCommands::TimerBuildStudyListTimer()
 {
-    if (m_listTimer) m_listTimer->SetEnabled(false);
+    m_host.SetStudyListTimer(false);
     m_studyListRequested = false;
     m_host.ShowStudyList();
 }

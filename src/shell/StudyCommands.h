@@ -2,13 +2,15 @@
 // The main window's commands of the "Study View" page: the popups of the outline ("PMSTF") and
 // of the category tree ("PMCategoryView") with their items worked out by StudyPopups.h, the
 // revisions and cross-reference commands of the study trees, the page's change (the outline
-// built when needed, the "Parsing STF Error" window, the studies list asked for by "Studies...")
-// and the timer that shows that list. What the commands need of the window's other areas goes
-// through TStudyCommandsHost, which the window implements.
+// built when needed, the "Parsing STF Error" window, the studies list asked for by "Studies...",
+// shown by a timer of the window once the page is up). What the commands need of the window (its
+// study trees, its timer, its other areas) goes through TStudyCommandsHost, which the window
+// implements.
 
 #include "foundation/ItemNodeInfo.h"
 #include "trees/StudyPopups.h"
 #include "trees/TreeHost.h"
+#include "trees/TreeKind.h"
 
 #include <QObject>
 #include <QPointer>
@@ -23,7 +25,6 @@ class QMenu;
 class TFrmReferrencedSF;
 class TFrmSubmissionHistory;
 class TMainWindowServices;
-class TTimer;
 class TVirtualStringTree;
 struct TVirtualNode;
 
@@ -31,6 +32,12 @@ class TStudyCommandsHost {
 public:
     virtual ~TStudyCommandsHost() = default;
 
+    // The study tree of a kind (tkStudyOutline or tkStudyCategory), asked for when a command uses
+    // it; the popups are put on both when the commands are made.
+    virtual TVirtualStringTree* Tree(TTreeKind Which) = 0;
+    // The window's timer that shows the studies list once the page is up, started or stopped; its
+    // tick runs TStudyCommands::TimerBuildStudyListTimer.
+    virtual void SetStudyListTimer(bool On) = 0;
     // What the popups follow: the view of the table of contents, the review session and its
     // statuses, the text that names the application in the windows shown.
     virtual TTOCViewType ViewType() const = 0;
@@ -78,9 +85,8 @@ public:
 class TStudyCommands : public QObject {
     Q_OBJECT
 public:
-    // The popups go on the two study trees; `ListTimer` shows the studies list once the page is up.
-    TStudyCommands(TMainWindowServices& Services, TStudyCommandsHost& Host, TVirtualStringTree* Outline,
-                   TVirtualStringTree* Category, TTimer* ListTimer, QObject* Parent);
+    // The popups go on the host's two study trees.
+    TStudyCommands(TMainWindowServices& Services, TStudyCommandsHost& Host, QObject* Parent);
     QMenu* PMSTF = nullptr;
     QMenu* PMCategoryView = nullptr;
     // The item of a popup for each entry of the answer; null where the popup has no such item.
@@ -98,6 +104,7 @@ public:
     void StudyPageShown();
     // "Studies..." (Report menu and outline popup): the study page first, the list after it.
     void DisplayStudyList();
+    // The host's timer ticked: it is stopped and the studies list shown.
     void TimerBuildStudyListTimer();
     // Whether "Studies..." asked for the list and the page's change has not shown it yet.
     bool IsStudyListRequested() const { return m_studyListRequested; }
@@ -130,9 +137,6 @@ private:
 
     TMainWindowServices& m_services;
     TStudyCommandsHost& m_host;
-    TVirtualStringTree* m_outlineTree;
-    TVirtualStringTree* m_categoryTree;
-    TTimer* m_listTimer;
     bool m_studyListRequested = false;
     std::array<QAction*, spItemCount> m_outline{};
     std::array<QAction*, spItemCount> m_category{};

@@ -24,10 +24,19 @@
 class TMainWindowStudyHost final : public QObject, public TStudyCommandsHost {
 public:
     // `LoadStudyView`: the window's mark that the study page is still to be built; `SwitchView`:
-    // the View menu's switch between the current and the cumulative view.
-    TMainWindowStudyHost(const TMainWindowParts& Window, bool& LoadStudyView, QAction* SwitchView)
-        : m_window(Window), m_loadStudyView(LoadStudyView), m_switchView(SwitchView)
-    { }
+    // the View menu's switch between the current and the cumulative view; `ListTimer`: the
+    // window's timer that shows the studies list.
+    TMainWindowStudyHost(const TMainWindowParts& Window, bool& LoadStudyView, QAction* SwitchView, TTimer* ListTimer)
+        : m_window(Window), m_loadStudyView(LoadStudyView), m_switchView(SwitchView), m_listTimer(ListTimer)
+    {
+        setObjectName(QStringLiteral("MainStudyHost"));
+    }
+
+    TVirtualStringTree* Tree(TTreeKind Which) override { return m_window.Navigation.Tree(Which); }
+    void SetStudyListTimer(bool On) override
+    {
+        if (m_listTimer) m_listTimer->SetEnabled(On);
+    }
 
     TTOCViewType ViewType() const override { return m_window.TreeState.TOCViewType; }
     TReviewIndications ReviewIndications() const override { return m_window.Steps.ReviewIndications(); }
@@ -121,15 +130,18 @@ private:
     const TMainWindowParts m_window;
     bool& m_loadStudyView;
     QAction* m_switchView;
+    TTimer* m_listTimer;
 };
 
 void TFrmMain::CreateStudyCommands()
 {
-    auto* host = new TMainWindowStudyHost(Parts(), LoadSTFView, Command("View.SwitchView"));
-    StudyCommands = new TStudyCommands(*this, *host, m_nav->StudyOutlineTree(), m_nav->StudyCategoryTree(),
-                                       TimerBuildStudyList, this);
+    auto* host = new TMainWindowStudyHost(Parts(), LoadSTFView, Command("View.SwitchView"), TimerBuildStudyList);
+    StudyCommands = new TStudyCommands(*this, *host, this);
     // The host goes with the commands it serves.
     host->setParent(StudyCommands);
+    if (TimerBuildStudyList)
+        connect(TimerBuildStudyList, &TTimer::OnTimer, StudyCommands,
+                [this] { StudyCommands->TimerBuildStudyListTimer(); });
     // The outline is built behind the "Please wait..." window.
     if (StudyControl)
         connect(StudyControl, &TStudyViews::buildProgress, StudyCommands,

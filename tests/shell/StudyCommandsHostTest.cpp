@@ -30,6 +30,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -50,6 +51,9 @@ public:
     bool builds = false;
     // The commands, for the page's change that showing the page runs.
     TStudyCommands* commands = nullptr;
+    // The study trees, by kind, and the timer that shows the studies list.
+    std::map<TTreeKind, TVirtualStringTree*> trees;
+    TTimer listTimer{nullptr, 10};
 
     void step(const QString& what, PItemNodeInfo record = nullptr)
     {
@@ -58,6 +62,12 @@ public:
     }
 
     // The window's part of the commands.
+    TVirtualStringTree* Tree(TTreeKind Which) override
+    {
+        const auto it = trees.find(Which);
+        return it == trees.end() ? nullptr : it->second;
+    }
+    void SetStudyListTimer(bool On) override { listTimer.SetEnabled(On); }
     TTOCViewType ViewType() const override { return view; }
     TReviewIndications ReviewIndications() const override { return review; }
     QStringList ReviewStatuses() const override { return statuses; }
@@ -112,7 +122,7 @@ protected:
     TestParse parse;
     StubWindow window;
     TVirtualStringTree outline, category;
-    TTimer listTimer{nullptr, 10};
+    TTimer& listTimer = window.listTimer;
     std::unique_ptr<TStudyCommands> commands;
     TVirtualNode* outlineApp = nullptr;
     TVirtualNode* outlineLeaf = nullptr;
@@ -145,8 +155,12 @@ protected:
         categoryLeaf->Data.STFLeafInfo = study;
         categoryLeaf->Data.STFDocContentIndex = 0;
         listTimer.SetEnabled(false);
-        commands = std::make_unique<TStudyCommands>(window, window, &outline, &category, &listTimer, nullptr);
+        window.trees = {{tkStudyOutline, &outline}, {tkStudyCategory, &category}};
+        commands = std::make_unique<TStudyCommands>(window, window, nullptr);
         window.commands = commands.get();
+        // As the window ties its timer to the commands.
+        QObject::connect(&listTimer, &TTimer::OnTimer, commands.get(),
+                         [this] { commands->TimerBuildStudyListTimer(); });
     }
     void TearDown() override
     {
