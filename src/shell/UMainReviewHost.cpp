@@ -2,6 +2,7 @@
 
 #include "documents/DocumentStepping.h"
 #include "documents/DocumentTabs.h"
+#include "foundation/Timer.h"
 #include "review/session/ReviewSession.h"
 #include "trees/ActivityView.h"
 #include "trees/NavigationPane.h"
@@ -9,14 +10,17 @@
 #include "trees/VirtualTree.h"
 
 #include <QAbstractItemModel>
+#include <QFrame>
 #include <QMenu>
+#include <QVBoxLayout>
 
 TMainReviewHost::TMainReviewHost(const TMainWindowParts& Window, TTimer* RefreshNotes, QFrame* DocumentDock,
                                  QObject* Owner, QObject* Parent)
-    : QObject(Parent), m_window(Window), m_owner(Owner)
+    : QObject(Parent), m_window(Window), m_owner(Owner), m_refreshTimer(RefreshNotes), m_dock(DocumentDock)
 {
     setObjectName(QStringLiteral("MainReviewHost"));
-    m_commands = new TReviewCommands(*this, RefreshNotes, DocumentDock, this);
+    m_commands = new TReviewCommands(*this, this);
+    if (m_refreshTimer) connect(m_refreshTimer, &TTimer::OnTimer, m_commands, &TReviewCommands::TimerRefreshNotesTimer);
     // The notes and tasks window lets go of its item as soon as the item's node or tab is gone.
     for (TVirtualStringTree* tree : Window.Navigation.Trees()) {
         if (!tree) continue;
@@ -54,6 +58,17 @@ TVirtualStringTree* TMainReviewHost::Tree(TTree Which)
 }
 
 QList<TVirtualStringTree*> TMainReviewHost::Trees() { return m_window.Navigation.Trees(); }
+
+void TMainReviewHost::SetRefreshTimer(bool On)
+{
+    if (m_refreshTimer) m_refreshTimer->SetEnabled(On);
+}
+
+void TMainReviewHost::PlaceToolStrip(QFrame* Strip)
+{
+    if (!m_dock) return;
+    if (auto* box = qobject_cast<QVBoxLayout*>(m_dock->layout())) box->insertWidget(0, Strip);
+}
 
 bool TMainReviewHost::IsPageShown(TNavigationPane::TPage Page) { return m_window.Navigation.IsPageShown(Page); }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The main window's side of the review commands: TReviewCommandsHost answered from the
-// window's navigation pane, content tabs and review session, and the window's signals that the
-// commands follow (trees emptied, active tab changed, tab menu shown).
+// window's navigation pane, content tabs, review session, refresh timer and document panel, and
+// the window's signals that the commands follow (trees emptied, active tab changed, tab menu
+// shown, the refresh timer's tick).
 
 #include "review/session/ReviewCommands.h"
 #include "shell/UMainParts.h"
@@ -14,9 +15,10 @@ class TTimer;
 class TMainReviewHost : public QObject, public TReviewCommandsHost {
     Q_OBJECT
 public:
-    // Creates the review commands (owned by the host, which `Parent` owns): their notes timer and
-    // the document panel's dock, which the review tool strip tops. `Owner`: whose controls the
-    // user's rights show or hide.
+    // Creates the review commands (owned by the host, which `Parent` owns). `RefreshNotes`: the
+    // window's timer that refreshes the notes and tasks window; `DocumentDock`: the document
+    // panel's dock, which the review tool strip tops. `Owner`: whose controls the user's rights
+    // show or hide.
     TMainReviewHost(const TMainWindowParts& Window, TTimer* RefreshNotes, QFrame* DocumentDock, QObject* Owner,
                     QObject* Parent);
 
@@ -25,6 +27,8 @@ public:
     TMainWindowServices& Services() override;
     TVirtualStringTree* Tree(TTree Which) override;
     QList<TVirtualStringTree*> Trees() override;
+    void SetRefreshTimer(bool On) override;
+    void PlaceToolStrip(QFrame* Strip) override;
     bool IsPageShown(TNavigationPane::TPage Page) override;
     bool StudyCategoryInFront() override;
     bool CumulativeView() override;
@@ -38,5 +42,7 @@ public:
 private:
     const TMainWindowParts m_window;
     QObject* m_owner;
+    TTimer* m_refreshTimer;
+    QFrame* m_dock;
     TReviewCommands* m_commands = nullptr;
 };

@@ -54,6 +54,9 @@ public:
     int page = 0;
     bool rights = true;
     QStringList steps;
+    // The window's refresh timer and the document panel's dock, which the tool strip tops.
+    TTimer timer{nullptr, 200};
+    QFrame dock;
 
     bool IsHandShakeProtocol() const override { return true; }
 
@@ -70,6 +73,8 @@ public:
         for (const auto& [kind, tree] : trees) out << tree;
         return out;
     }
+    void SetRefreshTimer(bool On) override { timer.SetEnabled(On); }
+    void PlaceToolStrip(QFrame* Strip) override { static_cast<QVBoxLayout*>(dock.layout())->insertWidget(0, Strip); }
     bool IsPageShown(TNavigationPane::TPage Page) override { return pageShown == Page; }
     bool StudyCategoryInFront() override { return categoryInFront; }
     bool CumulativeView() override { return false; }
@@ -97,8 +102,8 @@ protected:
     TTesselGlobal* savedSession = nullptr;
     reviewserver::ReviewServer review;
     StubReviewHost host;
-    TTimer timer{nullptr, 200};
-    QFrame dock;
+    TTimer& timer = host.timer;
+    QFrame& dock = host.dock;
     std::unique_ptr<TReviewCommands> commands;
     // One tree of each kind, each with one focused node.
     std::map<H::TTree, std::unique_ptr<TVirtualStringTree>> trees;
@@ -140,7 +145,9 @@ protected:
             trees[kind] = std::move(tree);
         }
         new QVBoxLayout(&dock);
-        commands = std::make_unique<TReviewCommands>(host, &timer, &dock, nullptr);
+        commands = std::make_unique<TReviewCommands>(host, nullptr);
+        // As the window ties its timer to the commands.
+        QObject::connect(&timer, &TTimer::OnTimer, commands.get(), &TReviewCommands::TimerRefreshNotesTimer);
     }
     void TearDown() override
     {

@@ -7,7 +7,6 @@
 #include "foundation/OpenedApplication.h"
 #include "common/ProgramLog.h"
 #include "common/widgets/UTalveraMessageBox.h"
-#include "foundation/Timer.h"
 #include "foundation/widgets/MainWindowServices.h"
 #include "parsing/ParseModule.h"
 #include "review/User.h"
@@ -94,21 +93,14 @@ private:
     TReviewCommands& m_commands;
 };
 
-TReviewCommands::TReviewCommands(TReviewCommandsHost& Host, TTimer* RefreshTimer, QFrame* DockPanel, QObject* Parent)
-    : QObject(Parent), m_host(Host), m_timer(RefreshTimer)
+TReviewCommands::TReviewCommands(TReviewCommandsHost& Host, QObject* Parent) : QObject(Parent), m_host(Host)
 {
     setObjectName(QStringLiteral("ReviewCommands"));
     m_notesHost = std::make_unique<TNotesHost>(*this);
     m_pane = new TFrmFlowNotesTasks(reviewCommandsContext(m_host.Services()), *m_notesHost,
                                     m_host.Services().MessageOwner());
     m_pane->hide();
-    if (m_timer) {
-        connect(m_timer, &TTimer::OnTimer, this, [this] {
-            m_timer->SetEnabled(false);
-            m_pane->TimerRefreshNotesTimer();
-        });
-    }
-    createToolStrip(DockPanel);
+    createToolStrip();
     connect(m_host.Services().Commands().Add(this, QStringLiteral("Collaboration.NotesAndTasks"),
                                              QStringLiteral("NotesAndTasks1"), QStringLiteral("Notes &and Tasks")),
             &QAction::triggered, this, &TReviewCommands::miNotesClick);
@@ -248,9 +240,12 @@ void TReviewCommands::showCallRunning(bool running, const QString& busyText)
         tbarFlowingTool->unsetCursor();
 }
 
-void TReviewCommands::setTimer(bool on)
+void TReviewCommands::setTimer(bool on) { m_host.SetRefreshTimer(on); }
+
+void TReviewCommands::TimerRefreshNotesTimer()
 {
-    if (m_timer) m_timer->SetEnabled(on);
+    setTimer(false);
+    if (m_pane) m_pane->TimerRefreshNotesTimer();
 }
 
 TVirtualStringTree* TReviewCommands::CommandTree() const
@@ -489,9 +484,9 @@ bool TReviewCommands::miAddToMyDocumentListClick(TVirtualStringTree* tree)
 
 // ---- The review tool strip ----
 
-void TReviewCommands::createToolStrip(QFrame* panel)
+void TReviewCommands::createToolStrip()
 {
-    tbarFlowingTool = new QFrame(panel ? panel : m_host.Services().MessageOwner());
+    tbarFlowingTool = new QFrame(m_host.Services().MessageOwner());
     tbarFlowingTool->setObjectName(QStringLiteral("tbarFlowingTool"));
     auto* layout = new QVBoxLayout(tbarFlowingTool);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -522,8 +517,7 @@ void TReviewCommands::createToolStrip(QFrame* panel)
         button("tbntAddTaskDocLV", "Add Task to Document", "addtaskdocument", &TReviewCommands::tbntAddTaskDocLVClick);
     tbtnAddTaskPLV =
         button("tbtnAddTaskPLV", "Add Task to the page", "addtaskpage", &TReviewCommands::tbtnAddTaskPLVClick);
-    if (panel)
-        if (auto* box = qobject_cast<QVBoxLayout*>(panel->layout())) box->insertWidget(0, tbarFlowingTool);
+    m_host.PlaceToolStrip(tbarFlowingTool);
     tbarFlowingTool->hide();
 }
 

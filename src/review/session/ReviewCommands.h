@@ -3,9 +3,10 @@
 // document of a content tab, the review status of that document, the review tool strip on the
 // document panel, "Add To My Document List", the items of the review status report and the
 // refresh timer of the window. Created by the main window with the review session; what it
-// needs of the window goes through TReviewCommandsHost. The review status of a document and "Add
-// To My Document List" go to the server on a worker, one at a time: meanwhile the status line says
-// so and the tool strip waits with a busy cursor.
+// needs of the window (its trees, its refresh timer, the place of the tool strip) goes through
+// TReviewCommandsHost. The review status of a document and "Add To My Document List" go to the
+// server on a worker, one at a time: meanwhile the status line says so and the tool strip waits
+// with a busy cursor.
 
 #include "foundation/ItemNodeInfo.h"
 #include "foundation/ReviewRecords.h"
@@ -24,7 +25,6 @@ class TFrmFlowNotesTasks;
 class TMainWindowServices;
 class TNotesTasksHost;
 class TReviewIndicationJobs;
-class TTimer;
 class TWorker;
 class TVirtualStringTree;
 class QFrame;
@@ -45,6 +45,12 @@ public:
     virtual TVirtualStringTree* Tree(TTree Which) = 0;
     // Every tree of the navigation pane.
     virtual QList<TVirtualStringTree*> Trees() = 0;
+    // The window's timer that refreshes the notes and tasks window while it shows, started or
+    // stopped; its tick runs TReviewCommands::TimerRefreshNotesTimer.
+    virtual void SetRefreshTimer(bool On) = 0;
+    // The review tool strip, made on the dialog owner: the host puts it on top of the document
+    // panel's dock (a window without one leaves it where it is).
+    virtual void PlaceToolStrip(QFrame* Strip) = 0;
     virtual bool IsPageShown(TNavigationPane::TPage Page) = 0;
     // On the study page: the category tree is in front (else the outline).
     virtual bool StudyCategoryInFront() = 0;
@@ -67,9 +73,8 @@ public:
 class TReviewCommands : public QObject {
     Q_OBJECT
 public:
-    // `RefreshTimer` refreshes the notes and tasks window while it shows; the review tool strip
-    // goes to the top of `DockPanel` (the document panel's dock), else into the dialog owner.
-    TReviewCommands(TReviewCommandsHost& Host, TTimer* RefreshTimer, QFrame* DockPanel, QObject* Parent);
+    // The review tool strip is made and handed to the host to place.
+    TReviewCommands(TReviewCommandsHost& Host, QObject* Parent);
     ~TReviewCommands() override; // waits for a call under way and drops its answer
 
     // The notes and tasks window; it goes with these commands, whose services it uses.
@@ -111,6 +116,8 @@ public:
     void ForgetItemIfGone();
     // The active content tab changed: the strip follows its document.
     void ActiveTabChanged();
+    // The host's refresh timer ticked: it is stopped and the notes and tasks window refreshed.
+    void TimerRefreshNotesTimer();
     // The tab menu is about to show: the review items the user's rights do not allow go.
     void HideTabMenuItemsByRights(QMenu* Menu);
 
@@ -159,14 +166,13 @@ private:
     void showPane(bool notes);
     void setTimer(bool on);
     PItemNodeInfo activeRecord() const;
-    void createToolStrip(QFrame* DockPanel);
+    void createToolStrip();
     bool isNeeSShown() const;
     // The review server's address, empty without a review server or an open application.
     QString serviceAddress() const;
     QString statusName(QString TTesselConst::*Name, const char* Fallback) const;
 
     TReviewCommandsHost& m_host;
-    TTimer* m_timer = nullptr;
     // What the notes and tasks window asks of the main window, answered through m_host.
     class TNotesHost;
     std::unique_ptr<TNotesTasksHost> m_notesHost;
