@@ -318,13 +318,10 @@ private:
     void TimerTesselTimer();
     // After a hand-off open that names a review server: the review log-in, then the end message.
     void StartReviewSession() override;
-
-public:
     // A review-status entry of a tree popup chosen (its caption, "&" allowed): the status of the
     // focused item of the shown page's tree is sent to the review server and shown at once.
     void SetReviewStatusMenuClick(const QString& Caption) override;
 
-private:
     // The navigation pane takes the width of the user-interface language.
     void SetPCLeftWidth();
     // The review commands of the menus and the trees' popups, shown for a review user.

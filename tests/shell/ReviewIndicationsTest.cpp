@@ -25,6 +25,7 @@
 #include "review/session/ReviewStartup.h"
 #include "review/session/ReviewThreads.h"
 #include "review/session/ReviewCommands.h"
+#include "shell/StudyCommands.h"
 #include "shell/UMain.h"
 #include "shell/ReviewWindowFixture.h"
 #include "shell/WindowLookup.h"
@@ -731,30 +732,54 @@ TEST_F(ReviewThreadsTest, AReviewStatusChosenForTheFocusedItemGoesToTheServerAnd
     sv->SetFocusedNode(leafInSv);
     const TAnnotatedObject key =
         *GetAnnotatedObject(TReviewKeyContext::FromDocument(*FrmMain->ShownApplication()), leafInSv->Data);
+    const auto callEnded = [&] {
+        return testsupport::SpinUntil([&] { return !Named<TReviewCommands>(*w, "ReviewCommands")->IsCallRunning(); },
+                                      10000);
+    };
 
-    // The accelerator's "&" is not sent.
-    w->SetReviewStatusMenuClick("&Need Attention");
+    // The user chooses the status in the tree popup's "Set Review Status" submenu.
+    auto* popup = Named<QMenu>(*w, "pmVSTeCTD");
+    emit popup->aboutToShow();
+    QAction* statuses = popup->findChild<QAction*>("miSetReviewStatusLeaf");
+    ASSERT_NE(statuses, nullptr);
+    ASSERT_TRUE(statuses->isVisible());
+    QAction* attention = nullptr;
+    for (QAction* a : statuses->menu()->actions())
+        if (a->text() == "Need Attention") attention = a;
+    ASSERT_NE(attention, nullptr);
+    attention->trigger();
     // The status goes to the server on a worker.
-    ASSERT_TRUE(
-        testsupport::SpinUntil([&] { return !Named<TReviewCommands>(*w, "ReviewCommands")->IsCallRunning(); }, 10000));
+    ASSERT_TRUE(callEnded());
     ASSERT_EQ(review.reviewStatuses().size(), 1);
     EXPECT_EQ(review.reviewStatuses()[0].status, "Need Attention");
     EXPECT_TRUE(review.reviewStatuses()[0].annotatedObject.EqualTo(&key));
     EXPECT_EQ(leafInSv->Data.Texts().ReviewStatus, "Need Attention");
     EXPECT_FALSE(leafInSv->Data.HasRegulatoryApproved);
 
-    w->SetReviewStatusMenuClick("Approved");
-    ASSERT_TRUE(
-        testsupport::SpinUntil([&] { return !Named<TReviewCommands>(*w, "ReviewCommands")->IsCallRunning(); }, 10000));
+    // No popup offers a caption with an accelerator, but a host hands the window's steps the
+    // caption as it gets it (here the study commands' host): the accelerator's "&" is not sent.
+    auto* host = dynamic_cast<TStudyCommandsHost*>(Named<QObject>(*w, "MainStudyHost"));
+    ASSERT_NE(host, nullptr);
+    host->SetReviewStatus("&Q.C. Pass");
+    ASSERT_TRUE(callEnded());
+    ASSERT_EQ(review.reviewStatuses().size(), 1);
+    EXPECT_EQ(review.reviewStatuses()[0].status, "Q.C. Pass");
+    EXPECT_EQ(leafInSv->Data.Texts().ReviewStatus, "Q.C. Pass");
+
+    // "Approved" of the popup's "Set Regulatory Status".
+    QAction* approved = popup->findChild<QAction*>("mniRegulatoryApproved1");
+    ASSERT_NE(approved, nullptr);
+    approved->trigger();
+    ASSERT_TRUE(callEnded());
     ASSERT_EQ(review.reviewStatuses().size(), 1) << "the item's one status is changed";
     EXPECT_EQ(review.reviewStatuses()[0].status, "Approved");
     EXPECT_TRUE(leafInSv->Data.HasRegulatoryApproved);
     ASSERT_TRUE(jobs(*w).WaitForAll(5000));
     EXPECT_EQ(leafInSv->Data.Texts().ReviewStatus, "Approved") << "the refreshed indications agree";
 
-    // A page without a review tree: nothing is sent.
+    // A page without a review tree (no popup offers a status there): nothing is sent.
     w->Navigation().ShowPage(TNavigationPane::pgActivities);
-    w->SetReviewStatusMenuClick("Q.C. Pass");
+    host->SetReviewStatus("Q.C. Pass");
     EXPECT_FALSE(Named<TReviewCommands>(*w, "ReviewCommands")->IsCallRunning());
     EXPECT_EQ(review.reviewStatuses()[0].status, "Approved");
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
