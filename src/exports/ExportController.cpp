@@ -6,6 +6,7 @@
 #include "foundation/OpenedApplication.h"
 #include "common/Paths.h"
 #include "common/ProgramLog.h"
+#include "foundation/widgets/CommandRegistry.h"
 #include "foundation/widgets/MainWindowServices.h"
 #include "common/widgets/UTalveraMessageBox.h"
 #include "parsing/ParseModule.h"
@@ -36,12 +37,17 @@ TExportController::TExportController(TMainWindowServices& Services, TExportHost&
     : QObject(Parent), m_services(Services), m_host(Host), m_parent(Parent)
 {
     setObjectName(QStringLiteral("ExportController"));
-    ExporttoWordDocument1 = new QAction(QStringLiteral("E&xport Table of Contents..."), this);
-    ExporttoWordDocument1->setObjectName(QStringLiteral("ExporttoWordDocument1"));
-    mniExportCurrentView = new QAction(QStringLiteral("Export Baseline Sequence"), this);
-    mniExportCurrentView->setObjectName(QStringLiteral("mniExportCurrentView"));
-    mniSaveSection = new QAction(QStringLiteral("Export Section"), this);
-    mniSaveSection->setObjectName(QStringLiteral("mniSaveSection"));
+    // The table-of-contents popup's commands: made and owned here, registered for the window to
+    // place.
+    TCommandRegistry& commands = m_services.Commands();
+    ExporttoWordDocument1 =
+        commands.Add(this, QStringLiteral("TreeMenu.ExportTableOfContents"), QStringLiteral("ExporttoWordDocument1"),
+                     QStringLiteral("E&xport Table of Contents..."));
+    mniExportCurrentView =
+        commands.Add(this, QStringLiteral("TreeMenu.ExportBaseline"), QStringLiteral("mniExportCurrentView"),
+                     QStringLiteral("Export Baseline Sequence"));
+    mniSaveSection = commands.Add(this, QStringLiteral("TreeMenu.ExportSection"), QStringLiteral("mniSaveSection"),
+                                  QStringLiteral("Export Section"));
     connect(ExporttoWordDocument1, &QAction::triggered, this, [this] { ExporttoWordDocument1Click(); });
     connect(mniExportCurrentView, &QAction::triggered, this, [this] { mniExportCurrentViewClick(); });
     connect(mniSaveSection, &QAction::triggered, this, [this] { mniSaveSectionClick(); });
@@ -49,14 +55,9 @@ TExportController::TExportController(TMainWindowServices& Services, TExportHost&
 
 TExportController::~TExportController() = default;
 
-void TExportController::AddToMenu(QMenu* Menu)
+void TExportController::FollowMenu(QMenu* Menu)
 {
-    if (!Menu) return;
-    Menu->addSeparator();
-    Menu->addAction(ExporttoWordDocument1);
-    Menu->addAction(mniExportCurrentView);
-    Menu->addAction(mniSaveSection);
-    connect(Menu, &QMenu::aboutToShow, this, [this] { updateMenu(); });
+    if (Menu) connect(Menu, &QMenu::aboutToShow, this, [this] { updateMenu(); });
 }
 
 void TExportController::updateMenu()

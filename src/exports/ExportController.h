@@ -44,8 +44,10 @@ public:
     TExportController(TMainWindowServices& Services, TExportHost& Host, QWidget* Parent);
     ~TExportController() override;
 
-    // The three commands, added to `Menu` (the table-of-contents popup).
-    void AddToMenu(QMenu* Menu);
+    // The three commands of the table-of-contents popup ("TreeMenu.ExportTableOfContents",
+    // "TreeMenu.ExportSection", "TreeMenu.ExportBaseline"): enabled by whether they can run each
+    // time `Menu`, the popup they are placed in, is about to show.
+    void FollowMenu(QMenu* Menu);
     QAction* ExporttoWordDocument1 = nullptr;
     QAction* mniExportCurrentView = nullptr;
     QAction* mniSaveSection = nullptr;

@@ -29,9 +29,8 @@ bool IsLeafKind(const TItemNodeInfo* r) { return r && (r->NodeType == ntLeaf || 
 
 } // namespace
 
-TCrossReferenceController::TCrossReferenceController(TCrossReferenceHost& Host, TFrmReferrencedSF* Window,
-                                                     QMenu* TreeMenu, QAction* TabCommand, QObject* Parent)
-    : QObject(Parent), m_host(Host), m_frm(Window)
+TCrossReferenceController::TCrossReferenceController(TCrossReferenceHost& Host, QObject* Parent)
+    : QObject(Parent), m_host(Host), m_frm(Host.CrossReferencesWindow())
 {
     setObjectName(QStringLiteral("CrossReferenceController"));
     m_jobs = new TCrossReferenceJobs(Host.TreeState(), this);
@@ -57,19 +56,20 @@ TCrossReferenceController::TCrossReferenceController(TCrossReferenceHost& Host, 
                 [this](const QString& text) { m_host.Services().ShowStatusText(text); });
     }
 
-    connect(Host.Services().Commands().Add(this, QStringLiteral("Report.CrossReferences"),
-                                           QStringLiteral("CrossReferences1"), QStringLiteral("&Cross-references...")),
+    TCommandRegistry& commands = Host.Services().Commands();
+    connect(commands.Add(this, QStringLiteral("Report.CrossReferences"), QStringLiteral("CrossReferences1"),
+                         QStringLiteral("&Cross-references...")),
             &QAction::triggered, this, [this] { LeafListreferrencedsamefile1Click(); });
 
-    if (TreeMenu) {
-        LeafListreferrencedthesamefile1 = TreeMenu->addAction(QStringLiteral("Leaves referencing the same file"));
-        LeafListreferrencedthesamefile1->setObjectName(QStringLiteral("LeafListreferrencedthesamefile1"));
-        connect(TreeMenu, &QMenu::aboutToShow, this, [this] { UpdateMenu(); });
-        connect(LeafListreferrencedthesamefile1, &QAction::triggered, this,
-                [this] { LeafListreferrencedthesamefile1Click(); });
-    }
+    LeafListreferrencedthesamefile1 = commands.Add(this, QStringLiteral("TreeMenu.LeavesReferencingSameFile"),
+                                                   QStringLiteral("LeafListreferrencedthesamefile1"),
+                                                   QStringLiteral("Leaves referencing the same file"));
+    connect(LeafListreferrencedthesamefile1, &QAction::triggered, this,
+            [this] { LeafListreferrencedthesamefile1Click(); });
+    if (QMenu* menu = Host.TreeMenu()) connect(menu, &QMenu::aboutToShow, this, [this] { UpdateMenu(); });
 
-    if (TabCommand) connect(TabCommand, &QAction::triggered, this, [this] { LeafListreferencedthesamefile1Click(); });
+    if (QAction* tab = Host.TabMenuCommand())
+        connect(tab, &QAction::triggered, this, [this] { LeafListreferencedthesamefile1Click(); });
 
     // The runs and the window hold records of the application shown: the runs end and the
     // window closes, emptied, before it goes.

@@ -49,19 +49,24 @@ public:
     virtual void ShowRecordDocument(PItemNodeInfo Record, QTreeView* Tree) = 0;
     // The revisions window; null when the window has none.
     virtual TFrmSubmissionHistory* RevisionsWindow() = 0;
+    // The "Cross-references" window, the table-of-contents popup (its item of these commands
+    // follows the focused node each time it is about to show) and the tab menu's command; each
+    // null when the window has none. Asked once, when the controller is made.
+    virtual TFrmReferrencedSF* CrossReferencesWindow() = 0;
+    virtual QMenu* TreeMenu() = 0;
+    virtual QAction* TabMenuCommand() = 0;
 };
 
 class TCrossReferenceController : public QObject {
     Q_OBJECT
 public:
-    // `Window` is the "Cross-references" window (null: none); `TreeMenu` the tree menu that gets
-    // the command of its own, `TabCommand` the tab menu's command (each may be null). The Report
-    // menu's "&Cross-references..." is made here and registered in the host's commands.
-    TCrossReferenceController(TCrossReferenceHost& Host, TFrmReferrencedSF* Window, QMenu* TreeMenu,
-                              QAction* TabCommand, QObject* Parent);
+    // The Report menu's "&Cross-references..." and the tree menu's command are made here and
+    // registered in the host's commands ("Report.CrossReferences",
+    // "TreeMenu.LeavesReferencingSameFile").
+    TCrossReferenceController(TCrossReferenceHost& Host, QObject* Parent);
     ~TCrossReferenceController() override;
 
-    // The tree menu's command added here.
+    // The tree menu's command made here.
     QAction* LeafListreferrencedthesamefile1 = nullptr;
 
     TCrossReferenceJobs& Jobs() const { return *m_jobs; }

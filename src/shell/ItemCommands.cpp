@@ -16,12 +16,11 @@
 #include <QHash>
 #include <QMenu>
 #include <QSet>
-#include <QToolButton>
 
 #include <functional>
 
 TItemCommands::TItemCommands(TMainWindowServices& Services, TItemCommandsHost& Host, TDocumentTabs& Tabs,
-                             const TItemCommandsWidgets& Widgets, QObject* Parent)
+                             QObject* Parent)
     : QObject(Parent), m_services(Services), m_host(Host), m_tabs(Tabs)
 {
     setObjectName(QStringLiteral("ItemCommands"));
@@ -33,37 +32,38 @@ TItemCommands::TItemCommands(TMainWindowServices& Services, TItemCommandsHost& H
         FrmPrintList = m_ownPrintList;
     }
 
-    QMenu* menu = Widgets.TreeMenu;
-    miAddToPrint = menu->addAction(QStringLiteral("Add To Print &Job"));
-    miAddToPrint->setObjectName(QStringLiteral("miAddToPrint"));
-    connect(menu, &QMenu::aboutToShow, this, [this] {
-        TVirtualStringTree* tree = m_host.MenuTree();
-        miAddToPrint->setVisible(tree && TVirtualStringTree::GetNodeData(tree->FocusedNode()));
-    });
+    TCommandRegistry& commands = m_services.Commands();
+    // The tree menu's items: made and owned here, registered for the window to place.
+    miAddToPrint = commands.Add(this, QStringLiteral("TreeMenu.AddToPrintJob"), QStringLiteral("miAddToPrint"),
+                                QStringLiteral("Add To Print &Job"));
     connect(miAddToPrint, &QAction::triggered, this, [this] { miAddToPrintClick(); });
-    OpenCoverLetter1 = menu->addAction(QStringLiteral("Open Cover Letter"));
-    OpenCoverLetter1->setObjectName(QStringLiteral("OpenCoverLetter1"));
-    OpenApplicationForm1 = menu->addAction(QStringLiteral("Open Application Form"));
-    OpenApplicationForm1->setObjectName(QStringLiteral("OpenApplicationForm1"));
-    connect(menu, &QMenu::aboutToShow, this, [this] {
-        TVirtualStringTree* tree = m_host.MenuTree();
-        const TItemNodeInfo* r = tree ? TVirtualStringTree::GetNodeData(tree->FocusedNode()) : nullptr;
-        const QString region = Region();
-        const bool container = r
-            && (r->NodeType == ntApplication || r->NodeType == ntCurrent || r->NodeType == ntSubmission
-                || r->NodeType == ntSection);
-        OpenCoverLetter1->setVisible(container && !CoverLetterSection(region).isEmpty());
-        OpenApplicationForm1->setVisible(container && !ApplicationFormSection(region).isEmpty());
-    });
+    OpenCoverLetter1 = commands.Add(this, QStringLiteral("TreeMenu.OpenCoverLetter"),
+                                    QStringLiteral("OpenCoverLetter1"), QStringLiteral("Open Cover Letter"));
+    OpenApplicationForm1 =
+        commands.Add(this, QStringLiteral("TreeMenu.OpenApplicationForm"), QStringLiteral("OpenApplicationForm1"),
+                     QStringLiteral("Open Application Form"));
     connect(OpenCoverLetter1, &QAction::triggered, this, [this] { OpenCoverLetter1Click(); });
     connect(OpenApplicationForm1, &QAction::triggered, this, [this] { OpenApplicationForm1Click(); });
+    if (QMenu* menu = m_host.TreeMenu()) {
+        connect(menu, &QMenu::aboutToShow, this, [this] {
+            TVirtualStringTree* tree = m_host.MenuTree();
+            miAddToPrint->setVisible(tree && TVirtualStringTree::GetNodeData(tree->FocusedNode()));
+        });
+        connect(menu, &QMenu::aboutToShow, this, [this] {
+            TVirtualStringTree* tree = m_host.MenuTree();
+            const TItemNodeInfo* r = tree ? TVirtualStringTree::GetNodeData(tree->FocusedNode()) : nullptr;
+            const QString region = Region();
+            const bool container = r
+                && (r->NodeType == ntApplication || r->NodeType == ntCurrent || r->NodeType == ntSubmission
+                    || r->NodeType == ntSection);
+            OpenCoverLetter1->setVisible(container && !CoverLetterSection(region).isEmpty());
+            OpenApplicationForm1->setVisible(container && !ApplicationFormSection(region).isEmpty());
+        });
+    }
     connect(&m_tabs, &TDocumentTabs::addToPrintJobRequested, this,
             [this](PItemNodeInfo record) { m_host.AddToPrintList({record}); });
-    if (Widgets.PrintJobButton)
-        connect(Widgets.PrintJobButton, &QToolButton::clicked, this, [this] { miPrintClick(); });
-    // Tools > "Print Job..." and Report > "Chronology...": made and owned here, registered for the
-    // window to place.
-    TCommandRegistry& commands = m_services.Commands();
+    // Tools > "Print Job..." (the print job's tool button too) and Report > "Chronology...": made
+    // and owned here, registered for the window to place.
     connect(commands.Add(this, QStringLiteral("Tools.PrintJob"), QStringLiteral("PrintJob1"),
                          QStringLiteral("&Print Job...")),
             &QAction::triggered, this, [this] { miPrintClick(); });

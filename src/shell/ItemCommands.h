@@ -11,7 +11,6 @@
 
 class QAction;
 class QMenu;
-class QToolButton;
 class TDocumentTabs;
 class TFrmPrintList;
 class TMainWindowServices;
@@ -31,19 +30,18 @@ public:
     virtual void AddToPrintList(const QList<PItemNodeInfo>& Records) = 0;
     // The application's line of the top bar (the chronology report's heading).
     virtual QString ApplicationDisplayText() const = 0;
-};
-
-// The window's widgets the item commands add to or listen to.
-struct TItemCommandsWidgets {
-    QMenu* TreeMenu = nullptr; // the table-of-contents popup
-    QToolButton* PrintJobButton = nullptr;
+    // The table-of-contents popup, whose items of these commands follow the focused node each
+    // time it is about to show (null: the window has none).
+    virtual QMenu* TreeMenu() const = 0;
 };
 
 class TItemCommands : public QObject {
     Q_OBJECT
 public:
-    TItemCommands(TMainWindowServices& Services, TItemCommandsHost& Host, TDocumentTabs& Tabs,
-                  const TItemCommandsWidgets& Widgets, QObject* Parent);
+    // The tree menu's items are registered in the window's commands ("TreeMenu.AddToPrintJob",
+    // "TreeMenu.OpenCoverLetter", "TreeMenu.OpenApplicationForm") for the window to place; the
+    // print job's tool button triggers "Tools.PrintJob".
+    TItemCommands(TMainWindowServices& Services, TItemCommandsHost& Host, TDocumentTabs& Tabs, QObject* Parent);
     ~TItemCommands() override;
 
     // The tree menu's "Add To Print &Job".

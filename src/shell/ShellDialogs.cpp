@@ -90,9 +90,8 @@ void TShellDialogs::SetAboutPresenter(std::function<void(QWidget&)> presenter)
 }
 
 TShellDialogs::TShellDialogs(TMainWindowServices& Services, TShellDialogsHost& Host, TNavigationPane& Navigation,
-                             const TShellDialogsWidgets& Widgets, QObject* Parent)
-    : QObject(Parent), m_services(Services), m_host(Host), m_nav(Navigation), m_resultPages(Widgets.ResultPages),
-      m_history(Widgets.History)
+                             QObject* Parent)
+    : QObject(Parent), m_services(Services), m_host(Host), m_nav(Navigation), m_history(Host.RevisionsWindow())
 {
     setObjectName(QStringLiteral("ShellDialogs"));
     if (m_history) {
@@ -101,13 +100,12 @@ TShellDialogs::TShellDialogs(TMainWindowServices& Services, TShellDialogsHost& H
                 [this](PItemNodeInfo record, QTreeView* tree) { m_host.OpenInNewTab(record, tree); });
     }
 
-    QMenu* menu = Widgets.TreeMenu;
-    menu->addSeparator();
-    ViewRevisions1 = menu->addAction(QStringLiteral("&View Revisions"));
-    ViewRevisions1->setObjectName(QStringLiteral("ViewRevisions1"));
-    Properties1 = menu->addAction(QStringLiteral("&Properties..."));
-    Properties1->setObjectName(QStringLiteral("Properties1"));
-    connect(menu, &QMenu::aboutToShow, this, [this] { UpdateMenu(); });
+    TCommandRegistry& commands = m_services.Commands();
+    ViewRevisions1 = commands.Add(this, QStringLiteral("TreeMenu.ViewRevisions"), QStringLiteral("ViewRevisions1"),
+                                  QStringLiteral("&View Revisions"));
+    Properties1 = commands.Add(this, QStringLiteral("TreeMenu.Properties"), QStringLiteral("Properties1"),
+                               QStringLiteral("&Properties..."));
+    if (QMenu* menu = m_host.TreeMenu()) connect(menu, &QMenu::aboutToShow, this, [this] { UpdateMenu(); });
     connect(Properties1, &QAction::triggered, this, [this] { PropertiesClick(); });
     connect(ViewRevisions1, &QAction::triggered, this, [this] { ViewRevisionsClick(); });
     CreateCommands();
@@ -214,8 +212,9 @@ void TShellDialogs::ApplyLanguage(const QString& code)
     if (!DmLang) return;
     // The search-results page keeps its count ("[...]") across the change.
     QString count;
-    if (m_resultPages && m_resultPages->count() > 0) {
-        const QString caption = m_resultPages->tabText(0);
+    QTabWidget* resultPages = m_host.ResultPages();
+    if (resultPages && resultPages->count() > 0) {
+        const QString caption = resultPages->tabText(0);
         const qsizetype at = caption.indexOf(u'[');
         if (at >= 0) count = caption.mid(at);
     }
@@ -224,8 +223,8 @@ void TShellDialogs::ApplyLanguage(const QString& code)
     DmLang->ChangeApplicationLanguage(code);
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w && !w->objectName().isEmpty()) DmLang->ChangeFormDisplayStrings(w);
-    if (m_resultPages && m_resultPages->count() > 0 && !count.isEmpty())
-        m_resultPages->setTabText(0, m_resultPages->tabText(0) + count);
+    if (resultPages && resultPages->count() > 0 && !count.isEmpty())
+        resultPages->setTabText(0, resultPages->tabText(0) + count);
     config.Homepage = GetHelpDir(code) + QStringLiteral("index.html");
     m_host.ShowStartPages();
     m_host.RestoreWindowPositions();

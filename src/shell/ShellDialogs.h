@@ -1,7 +1,8 @@
 #pragma once
 // The main window's dialogs: Properties (tree menu and tab menu), the revisions window, the
 // Options dialog, the about box and the Help menu. The window makes one and forgets it; the
-// controller adds its commands to the tree menu and the window connects its own commands to it.
+// controller registers its commands for the window to place and the window connects its own
+// commands to it.
 // What the dialogs change in the window's other areas goes through TShellDialogsHost, which the
 // window implements.
 
@@ -61,23 +62,24 @@ public:
     // filled again as its page's change fills it.
     virtual void RebuildTableOfContents(const QString& Region) = 0;
     virtual void RebuildSequenceTree() = 0;
-};
 
-// The widgets of the window the dialogs work with.
-struct TShellDialogsWidgets {
-    QMenu* TreeMenu = nullptr; // the tree menu: Properties and View Revisions are added to it
-    QTabWidget* ResultPages = nullptr; // the bottom pages (the search results first)
-    TFrmSubmissionHistory* History = nullptr; // the revisions window
+    // The table-of-contents popup: Properties and View Revisions follow its focused node each
+    // time it is about to show (null: the window has none).
+    virtual QMenu* TreeMenu() = 0;
+    // The revisions window (null: the window has none); asked once, when the dialogs are made.
+    virtual TFrmSubmissionHistory* RevisionsWindow() = 0;
+    // The bottom pane's pages, the search results first (null: the window has none).
+    virtual QTabWidget* ResultPages() = 0;
 };
 
 class TShellDialogs : public QObject {
     Q_OBJECT
 public:
-    TShellDialogs(TMainWindowServices& Services, TShellDialogsHost& Host, TNavigationPane& Navigation,
-                  const TShellDialogsWidgets& Widgets, QObject* Parent);
+    TShellDialogs(TMainWindowServices& Services, TShellDialogsHost& Host, TNavigationPane& Navigation, QObject* Parent);
     ~TShellDialogs() override;
 
-    // The tree menu's commands added here.
+    // The tree menu's commands, registered in the window's commands ("TreeMenu.Properties",
+    // "TreeMenu.ViewRevisions") for the window to place.
     QAction* Properties1 = nullptr;
     QAction* ViewRevisions1 = nullptr;
 
@@ -118,7 +120,6 @@ private:
     TMainWindowServices& m_services;
     TShellDialogsHost& m_host;
     TNavigationPane& m_nav;
-    QPointer<QTabWidget> m_resultPages;
     // The window deletes the revisions window before the tabs it follows close.
     QPointer<TFrmSubmissionHistory> m_history;
 };

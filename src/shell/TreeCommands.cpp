@@ -32,6 +32,8 @@
 
 #include <array>
 #include <functional>
+#include <iterator>
+#include <utility>
 
 namespace {
 
@@ -82,14 +84,13 @@ const TTesselConst& treeCommandsWords(const TDmParse& catalog)
 } // namespace
 
 TTreeCommands::TTreeCommands(TMainWindowServices& Services, TTreeCommandsHost& Host, TDmParse& Catalog,
-                             TNavigationPane& Nav, TDocumentTabs& Tabs, TDocumentInfo& Info,
-                             const TTreeCommandsWidgets& Widgets, QObject* Parent)
+                             TNavigationPane& Nav, TDocumentTabs& Tabs, TDocumentInfo& Info, QObject* Parent)
     : QObject(Parent), m_services(Services), m_host(Host), m_catalog(Catalog), m_nav(Nav), m_tabs(Tabs), m_info(Info),
-      m_bottomPane(Widgets.BottomPane)
+      m_bottomPane(Host.BottomPane())
 {
     setObjectName(QStringLiteral("TreeCommands"));
     CreateCommands();
-    CreateTocItems(Widgets);
+    CreateTocItems();
     CreateFolderMenus();
 
     // The trees keep their display: it asks the window, which outlives them, not this controller.
@@ -121,19 +122,66 @@ TTreeCommands::TTreeCommands(TMainWindowServices& Services, TTreeCommandsHost& H
     });
 
     // Bookmarks.
-    m_bookmarks = new TBookmarksPane(m_services, *this, m_info, m_tabs, Widgets.BookmarksList, m_bottomPane, this);
+    m_bookmarks = new TBookmarksPane(m_services, *this, m_info, m_tabs, m_host.BookmarksList(), m_bottomPane, this);
     connect(m_bookmarks, &TBookmarksPane::paneRequested, this, [this] { m_host.ShowSearchResults(); });
     connect(m_bookmarks, &TBookmarksPane::tocPageRequested, this, [this] {
         if (!m_nav.IsPageShown(TNavigationPane::pgTOC)) m_nav.ShowPage(TNavigationPane::pgTOC);
     });
-    CreateClearButton(Widgets.ClearGoesBefore);
-    if (Widgets.BookmarksButton)
-        connect(Widgets.BookmarksButton, &QToolButton::clicked, this, [this] { OfflineWorkspace1Click(); });
+    CreateClearButton(m_host.ClearGoesBefore());
     // "Add To Bookmarks" of the tab menu shows the page after the bookmark was added.
     connect(&m_tabs, &TDocumentTabs::addToBookmarksRequested, this, [this] { m_bookmarks->ShowBookmarksPage(); });
 }
 
-TTreeCommands::~TTreeCommands() = default;
+TTreeCommands::~TTreeCommands()
+{
+    // The submenus are the window's widgets; their items leave the popup and the commands with
+    // this controller.
+    for (const QPointer<QMenu>& menu : m_statusMenus) delete menu.data();
+}
+
+QString TTreeCommands::TocItemId(TTocPopupItem Item)
+{
+    static const std::pair<TTocPopupItem, const char*> ids[] = {
+        {piHierarchicalDisplay, "HierarchicalDisplay"},
+        {piSequentialDisplay, "SequentialDisplay"},
+        {piVerifyChecksum, "VerifyChecksum"},
+        {piViewThisSectionOnly, "ViewThisSectionOnly"},
+        {piViewRevisions, "ViewRevisions"},
+        {piChronology, "Properties"},
+        {piOpen, "Open"},
+        {piOpenInNewWindow, "OpenInNewWindow"},
+        {piOpenInDefaultPDFReader, "OpenInPdfReader"},
+        {piOpenInBrowser, "OpenInBrowser"},
+        {piLocate, "Locate"},
+        {piCopyLink, "CopyLink"},
+        {piLeafsReferenceSameFile, "LeavesReferencingSameFile"},
+        {piSeparatorBeforeCoverLetter, "CoverLetterSeparator"},
+        {piOpenCoverLetter, "OpenCoverLetter"},
+        {piOpenApplicationForm, "OpenApplicationForm"},
+        {piRegulatoryActivityView, "RegulatoryActivityView"},
+        {piTrackingTable, "TrackingTable"},
+        {piSwitchView, "SwitchView"},
+        {piExpandAll, "ExpandAll"},
+        {piCollapseAll, "CollapseAll"},
+        {piAddToPrintJob, "AddToPrintJob"},
+        {piAddToBookmarks, "AddToBookmarks"},
+        {piAddToDocumentList, "AddToDocumentList"},
+        {piExportTOC, "ExportTableOfContents"},
+        {piExportSection, "ExportSection"},
+        {piExportBaseline, "ExportBaseline"},
+        {piNotes, "Notes"},
+        {piTasks, "Tasks"},
+        {piSetReviewStatusDialog, "SetReviewStatusDialog"},
+        {piSetReviewStatusMenu, "SetReviewStatus"},
+        {piSetRegulatoryStatus, "SetRegulatoryStatus"},
+    };
+    static_assert(std::size(ids) == piItemCount, "an id for each item of the popup");
+    for (const auto& [item, id] : ids)
+        if (item == Item) return QStringLiteral("TreeMenu.") + QLatin1String(id);
+    return QString();
+}
+
+QAction* TTreeCommands::TocItem(TTocPopupItem Item) const { return m_services.Commands().Action(TocItemId(Item)); }
 
 void TTreeCommands::CreateCommands()
 {
@@ -200,72 +248,50 @@ void TTreeCommands::CreateClearButton(QWidget* Before)
     connect(clear, &QToolButton::clicked, this, [this] { m_bookmarks->ToolButton10Click(); });
 }
 
-void TTreeCommands::CreateTocItems(const TTreeCommandsWidgets& Widgets)
+void TTreeCommands::CreateTocItems()
 {
-    QMenu* m = Widgets.TreeMenu;
-    m->addSeparator();
-    auto& t = m_toc;
-    // An item whose command another controller already made takes that action, moved to its
-    // place in this menu; otherwise the item is made here.
-    const auto adopt = [this, m, &Widgets](TTocPopupItem made, const char* name, const char* caption) {
-        if (QAction* a = Widgets.MadeElsewhere[size_t(made)]) {
-            m->removeAction(a);
-            m->addAction(a);
-            m_adopted.insert(a);
-            return a;
-        }
-        return treeCommandsItem(m, name, caption);
+    // Made and owned here, registered for the window to place in the popup; the popup's other
+    // items are other areas' commands.
+    TCommandRegistry& commands = m_services.Commands();
+    std::array<QAction*, piItemCount> t{};
+    const auto item = [this, &commands, &t](TTocPopupItem i, const char* name, const char* caption) {
+        t[size_t(i)] = commands.Add(this, TocItemId(i), QString::fromLatin1(name), QString::fromUtf8(caption));
     };
-    t[piOpen] = treeCommandsItem(m, "Open1", "&Open");
-    t[piOpenInNewWindow] = treeCommandsItem(m, "OpenInNewWindow1", "Open in &New Window");
-    t[piOpenInDefaultPDFReader] = treeCommandsItem(m, "OpeninDefaultPDFReader1", "Open in &Default PDF Reader");
-    t[piOpenInBrowser] = treeCommandsItem(m, "OpeninIEBrowser1", "Open in Web &Browser");
-    t[piLocate] = treeCommandsItem(m, "LocateinWindowsExplorer1", "&Locate in File Manager");
-    t[piCopyLink] = treeCommandsItem(m, "CopyLink1", "&Copy Link");
-    t[piLeafsReferenceSameFile] =
-        adopt(piLeafsReferenceSameFile, "Leafsreferencethesamefile1", "Leaves referencing the same file");
-    t[piViewRevisions] = Widgets.MadeElsewhere[piViewRevisions];
-    t[piChronology] = Widgets.MadeElsewhere[piChronology];
-    t[piSeparatorBeforeCoverLetter] = m->addSeparator();
-    t[piSeparatorBeforeCoverLetter]->setObjectName(QStringLiteral("N30"));
-    t[piOpenCoverLetter] = adopt(piOpenCoverLetter, "OpenCoverLetter1", "Open Cover Letter");
-    t[piOpenApplicationForm] = adopt(piOpenApplicationForm, "OpenApplicationForm1", "Open Application Form");
-    t[piRegulatoryActivityView] = treeCommandsItem(m, "ActivityView1", "&Regulatory Activity View");
+    item(piOpen, "Open1", "&Open");
+    item(piOpenInNewWindow, "OpenInNewWindow1", "Open in &New Window");
+    item(piOpenInDefaultPDFReader, "OpeninDefaultPDFReader1", "Open in &Default PDF Reader");
+    item(piOpenInBrowser, "OpeninIEBrowser1", "Open in Web &Browser");
+    item(piLocate, "LocateinWindowsExplorer1", "&Locate in File Manager");
+    item(piCopyLink, "CopyLink1", "&Copy Link");
+    auto* coverLetterSeparator = new QAction(this);
+    coverLetterSeparator->setSeparator(true);
+    coverLetterSeparator->setObjectName(QStringLiteral("N30"));
+    commands.Register(TocItemId(piSeparatorBeforeCoverLetter), coverLetterSeparator);
+    item(piRegulatoryActivityView, "ActivityView1", "&Regulatory Activity View");
     t[piRegulatoryActivityView]->setVisible(false); // offered for a sequence, as the popup's answer says
-    t[piTrackingTable] = treeCommandsItem(m, "TrackingTable2", "&Tracking Table");
-    t[piViewThisSectionOnly] = Widgets.ViewThisSectionOnly;
-    t[piSwitchView] = treeCommandsItem(m, "SwitchViewType", "Switch to Cu&mulative View");
-    t[piHierarchicalDisplay] = m_hierarchical2;
-    t[piSequentialDisplay] = m_sequential2;
-    m->addSeparator();
-    t[piExpandAll] = treeCommandsItem(m, "ExpandAll2", "&Expand All");
-    t[piCollapseAll] = treeCommandsItem(m, "CollapseAll2", "Co&llapse All");
-    m->addSeparator();
-    t[piAddToPrintJob] = adopt(piAddToPrintJob, "AddToPrintJob1", "Add To Print &Job");
-    t[piAddToBookmarks] = treeCommandsItem(m, "AddToOfflineWorkspace1", "Add To &Bookmarks");
-    t[piAddToDocumentList] = treeCommandsItem(m, "miAddToMyDocumentList", "Add To My &Document List");
-    t[piVerifyChecksum] = Widgets.VerifyChecksum;
-    t[piExportTOC] = adopt(piExportTOC, "ExportTableofContents1", "E&xport Table of Contents...");
-    t[piExportSection] = adopt(piExportSection, "ExportSection1", "Export Section");
-    t[piExportBaseline] = adopt(piExportBaseline, "ExportBaselineSequence1", "Export Baseline Sequence");
-    m->addSeparator();
-    t[piNotes] = treeCommandsItem(m, "miNotes", "&Notes...");
-    t[piTasks] = treeCommandsItem(m, "miTasks", "&Tasks...");
-    t[piSetReviewStatusDialog] = treeCommandsItem(m, "miSetReviewStatus", "&Set Review Status...");
-    t[piSetReviewStatusMenu] = m->addMenu(QStringLiteral("Set &Review Status"))->menuAction();
-    t[piSetReviewStatusMenu]->setObjectName(QStringLiteral("miSetReviewStatusLeaf"));
-    QMenu* regulatory = m->addMenu(QStringLiteral("Set Regulatory Status"));
-    t[piSetRegulatoryStatus] = regulatory->menuAction();
-    t[piSetRegulatoryStatus]->setObjectName(QStringLiteral("SetRegulatoryStatus1"));
+    item(piTrackingTable, "TrackingTable2", "&Tracking Table");
+    item(piSwitchView, "SwitchViewType", "Switch to Cu&mulative View");
+    item(piExpandAll, "ExpandAll2", "&Expand All");
+    item(piCollapseAll, "CollapseAll2", "Co&llapse All");
+    item(piAddToBookmarks, "AddToOfflineWorkspace1", "Add To &Bookmarks");
+    item(piAddToDocumentList, "miAddToMyDocumentList", "Add To My &Document List");
+    item(piNotes, "miNotes", "&Notes...");
+    item(piTasks, "miTasks", "&Tasks...");
+    item(piSetReviewStatusDialog, "miSetReviewStatus", "&Set Review Status...");
+    // The two submenus: the review statuses (filled as the popup shows) and the regulatory one.
+    const auto submenu = [this, &commands](TTocPopupItem i, const char* name, const QString& title) {
+        auto* menu = new QMenu(title, m_services.MessageOwner());
+        menu->menuAction()->setObjectName(QString::fromLatin1(name));
+        commands.Register(TocItemId(i), menu->menuAction());
+        return menu;
+    };
+    m_statusMenus[0] = submenu(piSetReviewStatusMenu, "miSetReviewStatusLeaf", QStringLiteral("Set &Review Status"));
+    QMenu* regulatory = submenu(piSetRegulatoryStatus, "SetRegulatoryStatus1", QStringLiteral("Set Regulatory Status"));
+    m_statusMenus[1] = regulatory;
     QAction* approved = regulatory->addAction(QStringLiteral("Approved"));
     approved->setObjectName(QStringLiteral("mniRegulatoryApproved1"));
     connect(approved, &QAction::triggered, this,
             [this] { m_host.SetReviewStatus(treeCommandsWords(m_catalog).RegulatoryApproved); });
-
-    // The cross-reference and export controllers say on every showing whether their command
-    // can run.
-    for (TTocPopupItem i : {piLeafsReferenceSameFile, piExportTOC, piExportSection, piExportBaseline})
-        if (m_adopted.contains(t[i])) m_controllerEnables.insert(t[i]);
 
     auto record = [this] { return FocusedRecord(ShownTree()); };
     TDocumentTabs& tabs = m_tabs;
@@ -282,7 +308,10 @@ void TTreeCommands::CreateTocItems(const TTreeCommandsWidgets& Widgets)
     connect(t[piLocate], &QAction::triggered, this, [&tabs, record] {
         if (auto* r = record()) tabs.LocateItemInExplorer(r);
     });
-    if (Widgets.SwitchView) connect(t[piSwitchView], &QAction::triggered, Widgets.SwitchView, &QAction::trigger);
+    // The same as the View menu's switch, whoever made it.
+    connect(t[piSwitchView], &QAction::triggered, this, [this] {
+        if (QAction* viewMenu = m_services.Commands().Action(QStringLiteral("View.SwitchView"))) viewMenu->trigger();
+    });
     connect(t[piCopyLink], &QAction::triggered, this, [this] { miCopyLinkClick(); });
     // The same window as the View menu's "&Tracking Table".
     connect(t[piTrackingTable], &QAction::triggered, this, [this] { m_host.ShowTrackingTable(); });
@@ -300,8 +329,9 @@ void TTreeCommands::CreateTocItems(const TTreeCommandsWidgets& Widgets)
     connect(t[piTasks], &QAction::triggered, this, [this] { m_host.ShowTasks(); });
     connect(t[piSetReviewStatusDialog], &QAction::triggered, this, [this] { m_host.ShowSetReviewStatus(); });
     connect(t[piAddToDocumentList], &QAction::triggered, this, [this] { m_host.AddToMyDocumentList(ShownTree()); });
-    // Shown last: the answer replaces whatever the menu's other handlers set.
-    connect(m, &QMenu::aboutToShow, this, [this] { pmTOCPopup(); });
+    // Shown last (the window makes this controller after the others whose items the popup shows):
+    // the answer replaces whatever the menu's other handlers set.
+    if (QMenu* menu = m_host.TreeMenu()) connect(menu, &QMenu::aboutToShow, this, [this] { pmTOCPopup(); });
 }
 
 void TTreeCommands::CreateFolderMenus()
@@ -463,6 +493,8 @@ void TTreeCommands::pmTOCPopup()
     const bool m1Section = in.IsModule1Node && node && node->Data.SectionInfo;
     if (m1Section) node->Data.SectionInfo->IsM1SectionNode = true;
 
+    std::array<QAction*, piItemCount> items{};
+    for (int i = 0; i < piItemCount; ++i) items[size_t(i)] = TocItem(TTocPopupItem(i));
     // Whether another controller lets its command run this time. Those controllers ran before
     // this (they were connected first). An action hidden at its last showing reads as disabled
     // whatever its controller set since, so it is shown before it is asked.
@@ -470,23 +502,25 @@ void TTreeCommands::pmTOCPopup()
         a->setVisible(true);
         return a->isEnabled();
     };
-    // What the Properties dialog and the revisions window can show narrows their items further.
-    const bool properties = m_toc[piChronology] && (controllerAllows(m_toc[piChronology]) || m1Section);
-    const bool revisions = m_toc[piViewRevisions] && controllerAllows(m_toc[piViewRevisions]);
+    // The cross-reference and export controllers say on every showing whether their command can
+    // run; what the Properties dialog and the revisions window can show narrows their items too.
+    std::array<bool, piItemCount> allowed;
+    allowed.fill(true);
+    for (TTocPopupItem i : {piLeafsReferenceSameFile, piExportTOC, piExportSection, piExportBaseline})
+        if (QAction* a = items[i]) allowed[i] = controllerAllows(a);
+    if (QAction* a = items[piChronology]) allowed[piChronology] = controllerAllows(a) || m1Section;
+    if (QAction* a = items[piViewRevisions]) allowed[piViewRevisions] = controllerAllows(a);
     // The answer governs every item, also those whose command another controller made; where
-    // that controller decides on each showing whether its command can run, its "no" still
-    // disables the item the answer shows.
+    // that controller's "no" stands, it still disables the item the answer shows.
     for (int i = 0; i < piItemCount; ++i) {
-        QAction* a = m_toc[size_t(i)];
+        QAction* a = items[size_t(i)];
         if (!a) continue;
-        const bool allowed = !m_controllerEnables.contains(a) || controllerAllows(a);
         treeCommandsApply(a, state[size_t(i)]);
-        if (m_adopted.contains(a)) a->setEnabled(state[size_t(i)].Enabled && allowed);
+        a->setEnabled(state[size_t(i)].Enabled && allowed[size_t(i)]);
     }
-    if (QAction* a = m_toc[piChronology]) a->setEnabled(state[piChronology].Enabled && properties);
-    if (QAction* a = m_toc[piViewRevisions]) a->setEnabled(state[piViewRevisions].Enabled && revisions);
-    m_toc[piViewThisSectionOnly]->setProperty("Tag", state[piViewThisSectionOnly].Tag);
-    if (state[piSetReviewStatusMenu].Visible) FillReviewStatusMenu(m_toc[piSetReviewStatusMenu]->menu());
+    if (QAction* a = items[piViewThisSectionOnly]) a->setProperty("Tag", state[piViewThisSectionOnly].Tag);
+    if (state[piSetReviewStatusMenu].Visible && items[piSetReviewStatusMenu])
+        FillReviewStatusMenu(items[piSetReviewStatusMenu]->menu());
     // The other items of the menu are no part of this popup's answer and stay as they are.
 }
 

@@ -1,15 +1,16 @@
 #pragma once
 // The main window's commands of the navigation trees: the table-of-contents popup (its items
-// worked out by TocPopupItems), the folder-view and NeeS popups, "Expand All" and "Collapse All",
-// the folder page, the NeeS cumulative view with the NeeS menu, the View menu's page commands,
-// and the bookmarks commands (adding from a tree, the bookmarks page and its list).
+// worked out by TocPopupItems, each a command registered under a "TreeMenu." id), the folder-view
+// and NeeS popups, "Expand All" and "Collapse All", the folder page, the NeeS cumulative view with
+// the NeeS menu, the View menu's page commands, and the bookmarks commands (adding from a tree, the
+// bookmarks page and its list).
 
 #include "shell/BookmarksPane.h"
 #include "trees/FolderViews.h"
 #include "trees/TocPopup.h"
 
 #include <QObject>
-#include <QSet>
+#include <QPointer>
 
 #include <array>
 #include <memory>
@@ -64,36 +65,33 @@ public:
     virtual void ShowSearchResults() = 0;
     virtual bool HasSearchResults() const = 0;
     virtual void ClearSearchResults() = 0;
-};
 
-// The window's widgets the tree commands add to, listen to or fill.
-struct TTreeCommandsWidgets {
-    QMenu* TreeMenu = nullptr; // the table-of-contents popup
-    // View menu and popup items the window makes.
-    QAction* SwitchView = nullptr;
-    QAction* ViewThisSectionOnly = nullptr;
-    QAction* VerifyChecksum = nullptr;
-    // The items of the tree popup whose command another controller made; null where this
-    // controller makes the item. Each is moved to its place in the popup.
-    std::array<QAction*, piItemCount> MadeElsewhere{};
-    // The bookmarks: the list, the bottom pane holding its page, and the commands showing it.
-    QTreeWidget* BookmarksList = nullptr;
-    QTabWidget* BottomPane = nullptr;
+    // The table-of-contents popup, whose items the answer for the focused node sets each time
+    // it is about to show (null: the window has none).
+    virtual QMenu* TreeMenu() = 0;
+    // The bookmarks: their list and the bottom pane that holds its page; asked once, when the
+    // commands are made.
+    virtual QTreeWidget* BookmarksList() = 0;
+    virtual QTabWidget* BottomPane() = 0;
     // The button of the bottom pane's strip that the bookmarks' "Clear" goes before (the search
     // results' "Export"); null: at the end.
-    QWidget* ClearGoesBefore = nullptr;
-    QToolButton* BookmarksButton = nullptr;
+    virtual QWidget* ClearGoesBefore() { return nullptr; }
 };
 
 class TTreeCommands : public QObject, private TBookmarksPaneHost {
     Q_OBJECT
 public:
     TTreeCommands(TMainWindowServices& Services, TTreeCommandsHost& Host, TDmParse& Catalog, TNavigationPane& Nav,
-                  TDocumentTabs& Tabs, TDocumentInfo& Info, const TTreeCommandsWidgets& Widgets, QObject* Parent);
+                  TDocumentTabs& Tabs, TDocumentInfo& Info, QObject* Parent);
     ~TTreeCommands() override;
 
-    // The table-of-contents popup's item for each entry of TocPopupItems.
-    QAction* TocItem(TTocPopupItem Item) const { return m_toc[size_t(Item)]; }
+    // The id in the window's commands of the table-of-contents popup's item for each entry of
+    // TocPopupItems. This controller makes most of them; the others are the commands of other
+    // areas (Properties, Add To Print Job, the exports, ...), found by their id when the popup
+    // shows, whoever made them and whenever.
+    static QString TocItemId(TTocPopupItem Item);
+    // The popup's item (null while no controller registered it).
+    QAction* TocItem(TTocPopupItem Item) const;
     QMenu* pmFV = nullptr;
     QMenu* pmNeESCV = nullptr;
     QAction* FolderItem(TFolderPopupItem Item) const { return m_fv[size_t(Item)]; }
@@ -134,7 +132,7 @@ private:
     // displays and "My Briefcase", File > "Bookmarks", the NeeS menu. Made and owned here,
     // registered for the window to place.
     void CreateCommands();
-    void CreateTocItems(const TTreeCommandsWidgets& Widgets);
+    void CreateTocItems();
     void CreateFolderMenus();
     void CreateClearButton(QWidget* Before);
     TItemNodeInfo* FocusedRecord(TVirtualStringTree* Tree) const;
@@ -157,13 +155,8 @@ private:
     QAction* m_hierarchical2 = nullptr;
     QAction* m_bookmarksItem = nullptr;
     QTabWidget* m_bottomPane = nullptr;
-    std::array<QAction*, piItemCount> m_toc{};
-    // Items whose command another controller made: placed here and shown as the popup's answer
-    // says.
-    QSet<QAction*> m_adopted;
-    // Of those, the items whose controller enables them on every showing by whether their
-    // command can run.
-    QSet<QAction*> m_controllerEnables;
+    // The popup's two submenus (review and regulatory status); their items go with them.
+    std::array<QPointer<QMenu>, 2> m_statusMenus;
     std::array<QAction*, fpItemCount> m_fv{};
     std::array<QAction*, fpItemCount> m_nees{};
     TNeESList m_neesEntries;

@@ -175,17 +175,19 @@ TFrmMain::TFrmMain(QWidget* parent, const QStringList* arguments)
     CreateReportsControl();
     CreateShellDialogs();
     auto* itemHost = new TMainItemHost(Parts());
-    ItemControl = new TItemCommands(*this, *itemHost, Documents(), ItemCommandsWidgets(), this);
+    ItemControl = new TItemCommands(*this, *itemHost, Documents(), this);
     itemHost->setParent(ItemControl);
-    CrossRefControl = (new TMainCrossRefHost(Parts(), pmVSTeCTD, this))->Commands();
+    CrossRefControl = (new TMainCrossRefHost(Parts(), this))->Commands();
     CreateExportControl();
     CreateReviewReports();
     CreateSearchControl();
     CreateAppListControl();
     auto* treeHost = new TMainTreeHost(Parts());
-    TreeControl = new TTreeCommands(*this, *treeHost, Catalog(), Navigation(), Documents(), *DocumentInfoControl,
-                                    TreeCommandsWidgets(), this);
+    TreeControl = new TTreeCommands(*this, *treeHost, Catalog(), Navigation(), Documents(), *DocumentInfoControl, this);
     treeHost->setParent(TreeControl);
+    // The tool bar's buttons choose the commands of the menus.
+    connect(tbnPrintJob, &QToolButton::clicked, Command("Tools.PrintJob"), &QAction::trigger);
+    connect(tbnBookmarks, &QToolButton::clicked, Command("File.Bookmarks"), &QAction::trigger);
     connect(this, &TFrmMain::documentOpenRequested, this, [this](PItemNodeInfo, bool NewTab) {
         if (NewTab) ::SetPageNoteTaskButtonsVisible(this, false);
     });
@@ -226,7 +228,10 @@ TMainWindowParts TFrmMain::Parts()
             ReviewJobs,
             ReviewStatusList,
             FrmSubmissionHistory,
-            FrmReferrencedSF};
+            FrmReferrencedSF,
+            pmVSTeCTD,
+            pcBottom,
+            lvOfflineList};
 }
 
 TFrmMain::~TFrmMain()

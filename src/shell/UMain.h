@@ -77,8 +77,6 @@ class TAddSequence;
 class TDocumentInfo;
 class TTreeCommands;
 class TItemCommands;
-struct TItemCommandsWidgets;
-struct TTreeCommandsWidgets;
 class TFrmLoading;
 class TFrmOpenSubmErrorInfo;
 class THandshakeMsg;
@@ -203,10 +201,6 @@ class TFrmMain : public QMainWindow, public TMainWindowServices, public TOpenFol
     TNavigationPane* CreateNavigationPane();
     // What the hosts of the window's areas are made with.
     TMainWindowParts Parts();
-    // The widgets of the window the tree commands and the item commands work with
-    // (UMainTreeHost.cpp, UMainItemHost.cpp).
-    TTreeCommandsWidgets TreeCommandsWidgets() const;
-    TItemCommandsWidgets ItemCommandsWidgets() const;
 
 public:
     // `arguments`: the command line without the program name; null reads the application's.
@@ -301,7 +295,7 @@ private:
     void FormDestroy();
     void CreateControls();
     void CreateMenus();
-    // Each menu of the menu bar with the ids of its commands, in order.
+    // Each menu of the menu bar, and the tree menu, with the ids of its commands in order.
     QList<std::pair<QMenu*, QStringList>> MenuLayout() const;
     // The registered command `Id` (a controller's; or a separator of the window's menus).
     QAction* Command(const char* Id) const;

@@ -170,6 +170,9 @@ void TFrmMain::CreateMenus()
     NeeS1 = addMenu(bar, this, "NeeS1", QStringLiteral("&NeeS"));
     Collaboration1 = addMenu(bar, this, "Collaboration1", QStringLiteral("&Collaboration"));
     Help1 = addMenu(bar, this, "Help1", QStringLiteral("&Help"));
+    // The tree menu: the popup of the table of contents and of the sequences.
+    pmVSTeCTD = new QMenu(this);
+    pmVSTeCTD->setObjectName(QStringLiteral("pmVSTeCTD"));
     // Where each command goes: its menu and its place there. A command registered later (its
     // controller made after the menus) takes its place when it comes.
     for (const auto& [menu, ids] : MenuLayout()) commands.Place(menu, ids);
@@ -195,12 +198,9 @@ void TFrmMain::CreateMenus()
 
     separator("Help.AboutSeparator", "N8");
 
-    pmVSTeCTD = new QMenu(this);
-    pmVSTeCTD->setObjectName(QStringLiteral("pmVSTeCTD"));
-    // The tree menu's first items; the tree commands add theirs after them.
-    commands.Place(pmVSTeCTD,
-                   {"TreeMenu.HierarchicalDisplay", "TreeMenu.SequentialDisplay", "TreeMenu.PromotionalMaterials",
-                    "TreeMenu.VerifyChecksum", "TreeMenu.ViewThisSectionOnly"});
+    for (const char* id : {"TreeMenu.RevisionsSeparator", "TreeMenu.OpenSeparator", "TreeMenu.ExpandSeparator",
+                           "TreeMenu.AddToSeparator", "TreeMenu.ReviewSeparator"})
+        separator(id, "");
 }
 
 QAction* TFrmMain::Command(const char* Id) const
@@ -246,6 +246,46 @@ QList<std::pair<QMenu*, QStringList>> TFrmMain::MenuLayout() const
          {"Collaboration.NotesAndTasks", "Collaboration.ReviewStatusReport", "Collaboration.TasksReport",
           "Collaboration.NotesReport", "Collaboration.MyDocumentList", "Collaboration.CommentSearch"}},
         {Help1, {"Help.OnlineHelp", "Help.Updates", "Help.AboutSeparator", "Help.About"}},
+        // Which of its items show, and how, the tree commands work out each time it pops up.
+        {pmVSTeCTD,
+         {"TreeMenu.HierarchicalDisplay",
+          "TreeMenu.SequentialDisplay",
+          "TreeMenu.PromotionalMaterials",
+          "TreeMenu.VerifyChecksum",
+          "TreeMenu.ViewThisSectionOnly",
+          "TreeMenu.RevisionsSeparator",
+          "TreeMenu.ViewRevisions",
+          "TreeMenu.Properties",
+          "TreeMenu.OpenSeparator",
+          "TreeMenu.Open",
+          "TreeMenu.OpenInNewWindow",
+          "TreeMenu.OpenInPdfReader",
+          "TreeMenu.OpenInBrowser",
+          "TreeMenu.Locate",
+          "TreeMenu.CopyLink",
+          "TreeMenu.LeavesReferencingSameFile",
+          "TreeMenu.CoverLetterSeparator",
+          "TreeMenu.OpenCoverLetter",
+          "TreeMenu.OpenApplicationForm",
+          "TreeMenu.RegulatoryActivityView",
+          "TreeMenu.TrackingTable",
+          "TreeMenu.SwitchView",
+          "TreeMenu.ExpandSeparator",
+          "TreeMenu.ExpandAll",
+          "TreeMenu.CollapseAll",
+          "TreeMenu.AddToSeparator",
+          "TreeMenu.AddToPrintJob",
+          "TreeMenu.AddToBookmarks",
+          "TreeMenu.AddToDocumentList",
+          "TreeMenu.ExportTableOfContents",
+          "TreeMenu.ExportSection",
+          "TreeMenu.ExportBaseline",
+          "TreeMenu.ReviewSeparator",
+          "TreeMenu.Notes",
+          "TreeMenu.Tasks",
+          "TreeMenu.SetReviewStatusDialog",
+          "TreeMenu.SetReviewStatus",
+          "TreeMenu.SetRegulatoryStatus"}},
     };
 }
 

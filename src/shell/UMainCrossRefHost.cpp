@@ -9,14 +9,11 @@
 #include <QAction>
 #include <QMenu>
 
-TMainCrossRefHost::TMainCrossRefHost(const TMainWindowParts& Window, QMenu* TreeMenu, QObject* Parent)
+TMainCrossRefHost::TMainCrossRefHost(const TMainWindowParts& Window, QObject* Parent)
     : QObject(Parent), m_window(Window)
 {
     setObjectName(QStringLiteral("MainCrossRefHost"));
-    QAction* tabCommand =
-        Window.Documents.TabMenu()->findChild<QAction*>(QStringLiteral("miLeafListReferencedSameFile"));
-    m_commands = new TCrossReferenceController(*this, qobject_cast<TFrmReferrencedSF*>(Window.SharedFilesWindow),
-                                               TreeMenu, tabCommand, this);
+    m_commands = new TCrossReferenceController(*this, this);
     TNavigationPane& nav = Window.Navigation;
     connect(&nav, &TNavigationPane::currentViewFilled, m_commands, &TCrossReferenceController::CurrentViewFilled);
     connect(&nav, &TNavigationPane::treeClicked, m_commands, &TCrossReferenceController::VSTeCTDTOCClick);
@@ -59,4 +56,16 @@ void TMainCrossRefHost::ShowRecordDocument(PItemNodeInfo Record, QTreeView* Tree
 TFrmSubmissionHistory* TMainCrossRefHost::RevisionsWindow()
 {
     return qobject_cast<TFrmSubmissionHistory*>(m_window.RevisionsWindow);
+}
+
+TFrmReferrencedSF* TMainCrossRefHost::CrossReferencesWindow()
+{
+    return qobject_cast<TFrmReferrencedSF*>(m_window.SharedFilesWindow);
+}
+
+QMenu* TMainCrossRefHost::TreeMenu() { return m_window.TreeMenu; }
+
+QAction* TMainCrossRefHost::TabMenuCommand()
+{
+    return m_window.Documents.TabMenu()->findChild<QAction*>(QStringLiteral("miLeafListReferencedSameFile"));
 }

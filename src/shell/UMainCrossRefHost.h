@@ -8,15 +8,12 @@
 
 #include <QObject>
 
-class QAction;
-class QMenu;
-
 class TMainCrossRefHost : public QObject, public TCrossReferenceHost {
     Q_OBJECT
 public:
     // Creates the cross-reference commands (owned by the host, which `Parent` owns), which make
     // their Report menu command and the tree menu's items.
-    TMainCrossRefHost(const TMainWindowParts& Window, QMenu* TreeMenu, QObject* Parent);
+    TMainCrossRefHost(const TMainWindowParts& Window, QObject* Parent);
 
     TCrossReferenceController* Commands() const { return m_commands; }
 
@@ -31,6 +28,9 @@ public:
     QTreeView* ActiveTabTree() override;
     void ShowRecordDocument(PItemNodeInfo Record, QTreeView* Tree) override;
     TFrmSubmissionHistory* RevisionsWindow() override;
+    TFrmReferrencedSF* CrossReferencesWindow() override;
+    QMenu* TreeMenu() override;
+    QAction* TabMenuCommand() override;
 
 private:
     const TMainWindowParts m_window;

@@ -54,6 +54,12 @@ public:
         m_window.TreeState.SetSequencesFiltered(false);
         m_window.Steps.SequencesPageShown();
     }
+    QMenu* TreeMenu() override { return m_window.TreeMenu; }
+    QTabWidget* ResultPages() override { return m_window.BottomPane; }
+    TFrmSubmissionHistory* RevisionsWindow() override
+    {
+        return qobject_cast<TFrmSubmissionHistory*>(m_window.RevisionsWindow);
+    }
 
 private:
     const TMainWindowParts m_window;
@@ -62,11 +68,7 @@ private:
 void TFrmMain::CreateShellDialogs()
 {
     auto* host = new TMainDialogsHost(Parts());
-    TShellDialogsWidgets widgets;
-    widgets.TreeMenu = pmVSTeCTD;
-    widgets.ResultPages = pcBottom;
-    widgets.History = qobject_cast<TFrmSubmissionHistory*>(FrmSubmissionHistory);
-    auto* dialogs = new TShellDialogs(*this, *host, Navigation(), widgets, this);
+    auto* dialogs = new TShellDialogs(*this, *host, Navigation(), this);
     // The host goes with the dialogs it serves.
     host->setParent(dialogs);
     // While the revisions window shows, it follows the document of the active tab.

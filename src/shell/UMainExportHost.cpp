@@ -26,5 +26,5 @@ void TFrmMain::CreateExportControl()
     auto* host = new TMainExportHost(Navigation());
     ExportControl = new TExportController(*this, *host, this);
     host->setParent(ExportControl);
-    ExportControl->AddToMenu(pmVSTeCTD);
+    ExportControl->FollowMenu(pmVSTeCTD);
 }

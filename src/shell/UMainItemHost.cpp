@@ -7,14 +7,6 @@
 
 TMainItemHost::TMainItemHost(const TMainWindowParts& Window) : m_window(Window) { }
 
-TItemCommandsWidgets TFrmMain::ItemCommandsWidgets() const
-{
-    TItemCommandsWidgets w;
-    w.TreeMenu = pmVSTeCTD;
-    w.PrintJobButton = tbnPrintJob;
-    return w;
-}
-
 TVirtualStringTree* TMainItemHost::MenuTree() const
 {
     TNavigationPane& nav = m_window.Navigation;
@@ -35,3 +27,5 @@ void TMainItemHost::AddToPrintList(const QList<PItemNodeInfo>& Records)
 }
 
 QString TMainItemHost::ApplicationDisplayText() const { return m_window.TreeState.AppDisplayInfo; }
+
+QMenu* TMainItemHost::TreeMenu() const { return m_window.TreeMenu; }

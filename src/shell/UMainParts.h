@@ -8,6 +8,9 @@
 
 #include <QStringList>
 
+class QMenu;
+class QTabWidget;
+class QTreeWidget;
 class QWidget;
 class TConfigItem;
 class TActivityView;
@@ -95,4 +98,9 @@ struct TMainWindowParts {
     // The companion windows: the submission history (revisions) and the shared files.
     QWidget* const& RevisionsWindow;
     QWidget* const& SharedFilesWindow;
+    // The table-of-contents popup, the bottom pane (its pages: the search results, the bookmarks,
+    // ...) and the bookmarks' list.
+    QMenu* const& TreeMenu;
+    QTabWidget* const& BottomPane;
+    QTreeWidget* const& BookmarksList;
 };

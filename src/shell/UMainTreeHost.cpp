@@ -13,40 +13,9 @@
 #include "trees/ActivityView.h"
 #include "trees/NavigationPane.h"
 
-TMainTreeHost::TMainTreeHost(const TMainWindowParts& Window) : m_window(Window) { }
+#include <QToolButton>
 
-TTreeCommandsWidgets TFrmMain::TreeCommandsWidgets() const
-{
-    const TFrmMain& w = *this;
-    TTreeCommandsWidgets t;
-    t.TreeMenu = w.pmVSTeCTD;
-    t.SwitchView = w.Command("View.SwitchView");
-    t.ViewThisSectionOnly = w.Command("TreeMenu.ViewThisSectionOnly");
-    t.VerifyChecksum = w.Command("TreeMenu.VerifyChecksum");
-    // The tree popup's items that the other controllers made.
-    auto& made = t.MadeElsewhere;
-    if (TCrossReferenceController* crossRef = w.CrossRefControl)
-        made[piLeafsReferenceSameFile] = crossRef->LeafListreferrencedthesamefile1;
-    if (auto* dialogs = w.findChild<TShellDialogs*>(QString(), Qt::FindDirectChildrenOnly)) {
-        made[piViewRevisions] = dialogs->ViewRevisions1;
-        made[piChronology] = dialogs->Properties1;
-    }
-    if (TItemCommands* items = w.ItemControl) {
-        made[piOpenCoverLetter] = items->OpenCoverLetter1;
-        made[piOpenApplicationForm] = items->OpenApplicationForm1;
-        made[piAddToPrintJob] = items->miAddToPrint;
-    }
-    if (TExportController* exports = w.ExportControl) {
-        made[piExportTOC] = exports->ExporttoWordDocument1;
-        made[piExportSection] = exports->mniSaveSection;
-        made[piExportBaseline] = exports->mniExportCurrentView;
-    }
-    t.BookmarksList = w.lvOfflineList;
-    t.BottomPane = w.pcBottom;
-    if (w.SearchControl) t.ClearGoesBefore = w.SearchControl->sbtnExportSR;
-    t.BookmarksButton = w.tbnBookmarks;
-    return t;
-}
+TMainTreeHost::TMainTreeHost(const TMainWindowParts& Window) : m_window(Window) { }
 
 TTreeHost& TMainTreeHost::TreeState() { return m_window.TreeState; }
 
@@ -121,3 +90,11 @@ void TMainTreeHost::ClearSearchResults()
 {
     if (m_window.Search) m_window.Search->mniRemoveAllSRClick();
 }
+
+QMenu* TMainTreeHost::TreeMenu() { return m_window.TreeMenu; }
+
+QTreeWidget* TMainTreeHost::BookmarksList() { return m_window.BookmarksList; }
+
+QTabWidget* TMainTreeHost::BottomPane() { return m_window.BottomPane; }
+
+QWidget* TMainTreeHost::ClearGoesBefore() { return m_window.Search ? m_window.Search->sbtnExportSR : nullptr; }

@@ -31,6 +31,10 @@ public:
     void ShowSearchResults() override;
     bool HasSearchResults() const override;
     void ClearSearchResults() override;
+    QMenu* TreeMenu() override;
+    QTreeWidget* BookmarksList() override;
+    QTabWidget* BottomPane() override;
+    QWidget* ClearGoesBefore() override;
 
 private:
     const TMainWindowParts m_window;
@@ -44,6 +48,7 @@ public:
     bool HasTableOfContents() const override;
     void AddToPrintList(const QList<PItemNodeInfo>& Records) override;
     QString ApplicationDisplayText() const override;
+    QMenu* TreeMenu() const override;
 
 private:
     const TMainWindowParts m_window;

@@ -506,7 +506,10 @@ TEST(TocExport, TheCommandAsksTheHostForItsTreeItsHeadingAndTheView)
     host.toc = app.toc;
     TExportController c(services, host, &window);
     QMenu popup;
-    c.AddToMenu(&popup);
+    services.Commands().Place(&popup,
+                              {QStringLiteral("TreeMenu.ExportTableOfContents"),
+                               QStringLiteral("TreeMenu.ExportBaseline"), QStringLiteral("TreeMenu.ExportSection")});
+    c.FollowMenu(&popup);
     app.toc->SetFocusedNode(app.toc->GetFirst());
     const auto showPopup = [&popup] {
         popup.popup(QPoint(0, 0));

@@ -142,6 +142,61 @@ TEST_F(CommandLayoutTest, EveryRegisteredCommandShowsOnceAtItsPlace)
     }
 }
 
+// The tree menu's items in the order they have always had, whichever controller made each (the
+// window lays the popup out by id, as it does its menus); "-" is a separator of its own.
+TEST_F(CommandLayoutTest, TheTreeMenuShowsEachItemOnceAtItsPlace)
+{
+    auto w = createWindow();
+    auto* popup = Named<QMenu>(*w, "pmVSTeCTD");
+    ASSERT_NE(popup, nullptr);
+    QStringList items;
+    for (QAction* a : popup->actions())
+        items << (a->isSeparator() && a->objectName().isEmpty() ? QStringLiteral("-") : a->objectName());
+    EXPECT_EQ(items,
+              QStringList({"HierarchicalDisplay2",
+                           "SequentialDisplay2",
+                           "PromotionalMaterials2",
+                           "ValidateV1",
+                           "Viewthissectiononly1",
+                           "-",
+                           "ViewRevisions1",
+                           "Properties1",
+                           "-",
+                           "Open1",
+                           "OpenInNewWindow1",
+                           "OpeninDefaultPDFReader1",
+                           "OpeninIEBrowser1",
+                           "LocateinWindowsExplorer1",
+                           "CopyLink1",
+                           "LeafListreferrencedthesamefile1",
+                           "N30",
+                           "OpenCoverLetter1",
+                           "OpenApplicationForm1",
+                           "ActivityView1",
+                           "TrackingTable2",
+                           "SwitchViewType",
+                           "-",
+                           "ExpandAll2",
+                           "CollapseAll2",
+                           "-",
+                           "miAddToPrint",
+                           "AddToOfflineWorkspace1",
+                           "miAddToMyDocumentList",
+                           "ExporttoWordDocument1",
+                           "mniSaveSection",
+                           "mniExportCurrentView",
+                           "-",
+                           "miNotes",
+                           "miTasks",
+                           "miSetReviewStatus",
+                           "miSetReviewStatusLeaf",
+                           "SetRegulatoryStatus1"}));
+    // Every item is a command of the window's registry, the two status submenus included.
+    TCommandRegistry& commands = Services(*w).Commands();
+    for (QAction* a : popup->actions()) EXPECT_FALSE(commands.IdOf(a).isEmpty()) << a->objectName().toStdString();
+    EXPECT_NE(commands.Action("TreeMenu.SetReviewStatus")->menu(), nullptr);
+}
+
 namespace {
 
 ectdgen::ApplicationDescription EuApplication()

@@ -76,6 +76,12 @@ public:
     PItemNodeInfo ActiveTabRecord() override { return active; }
     void ShowRecordDocument(PItemNodeInfo Record, QTreeView*) override { steps << "open " + LeafName(Record); }
     TFrmSubmissionHistory* RevisionsWindow() override { return nullptr; }
+    TFrmReferrencedSF* window = nullptr;
+    QMenu* treeMenu = nullptr;
+    QAction* tabCommand = nullptr;
+    TFrmReferrencedSF* CrossReferencesWindow() override { return window; }
+    QMenu* TreeMenu() override { return treeMenu; }
+    QAction* TabMenuCommand() override { return tabCommand; }
 };
 
 class CrossReferenceHostTest : public ::testing::Test {
@@ -111,7 +117,11 @@ protected:
             return int(mrOk);
         });
         frm = new TFrmReferrencedSF(&host.owner);
-        commands = std::make_unique<TCrossReferenceController>(host, frm, &treeMenu, &tabCommand, nullptr);
+        host.window = frm;
+        host.treeMenu = &treeMenu;
+        host.tabCommand = &tabCommand;
+        host.Commands().Place(&treeMenu, {QStringLiteral("TreeMenu.LeavesReferencingSameFile")});
+        commands = std::make_unique<TCrossReferenceController>(host, nullptr);
         reportCommand = host.Commands().Action(QStringLiteral("Report.CrossReferences"));
         ASSERT_NE(reportCommand, nullptr);
         EXPECT_EQ(reportCommand->parent(), commands.get());

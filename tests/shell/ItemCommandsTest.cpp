@@ -39,6 +39,8 @@ public:
     bool HasTableOfContents() const override { return menuTree && menuTree->GetFirst(); }
     void AddToPrintList(const QList<PItemNodeInfo>& Records) override { printed << Records; }
     QString ApplicationDisplayText() const override { return QStringLiteral("the application"); }
+    QMenu* treeMenu = nullptr;
+    QMenu* TreeMenu() const override { return treeMenu; }
 };
 
 class ItemCommandsTest : public ::testing::Test {
@@ -59,9 +61,8 @@ protected:
             return int(mrOk);
         });
         window.menuTree = &tree;
-        TItemCommandsWidgets widgets;
-        widgets.TreeMenu = &treeMenu;
-        commands = std::make_unique<TItemCommands>(window, window, tabs, widgets, nullptr);
+        window.treeMenu = &treeMenu;
+        commands = std::make_unique<TItemCommands>(window, window, tabs, nullptr);
     }
     void TearDown() override
     {

@@ -93,6 +93,18 @@ protected:
 
 namespace {
 
+// The item of the tree menu named `name`, also in one of its submenus, as the user finds it there.
+QAction* TreeMenuItem(TFrmMain& w, const char* name)
+{
+    QList<QMenu*> menus{Named<QMenu>(w, "pmVSTeCTD")};
+    while (!menus.isEmpty())
+        for (QAction* a : menus.takeFirst()->actions()) {
+            if (a->objectName() == QLatin1String(name)) return a;
+            if (a->menu()) menus << a->menu();
+        }
+    return nullptr;
+}
+
 struct DocumentListRightCase {
     const char* user;
     bool offered;
@@ -125,7 +137,7 @@ TEST_P(DocumentListRight, TheItemFollowsTheStatusRight)
     });
     ASSERT_NE(section, nullptr);
     ASSERT_NE(deleted, nullptr);
-    auto* add = Named<QMenu>(*w, "pmVSTeCTD")->findChild<QAction*>("miAddToMyDocumentList");
+    auto* add = TreeMenuItem(*w, "miAddToMyDocumentList");
     ASSERT_NE(add, nullptr);
     sequences->SetFocusedNode(section);
     emit Named<QMenu>(*w, "pmVSTeCTD")->aboutToShow();
@@ -276,7 +288,7 @@ TEST_F(ReviewCommandsTest, TheTreePopupOpensTheNotesAndTasksOfTheFocusedItem)
     ASSERT_NE(pane, nullptr);
     for (const char* name : {"miNotes", "miTasks"}) {
         SCOPED_TRACE(name);
-        auto* a = Named<QMenu>(*w, "pmVSTeCTD")->findChild<QAction*>(name);
+        auto* a = TreeMenuItem(*w, name);
         ASSERT_NE(a, nullptr);
         ASSERT_TRUE(a->isVisible());
         ASSERT_TRUE(a->isEnabled());
@@ -733,7 +745,7 @@ TEST_F(ReviewCommandsTest, MyDocumentListRoundTripFromTheTreeThroughTheCollabora
     TVirtualNode* section = leaf->Parent;
     toc->SetFocusedNode(section);
     emit Named<QMenu>(*w, "pmVSTeCTD")->aboutToShow();
-    auto* add = Named<QMenu>(*w, "pmVSTeCTD")->findChild<QAction*>("miAddToMyDocumentList");
+    auto* add = TreeMenuItem(*w, "miAddToMyDocumentList");
     ASSERT_NE(add, nullptr);
     ASSERT_TRUE(add->isEnabled());
     add->trigger();
@@ -794,11 +806,11 @@ TEST_F(ReviewCommandsTest, TheTreePopupsStatusSubmenuSetsTheChosenStatus)
     ASSERT_NE(leaf, nullptr);
     toc->SetFocusedNode(leaf);
     emit Named<QMenu>(*w, "pmVSTeCTD")->aboutToShow();
-    auto* submenu = Named<QMenu>(*w, "pmVSTeCTD")->findChild<QAction*>("miSetReviewStatusLeaf");
+    auto* submenu = TreeMenuItem(*w, "miSetReviewStatusLeaf");
     ASSERT_NE(submenu, nullptr);
     ASSERT_TRUE(submenu->isVisible());
     ASSERT_TRUE(submenu->isEnabled());
-    EXPECT_FALSE(Named<QMenu>(*w, "pmVSTeCTD")->findChild<QAction*>("miSetReviewStatus")->isVisible());
+    EXPECT_FALSE(TreeMenuItem(*w, "miSetReviewStatus")->isVisible());
     QStringList offered;
     QAction* attention = nullptr;
     for (QAction* a : submenu->menu()->actions()) {
@@ -822,7 +834,7 @@ TEST_F(ReviewCommandsTest, TheTreePopupsStatusSubmenuSetsTheChosenStatus)
     EXPECT_EQ(review.reviewStatuses()[0].annotatedObject.leafId, leaf->Data.LeafInfo->ID);
 
     // "Approved" of "Set Regulatory Status" sets the regulatory approval on the same item.
-    auto* approved = Named<QMenu>(*w, "pmVSTeCTD")->findChild<QAction*>("mniRegulatoryApproved1");
+    auto* approved = TreeMenuItem(*w, "mniRegulatoryApproved1");
     ASSERT_NE(approved, nullptr);
     approved->trigger();
     ASSERT_TRUE(SpinUntil([&] { return !Named<TReviewCommands>(*w, "ReviewCommands")->IsCallRunning(); }, 10000));
@@ -928,7 +940,7 @@ TEST_F(ReviewCommandsTest, NotesOfStudyItemsAreShownAndStoredUnderTheirOwnKeys)
         ASSERT_NE(node, nullptr);
         sv->SetFocusedNode(node);
         emit Named<QMenu>(*w, "pmVSTeCTD")->aboutToShow();
-        auto* notes = Named<QMenu>(*w, "pmVSTeCTD")->findChild<QAction*>("miNotes");
+        auto* notes = TreeMenuItem(*w, "miNotes");
         ASSERT_NE(notes, nullptr);
         ASSERT_TRUE(notes->isVisible());
         pane->close();
@@ -1157,7 +1169,7 @@ TEST_F(ReviewCommandsTest, ASectionNameWithMarkupCharactersRoundTripsThroughMyDo
 
     toc->SetFocusedNode(section);
     emit Named<QMenu>(*w, "pmVSTeCTD")->aboutToShow();
-    auto* add = Named<QMenu>(*w, "pmVSTeCTD")->findChild<QAction*>("miAddToMyDocumentList");
+    auto* add = TreeMenuItem(*w, "miAddToMyDocumentList");
     ASSERT_NE(add, nullptr);
     ASSERT_TRUE(add->isVisible());
     add->trigger();

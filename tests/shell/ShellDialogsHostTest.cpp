@@ -65,6 +65,12 @@ public:
     void ResetSearch() override { steps << "reset search"; }
     void RebuildTableOfContents(const QString& Region) override { steps << "toc " + Region; }
     void RebuildSequenceTree() override { steps << "sequences"; }
+    QMenu* treeMenu = nullptr;
+    TFrmSubmissionHistory* history = nullptr;
+    QMenu* TreeMenu() override { return treeMenu; }
+    TFrmSubmissionHistory* RevisionsWindow() override { return history; }
+    QTabWidget* resultPages = nullptr;
+    QTabWidget* ResultPages() override { return resultPages; }
 };
 
 class ShellDialogsHostTest : public ::testing::Test {
@@ -94,11 +100,10 @@ protected:
         leaf->ID = QStringLiteral("cover");
         leaf->operation = QStringLiteral("new");
         leaf->url = QStringLiteral("/data/app/0000/m1/cover.pdf");
-        TShellDialogsWidgets widgets;
-        widgets.TreeMenu = &treeMenu;
-        widgets.ResultPages = &resultPages;
-        widgets.History = &history;
-        dialogs = std::make_unique<TShellDialogs>(window, window, nav, widgets, nullptr);
+        window.treeMenu = &treeMenu;
+        window.history = &history;
+        window.resultPages = &resultPages;
+        dialogs = std::make_unique<TShellDialogs>(window, window, nav, nullptr);
     }
     void TearDown() override
     {

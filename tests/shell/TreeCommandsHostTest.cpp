@@ -91,6 +91,14 @@ public:
     void ShowSearchResults() override { steps << "search results"; }
     bool HasSearchResults() const override { return false; }
     void ClearSearchResults() override { steps << "clear search results"; }
+    QMenu* treeMenu = nullptr;
+    QTreeWidget* bookmarks = nullptr;
+    QTabWidget* bottom = nullptr;
+    QWidget* clearGoesBefore = nullptr;
+    QMenu* TreeMenu() override { return treeMenu; }
+    QTreeWidget* BookmarksList() override { return bookmarks; }
+    QTabWidget* BottomPane() override { return bottom; }
+    QWidget* ClearGoesBefore() override { return clearGoesBefore; }
 };
 
 class TreeCommandsHostTest : public ::testing::Test {
@@ -127,13 +135,15 @@ protected:
         row->addWidget(exportButton);
         row->addWidget(minimise);
         bottom.setCornerWidget(strip, Qt::TopRightCorner);
-        TTreeCommandsWidgets widgets;
-        widgets.TreeMenu = &treeMenu;
-        widgets.MadeElsewhere[piAddToPrintJob] = &madeElsewhere;
-        widgets.BookmarksList = &bookmarks;
-        widgets.BottomPane = &bottom;
-        widgets.ClearGoesBefore = exportButton;
-        commands = std::make_unique<TTreeCommands>(window, window, window.catalog, nav, tabs, info, widgets, nullptr);
+        window.treeMenu = &treeMenu;
+        window.bookmarks = &bookmarks;
+        window.bottom = &bottom;
+        window.clearGoesBefore = exportButton;
+        window.Commands().Place(
+            &treeMenu, {TTreeCommands::TocItemId(piAddToPrintJob), TTreeCommands::TocItemId(piAddToBookmarks)});
+        commands = std::make_unique<TTreeCommands>(window, window, window.catalog, nav, tabs, info, nullptr);
+        // Another area's command of the popup, registered after the tree commands were made.
+        window.Commands().Register(TTreeCommands::TocItemId(piAddToPrintJob), &madeElsewhere);
         window.treeName = [this](TVirtualStringTree* tree) {
             return tree == nav.FolderTree() ? QString("folders")
                 : tree == nav.TocTree()     ? QString("toc")
@@ -202,7 +212,8 @@ TEST_F(TreeCommandsHostTest, TheFolderPopupsReviewCommandsAndStatusesReachTheWin
 }
 
 // The table-of-contents popup's regulatory approval goes to the window with the catalog's word for
-// it; the item made by another controller takes its place in the popup instead of a new one.
+// it; the item made by another controller takes its place in the popup instead of a new one, also
+// when it is registered after the tree commands were made.
 TEST_F(TreeCommandsHostTest, TheTocPopupPlacesOtherControllersItemsAndSetsTheApproval)
 {
     EXPECT_EQ(commands->TocItem(piAddToPrintJob), &madeElsewhere);
