@@ -18,7 +18,6 @@
 class QAction;
 class QMenu;
 class QTabWidget;
-class QToolButton;
 class QTreeWidget;
 class TDmParse;
 class TDocumentInfo;

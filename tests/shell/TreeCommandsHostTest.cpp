@@ -222,6 +222,14 @@ TEST_F(TreeCommandsHostTest, TheTocPopupPlacesOtherControllersItemsAndSetsTheApp
         << "no second item for a command made elsewhere";
     ASSERT_NE(commands->TocItem(piAddToBookmarks), nullptr);
     EXPECT_EQ(commands->TocItem(piAddToBookmarks)->objectName(), "AddToOfflineWorkspace1");
+    // It stands at its place, before "Add To Bookmarks", and the popup's answer governs it: with
+    // no node focused nothing shows.
+    EXPECT_LT(treeMenu.actions().indexOf(&madeElsewhere),
+              treeMenu.actions().indexOf(commands->TocItem(piAddToBookmarks)));
+    ASSERT_TRUE(madeElsewhere.isVisible());
+    emit treeMenu.aboutToShow();
+    EXPECT_FALSE(madeElsewhere.isVisible());
+    EXPECT_FALSE(commands->TocItem(piAddToBookmarks)->isVisible());
 
     QAction* approved = commands->TocItem(piSetRegulatoryStatus)->menu()->actions().value(0);
     ASSERT_NE(approved, nullptr);
