@@ -93,18 +93,6 @@ protected:
 
 namespace {
 
-// The item of the tree menu named `name`, also in one of its submenus, as the user finds it there.
-QAction* TreeMenuItem(TFrmMain& w, const char* name)
-{
-    QList<QMenu*> menus{Named<QMenu>(w, "pmVSTeCTD")};
-    while (!menus.isEmpty())
-        for (QAction* a : menus.takeFirst()->actions()) {
-            if (a->objectName() == QLatin1String(name)) return a;
-            if (a->menu()) menus << a->menu();
-        }
-    return nullptr;
-}
-
 struct DocumentListRightCase {
     const char* user;
     bool offered;

@@ -740,7 +740,7 @@ TEST_F(ReviewThreadsTest, AReviewStatusChosenForTheFocusedItemGoesToTheServerAnd
     // The user chooses the status in the tree popup's "Set Review Status" submenu.
     auto* popup = Named<QMenu>(*w, "pmVSTeCTD");
     emit popup->aboutToShow();
-    QAction* statuses = popup->findChild<QAction*>("miSetReviewStatusLeaf");
+    QAction* statuses = TreeMenuItem(*w, "miSetReviewStatusLeaf");
     ASSERT_NE(statuses, nullptr);
     ASSERT_TRUE(statuses->isVisible());
     QAction* attention = nullptr;
@@ -767,7 +767,7 @@ TEST_F(ReviewThreadsTest, AReviewStatusChosenForTheFocusedItemGoesToTheServerAnd
     EXPECT_EQ(leafInSv->Data.Texts().ReviewStatus, "Q.C. Pass");
 
     // "Approved" of the popup's "Set Regulatory Status".
-    QAction* approved = popup->findChild<QAction*>("mniRegulatoryApproved1");
+    QAction* approved = TreeMenuItem(*w, "mniRegulatoryApproved1");
     ASSERT_NE(approved, nullptr);
     approved->trigger();
     ASSERT_TRUE(callEnded());

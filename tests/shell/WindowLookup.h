@@ -5,7 +5,9 @@
 #include "foundation/widgets/DblClickPageControl.h"
 #include "shell/UMain.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QString>
 #include <QWidget>
 
@@ -17,6 +19,19 @@ template <class T> T* Named(const QObject& w, const char* name)
     T* found = w.findChild<T*>(QString::fromLatin1(name));
     EXPECT_NE(found, nullptr) << name;
     return found;
+}
+
+// The item of the tree menu named `name`, also in one of its submenus, as the user finds it there
+// (its items belong to the controllers that make them, not to the menu); null when there is none.
+inline QAction* TreeMenuItem(const TFrmMain& w, const char* name)
+{
+    QList<QMenu*> menus{Named<QMenu>(w, "pmVSTeCTD")};
+    while (!menus.isEmpty())
+        for (QAction* a : menus.takeFirst()->actions()) {
+            if (a->objectName() == QLatin1String(name)) return a;
+            if (a->menu()) menus << a->menu();
+        }
+    return nullptr;
 }
 
 // The page control of the document tabs.
