@@ -50,13 +50,6 @@ namespace {
 
 constexpr int kTopStripHeight = 34;
 
-QAction* addSeparator(QMenu* menu, const char* name)
-{
-    QAction* a = menu->addSeparator();
-    a->setObjectName(QString::fromLatin1(name));
-    return a;
-}
-
 QMenu* addMenu(QMenuBar* bar, QWidget* owner, const char* name, const QString& caption)
 {
     auto* m = new QMenu(caption, owner);

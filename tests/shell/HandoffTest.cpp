@@ -421,7 +421,7 @@ TEST_F(HandoffTest, ASlowKeepAliveDoesNotHoldTheWindow)
     // busy one it may have gone while the open ended), and a second more while the server holds
     // it: the next waits for its answer.
     const qint64 gap = LongestGap([&] {
-        QTest::qWaitFor([&] { return !server.requestsTo("keep-alive").isEmpty(); }, 20000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !server.requestsTo("keep-alive").isEmpty(); }, 20000));
         spin(1000);
     });
     EXPECT_GE(server.requestsTo("keep-alive").size(), 1);
