@@ -38,15 +38,33 @@ TOfflineNodeInfo* RecordOfRow(QTreeWidgetItem* row)
 
 } // namespace
 
-TDocumentInfo::TDocumentInfo(TMainWindowServices& services, QTreeWidget* lvOfflineList, QObject* parent)
-    : QObject(parent), m_services(services), m_offline(lvOfflineList)
+TDocumentInfo::TDocumentInfo(TMainWindowServices& services, QWidget* parentWidget, QObject* parent)
+    : QObject(parent), m_services(services)
 {
+    CreateBookmarksList(parentWidget);
+    CreateTopBar(parentWidget);
     // The bookmarks listed are the application shown's: they are read again for the next one.
     connect(&m_services.Hub(), &TDocumentHub::aboutToReplace, this, [this] {
-        if (!m_offline) return;
         ClearRows();
         m_otherBookmarks = 0;
     });
+}
+
+void TDocumentInfo::CreateBookmarksList(QWidget* parentWidget)
+{
+    m_offline = new QTreeWidget(parentWidget);
+    m_offline->setObjectName(QStringLiteral("lvOfflineList"));
+    m_offline->setRootIsDecorated(false);
+    m_offline->setUniformRowHeights(true);
+    m_offline->setSelectionBehavior(QAbstractItemView::SelectRows);
+    const QStringList columns = {QString(),
+                                 QStringLiteral("Sequence"),
+                                 QStringLiteral("Title"),
+                                 QStringLiteral("Lifecycle Status"),
+                                 QStringLiteral("File Location"),
+                                 QStringLiteral("File Size")};
+    m_offline->setColumnCount(int(columns.size()));
+    m_offline->setHeaderLabels(columns);
 }
 
 QString TDocumentInfo::OfflineInfoFileName(const TOpenedApplication* Document)

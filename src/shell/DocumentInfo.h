@@ -25,9 +25,21 @@ class TCHEnvelope;
 class TDocumentInfo : public QObject {
     Q_OBJECT
 public:
-    // `lvOfflineList`: the bookmarks pane; its rows own their TOfflineNodeInfo (Qt::UserRole of
+    // Makes the bookmarks' list and the top information bar, held by `parentWidget` until the
+    // window lays them out.
+    TDocumentInfo(TMainWindowServices& services, QWidget* parentWidget, QObject* parent);
+
+    // The bookmarks' list ("lvOfflineList"); its rows own their TOfflineNodeInfo (Qt::UserRole of
     // column 0).
-    TDocumentInfo(TMainWindowServices& services, QTreeWidget* lvOfflineList, QObject* parent);
+    QTreeWidget* BookmarksList() const { return m_offline; }
+    // The top information bar above the document tabs ("PnlTopBar"), and the place at its right
+    // end for the window's tools button (shown with the bar's document lines).
+    QWidget* TopBar() const { return m_bar.PnlTopBar; }
+    QWidget* TopBarToolsPlace() const { return m_bar.rzmbTools; }
+    // Hides the bar's lines and tools (a page that is not a document is shown).
+    void ClearTopLine();
+    // Empties and hides the bar's lines, the country list and the tools (another application).
+    void ResetTopLine();
 
     // The bookmarks file of an application, or of the sequence for a single sequence; "" for
     // none (null) and for other folders.
@@ -66,17 +78,6 @@ public:
     void AddToPrintList(const QList<PItemNodeInfo>& Items);
 
     // ---- The top information bar above the document tabs ----
-    struct TopBar {
-        QWidget* PnlTopBar = nullptr;
-        QLabel* LblTop01 = nullptr; // upper line, left
-        QLabel* LblTop02 = nullptr; // upper line, right
-        QLabel* LblTop03 = nullptr; // lower line
-        QLabel* LblTop04 = nullptr;
-        QLabel* imgStatus = nullptr;
-        QComboBox* CbCountryList = nullptr;
-        QWidget* rzmbTools = nullptr;
-    };
-    void SetTopBar(const TopBar& bar);
     // Fills the bar for the item shown in the active tab (null: nothing changes): a leaf's
     // sequence, type, date, title and lifecycle picture; a file's path; other items hide it.
     void ShowDocumentTopLine(PItemNodeInfo Item);
@@ -91,6 +92,18 @@ public:
     void CbCountryListChange();
 
 private:
+    struct TTopBarWidgets {
+        QWidget* PnlTopBar = nullptr;
+        QLabel* LblTop01 = nullptr; // upper line, left
+        QLabel* LblTop02 = nullptr; // upper line, right
+        QLabel* LblTop03 = nullptr; // lower line
+        QLabel* LblTop04 = nullptr;
+        QLabel* imgStatus = nullptr;
+        QComboBox* CbCountryList = nullptr;
+        QWidget* rzmbTools = nullptr;
+    };
+    void CreateBookmarksList(QWidget* parentWidget);
+    void CreateTopBar(QWidget* parentWidget);
     // The study, the document's file tag and title of a study tagging file's document, with the
     // lifecycle picture of the leaf it links.
     void ShowStudyTopLine(PItemNodeInfo Item);
@@ -98,7 +111,7 @@ private:
     void ShowEuTopLine(const TSubmissionInfo* Subm, const TLeafInfo* Leaf);
     bool m_fillingCountries = false;
     TMainWindowServices& m_services;
-    QTreeWidget* m_offline;
-    TopBar m_bar;
+    QTreeWidget* m_offline = nullptr;
+    TTopBarWidgets m_bar;
     int m_otherBookmarks = 0; // entries of the bookmarks file that belong to another folder
 };

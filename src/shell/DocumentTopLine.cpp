@@ -9,11 +9,13 @@
 #include "parsing/Envelopes.h"
 #include "foundation/OpenedApplication.h"
 #include "foundation/widgets/MainWindowServices.h"
+#include "foundation/widgets/NamedControls.h"
 #include "parsing/ParseModule.h"
 #include "parsing/DisplayFormatting.h"
 
 #include <QComboBox>
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QTextDocument>
 #include <QToolTip>
@@ -89,9 +91,37 @@ void Show(QWidget* w, bool shown)
 
 } // namespace
 
-void TDocumentInfo::SetTopBar(const TopBar& bar)
+void TDocumentInfo::CreateTopBar(QWidget* parentWidget)
 {
-    m_bar = bar;
+    m_bar.PnlTopBar = NewNamedPanel(parentWidget, "PnlTopBar");
+    auto* top = new QHBoxLayout(m_bar.PnlTopBar);
+    top->setContentsMargins(4, 2, 4, 2);
+    m_bar.CbCountryList = new QComboBox(m_bar.PnlTopBar);
+    m_bar.CbCountryList->setObjectName(QStringLiteral("CbCountryList"));
+    m_bar.CbCountryList->setMinimumWidth(140);
+    const auto label = [this](const char* name) {
+        auto* l = new QLabel(m_bar.PnlTopBar);
+        l->setObjectName(QString::fromLatin1(name));
+        return l;
+    };
+    m_bar.imgStatus = label("imgStatus");
+    m_bar.LblTop01 = label("LblTop01");
+    m_bar.LblTop02 = label("LblTop02");
+    m_bar.LblTop03 = label("LblTop03");
+    m_bar.LblTop04 = label("LblTop04");
+    m_bar.rzmbTools = new QWidget(m_bar.PnlTopBar);
+    m_bar.rzmbTools->setObjectName(QStringLiteral("rzmbTools"));
+    auto* tools = new QHBoxLayout(m_bar.rzmbTools);
+    tools->setContentsMargins(0, 0, 0, 0);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_bar.CbCountryList, m_bar.imgStatus, m_bar.LblTop01,
+                                                      m_bar.LblTop02, m_bar.LblTop03, m_bar.LblTop04}) {
+        top->addWidget(w);
+        w->hide();
+    }
+    top->addStretch(1);
+    top->addWidget(m_bar.rzmbTools);
+    m_bar.rzmbTools->hide();
+
     auto* hints = new TTopLabelHints(this);
     // The labels show submission data (envelope values, titles, paths): always as plain text.
     for (QLabel* label : {m_bar.LblTop01, m_bar.LblTop02, m_bar.LblTop03, m_bar.LblTop04})
@@ -99,8 +129,26 @@ void TDocumentInfo::SetTopBar(const TopBar& bar)
             label->setTextFormat(Qt::PlainText);
             label->installEventFilter(hints);
         }
-    if (m_bar.CbCountryList)
-        connect(m_bar.CbCountryList, &QComboBox::currentIndexChanged, this, [this] { CbCountryListChange(); });
+    connect(m_bar.CbCountryList, &QComboBox::currentIndexChanged, this, [this] { CbCountryListChange(); });
+}
+
+void TDocumentInfo::ClearTopLine()
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{m_bar.LblTop01, m_bar.LblTop02, m_bar.LblTop03, m_bar.LblTop04,
+                                                      m_bar.rzmbTools, m_bar.CbCountryList, m_bar.imgStatus})
+        w->hide();
+    m_bar.imgStatus->clear();
+}
+
+void TDocumentInfo::ResetTopLine()
+{
+    for (QLabel* l : {m_bar.LblTop01, m_bar.LblTop02, m_bar.LblTop03, m_bar.LblTop04}) {
+        l->clear();
+        l->hide();
+    }
+    m_bar.CbCountryList->clear();
+    m_bar.CbCountryList->hide();
+    m_bar.rzmbTools->hide();
 }
 
 void TDocumentInfo::SetTopLineInfoEu(const TEuEnvelope* EuEnvelope)

@@ -7,6 +7,7 @@
 
 #include "trees/ActivityView.h"
 #include "shell/AppListPane.h"
+#include "shell/DocumentInfo.h"
 #include "review/widgets/ReviewControls.h"
 #include "trees/NavigationPane.h"
 
@@ -702,8 +703,7 @@ void TFrmMain::FormDestroy()
     m_treeState.ClearFilteredReviewNames();
     m_treeState.HiddenBySectionOnly().Clear();
     BrokenSubmissionsInfoList.clear();
-    FreeBookmarkListItems();
-    if (lvOfflineList) lvOfflineList->clear();
+    if (DocumentInfoControl) DocumentInfoControl->ClearRows();
     m_treeState.ClearCrossReferencedLeaves();
     m_treeState.ClearHiddenByFilters();
     // Every holder drops what it holds of the application shown, which then goes; it refers to
@@ -711,16 +711,6 @@ void TFrmMain::FormDestroy()
     m_hub.Replace(nullptr);
     m_catalog.reset();
     m_handoff->FreeHandshakeMessage();
-}
-
-void TFrmMain::FreeBookmarkListItems()
-{
-    if (!lvOfflineList) return;
-    for (int i = lvOfflineList->topLevelItemCount() - 1; i >= 0; --i) {
-        QTreeWidgetItem* row = lvOfflineList->topLevelItem(i);
-        delete reinterpret_cast<TOfflineNodeInfo*>(row->data(0, Qt::UserRole).value<quintptr>());
-        row->setData(0, Qt::UserRole, QVariant());
-    }
 }
 
 // ---- Hand-off mode ----

@@ -444,14 +444,7 @@ private:
     QToolButton* tbnPrintJob = nullptr;
     QToolButton* tbnBookmarks = nullptr;
     QToolButton* tbnSearch = nullptr;
-    QFrame* PnlTopBar = nullptr;
-    QComboBox* CbCountryList = nullptr;
-    QLabel* imgStatus = nullptr;
-    QLabel* LblTop01 = nullptr;
-    QLabel* LblTop02 = nullptr;
-    QLabel* LblTop03 = nullptr;
-    QLabel* LblTop04 = nullptr;
-    QWidget* rzmbTools = nullptr;
+    QWidget* PnlTopBar = nullptr;
     QToolButton* tbnTools = nullptr;
 
     QStackedWidget* pnlContent = nullptr;
@@ -534,9 +527,6 @@ private:
     void ResetToCurrentView() override;
     // Hides the top information bar's labels, tools, country list and status picture.
     void ClearTopLine();
-    // Frees the bookmark record (a TOfflineNodeInfo kept as the row's data, Qt::UserRole) of
-    // every row of the bookmarks list, last row first.
-    void FreeBookmarkListItems();
 
     // ---- Server hand-off mode ----
     // POSTs `Url` into `FileName` (its folder created when missing); false on an empty reply or

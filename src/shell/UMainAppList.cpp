@@ -28,20 +28,8 @@ void TFrmMain::CreateAppListControl()
     auto* addSequenceHost = new TMainAddSequenceHost(Parts(), BrokenSubmissionsInfoList, this);
     AddSequenceControl = new TAddSequence(*this, *addSequenceHost, this);
     addSequenceHost->setParent(AddSequenceControl);
-    DocumentInfoControl = new TDocumentInfo(*this, lvOfflineList, this);
-    DocumentInfoControl->setObjectName(QStringLiteral("DocumentInfo"));
     connect(&Documents(), &TDocumentTabs::addToBookmarksRequested, DocumentInfoControl,
             [this](PItemNodeInfo item) { DocumentInfoControl->AddToOfflineList(item, Documents().RowOf(item).Tree); });
-    TDocumentInfo::TopBar bar;
-    bar.PnlTopBar = PnlTopBar;
-    bar.LblTop01 = LblTop01;
-    bar.LblTop02 = LblTop02;
-    bar.LblTop03 = LblTop03;
-    bar.LblTop04 = LblTop04;
-    bar.imgStatus = imgStatus;
-    bar.CbCountryList = CbCountryList;
-    bar.rzmbTools = rzmbTools;
-    DocumentInfoControl->SetTopBar(bar);
     connect(&Documents(), &TDocumentTabs::activeDocumentShown, DocumentInfoControl,
             [this](PItemNodeInfo item) { DocumentInfoControl->ShowDocumentTopLine(item); });
 }

@@ -8,6 +8,7 @@
 #include "documents/DocumentStepping.h"
 #include "documents/DocumentTabs.h"
 #include "shell/AppListPane.h"
+#include "shell/DocumentInfo.h"
 #include "shell/HandoffSession.h"
 
 #include "foundation/EventPump.h"
@@ -56,18 +57,6 @@ QMenu* addMenu(QMenuBar* bar, QWidget* owner, const char* name, const QString& c
     m->setObjectName(QString::fromLatin1(name));
     bar->addMenu(m);
     return m;
-}
-
-QTreeWidget* listView(QWidget* parent, const char* name, const QStringList& columns)
-{
-    auto* l = new QTreeWidget(parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setRootIsDecorated(false);
-    l->setUniformRowHeights(true);
-    l->setSelectionBehavior(QAbstractItemView::SelectRows);
-    l->setColumnCount(int(columns.size()));
-    l->setHeaderLabels(columns);
-    return l;
 }
 
 // Every tab stays in sight beside the corner buttons, none scrolled away: with whole captions the
@@ -340,41 +329,19 @@ void TFrmMain::CreateControls()
     // The tool bar's Open is the File menu's.
     connect(btnOpen, &QToolButton::clicked, Command("File.Open"), &QAction::trigger);
 
-    PnlTopBar = NewNamedPanel(pnlTop, "PnlTopBar");
-    auto* top = new QHBoxLayout(PnlTopBar);
-    top->setContentsMargins(4, 2, 4, 2);
-    CbCountryList = new QComboBox(PnlTopBar);
-    CbCountryList->setObjectName(QStringLiteral("CbCountryList"));
-    CbCountryList->setMinimumWidth(140);
-    imgStatus = new QLabel(PnlTopBar);
-    imgStatus->setObjectName(QStringLiteral("imgStatus"));
-    LblTop01 = new QLabel(PnlTopBar);
-    LblTop01->setObjectName(QStringLiteral("LblTop01"));
-    LblTop02 = new QLabel(PnlTopBar);
-    LblTop02->setObjectName(QStringLiteral("LblTop02"));
-    LblTop03 = new QLabel(PnlTopBar);
-    LblTop03->setObjectName(QStringLiteral("LblTop03"));
-    LblTop04 = new QLabel(PnlTopBar);
-    LblTop04->setObjectName(QStringLiteral("LblTop04"));
-    rzmbTools = new QWidget(PnlTopBar);
-    rzmbTools->setObjectName(QStringLiteral("rzmbTools"));
-    auto* toolsLayout = new QHBoxLayout(rzmbTools);
-    toolsLayout->setContentsMargins(0, 0, 0, 0);
-    tbnTools = NewNamedToolButton(rzmbTools, "tbnTools", QStringLiteral("Tools"),
+    // The top information bar and the bookmarks' list are the document information's.
+    DocumentInfoControl = new TDocumentInfo(*this, pnlTop, this);
+    DocumentInfoControl->setObjectName(QStringLiteral("DocumentInfo"));
+    PnlTopBar = DocumentInfoControl->TopBar();
+    lvOfflineList = DocumentInfoControl->BookmarksList();
+    QWidget* toolsPlace = DocumentInfoControl->TopBarToolsPlace();
+    tbnTools = NewNamedToolButton(toolsPlace, "tbnTools", QStringLiteral("Tools"),
                                   st->standardIcon(QStyle::SP_FileDialogListView));
     tbnTools->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     tbnTools->setMenu(m_documents->TabMenu());
     tbnTools->setPopupMode(QToolButton::MenuButtonPopup);
     tbnTools->installEventFilter(this);
-    toolsLayout->addWidget(tbnTools);
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{CbCountryList, imgStatus, LblTop01, LblTop02, LblTop03, LblTop04}) {
-        top->addWidget(w);
-        w->hide();
-    }
-    top->addStretch(1);
-    top->addWidget(rzmbTools);
-    rzmbTools->hide();
+    toolsPlace->layout()->addWidget(tbnTools);
 
     connect(m_nav, &TNavigationPane::geometryChanged, this, [this] { pnlAllLeftResize(); });
     connect(m_nav, &TNavigationPane::tocMenuRequested, this, [this](const QPoint& at) { pmVSTeCTD->popup(at); });
@@ -437,10 +404,6 @@ void TFrmMain::CreateControls()
     ShowAllTabs(pcBottom, true);
     tsSearchResult = page(pcBottom, "tsSearchResult", QStringLiteral("Search Results"));
     QWidget* bookmarks = page(pcBottom, "tsOfflineList", QStringLiteral("Bookmarks"));
-    lvOfflineList =
-        listView(bookmarks, "lvOfflineList",
-                 {QString(), QStringLiteral("Sequence"), QStringLiteral("Title"), QStringLiteral("Lifecycle Status"),
-                  QStringLiteral("File Location"), QStringLiteral("File Size")});
     bookmarks->layout()->addWidget(lvOfflineList);
     srl->addWidget(pcBottom);
     sr->addWidget(pnlSR, 2);
@@ -624,10 +587,4 @@ void TFrmMain::ShowLocalPage(const QString& Page)
     pnlContent->setCurrentWidget(WebBrowserMain);
 }
 
-void TFrmMain::ClearTopLine()
-{
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{LblTop01, LblTop02, LblTop03, LblTop04, rzmbTools, CbCountryList, imgStatus})
-        if (w) w->hide();
-    if (imgStatus) imgStatus->clear();
-}
+void TFrmMain::ClearTopLine() { DocumentInfoControl->ClearTopLine(); }

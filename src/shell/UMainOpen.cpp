@@ -289,13 +289,7 @@ void TFrmMain::BuildTableOfContents(const QString& Region, qint64 ReadStart)
     m_treeState.GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(*ShownApplication());
     LoadSTFView = true;
     if (SearchControl) SearchControl->IsPreviousSearched = false;
-    for (QLabel* l : {LblTop01, LblTop02, LblTop03, LblTop04}) {
-        l->clear();
-        l->hide();
-    }
-    CbCountryList->clear();
-    CbCountryList->hide();
-    rzmbTools->hide();
+    DocumentInfoControl->ResetTopLine();
     ShowStatusText(QString());
 
     ExpandFirstLevelNodes(m_nav->TocTree());

@@ -50,15 +50,16 @@ protected:
     testsupport::ScopedEnv appData{"APPDATA", user.path()};
     TestParse parse;
     StubServices services;
-    QTreeWidget offline;
+    QWidget holder; // holds the pane's list and top bar, as the window does
     std::unique_ptr<TDocumentInfo> info;
+    QTreeWidget& offline() const { return *info->BookmarksList(); }
 
     void SetUp() override
     {
         // The bookmarks reach the application through the services alone.
         services.hub.Replace(parse.Shared());
         services.ShownDocument()->ApplicationInfo->AppFolderName = QStringLiteral("app-one");
-        info = std::make_unique<TDocumentInfo>(services, &offline, nullptr);
+        info = std::make_unique<TDocumentInfo>(services, &holder, nullptr);
     }
     void TearDown() override
     {
@@ -114,9 +115,9 @@ TEST_F(DocumentInfoTest, ABookmarkedLeafLandsInTheShownApplicationsFileAndRows)
     record.LeafInfo = leaf;
 
     info->AddToOfflineList(&record);
-    ASSERT_EQ(offline.topLevelItemCount(), 1);
-    EXPECT_EQ(offline.topLevelItem(0)->text(1), "0000");
-    EXPECT_EQ(offline.topLevelItem(0)->text(2), "Cover letter");
+    ASSERT_EQ(offline().topLevelItemCount(), 1);
+    EXPECT_EQ(offline().topLevelItem(0)->text(1), "0000");
+    EXPECT_EQ(offline().topLevelItem(0)->text(2), "Cover letter");
     const auto stored = LoadOfflineNodeInfos(GetOfflineInfoFileName("app-one", ""));
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored.front()->DocumentTitle, "Cover letter");
