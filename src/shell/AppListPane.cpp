@@ -194,13 +194,7 @@ void TAppListPane::CreateWidgets(QWidget* parentWidget)
         l->setContentsMargins(0, 0, 0, 0);
         l->setSpacing(0);
         m_pages->addTab(w, caption);
-        view = new QTreeWidget(w);
-        view->setObjectName(QString::fromLatin1(listName));
-        view->setRootIsDecorated(false);
-        view->setUniformRowHeights(true);
-        view->setSelectionBehavior(QAbstractItemView::SelectRows);
-        view->setColumnCount(int(columns.size()));
-        view->setHeaderLabels(columns);
+        view = NewNamedListView(w, listName, columns);
         const int widths[] = {32, 60, 120, 60, 150, 600};
         for (int i = 0; i < 6; ++i) view->setColumnWidth(i, widths[i]);
         l->addWidget(view);

@@ -7,6 +7,7 @@
 #include "common/Paths.h"
 #include "common/ProgramLog.h"
 #include "foundation/widgets/MainWindowServices.h"
+#include "foundation/widgets/NamedControls.h"
 #include "foundation/widgets/WorkerWait.h"
 #include "common/Worker.h"
 #include "common/widgets/UTalveraMessageBox.h"
@@ -52,19 +53,10 @@ TDocumentInfo::TDocumentInfo(TMainWindowServices& services, QWidget* parentWidge
 
 void TDocumentInfo::CreateBookmarksList(QWidget* parentWidget)
 {
-    m_offline = new QTreeWidget(parentWidget);
-    m_offline->setObjectName(QStringLiteral("lvOfflineList"));
-    m_offline->setRootIsDecorated(false);
-    m_offline->setUniformRowHeights(true);
-    m_offline->setSelectionBehavior(QAbstractItemView::SelectRows);
-    const QStringList columns = {QString(),
-                                 QStringLiteral("Sequence"),
-                                 QStringLiteral("Title"),
-                                 QStringLiteral("Lifecycle Status"),
-                                 QStringLiteral("File Location"),
-                                 QStringLiteral("File Size")};
-    m_offline->setColumnCount(int(columns.size()));
-    m_offline->setHeaderLabels(columns);
+    m_offline = NewNamedListView(parentWidget, "lvOfflineList",
+                                 {QString(), QStringLiteral("Sequence"), QStringLiteral("Title"),
+                                  QStringLiteral("Lifecycle Status"), QStringLiteral("File Location"),
+                                  QStringLiteral("File Size")});
 }
 
 QString TDocumentInfo::OfflineInfoFileName(const TOpenedApplication* Document)
@@ -113,7 +105,8 @@ void TDocumentInfo::AddToOfflineList(const QList<PItemNodeInfo>& Items, QTreeVie
         record->DocumentTitle = leaf->title;
         record->LocalFileName = handoff ? GetLeafLocation(leaf, {leaf->RelativePath()}, locations) : leaf->url;
         record->DocImageIndex = GetImageIndex(record->LocalFileName);
-        record->LifecycleStatus = GetLifecycleStatusText(shown ? GetLeafLifecycleStatus(*shown, leaf) : lsCurrent);
+        record->LifecycleStatus =
+            GetLifecycleStatusText(shown ? GetLeafLifecycleStatus(*shown, leaf) : std::uint8_t(lsCurrent));
         record->OriginalURL = leaf->OriginalURL();
         const QString key = bookmarkKey(*record);
         if (listed.contains(key)) {

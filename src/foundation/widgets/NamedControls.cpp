@@ -3,6 +3,7 @@
 #include <QIcon>
 #include <QMenu>
 #include <QToolButton>
+#include <QTreeWidget>
 
 QToolButton* NewNamedToolButton(QWidget* parent, const char* name, const QString& caption, const QIcon& icon,
                                 const QString& hint)
@@ -22,6 +23,18 @@ QFrame* NewNamedPanel(QWidget* parent, const char* name, QFrame::Shape shape)
     f->setObjectName(QString::fromLatin1(name));
     f->setFrameShape(shape);
     return f;
+}
+
+QTreeWidget* NewNamedListView(QWidget* parent, const char* name, const QStringList& columns)
+{
+    auto* l = new QTreeWidget(parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setRootIsDecorated(false);
+    l->setUniformRowHeights(true);
+    l->setSelectionBehavior(QAbstractItemView::SelectRows);
+    l->setColumnCount(int(columns.size()));
+    l->setHeaderLabels(columns);
+    return l;
 }
 
 QAction* AddNamedAction(QMenu* menu, const char* name, const QString& caption)
