@@ -71,9 +71,6 @@ public:
     // ---- Commands ----
     // The View menu's "Application List", "Viewing History" and "Favorites".
     void ShowPage(QWidget* Page);
-    QWidget* ApplicationListPage() const { return m_appPage; }
-    QWidget* ViewingHistoryPage() const { return m_historyPage; }
-    QWidget* FavoritesPage() const { return m_favoritesPage; }
     void pcApplistChange();
     // Opens the selected row of the page shown ("Open" of the pop-up menu).
     void mniOpenAppListClick();
