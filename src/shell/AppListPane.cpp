@@ -188,16 +188,11 @@ void TAppListPane::CreateWidgets(QWidget* parentWidget)
     historyColumns.last() = QStringLiteral("eCTD Application Path");
     const auto page = [this](const char* name, const QString& caption, const char* listName, const QStringList& columns,
                              QTreeWidget*& view) {
-        auto* w = new QWidget(m_pages);
-        w->setObjectName(QString::fromLatin1(name));
-        auto* l = new QVBoxLayout(w);
-        l->setContentsMargins(0, 0, 0, 0);
-        l->setSpacing(0);
-        m_pages->addTab(w, caption);
+        QWidget* w = NewNamedTabPage(m_pages, name, caption);
         view = NewNamedListView(w, listName, columns);
         const int widths[] = {32, 60, 120, 60, 150, 600};
         for (int i = 0; i < 6; ++i) view->setColumnWidth(i, widths[i]);
-        l->addWidget(view);
+        w->layout()->addWidget(view);
         return w;
     };
     m_appPage = page("tsApplist", QStringLiteral("Application List"), "lvAppList", appColumns, m_appView);

@@ -67,17 +67,6 @@ void ShowAllTabs(QTabWidget* tabs, bool wholeCaptions)
     tabs->setElideMode(wholeCaptions ? Qt::ElideNone : Qt::ElideRight);
 }
 
-QWidget* page(QTabWidget* tabs, const char* name, const QString& caption)
-{
-    auto* w = new QWidget(tabs);
-    w->setObjectName(QString::fromLatin1(name));
-    auto* l = new QVBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(0);
-    tabs->addTab(w, caption);
-    return w;
-}
-
 // A small letter badge: the pictures of the document-kind and status icons of the tabs.
 QPixmap badge(const QColor& colour, const QString& letters)
 {
@@ -402,8 +391,8 @@ void TFrmMain::CreateControls()
     pcBottom->setObjectName(QStringLiteral("pcBottom"));
     pcBottom->setDocumentMode(true);
     ShowAllTabs(pcBottom, true);
-    tsSearchResult = page(pcBottom, "tsSearchResult", QStringLiteral("Search Results"));
-    QWidget* bookmarks = page(pcBottom, "tsOfflineList", QStringLiteral("Bookmarks"));
+    tsSearchResult = NewNamedTabPage(pcBottom, "tsSearchResult", QStringLiteral("Search Results"));
+    QWidget* bookmarks = NewNamedTabPage(pcBottom, "tsOfflineList", QStringLiteral("Bookmarks"));
     bookmarks->layout()->addWidget(lvOfflineList);
     srl->addWidget(pcBottom);
     sr->addWidget(pnlSR, 2);

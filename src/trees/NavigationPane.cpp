@@ -62,17 +62,6 @@ TVirtualStringTree* tree(QWidget* parent, const char* name)
     return t;
 }
 
-QWidget* page(QTabWidget* tabs, const char* name, const QString& caption)
-{
-    auto* w = new QWidget(tabs);
-    w->setObjectName(QString::fromLatin1(name));
-    auto* l = new QVBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(0);
-    tabs->addTab(w, caption);
-    return w;
-}
-
 void setBackground(QWidget* w, const QColor& colour)
 {
     QPalette pal = w->palette();
@@ -225,20 +214,20 @@ void TNavigationPane::CreatePane(QWidget* body, QBoxLayout* layout)
     pcLeft->setObjectName(QStringLiteral("pcLeft"));
     pcLeft->setDocumentMode(true);
     pcLeft->setUsesScrollButtons(true);
-    tsTOC = page(pcLeft, "tsTOC", QStringLiteral("Table of Contents"));
+    tsTOC = NewNamedTabPage(pcLeft, "tsTOC", QStringLiteral("Table of Contents"));
     VSTeCTDTOC = tree(tsTOC, "VSTeCTDTOC");
     VSTeCTDTOC->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(VSTeCTDTOC, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { emit tocMenuRequested(VSTeCTDTOC->viewport()->mapToGlobal(p)); });
     CreateFilterBar(m_bars[0], tsTOC, true);
     tsTOC->layout()->addWidget(VSTeCTDTOC);
-    tsSequenceView = page(pcLeft, "tsSequenceView", QStringLiteral("Sequences"));
+    tsSequenceView = NewNamedTabPage(pcLeft, "tsSequenceView", QStringLiteral("Sequences"));
     VSTeCTDSV = tree(tsSequenceView, "VSTeCTDSV");
     CreateFilterBar(m_bars[1], tsSequenceView, false);
     tsSequenceView->layout()->addWidget(VSTeCTDSV);
     // The review toggles wait hidden until a review session shows them.
     SetReviewTogglesVisible(false);
-    tsActivityView = page(pcLeft, "tsActivityView", QStringLiteral("Regulatory Activity View"));
+    tsActivityView = NewNamedTabPage(pcLeft, "tsActivityView", QStringLiteral("Regulatory Activity View"));
     auto* avBar = new QToolBar(tsActivityView);
     avBar->setObjectName(QStringLiteral("ToolBarAV"));
     tbnAVCV = NewNamedToolButton(avBar, "tbnAVCV", QStringLiteral("Cumulative View"),
@@ -258,21 +247,21 @@ void TNavigationPane::CreatePane(QWidget* body, QBoxLayout* layout)
     mmAVInstruction->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     mmAVInstruction->setMargin(8);
     tsActivityView->layout()->addWidget(mmAVInstruction);
-    tsStudyView = page(pcLeft, "tsStudyView", QStringLiteral("Study View"));
+    tsStudyView = NewNamedTabPage(pcLeft, "tsStudyView", QStringLiteral("Study View"));
     pcStudyView = new QTabWidget(tsStudyView);
     pcStudyView->setObjectName(QStringLiteral("pcStudyView"));
     pcStudyView->setDocumentMode(true);
-    QWidget* tsOutlineView = page(pcStudyView, "tsOutlineView", QStringLiteral("Outline View"));
+    QWidget* tsOutlineView = NewNamedTabPage(pcStudyView, "tsOutlineView", QStringLiteral("Outline View"));
     VSTSTF = tree(tsOutlineView, "VSTSTF");
     tsOutlineView->layout()->addWidget(VSTSTF);
-    QWidget* tsCategoryView = page(pcStudyView, "tsCategoryView", QStringLiteral("Category View"));
+    QWidget* tsCategoryView = NewNamedTabPage(pcStudyView, "tsCategoryView", QStringLiteral("Category View"));
     VSTSTFCategoryView = tree(tsCategoryView, "VSTSTFCategoryView");
     tsCategoryView->layout()->addWidget(VSTSTFCategoryView);
     tsStudyView->layout()->addWidget(pcStudyView);
-    tsFolderView = page(pcLeft, "tsFolderView", QStringLiteral("Folder View"));
+    tsFolderView = NewNamedTabPage(pcLeft, "tsFolderView", QStringLiteral("Folder View"));
     VSTFolder = tree(tsFolderView, "VSTFolder");
     tsFolderView->layout()->addWidget(VSTFolder);
-    tsNeesCV = page(pcLeft, "tsNeesCV", QStringLiteral("Table of Contents"));
+    tsNeesCV = NewNamedTabPage(pcLeft, "tsNeesCV", QStringLiteral("Table of Contents"));
     vstNeESCumulativeView = tree(tsNeesCV, "vstNeESCumulativeView");
     tsNeesCV->layout()->addWidget(vstNeESCumulativeView);
     // Only a NeeS folder shows its page.

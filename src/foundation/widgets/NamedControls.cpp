@@ -2,8 +2,10 @@
 
 #include <QIcon>
 #include <QMenu>
+#include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 QToolButton* NewNamedToolButton(QWidget* parent, const char* name, const QString& caption, const QIcon& icon,
                                 const QString& hint)
@@ -23,6 +25,17 @@ QFrame* NewNamedPanel(QWidget* parent, const char* name, QFrame::Shape shape)
     f->setObjectName(QString::fromLatin1(name));
     f->setFrameShape(shape);
     return f;
+}
+
+QWidget* NewNamedTabPage(QTabWidget* tabs, const char* name, const QString& caption)
+{
+    auto* w = new QWidget(tabs);
+    w->setObjectName(QString::fromLatin1(name));
+    auto* l = new QVBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+    tabs->addTab(w, caption);
+    return w;
 }
 
 QTreeWidget* NewNamedListView(QWidget* parent, const char* name, const QStringList& columns)
