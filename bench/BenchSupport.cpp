@@ -58,10 +58,11 @@ QString ApplicationFolder(const QCommandLineParser& cli, const QTemporaryDir& tm
     return folder;
 }
 
-std::shared_ptr<TOpenedApplication> TimedOpen(TDmParse& catalog, const QString& folder, double* seconds)
+std::shared_ptr<TOpenedApplication> TimedOpen(TDmParse& catalog, const QString& folder, double* seconds,
+                                              bool dtdChecks)
 {
     TReadOptions options = catalog.ReadOptions;
-    options.ShowWarningInfo = false;
+    options.ShowWarningInfo = dtdChecks;
     const TBackboneType kind = QFileInfo::exists(folder + QStringLiteral("/index.xml")) ? btSubmission : btApplication;
     QElapsedTimer t;
     t.start();

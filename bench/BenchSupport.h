@@ -25,7 +25,10 @@ QString ApplicationFolder(const QCommandLineParser& cli, const QTemporaryDir& tm
 
 // Reads the folder (an application, or one sequence) with the catalog's read options as the
 // viewer's open does, without warning windows: its document, and in `seconds` how long it took.
-std::shared_ptr<TOpenedApplication> TimedOpen(TDmParse& catalog, const QString& folder, double* seconds = nullptr);
+// `dtdChecks`: whether each file is also checked against its DTD, as the window's open does unless
+// the user turned the warnings off.
+std::shared_ptr<TOpenedApplication> TimedOpen(TDmParse& catalog, const QString& folder, double* seconds = nullptr,
+                                              bool dtdChecks = false);
 
 // What a road of the window costs while a 10 ms heartbeat runs beside it: its time and the longest
 // gap between two beats (the time the window did not answer).

@@ -23,6 +23,7 @@
 #include "ScaleCases.h"
 
 #include "common/widgets/UTalveraMessageBox.h"
+#include "foundation/ConfigItem.h"
 #include "foundation/Xml.h"
 #include "foundation/widgets/CorvaneApplication.h"
 #include "foundation/widgets/uOpenSubmErrorInfo.h"
@@ -76,13 +77,15 @@ struct Figures {
     int rows = 0;
 };
 
-// The reader's open, as the window's worker runs it (the read alone).
+// The reader's open, as the window's worker runs it (the read alone): with the DTD checks, which
+// the window's configuration runs unless the user turned the warnings off.
 int MeasureReader(const QString& folder)
 {
     TDmParse catalog;
     const double cpuBefore = bench::CpuSeconds();
     double seconds = 0;
-    const std::shared_ptr<TOpenedApplication> document = bench::TimedOpen(catalog, folder, &seconds);
+    const std::shared_ptr<TOpenedApplication> document =
+        bench::TimedOpen(catalog, folder, &seconds, TConfigItem().ShowWarningInfo);
     if (!document) return 1;
     std::printf("%.3f %.3f %.3f %d %ld %d\n", seconds, bench::CpuSeconds() - cpuBefore, 0.0, 0, PeakOfThisProgramKiB(),
                 document->ApplicationInfo->GetSubmissionCount());
