@@ -1,5 +1,6 @@
 #include "trees/CrossReferenceJobs.h"
 
+#include "foundation/EventPump.h"
 #include "foundation/OpenedApplication.h"
 #include "common/ProgramLog.h"
 #include "parsing/Lifecycle.h"
@@ -12,7 +13,8 @@
 
 #include <vector>
 
-TCrossReferenceJobs::TCrossReferenceJobs(TTreeHost& Host, QObject* Parent) : QObject(Parent), m_host(Host)
+TCrossReferenceJobs::TCrossReferenceJobs(TTreeHost& Host, QObject* Parent)
+    : QObject(Parent), m_host(Host), m_serving(&EventPumpServing())
 {
     setObjectName(QStringLiteral("CrossReferenceJobs"));
     // The runs read the records of the application shown: they end before it goes.
@@ -46,12 +48,16 @@ bool TCrossReferenceJobs::Run(TVirtualStringTree* Tree, TApply Apply)
     Cancel(Tree);
     const std::shared_ptr<TOpenedApplication> document = m_host.Document();
     if (!document || !CrossReferencesApply(document.get())) return false;
+    // The snapshot is all the run reads: the model may change on the main thread meanwhile. Its
+    // texts are shared copies of the records' texts, normalised by the run. The window is served
+    // while it is taken; a snapshot overtaken meanwhile (by another of the tree, a Cancel, or
+    // another application shown) starts nothing.
+    const std::uint64_t snapshot = ++m_snapshots[Tree];
+    auto candidates = std::make_shared<std::vector<TCrossRefCandidate>>(
+        CrossReferenceCandidates(*document, TCandidateKeys::AsWritten, m_serving));
+    if (m_snapshots[Tree] != snapshot || m_host.Document() != document) return false;
     auto& worker = m_workers[Tree];
     if (!worker) worker = std::make_unique<TWorker>();
-    // The snapshot is all the run reads: the model may change on the main thread meanwhile. Its
-    // texts are shared copies of the records' texts, normalised by the run.
-    auto candidates = std::make_shared<std::vector<TCrossRefCandidate>>(
-        CrossReferenceCandidates(*document, TCandidateKeys::AsWritten));
     QPointer<TVirtualStringTree> tree(Tree);
     TWorker* w = worker.get();
     return w->Start([this, w, candidates, tree, Apply](TWorker& job) {
@@ -96,6 +102,8 @@ bool TCrossReferenceJobs::StartFolder(TVirtualStringTree* FolderTree)
 
 void TCrossReferenceJobs::Cancel(TVirtualStringTree* Tree)
 {
+    // A snapshot being taken for the tree starts no run.
+    if (const auto taking = m_snapshots.find(Tree); taking != m_snapshots.end()) ++taking->second;
     const auto it = m_workers.find(Tree);
     if (it == m_workers.end() || !it->second) return;
     it->second->Shutdown();
@@ -103,6 +111,7 @@ void TCrossReferenceJobs::Cancel(TVirtualStringTree* Tree)
 
 void TCrossReferenceJobs::Shutdown()
 {
+    for (auto& [tree, snapshot] : m_snapshots) ++snapshot;
     for (auto& [tree, worker] : m_workers)
         if (worker) worker->Shutdown();
 }

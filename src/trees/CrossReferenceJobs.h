@@ -10,6 +10,7 @@
 
 #include "foundation/ItemNodeInfo.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,6 +18,7 @@
 
 class TTreeHost;
 class TVirtualStringTree;
+class TWindowServing;
 class TWorker;
 
 class TCrossReferenceJobs : public QObject {
@@ -37,6 +39,8 @@ public:
     // Cancel for every tree.
     void Shutdown();
     bool IsRunning(TVirtualStringTree* Tree) const;
+    // How the window is served while a run's snapshot is taken (the event pump's by default).
+    void SetWindowServing(TWindowServing* Serving) { m_serving = Serving; }
 
 signals:
     // A run ended on the main thread and its result was written; `Shared`: the leaves found.
@@ -49,5 +53,9 @@ private:
     bool Run(TVirtualStringTree* Tree, TApply Apply);
 
     TTreeHost& m_host;
+    TWindowServing* m_serving;
     std::map<TVirtualStringTree*, std::unique_ptr<TWorker>> m_workers;
+    // Counts, for each tree, the snapshots begun and the cancels: a snapshot taken while the count
+    // moved (from an event served meanwhile) starts no run.
+    std::map<TVirtualStringTree*, std::uint64_t> m_snapshots;
 };

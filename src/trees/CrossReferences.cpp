@@ -1,5 +1,6 @@
 #include "trees/CrossReferences.h"
 
+#include "common/WindowServing.h"
 #include "foundation/HandshakeMsg.h"
 #include "foundation/LangModule.h"
 #include "parsing/DocumentLocation.h"
@@ -99,15 +100,22 @@ bool NormaliseCandidateKeys(std::vector<TCrossRefCandidate>& Candidates, const s
     return true;
 }
 
-std::vector<TCrossRefCandidate> CrossReferenceCandidates(const TOpenedApplication& Doc, TCandidateKeys Keys)
+std::vector<TCrossRefCandidate> CrossReferenceCandidates(const TOpenedApplication& Doc, TCandidateKeys Keys,
+                                                         TWindowServing* Serving)
 {
     std::vector<TCrossRefCandidate> out;
     const std::vector<const TSubmissionInfo*> sequences = OpenSequences(Doc);
     size_t records = 0;
     for (const TSubmissionInfo* s : sequences) records += s->ItemNodeInfoList.size();
     out.reserve(records);
+    constexpr size_t kSlice = 4096;
+    size_t seen = 0;
     for (const TSubmissionInfo* s : sequences) {
-        for (PItemNodeInfo r : s->ItemNodeInfoList) {
+        // By position, so that the walk holds no iterator across the window's serving.
+        for (size_t i = 0; i < s->ItemNodeInfoList.size(); ++i) {
+            if (++seen % kSlice == 0) ServeWindow(Serving);
+            if (i >= s->ItemNodeInfoList.size()) break;
+            const PItemNodeInfo r = s->ItemNodeInfoList[i];
             if (!IsLeafRecord(r)) continue;
             TCrossRefCandidate c = CrossReferenceCandidate(Doc, r, Keys);
             if (c.Leaf) out.push_back(std::move(c));

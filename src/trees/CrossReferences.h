@@ -19,6 +19,7 @@
 
 class TOpenedApplication;
 class TVirtualStringTree;
+class TWindowServing;
 struct TVirtualNode;
 
 // One leaf record as a collection sees it.
@@ -44,9 +45,12 @@ enum class TCandidateKeys {
 
 // The leaf and study-file leaf records of the document's application (every sequence, in the
 // order of the application's list) or of its single sequence; none for any other folder. A
-// leaf's location is its document address in hand-off mode, its url otherwise.
+// leaf's location is its document address in hand-off mode, its url otherwise. Taken on the main
+// thread, the window is served through `Serving` between slices of records: for a large
+// application the list is tens of megabytes of memory touched for the first time.
 std::vector<TCrossRefCandidate> CrossReferenceCandidates(const TOpenedApplication& Doc,
-                                                         TCandidateKeys Keys = TCandidateKeys::Normalised);
+                                                         TCandidateKeys Keys = TCandidateKeys::Normalised,
+                                                         TWindowServing* Serving = nullptr);
 // The candidate for one record (its leaf: the record's leaf or the linked leaf of its study
 // document); no leaf: Leaf is null.
 TCrossRefCandidate CrossReferenceCandidate(const TOpenedApplication& Doc, PItemNodeInfo Record,

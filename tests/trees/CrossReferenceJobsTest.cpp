@@ -1,8 +1,10 @@
 // The background collection of leaves sharing a file: one run per tree, its result written on
 // the main thread, a cancelled run writing nothing, a new start replacing the running one, and
-// an exit while a run is going on.
+// an exit while a run is going on; the snapshot taken while the window is served, and dropped when
+// something overtakes it meanwhile.
 
 #include "support/TestParse.h"
+#include "common/WindowServing.h"
 #include "parsing/Lifecycle.h"
 #include "parsing/ParseModule.h"
 #include "trees/CrossReferenceJobs.h"
@@ -16,6 +18,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -117,4 +120,80 @@ TEST_F(CrossReferenceJobs, NotForJapanNorASingleSequence)
     EXPECT_FALSE(jobs.Start(&tree));
     parse->BackboneInfoManager->BackboneType = btApplication;
     EXPECT_TRUE(jobs.Start(&tree));
+}
+
+namespace {
+
+// Serves the window by doing what an event served meanwhile could do, at the first serve only.
+class ActingServing : public TWindowServing {
+public:
+    std::function<void()> act;
+    int serves = 0;
+    void Serve() override
+    {
+        if (serves++ == 0 && act) act();
+    }
+};
+
+} // namespace
+
+// The snapshot of a large application is taken in slices between which the window is served;
+// whatever overtakes it meanwhile (a Cancel of the tree, another run of the tree, another
+// application shown) leaves it starting nothing, and only the run begun last reports.
+TEST(CrossReferenceSnapshot, ServedAndOvertaken)
+{
+    testsupport::ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
+    qRegisterMetaType<TVirtualStringTree*>();
+    QTemporaryDir dir;
+    ectdgen::WriteOptions options;
+    options.dtdDir = testsupport::DtdDir();
+    ASSERT_TRUE(ectdgen::WriteApplication(ectdgen::LargeApplication(2, 9000), dir.path(), options).ok);
+    TestParse parse;
+    parse.ReadApplicationFolder(dir.path());
+    TestParse other;
+
+    enum class Meanwhile { Nothing, CancelTheTree, StartAgain, ShowAnother };
+    const struct {
+        Meanwhile meanwhile;
+        bool started; // what the first Start answers
+        int reports;
+    } cases[] = {
+        {Meanwhile::Nothing, true, 1},
+        {Meanwhile::CancelTheTree, false, 0},
+        {Meanwhile::StartAgain, false, 1},
+        {Meanwhile::ShowAnother, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.meanwhile));
+        TDocumentHub hub;
+        hub.Replace(parse.Shared());
+        TTreeHost host{&hub};
+        TVirtualStringTree tree;
+        TCrossReferenceJobs jobs(host);
+        ActingServing serving;
+        jobs.SetWindowServing(&serving);
+        bool innerStarted = false;
+        switch (c.meanwhile) {
+        case Meanwhile::Nothing:
+            break;
+        case Meanwhile::CancelTheTree:
+            serving.act = [&] { jobs.Cancel(&tree); };
+            break;
+        case Meanwhile::StartAgain:
+            serving.act = [&] { innerStarted = jobs.Start(&tree); };
+            break;
+        case Meanwhile::ShowAnother:
+            serving.act = [&] { hub.Replace(other.Shared()); };
+            break;
+        }
+        QSignalSpy collected(&jobs, &TCrossReferenceJobs::collected);
+        EXPECT_EQ(jobs.Start(&tree), c.started);
+        // The records of 9,000 leaves: served more than once.
+        EXPECT_GE(serving.serves, 2);
+        if (c.meanwhile == Meanwhile::StartAgain) EXPECT_TRUE(innerStarted);
+        testsupport::SpinUntil([&] { return collected.count() >= c.reports && !jobs.IsRunning(&tree); }, 20000);
+        testsupport::SpinUntil([] { return false; }, 50);
+        EXPECT_EQ(collected.count(), c.reports);
+        EXPECT_FALSE(jobs.IsRunning(&tree));
+    }
 }
