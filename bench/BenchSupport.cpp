@@ -58,8 +58,7 @@ QString ApplicationFolder(const QCommandLineParser& cli, const QTemporaryDir& tm
     return folder;
 }
 
-std::shared_ptr<TOpenedApplication> TimedOpen(TDmParse& catalog, const QString& folder, double* seconds,
-                                              bool dtdChecks)
+std::shared_ptr<TOpenedApplication> TimedOpen(TDmParse& catalog, const QString& folder, double* seconds, bool dtdChecks)
 {
     TReadOptions options = catalog.ReadOptions;
     options.ShowWarningInfo = dtdChecks;
