@@ -177,8 +177,10 @@ void TOpenFolder::ReopenItemClick(QAction* Sender)
 void TOpenFolder::OpenApplicationOrSequence(const QString& Folder)
 {
     if (!m_services.HasCatalog()) return;
-    if (m_reading) {
-        // Another open while a folder is read: that read stops, and this folder opens after it.
+    if (m_running) {
+        // Another open while one runs (a hand-off package arriving, a timer's open): the running
+        // one stops where it is (its read, or its table of contents), and this folder opens
+        // after it. Refusing it as busy would leave the other application shown.
         StopOpen();
         m_nextFolder = Folder;
         return;
@@ -350,6 +352,9 @@ void TOpenFolder::ShowDocument(const QString& Folder, std::shared_ptr<TOpenedApp
         if (!m_stopAsked) m_host.BuildTableOfContents(region, m_readStart);
         stopped = m_stopAsked;
     }
+    // The table of contents stands: a stop asked from here on (an open that follows) leaves
+    // the application shown whole.
+    if (!stopped) m_opened.reset();
     if (stopped) {
         EndStoppedOpen(Folder);
     } else {

@@ -86,7 +86,8 @@ public:
     // application shown. The loading window's Cancel (or Esc) stops the open: during the read,
     // the half-read document is dropped and the application shown before stays; while the table
     // of contents is built, the window shows no folder. An open asked for while another one
-    // reads stops that read and follows it. Returns once the open has ended.
+    // runs stops it (its read, or its table of contents) and follows it. Returns once the open
+    // has ended.
     void OpenApplicationOrSequence(const QString& Folder);
     // Asks the running open to stop (the loading window's Cancel, the main window closing);
     // nothing when no open runs.

@@ -5,7 +5,7 @@
 // further part of it joins the tree (at most the one being handed over), and the window shows no
 // folder and keeps nothing of the half-built one. Nothing is told but one log line, what else the
 // user clicked meanwhile went nowhere, and the next open reads everything. An open asked for while
-// another one reads ends with that folder shown whole. (How soon the window is idle again after
+// another one runs ends with that folder shown whole. (How soon the window is idle again after
 // the Cancel is measured by bench_cancel_open.)
 
 #include "EctdGenerator.h"
@@ -301,54 +301,69 @@ TEST_P(CancelledOpen, StopsItsWorkAndTheNextOpenReadsEverything)
     }
 }
 
-// Another open arrives while the large application is read (the way an open from the application
-// list or a new hand-off package reaches the window): the read stops, and the window ends showing
-// the second application whole, nothing of the first.
-TEST_F(CancelledOpen, ASecondOpenWhileReadingEndsWithTheSecondApplicationShownWhole)
+// Another open arrives while the large application is read, while its table of contents is built,
+// or while its rows are added (the way a new hand-off package or a timer's open reaches the
+// window): the first open stops, and the window ends showing the second application whole,
+// nothing of the first.
+TEST_F(CancelledOpen, ASecondOpenWhileOneRunsEndsWithTheSecondApplicationShownWhole)
 {
-    auto w = window();
-    w->show();
-    TFrmLoading* loading = Services(*w).LoadingWindow();
-    TVirtualStringTree* toc = Named<TVirtualStringTree>(*w, "VSTeCTDTOC");
-    ASSERT_NE(toc, nullptr);
-    const int cancelLinesBefore = cancelLines(logLines(user.path()));
+    for (const Moment moment : {Moment::WhileReading, Moment::WhileBuildingTheTree, Moment::WhileAddingRows}) {
+        SCOPED_TRACE(int(moment));
+        auto w = window();
+        w->show();
+        TFrmLoading* loading = Services(*w).LoadingWindow();
+        TVirtualStringTree* toc = Named<TVirtualStringTree>(*w, "VSTeCTDTOC");
+        ASSERT_NE(toc, nullptr);
+        const int cancelLinesBefore = cancelLines(logLines(user.path()));
+        const std::shared_ptr<TOpenedApplication> shownBefore = FrmMain->ShownDocument();
 
-    bool asked = false;
-    std::shared_ptr<TOpenedApplication> shownWhileReading;
-    QTimer poll;
-    poll.setInterval(1);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (asked || !loading->isVisible() || !loading->Progress->isVisible() || loading->Progress->value() < 3) return;
-        asked = true;
-        shownWhileReading = FrmMain->ShownDocument();
-        w->OpenApplicationOrSequence(smallFolder());
-        // Queued behind the read: nothing is shown of either yet.
-        EXPECT_EQ(FrmMain->ShownDocument(), shownWhileReading);
-    });
-    poll.start();
-    w->OpenApplicationOrSequence(applicationFolder());
-    poll.stop();
-    ASSERT_TRUE(asked) << "the second open came while the first read";
+        bool asked = false;
+        const auto act = [&] {
+            if (asked || !loading->isVisible()) return;
+            bool due = false;
+            if (moment == Moment::WhileReading)
+                due = loading->Progress->isVisible() && loading->Progress->value() >= 3
+                    && loading->Progress->value() < kSequences;
+            else if (FrmMain->ShownDocument() != shownBefore && toc->GetFirst() != nullptr)
+                due = moment == Moment::WhileBuildingTheTree || addingRows(toc);
+            if (!due) return;
+            asked = true;
+            const std::shared_ptr<TOpenedApplication> shownThen = FrmMain->ShownDocument();
+            w->OpenApplicationOrSequence(smallFolder());
+            // Queued behind the open that runs: nothing of the second is shown yet.
+            EXPECT_EQ(FrmMain->ShownDocument(), shownThen);
+        };
+        QTimer poll;
+        poll.setInterval(1);
+        QObject::connect(&poll, &QTimer::timeout, act);
+        const QMetaObject::Connection rowsJoin = QObject::connect(toc->Model(), &QAbstractItemModel::rowsInserted, [&] {
+            if (moment == Moment::WhileAddingRows) act();
+        });
+        poll.start();
+        w->OpenApplicationOrSequence(applicationFolder());
+        poll.stop();
+        QObject::disconnect(rowsJoin);
+        ASSERT_TRUE(asked) << "the second open came while the first ran";
 
-    EXPECT_NE(FrmMain->ShownDocument(), shownWhileReading);
-    EXPECT_EQ(FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionCount(), smallSequences());
-    EXPECT_EQ(paths::WithTrailingSlash(FrmMain->ShownApplication()->BackboneInfoManager->BackbonePath),
-              paths::WithTrailingSlash(smallFolder()));
-    for (TSubmissionInfo* s : FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionList())
-        EXPECT_TRUE(s->BackboneInfo && s->BackboneInfo->BackboneUrl.startsWith(smallFolder()))
-            << "a sequence of the first folder is shown";
-    // Its table of contents stands, and holds nothing of the large application.
-    const std::vector<TVirtualNode*> nodes = treeNodes(toc);
-    ASSERT_FALSE(nodes.empty());
-    for (TVirtualNode* n : nodes) {
-        if (n->Data.SubmInfo && n->Data.SubmInfo->BackboneInfo) {
-            EXPECT_TRUE(n->Data.SubmInfo->BackboneInfo->BackboneUrl.startsWith(smallFolder()));
+        EXPECT_EQ(FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionCount(), smallSequences());
+        EXPECT_EQ(paths::WithTrailingSlash(FrmMain->ShownApplication()->BackboneInfoManager->BackbonePath),
+                  paths::WithTrailingSlash(smallFolder()));
+        for (TSubmissionInfo* s : FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionList())
+            EXPECT_TRUE(s->BackboneInfo && s->BackboneInfo->BackboneUrl.startsWith(smallFolder()))
+                << "a sequence of the first folder is shown";
+        // Its table of contents stands, and holds nothing of the large application.
+        const std::vector<TVirtualNode*> nodes = treeNodes(toc);
+        ASSERT_FALSE(nodes.empty());
+        for (TVirtualNode* n : nodes) {
+            if (n->Data.SubmInfo && n->Data.SubmInfo->BackboneInfo) {
+                EXPECT_TRUE(n->Data.SubmInfo->BackboneInfo->BackboneUrl.startsWith(smallFolder()));
+            }
         }
+        EXPECT_FALSE(loading->isVisible());
+        EXPECT_FALSE(FrmMain->ShownDocument()->OpenStopped()) << "the second open was not stopped with the first";
+        EXPECT_TRUE(questions.isEmpty()) << questions.join('\n').toStdString();
+        EXPECT_EQ(cancelLines(logLines(user.path())), cancelLinesBefore + 1) << "the first open was cancelled";
     }
-    EXPECT_FALSE(loading->isVisible());
-    EXPECT_FALSE(FrmMain->ShownDocument()->OpenStopped()) << "the second open was not stopped with the first";
-    EXPECT_TRUE(questions.isEmpty()) << questions.join('\n').toStdString();
-    EXPECT_EQ(cancelLines(logLines(user.path())), cancelLinesBefore + 1) << "the first read was cancelled";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -659,10 +659,12 @@ TEST_F(ReviewHandoffTest, APackageArrivingWhileAFolderIsReadStartsTheSessionForT
     poll.setInterval(1);
     QObject::connect(&poll, &QTimer::timeout, [&] {
         TFrmLoading* loading = Services(*p).LoadingWindow();
-        if (!packageStepStarted && loading && loading->isVisible() && loading->Progress->isVisible()
-            && loading->Progress->value() >= 2) {
+        if (!packageStepStarted && p->OpenFolder().IsReading() && loading && loading->isVisible()
+            && loading->Progress->isVisible() && loading->Progress->value() >= 2) {
             packageStepStarted = true;
-            openApp->SetEnabled(true);
+            // The timer's tick, given now: a tick left to the timer could come after the read on a
+            // busy machine. The package is in the cache, so its step asks for the open at once.
+            emit openApp->OnTimer();
         }
         if (loginSeen) return;
         for (const auto& r : review.requests()) loginSeen = loginSeen || r.servletCommand == "login";
