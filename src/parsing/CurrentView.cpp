@@ -62,8 +62,8 @@ struct LoadedSequence {
 
 // Thins the backbones the view's merge loads itself, as the reading thins those it merges ahead:
 // the merged backbone then holds of each leaf what the merge and the nesting read, and the rows
-// take the rest from the reading's records. Not for Japanese applications, whose merge gives the
-// leaves their files as it goes.
+// take the rest from the reading's records. So are the regional files of a view whose backbone is
+// thinned. Not for Japanese applications, whose merge gives the leaves their files as it goes.
 class BackboneThinning {
 public:
     BackboneThinning(const TOpenedApplication& parse, const TApplicationInfo& app, bool allowed)
@@ -89,6 +89,19 @@ public:
             > 0;
     }
 
+    // Thins the leaves of `regional`, the regional file of `s` loaded and prepared for its merge,
+    // whose records `records` indexes (those of the thinned backbones, which index every file of
+    // their sequences). Its module 1 rows then take the rest from the records, as the backbone's
+    // rows do.
+    void ThinRegional(xml::Document& regional, const TSubmissionInfo& s, const TReadLeafIndex* records) const
+    {
+        if (!m_on || !records || regional.isNull()) return;
+        const TSettings* settings = m_settings;
+        ThinReadLeaves(
+            regional.documentElement(), s, s.Region == m_region,
+            [settings](const QString& name) { return settings->LeafAttrList.indexOf(name) >= 0; }, records);
+    }
+
 private:
     QString m_region;
     const TSettings* m_settings;
@@ -97,14 +110,20 @@ private:
 
 // Loads a sequence's documents and, when `merger` is given, prepares them for their merges.
 // Without `withBackbone` only the regional file is loaded (the backbone was merged already).
+// `regionalThinning` thins the regional file of a sequence whose backbone was merged already (its
+// records in `mergedRecords`).
 LoadedSequence loadSequence(const TSubmissionInfo* s, const TSequenceMerger* merger, bool withBackbone,
-                            const BackboneThinning& thinning)
+                            const BackboneThinning& thinning, const BackboneThinning& regionalThinning,
+                            const TReadLeafIndex* mergedRecords)
 {
     LoadedSequence loaded;
     if (!withBackbone) {
         loaded.hasBackbone = true;
         loaded.hasRegional = loadIfPresent(*loaded.regional, s->RegionXmlFileName, &loaded.log);
-        if (merger && loaded.hasRegional) merger->PrepareNewerRegional(*loaded.regional);
+        if (merger && loaded.hasRegional) {
+            merger->PrepareNewerRegional(*loaded.regional);
+            regionalThinning.ThinRegional(*loaded.regional, *s, mergedRecords);
+        }
         return loaded;
     }
     loaded.hasBackbone = s->BackboneInfo && loadIfPresent(*loaded.backbone, s->BackboneInfo->BackboneUrl, &loaded.log);
@@ -113,7 +132,10 @@ LoadedSequence loadSequence(const TSubmissionInfo* s, const TSequenceMerger* mer
         loaded.thinned = thinning.Thin(*loaded.backbone, *s, *merger, loaded.records);
         if (!loaded.thinned) merger->PrepareNewerBackbone(*loaded.backbone);
     }
-    if (merger && loaded.hasRegional) merger->PrepareNewerRegional(*loaded.regional);
+    if (merger && loaded.hasRegional) {
+        merger->PrepareNewerRegional(*loaded.regional);
+        if (loaded.thinned) thinning.ThinRegional(*loaded.regional, *s, &loaded.records);
+    }
     return loaded;
 }
 
@@ -185,6 +207,8 @@ static TMergedView buildMergedView(TOpenedApplication& parse, const TApplication
         ++first;
     if (first == sequences.size()) return view;
     const BackboneThinning thinning(parse, app, thinLeavesAllowed && !backboneMerged);
+    const BackboneThinning regionalThinning(parse, app, backboneMerged && view.ThinLeaves() && view.ThinnedRecords);
+    const TReadLeafIndex* const mergedRecords = view.ThinnedRecords.get();
     // The records each thinned backbone's leaves were looked up in are the view's index of them.
     std::shared_ptr<TReadLeafIndex> thinnedRecords;
     auto thinned = [&view, &thinnedRecords](const TSubmissionInfo* s, const xml::Document& backbone,
@@ -219,15 +243,25 @@ static TMergedView buildMergedView(TOpenedApplication& parse, const TApplication
             ServeWindow(serving);
             if (stopped()) return {}; // the open is dropped: no view to show
             const TSubmissionInfo* s = sequences[i];
+            TReadLeafIndex records;
+            const TReadLeafIndex* regionalRecords = backboneMerged ? mergedRecords : nullptr;
             if (!backboneMerged) {
                 xml::Document backbone;
                 if (!s->BackboneInfo || !loadIfPresent(backbone, s->BackboneInfo->BackboneUrl)) continue;
-                TReadLeafIndex records;
-                if (thinning.Thin(backbone, *s, merger, records)) thinned(s, backbone, records);
+                if (thinning.Thin(backbone, *s, merger, records)) {
+                    thinned(s, backbone, records);
+                    regionalRecords = &records;
+                }
                 merger.MergeBackboneXml(view.Backbone, &backbone);
             }
             xml::Document regional;
-            if (loadIfPresent(regional, s->RegionXmlFileName)) mergeRegional(&regional, false);
+            if (!loadIfPresent(regional, s->RegionXmlFileName)) continue;
+            const BackboneThinning& regionalThins = backboneMerged ? regionalThinning : thinning;
+            if (!japanese && regionalRecords) {
+                merger.PrepareNewerRegional(regional);
+                regionalThins.ThinRegional(regional, *s, regionalRecords);
+            }
+            mergeRegional(&regional, !japanese && regionalRecords);
         }
         return view;
     }
@@ -239,11 +273,12 @@ static TMergedView buildMergedView(TOpenedApplication& parse, const TApplication
     // With the backbones merged while reading only the small regional files are left. One loader
     // left the merge waiting for it about half the time; two keep it fed (more measured no sooner).
     const int loaders = backboneMerged ? 2 : std::clamp(threads + 1, 1, 6);
-    TOrderedWork<LoadedSequence> loads(int(first) + 1, count, loaders, 4 * loaders,
-                                       [&sequences, preparing, backboneMerged, &thinning](int index, int&) {
-                                           return loadSequence(sequences[std::size_t(index)], preparing,
-                                                               !backboneMerged, thinning);
-                                       });
+    TOrderedWork<LoadedSequence> loads(
+        int(first) + 1, count, loaders, 4 * loaders,
+        [&sequences, preparing, backboneMerged, &thinning, &regionalThinning, mergedRecords](int index, int&) {
+            return loadSequence(sequences[std::size_t(index)], preparing, !backboneMerged, thinning, regionalThinning,
+                                mergedRecords);
+        });
     for (int i = int(first) + 1; i < count; ++i) {
         ServeWindow(serving);
         if (stopped()) return {}; // the loaders end after the sequence each loads

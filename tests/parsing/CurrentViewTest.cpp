@@ -44,6 +44,54 @@ struct Opened {
     }
 };
 
+// Compares the leaves of a document merged with thinned leaves allowed with those of the same
+// document merged from whole leaves, one by one: what the merge and the nesting read is on the
+// element or, given up, in the record it carries, as the whole leaf has it; a thinned leaf (one
+// without its title) carries its record and has given up what its record holds.
+struct ThinnedLeaves {
+    int thinned = 0;
+    int withoutReference = 0;
+};
+ThinnedLeaves expectLeavesAsWhole(const xml::Document& thin, const xml::Document& whole)
+{
+    ThinnedLeaves counted;
+    const QList<xml::Node> leaves = thin.documentElement().selectNodes("//leaf");
+    const QList<xml::Node> wholeLeaves = whole.documentElement().selectNodes("//leaf");
+    EXPECT_EQ(leaves.size(), wholeLeaves.size());
+    if (leaves.size() != wholeLeaves.size()) return counted;
+    for (qsizetype i = 0; i < leaves.size(); ++i) {
+        const xml::Node& leaf = leaves[i];
+        const TLeafInfo* record = ThinnedLeafRecord(leaf);
+        const std::pair<const char*, QString> read[] = {
+            {"ID", record ? record->ID : QString()},
+            {"operation", record ? record->operation : QString()},
+            {"container_file", record ? record->containerFile : QString()},
+            {"modified-file", record && !leaf.hasAttribute("modified-leaf") ? record->modified_file : QString()},
+            {"xlink:href", record ? record->xlink_href : QString()},
+        };
+        for (const auto& [name, fromRecord] : read)
+            EXPECT_EQ(leaf.hasAttribute(name) ? leaf.attribute(name) : fromRecord, wholeLeaves[i].attribute(name))
+                << name << " " << leaf.toString().toStdString();
+        // The leaf naming the regional file has no record of its own: it stays whole.
+        if (leaf.attribute("xlink:href").endsWith("-regional.xml")) {
+            EXPECT_TRUE(leaf.hasAttribute("checksum") && leaf.firstChildElement("title"));
+            continue;
+        }
+        if (leaf.firstChildElement("title")) continue;
+        ++counted.thinned;
+        EXPECT_NE(record, nullptr) << leaf.toString().toStdString();
+        if (record) EXPECT_EQ(record->title, wholeLeaves[i].firstChildElement("title").text());
+        // What the records hold goes.
+        EXPECT_FALSE(leaf.hasAttribute("checksum") || leaf.hasAttribute("checksum-type")
+                     || leaf.hasAttribute("xlink:type"))
+            << leaf.toString().toStdString();
+        // The reference too, once the region is known to be another than Japan's (after the
+        // first sequence).
+        if (!leaf.hasAttribute("xlink:href")) ++counted.withoutReference;
+    }
+    return counted;
+}
+
 } // namespace
 
 TEST(CurrentView, EveryLeafOfEverySequenceStandsInTheMergedDocumentsWithItsFile)
@@ -239,44 +287,20 @@ TEST(CurrentView, ThinnedBackboneIsTakenOnlyWhereThinnedLeavesAreAllowed)
     ASSERT_TRUE(view.ThinLeaves());
     const QList<xml::Node> leaves = view.Backbone.documentElement().selectNodes("//leaf");
     ASSERT_GT(leaves.size(), 10);
-    xml::Document wholeBackbone;
+    int carryingRecord = 0;
+    for (const xml::Node& leaf : leaves)
+        if (ThinnedLeafRecord(leaf)) ++carryingRecord;
+    xml::Document wholeBackbone, wholeRegional;
     ASSERT_TRUE(wholeBackbone.loadFromBytes(whole.first));
-    const QList<xml::Node> wholeLeaves = wholeBackbone.documentElement().selectNodes("//leaf");
-    ASSERT_EQ(leaves.size(), wholeLeaves.size());
-    int thinned = 0, withoutReference = 0, carryingRecord = 0;
-    for (qsizetype i = 0; i < leaves.size(); ++i) {
-        const xml::Node& leaf = leaves[i];
-        // What the merge and the nesting read is on the element or, given up, in its record: as
-        // the whole leaf has it.
-        const TLeafInfo* record = ThinnedLeafRecord(leaf);
-        if (record) ++carryingRecord;
-        const std::pair<const char*, QString> read[] = {
-            {"ID", record ? record->ID : QString()},
-            {"operation", record ? record->operation : QString()},
-            {"container_file", record ? record->containerFile : QString()},
-            {"modified-file", record && !leaf.hasAttribute("modified-leaf") ? record->modified_file : QString()},
-        };
-        for (const auto& [name, fromRecord] : read)
-            EXPECT_EQ(leaf.hasAttribute(name) ? leaf.attribute(name) : fromRecord, wholeLeaves[i].attribute(name))
-                << name << " " << leaf.toString().toStdString();
-        // The leaf naming the regional file has no record of its own: it stays whole.
-        if (leaf.attribute("xlink:href").endsWith("-regional.xml")) {
-            EXPECT_TRUE(leaf.hasAttribute("checksum") && leaf.firstChildElement("title"));
-            continue;
-        }
-        // What the merge and the nesting read stays; what the records hold goes.
-        EXPECT_FALSE(leaf.hasAttribute("checksum") || leaf.hasAttribute("checksum-type")
-                     || leaf.hasAttribute("xlink:type") || leaf.firstChildElement("title"))
-            << leaf.toString().toStdString();
-        ++thinned;
-        // The reference too, once the region is known to be another than Japan's (after the
-        // first sequence).
-        if (!leaf.hasAttribute("xlink:href")) ++withoutReference;
-    }
-    EXPECT_GT(thinned, 10);
-    EXPECT_GT(withoutReference, 5);
-    EXPECT_EQ(carryingRecord, thinned);
-    EXPECT_EQ(view.Regional.toBytes(false), whole.second);
+    ASSERT_TRUE(wholeRegional.loadFromBytes(whole.second));
+    const ThinnedLeaves backbone = expectLeavesAsWhole(view.Backbone, wholeBackbone);
+    EXPECT_GT(backbone.thinned, 10);
+    EXPECT_GT(backbone.withoutReference, 5);
+    EXPECT_EQ(carryingRecord, backbone.thinned);
+    // The regional files merged after the first are thinned as the backbones are.
+    const ThinnedLeaves regional = expectLeavesAsWhole(view.Regional, wholeRegional);
+    EXPECT_GT(regional.thinned, 0);
+    EXPECT_EQ(regional.withoutReference, regional.thinned);
 }
 
 // A leaf gives up only what its one record holds with the same value, and only the attributes
@@ -538,14 +562,16 @@ TEST(CurrentView, SomeSequencesMergeThinnedLeavesOnlyWhereAllowed)
         EXPECT_EQ(titled, wholeLeaves);
 
         const TMergedView view = BuildMergedView(o.parse.Document(), some, true);
-        EXPECT_EQ(view.Regional.toBytes(false), whole.Regional.toBytes(false));
         const QList<xml::Node> leaves = view.Backbone.documentElement().selectNodes("//leaf");
         EXPECT_EQ(int(leaves.size()), wholeLeaves);
         if (!thinWhileReading) {
             EXPECT_FALSE(view.ThinLeaves());
             EXPECT_EQ(view.Backbone.toBytes(false), whole.Backbone.toBytes(false));
+            EXPECT_EQ(view.Regional.toBytes(false), whole.Regional.toBytes(false));
             continue;
         }
+        // The members' regional files but the first are thinned as their backbones are.
+        EXPECT_GT(expectLeavesAsWhole(view.Regional, whole.Regional).thinned, 0);
         ASSERT_TRUE(view.ThinLeaves());
         // Only the members' backbones, each once.
         EXPECT_EQ(view.ThinnedFiles.size(), all.size() - 1);
