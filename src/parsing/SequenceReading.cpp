@@ -1091,12 +1091,14 @@ void TApplicationReader::BuildInternalAppInfo()
         return true;
     };
     // The backbones of an application are merged for its current view as they are read (not
-    // with the logical section order, which the reading applies to each backbone first).
+    // with the logical section order, which the reading applies to each backbone first). The
+    // backbone of an application of one sequence is kept the same way: the view takes it rather
+    // than parse it again on the window's thread.
     m_document.SetBackboneMergeAhead(nullptr);
     m_committedBackbone.reset();
     std::unique_ptr<TBackboneMergeAhead> mergeAhead;
     if (Options().MergeBackbonesWhileReading && !Options().ShowSectionInLogical
-        && BackboneInfoManager->BackboneType == btApplication && BackboneInfoManager->GetBackboneInfoCount() > 1)
+        && BackboneInfoManager->BackboneType == btApplication && BackboneInfoManager->GetBackboneInfoCount() > 0)
         mergeAhead = std::make_unique<TBackboneMergeAhead>(m_catalog, *ApplicationInfo, ThinReadBackbones());
     m_keepReadBackbones = mergeAhead != nullptr;
     m_thinReadBackbones = mergeAhead && mergeAhead->ThinLeaves();

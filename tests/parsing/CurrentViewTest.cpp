@@ -177,14 +177,24 @@ std::vector<TSubmissionInfo*> oldestFirst(const TApplicationInfo& app)
 
 } // namespace
 
+// An application of a single sequence too: its view takes the backbone the reading kept rather
+// than parse the file again on the window's thread.
 TEST(CurrentView, BackbonesMergedWhileReadingGiveTheDocumentsMergedFromTheFiles)
 {
-    for (const auto& [region, version] : {std::pair{"us", "3.3"}, std::pair{"eu", "3.0.1"}, std::pair{"jp", "1.0"}}) {
+    struct Case {
+        const char* region;
+        const char* version;
+        int sequences;
+    };
+    for (const auto& [region, version, sequences] :
+         {Case{"us", "3.3", 6}, Case{"eu", "3.0.1", 6}, Case{"jp", "1.0", 6}, Case{"us", "3.3", 1}}) {
+        SCOPED_TRACE(std::string(region) + " " + std::to_string(sequences));
         QTemporaryDir dir;
         ectdgen::WriteOptions options;
         options.dtdDir = testsupport::DtdDir();
         ASSERT_TRUE(
-            ectdgen::WriteApplication(ectdgen::LargeApplication(6, 240, region, version), dir.path(), options).ok);
+            ectdgen::WriteApplication(ectdgen::LargeApplication(sequences, 240, region, version), dir.path(), options)
+                .ok);
         const auto fromFiles = mergedBytes(dir.path(), false);
         ASSERT_FALSE(fromFiles.first.isEmpty()) << region;
         {
