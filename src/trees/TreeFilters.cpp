@@ -217,6 +217,7 @@ public:
         m_currentViewRules = lifecycleRules
             && ((kind == ftTableOfContents && host.TOCViewType == vtCurrentView)
                 || (kind == ftActivity && host.AVViewType == vtCurrentView));
+        if (m_currentViewRules) m_document = host.Document();
     }
 
     // Whether the node stays visible; updates the node's review flags on the way.
@@ -365,8 +366,7 @@ private:
             if (is(m_appRegion, "jp") && leaf->SubmInfo && SequenceNumberOf(leaf->SubmInfo).compare(m_maxSeq) < 0
                 && is(leaf->operation, "new") && !isTopLevel(n) && n->Parent->Data.NodeType != ntLeaf)
                 return false;
-            const std::uint8_t status =
-                m_host.Document() ? GetLeafLifecycleStatus(*m_host.Document(), leaf) : std::uint8_t(lsCurrent);
+            const std::uint8_t status = lifecycleStatus(leaf);
             leaf->Status = status;
             leaf->ImageIndex = status;
             if (status == lsDeleted || status == lsReplaced || is(leaf->operation, "delete")) return false;
@@ -389,6 +389,18 @@ private:
         if (m_host.IsBuildingSM() && isModuleSection(n->Parent) && !HasUnfilteredSubsection(m_host, n->Parent))
             return false;
         return true;
+    }
+
+    // The leaf's lifecycle status in the document the pass began with (the pass ends once the
+    // tree loses nodes, as it does when another document is shown). Its lifecycle index is held
+    // for the pass rather than looked up for each leaf, and taken again if the application's
+    // sequences change meanwhile.
+    std::uint8_t lifecycleStatus(const TLeafInfo* leaf)
+    {
+        if (!m_document) return lsCurrent;
+        if (!m_lifecycle || !m_lifecycle->IsCurrentFor(m_document->ApplicationInfo))
+            m_lifecycle = LifecycleIndexOf(*m_document);
+        return m_lifecycle->GetLeafLifecycleStatus(leaf);
     }
 
     bool sectionShown(TVirtualNode* n, bool& check) const
@@ -454,6 +466,8 @@ private:
     QHash<const TSubmissionInfo*, bool> m_sequenceShown;
     QHash<const TVirtualNode*, bool> m_underCurrentView; // by nodes holding leaves
     bool m_currentViewRules = false;
+    std::shared_ptr<TOpenedApplication> m_document; // with the current view's rules
+    std::shared_ptr<const TLifecycleIndex> m_lifecycle;
     // The caption the tree builder gives envelope nodes: the language text of "str.envelope".
     QString m_envelopeCaption = LangTextOrKey("str.envelope");
 };
