@@ -18,6 +18,11 @@ int ThreadsFor(TParallelStep step)
     case TParallelStep::LifecycleRecords:
     case TParallelStep::LifecycleWalk:
         return std::min(n, 4);
+    case TParallelStep::ViewMergeLoaders:
+        // Each loader also thins the leaves of the files it loads. At 1,000 sequences the merge
+        // waited for two of them 160 to 180 ms on eight cores and for four 90 to 105 ms; on four
+        // cores, where the lifecycle index is made beside them, more than two made no difference.
+        return std::clamp(n - 4, 2, 4);
     case TParallelStep::ViewRestructures:
         return std::clamp(n - 2, 1, 3);
     case TParallelStep::LeafRecordsAhead:

@@ -11,6 +11,7 @@ enum class TParallelStep {
     Reading, // the sequences of an application, read ahead of the merge
     LifecycleRecords, // the lifecycle's records, made in runs of sequences
     LifecycleWalk, // a walk over many leaves through the lifecycle index
+    ViewMergeLoaders, // the current view's regional files, loaded ahead of its merge
     ViewRestructures, // the current view's top sections, restructured ahead of their rows
     LeafRecordsAhead, // the current view's leaf records, made ahead of its rows
     SequenceLoaders, // the sequence tree's files loaded ahead of its fills

@@ -7,6 +7,7 @@
 #include "common/Paths.h"
 #include "common/ProgramLog.h"
 #include "common/OrderedWork.h"
+#include "common/ThreadCounts.h"
 #include "parsing/ParseModule.h"
 #include "parsing/SequenceMerge.h"
 #include "foundation/XmlAttached.h"
@@ -270,9 +271,10 @@ static TMergedView buildMergedView(TOpenedApplication& parse, const TApplication
     const TSequenceMerger* preparing = japanese ? nullptr : &merger;
     // The documents of merged sequences are freed on a thread of their own while the merge goes on.
     TFreeingThread<LoadedSequence> disposal;
-    // With the backbones merged while reading only the small regional files are left. One loader
-    // left the merge waiting for it about half the time; two keep it fed (more measured no sooner).
-    const int loaders = backboneMerged ? 2 : std::clamp(threads + 1, 1, 6);
+    // With the backbones merged while reading only the small regional files are left, for as
+    // many loaders as keep the merge fed (see ThreadsFor).
+    const int loaders = backboneMerged ? std::min(ThreadsFor(TParallelStep::ViewMergeLoaders), count - int(first) - 1)
+                                       : std::clamp(threads + 1, 1, 6);
     TOrderedWork<LoadedSequence> loads(
         int(first) + 1, count, loaders, 4 * loaders,
         [&sequences, preparing, backboneMerged, &thinning, &regionalThinning, mergedRecords](int index, int&) {
