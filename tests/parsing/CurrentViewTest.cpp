@@ -49,6 +49,7 @@ struct Opened {
 // element or, given up, in the record it carries, as the whole leaf has it; a thinned leaf (one
 // without its title) carries its record and has given up what its record holds.
 struct ThinnedLeaves {
+    int own = 0; // leaves but those naming a regional file, which have no record of their own
     int thinned = 0;
     int withoutReference = 0;
 };
@@ -77,6 +78,7 @@ ThinnedLeaves expectLeavesAsWhole(const xml::Document& thin, const xml::Document
             EXPECT_TRUE(leaf.hasAttribute("checksum") && leaf.firstChildElement("title"));
             continue;
         }
+        ++counted.own;
         if (leaf.firstChildElement("title")) continue;
         ++counted.thinned;
         EXPECT_NE(record, nullptr) << leaf.toString().toStdString();
@@ -305,6 +307,7 @@ TEST(CurrentView, ThinnedBackboneIsTakenOnlyWhereThinnedLeavesAreAllowed)
     ASSERT_TRUE(wholeRegional.loadFromBytes(whole.second));
     const ThinnedLeaves backbone = expectLeavesAsWhole(view.Backbone, wholeBackbone);
     EXPECT_GT(backbone.thinned, 10);
+    EXPECT_EQ(backbone.thinned, backbone.own) << "every leaf with a record of its own";
     EXPECT_GT(backbone.withoutReference, 5);
     EXPECT_EQ(carryingRecord, backbone.thinned);
     // The regional files merged after the first are thinned as the backbones are.
