@@ -64,14 +64,17 @@ struct LoadedSequence {
 // Thins the backbones the view's merge loads itself, as the reading thins those it merges ahead:
 // the merged backbone then holds of each leaf what the merge and the nesting read, and the rows
 // take the rest from the reading's records. So are the regional files of a view whose backbone is
-// thinned. Not for Japanese applications, whose merge gives the leaves their files as it goes.
+// thinned (here or while reading). Not for Japanese applications, whose merge gives the leaves
+// their files as it goes.
 class BackboneThinning {
 public:
+    // `allowed`: the backbones loaded here may be thinned.
     BackboneThinning(const TOpenedApplication& parse, const TApplicationInfo& app, bool allowed)
         : m_region(app.Region), m_settings(parse.Catalog().UserSettings)
     {
-        m_on = allowed && m_settings && parse.Options.ThinLeavesWhileReading && !m_region.isEmpty()
+        m_fits = m_settings && parse.Options.ThinLeavesWhileReading && !m_region.isEmpty()
             && m_region != QLatin1String("jp");
+        m_on = allowed && m_fits;
     }
 
     // Thins the leaves of `backbone`, the backbone of `s` just loaded, whose leaves `merger` has
@@ -82,40 +85,39 @@ public:
     {
         if (!m_on || backbone.isNull()) return false;
         merger.PrepareNewerBackbone(backbone);
-        const TSettings* settings = m_settings;
         records.AddEveryFile(s);
-        return ThinReadLeaves(
-                   backbone.documentElement(), s, s.Region == m_region,
-                   [settings](const QString& name) { return settings->LeafAttrList.indexOf(name) >= 0; }, &records)
-            > 0;
+        return thin(backbone, s, records) > 0;
     }
 
     // Thins the leaves of `regional`, the regional file of `s` loaded and prepared for its merge,
-    // whose records `records` indexes (those of the thinned backbones, which index every file of
-    // their sequences). Its module 1 rows then take the rest from the records, as the backbone's
-    // rows do.
+    // when `records` is given: the index of the sequence's thinned backbone, which indexes every
+    // file of the sequence. Its module 1 rows then take the rest from the records, as the
+    // backbone's rows do.
     void ThinRegional(xml::Document& regional, const TSubmissionInfo& s, const TReadLeafIndex* records) const
     {
-        if (!m_on || !records || regional.isNull()) return;
-        const TSettings* settings = m_settings;
-        ThinReadLeaves(
-            regional.documentElement(), s, s.Region == m_region,
-            [settings](const QString& name) { return settings->LeafAttrList.indexOf(name) >= 0; }, records);
+        if (m_fits && records && !regional.isNull()) thin(regional, s, *records);
     }
 
 private:
+    int thin(xml::Document& document, const TSubmissionInfo& s, const TReadLeafIndex& records) const
+    {
+        const TSettings* settings = m_settings;
+        return ThinReadLeaves(
+            document.documentElement(), s, s.Region == m_region,
+            [settings](const QString& name) { return settings->LeafAttrList.indexOf(name) >= 0; }, &records);
+    }
+
     QString m_region;
     const TSettings* m_settings;
-    bool m_on = false;
+    bool m_fits = false; // the application's region and the options let leaves be thinned
+    bool m_on = false; // and the backbones loaded here may be
 };
 
 // Loads a sequence's documents and, when `merger` is given, prepares them for their merges.
-// Without `withBackbone` only the regional file is loaded (the backbone was merged already).
-// `regionalThinning` thins the regional file of a sequence whose backbone was merged already (its
-// records in `mergedRecords`).
+// Without `withBackbone` only the regional file is loaded (the backbone was merged already, its
+// leaves thinned when `mergedRecords` indexes their records).
 LoadedSequence loadSequence(const TSubmissionInfo* s, const TSequenceMerger* merger, bool withBackbone,
-                            const BackboneThinning& thinning, const BackboneThinning& regionalThinning,
-                            const TReadLeafIndex* mergedRecords)
+                            const BackboneThinning& thinning, const TReadLeafIndex* mergedRecords)
 {
     LoadedSequence loaded;
     if (!withBackbone) {
@@ -123,7 +125,7 @@ LoadedSequence loadSequence(const TSubmissionInfo* s, const TSequenceMerger* mer
         loaded.hasRegional = loadIfPresent(*loaded.regional, s->RegionXmlFileName, &loaded.log);
         if (merger && loaded.hasRegional) {
             merger->PrepareNewerRegional(*loaded.regional);
-            regionalThinning.ThinRegional(*loaded.regional, *s, mergedRecords);
+            thinning.ThinRegional(*loaded.regional, *s, mergedRecords);
         }
         return loaded;
     }
@@ -208,8 +210,8 @@ static TMergedView buildMergedView(TOpenedApplication& parse, const TApplication
         ++first;
     if (first == sequences.size()) return view;
     const BackboneThinning thinning(parse, app, thinLeavesAllowed && !backboneMerged);
-    const BackboneThinning regionalThinning(parse, app, backboneMerged && view.ThinLeaves() && view.ThinnedRecords);
-    const TReadLeafIndex* const mergedRecords = view.ThinnedRecords.get();
+    // The records of the backbones merged while reading, when their leaves were thinned.
+    const TReadLeafIndex* const mergedRecords = backboneMerged ? view.ThinnedRecords.get() : nullptr;
     // The records each thinned backbone's leaves were looked up in are the view's index of them.
     std::shared_ptr<TReadLeafIndex> thinnedRecords;
     auto thinned = [&view, &thinnedRecords](const TSubmissionInfo* s, const xml::Document& backbone,
@@ -245,7 +247,7 @@ static TMergedView buildMergedView(TOpenedApplication& parse, const TApplication
             if (stopped()) return {}; // the open is dropped: no view to show
             const TSubmissionInfo* s = sequences[i];
             TReadLeafIndex records;
-            const TReadLeafIndex* regionalRecords = backboneMerged ? mergedRecords : nullptr;
+            const TReadLeafIndex* regionalRecords = mergedRecords;
             if (!backboneMerged) {
                 xml::Document backbone;
                 if (!s->BackboneInfo || !loadIfPresent(backbone, s->BackboneInfo->BackboneUrl)) continue;
@@ -257,10 +259,9 @@ static TMergedView buildMergedView(TOpenedApplication& parse, const TApplication
             }
             xml::Document regional;
             if (!loadIfPresent(regional, s->RegionXmlFileName)) continue;
-            const BackboneThinning& regionalThins = backboneMerged ? regionalThinning : thinning;
             if (!japanese && regionalRecords) {
                 merger.PrepareNewerRegional(regional);
-                regionalThins.ThinRegional(regional, *s, regionalRecords);
+                thinning.ThinRegional(regional, *s, regionalRecords);
             }
             mergeRegional(&regional, !japanese && regionalRecords);
         }
@@ -277,9 +278,8 @@ static TMergedView buildMergedView(TOpenedApplication& parse, const TApplication
                                        : std::clamp(threads + 1, 1, 6);
     TOrderedWork<LoadedSequence> loads(
         int(first) + 1, count, loaders, 4 * loaders,
-        [&sequences, preparing, backboneMerged, &thinning, &regionalThinning, mergedRecords](int index, int&) {
-            return loadSequence(sequences[std::size_t(index)], preparing, !backboneMerged, thinning, regionalThinning,
-                                mergedRecords);
+        [&sequences, preparing, backboneMerged, &thinning, mergedRecords](int index, int&) {
+            return loadSequence(sequences[std::size_t(index)], preparing, !backboneMerged, thinning, mergedRecords);
         });
     for (int i = int(first) + 1; i < count; ++i) {
         ServeWindow(serving);
