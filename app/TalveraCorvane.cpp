@@ -7,6 +7,9 @@
 
 int main(int argc, char** argv)
 {
+    // The web views load on first use, after the application object exists: the web engine needs
+    // the contexts shared from the start.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     CorvaneApplication app(argc, argv);
     const int rc = RunTalveraCorvane(app);
     // A document still being read when the window closed ends its reading first; one poppler

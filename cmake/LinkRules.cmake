@@ -1,13 +1,16 @@
 # Which libraries may link what: the non-widget layers (the reading and the model, the review
-# client, the review server) and their test programs link neither Qt Widgets nor poppler. Checked
-# once every target exists; a configure that breaks the rule stops and names the road by which
-# the library arrives.
+# client, the review server) and their test programs link neither Qt Widgets nor poppler; the
+# programs and the libraries under them do not link the web engine, which only the web views'
+# module (src/web) brings when it is loaded. Checked once every target exists; a configure that
+# breaks a rule stops and names the road by which the library arrives.
 
 include_guard(GLOBAL)
 
 set(CORVANE_NO_WIDGETS_TARGETS common foundation parsing review review_server review_server_command
   foundation_tests parsing_tests)
 set(CORVANE_WIDGET_LIBRARIES Qt6::Widgets PkgConfig::POPPLER_QT6)
+set(CORVANE_NO_WEB_ENGINE_TARGETS documents shell CorvanePDFViewer pdfviewer)
+set(CORVANE_WEB_ENGINE_LIBRARIES Qt6::WebEngineWidgets Qt6::WebEngineCore web)
 
 # The chain of targets from `target` to `wanted` through what each links ("a;b;wanted"), or empty
 # when `target` does not link it.
@@ -71,5 +74,21 @@ function(corvane_check_link_rules)
   if(_faults)
     message(FATAL_ERROR "Libraries without widgets link Qt Widgets or poppler:${_faults}\n"
       "Move what needs widgets to the widgets side (foundation_widgets, common_widgets, viewercommon).")
+  endif()
+  foreach(_t ${CORVANE_NO_WEB_ENGINE_TARGETS})
+    if(NOT TARGET ${_t})
+      continue()
+    endif()
+    foreach(_w ${CORVANE_WEB_ENGINE_LIBRARIES})
+      _corvane_link_road(${_t} ${_w} _road)
+      if(_road)
+        list(JOIN _road " -> " _text)
+        string(APPEND _faults "\n  ${_t} links ${_w}: ${_text}")
+      endif()
+    endforeach()
+  endforeach()
+  if(_faults)
+    message(FATAL_ERROR "The programs' libraries link the web engine:${_faults}\n"
+      "Only the web views' module (src/web) links it; the others reach it through documents/WebFrame.h.")
   endif()
 endfunction()

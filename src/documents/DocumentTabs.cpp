@@ -20,7 +20,7 @@
 #include "viewercommon/StandardKeys.h"
 #include "documents/UFramePDF.h"
 #include "documents/UFrameText.h"
-#include "documents/UFrameWebBrowser.h"
+#include "documents/WebFrame.h"
 #include "foundation/FileHelpers.h"
 #include "common/FileKinds.h"
 #include "common/Folders.h"
@@ -858,15 +858,15 @@ void TDocumentTabs::OpenIEBrowserInTab(const QString& Location, const QString& R
     auto* browser = qobject_cast<TOpenIEBrowser*>(doc);
     if (!browser || !browser->AFrameIEBrowser || !HookEvents) return;
     // Links followed in the document go where the options say.
-    connect(browser->AFrameIEBrowser, &TFrameWebBrowser::beforeNavigate, this,
-            [this](TFrameWebBrowser* frame, const QUrl& url, bool* cancel) {
+    connect(browser->AFrameIEBrowser, &TWebFrame::beforeNavigate, this,
+            [this](TWebFrame* frame, const QUrl& url, bool* cancel) {
                 bool c = *cancel;
                 DocumentBrowserBeforeNavigate(frame, url, c);
                 *cancel = c;
             });
     // The browser's back and forward states decide the tab's buttons.
-    connect(browser->AFrameIEBrowser, &TFrameWebBrowser::commandStateChanged, this,
-            [this](TFrameWebBrowser* frame, bool canGoBack, bool canGoForward) {
+    connect(browser->AFrameIEBrowser, &TWebFrame::commandStateChanged, this,
+            [this](TWebFrame* frame, bool canGoBack, bool canGoForward) {
                 const int tab = pcContent->currentIndex();
                 const TOpenFile* active = GetDocObjOfTab(tab);
                 if (!active || active->Frame() != frame || tab >= OpenedItemNodeInfoList.size()) return;
@@ -877,14 +877,12 @@ void TDocumentTabs::OpenIEBrowserInTab(const QString& Location, const QString& R
                 pcContentChange();
             });
     // Its loading shows in the window's status bar.
-    connect(browser->AFrameIEBrowser, &TFrameWebBrowser::navigateStarted, this,
-            [this](TFrameWebBrowser*) { emit browserNavigateStarted(); });
-    connect(browser->AFrameIEBrowser, &TFrameWebBrowser::progressChanged, this,
-            [this](TFrameWebBrowser*, int progress, int progressMax) {
-                emit browserProgressChanged(progress, progressMax);
-            });
-    connect(browser->AFrameIEBrowser, &TFrameWebBrowser::navigateComplete, this,
-            [this](TFrameWebBrowser*, bool) { emit browserNavigateComplete(); });
+    connect(browser->AFrameIEBrowser, &TWebFrame::navigateStarted, this,
+            [this](TWebFrame*) { emit browserNavigateStarted(); });
+    connect(browser->AFrameIEBrowser, &TWebFrame::progressChanged, this,
+            [this](TWebFrame*, int progress, int progressMax) { emit browserProgressChanged(progress, progressMax); });
+    connect(browser->AFrameIEBrowser, &TWebFrame::navigateComplete, this,
+            [this](TWebFrame*, bool) { emit browserNavigateComplete(); });
 }
 
 // ---- The tab of an item ----
@@ -1311,7 +1309,7 @@ void TDocumentTabs::StepPDFHistory(int TabIndex, bool Back)
 {
     const TOpenFile* doc = GetDocObjOfTab(TabIndex);
     if (!doc || !doc->TabSheet) return;
-    if (auto* web = doc->TabSheet->findChild<TFrameWebBrowser*>()) {
+    if (auto* web = doc->TabSheet->findChild<TWebFrame*>()) {
         if (!(Back ? web->CanGoBack() : web->CanGoForward())) {
             StepTabHistory(TabIndex, Back);
             return;
@@ -1370,8 +1368,7 @@ bool TDocumentTabs::TabCanStep(int TabIndex, bool Back) const
     if (!doc || !doc->TabSheet) return false;
     const auto history = m_tabHistory.constFind(doc->TabSheet.data());
     if (history != m_tabHistory.cend() && !(Back ? history->Back : history->Forward).isEmpty()) return true;
-    if (const auto* web = doc->TabSheet->findChild<TFrameWebBrowser*>())
-        return Back ? web->CanGoBack() : web->CanGoForward();
+    if (const auto* web = doc->TabSheet->findChild<TWebFrame*>()) return Back ? web->CanGoBack() : web->CanGoForward();
     if (const auto* frame = doc->TabSheet->findChild<TFramePDF*>())
         return (Back ? frame->SavedBackPDFCount() : frame->SavedForwardPDFCount()) > 0;
     return false;
@@ -1382,7 +1379,7 @@ TDocumentTabs::TTabDocument TDocumentTabs::TabDocumentOf(int TabIndex) const
     TTabDocument shown;
     const TOpenFile* doc = GetDocObjOfTab(TabIndex);
     if (doc && doc->TabSheet) {
-        if (const auto* web = doc->TabSheet->findChild<TFrameWebBrowser*>()) {
+        if (const auto* web = doc->TabSheet->findChild<TWebFrame*>()) {
             shown.File = web->LocationURL();
         } else if (const auto* frame = doc->TabSheet->findChild<TFramePDF*>()) {
             shown.File = frame->CurrentFileName();

@@ -31,7 +31,7 @@ class QPoint;
 class QWidget;
 class TBRMRPageControl;
 class TFramePDF;
-class TFrameWebBrowser;
+class TWebFrame;
 class TMainWindowServices;
 class TOpenFile;
 class TOpenedApplication;
@@ -151,7 +151,7 @@ public:
     QString GetReplaceOrDeleteLinkURL(const QString& LinkedURL, bool& Cancel);
     // A navigation the user started in a document's web browser (a clicked link, back, forward);
     // Cancel keeps the browser where it is. The tab's own first page is never intercepted.
-    void DocumentBrowserBeforeNavigate(TFrameWebBrowser* Sender, const QUrl& URL, bool& Cancel);
+    void DocumentBrowserBeforeNavigate(TWebFrame* Sender, const QUrl& URL, bool& Cancel);
 
     // ---- Opening documents outside the tabs ----
     // The tab menu's "Open in New Window", "Open in Default PDF Reader", "Open in Web Browser" and
@@ -264,7 +264,7 @@ private:
     // gives the warning of its kind.
     bool OpenDocumentWithDesktop(const QString& Path, const QString& Shown);
     // A link followed in a web tab, shown in the same tab: the tab's entry follows it.
-    void FollowBrowserLinkInActiveTab(TFrameWebBrowser* Sender, const QString& Target, bool FromHistory, bool& Cancel);
+    void FollowBrowserLinkInActiveTab(TWebFrame* Sender, const QString& Target, bool FromHistory, bool& Cancel);
 
     // What the documents of the shown application are named and found by.
     TLocationContext Locations() const;

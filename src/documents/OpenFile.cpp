@@ -2,8 +2,9 @@
 
 #include "documents/UFrameImage.h"
 #include "documents/UFramePDF.h"
+#include "documents/FrameSupport.h"
 #include "documents/UFrameText.h"
-#include "documents/UFrameWebBrowser.h"
+#include "documents/WebFrame.h"
 #include "documents/uOleContainerFrame.h"
 #include "foundation/widgets/DblClickPageControl.h"
 
@@ -160,8 +161,10 @@ QWidget* TOpenImage::Frame() const { return AFrameImage; }
 TOpenIEBrowser::TOpenIEBrowser(TBRMRPageControl* Owner, std::shared_ptr<const TOpenedApplication> Document)
     : TOpenFile(Owner, std::move(Document))
 {
-    AFrameIEBrowser = new TFrameWebBrowser(TabSheet, this->Document);
-    PlaceFrame(AFrameIEBrowser);
+    if (const TWebParts* web = WebParts()) {
+        AFrameIEBrowser = web->NewFrame(TabSheet, this->Document);
+        PlaceFrame(AFrameIEBrowser);
+    }
 }
 
 TOpenIEBrowser::~TOpenIEBrowser() { deleteFrame(AFrameIEBrowser); }
@@ -169,7 +172,16 @@ TOpenIEBrowser::~TOpenIEBrowser() { deleteFrame(AFrameIEBrowser); }
 bool TOpenIEBrowser::OpenFile(const QString& aFileName, const QString& aRelativePath)
 {
     TOpenFile::OpenFile(aFileName, aRelativePath);
-    if (!AFrameIEBrowser) return false;
+    if (!AFrameIEBrowser) {
+        // The program's web views could not be loaded: the file cannot be opened, and why.
+        QString why;
+        WebParts(&why);
+        ShowDocumentWarning(
+            FormatDocumentText(DocumentText("msg.mainunit.file.cannot.open", "The file '%s' cannot be opened."),
+                               aFileName)
+            + QStringLiteral("\n\n") + why);
+        return false;
+    }
     AFrameIEBrowser->show();
     return AFrameIEBrowser->OpenFile(aFileName, aRelativePath);
 }

@@ -3,7 +3,7 @@
 // places the frame of its kind in it and asks the frame to show the document: PDF
 // (TOpenPDFFile, TFramePDF), office documents and SAS transport files (TOpenDocXPT,
 // TOleContainerFrame), images (TOpenImage, TFrameImage), web pages and every other document
-// (TOpenIEBrowser, TFrameWebBrowser) and text (TOpenText, TFrameText).
+// (TOpenIEBrowser, TWebFrame) and text (TOpenText, TFrameText).
 //
 // The tab sheet belongs to the page control and the frame to the tab sheet; the object holds
 // both weakly. Deleting the object deletes its frame; the tab sheet is deleted by whoever closes
@@ -21,7 +21,7 @@ class TBRMRPageControl;
 class TFramePDF;
 class TOleContainerFrame;
 class TFrameImage;
-class TFrameWebBrowser;
+class TWebFrame;
 class TFrameText;
 
 class TOpenFile : public QObject {
@@ -108,7 +108,8 @@ public:
     explicit TOpenIEBrowser(TBRMRPageControl* Owner, std::shared_ptr<const TOpenedApplication> Document = nullptr);
     ~TOpenIEBrowser() override;
 
-    QPointer<TFrameWebBrowser> AFrameIEBrowser;
+    // Null when the web views cannot be loaded: the document then is not shown.
+    QPointer<TWebFrame> AFrameIEBrowser;
 
     bool OpenFile(const QString& aFileName, const QString& aRelativePath) override;
     void ClearCachedFiles(bool toClear) override;

@@ -8,7 +8,7 @@
 #include "documents/FrameSupport.h"
 #include "documents/OpenFile.h"
 #include "documents/UFramePDF.h"
-#include "documents/UFrameWebBrowser.h"
+#include "documents/WebFrame.h"
 #include "foundation/ConfigItem.h"
 #include "foundation/FileHelpers.h"
 #include "common/FileKinds.h"
@@ -31,7 +31,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QUrl>
-#include <QWebEngineView>
 
 namespace {
 
@@ -417,7 +416,7 @@ void TDocumentTabs::LocateFileInExplorer(const QString& Path)
 
 // ---- Links followed in a document's web browser ----
 
-void TDocumentTabs::DocumentBrowserBeforeNavigate(TFrameWebBrowser* Sender, const QUrl& URL, bool& Cancel)
+void TDocumentTabs::DocumentBrowserBeforeNavigate(TWebFrame* Sender, const QUrl& URL, bool& Cancel)
 {
     if (!Sender) return;
     // Only what the user started comes here: a click on a link, back or forward. The frame refuses
@@ -544,7 +543,7 @@ void TDocumentTabs::DocumentBrowserBeforeNavigate(TFrameWebBrowser* Sender, cons
     UpdateDocumentItems();
 }
 
-void TDocumentTabs::FollowBrowserLinkInActiveTab(TFrameWebBrowser* Sender, const QString& Target, bool FromHistory,
+void TDocumentTabs::FollowBrowserLinkInActiveTab(TWebFrame* Sender, const QString& Target, bool FromHistory,
                                                  bool& Cancel)
 {
     QString local = Target;

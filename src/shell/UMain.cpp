@@ -11,8 +11,6 @@
 #include "review/widgets/ReviewControls.h"
 #include "trees/NavigationPane.h"
 
-#include "documents/HomePageView.h"
-#include "documents/UFrameWebBrowser.h"
 #include "documents/DocumentTabs.h"
 #include "documents/DocumentStepping.h"
 #include "shell/HandoffSession.h"
@@ -23,6 +21,7 @@
 #include "foundation/widgets/WorkerWait.h"
 #include "documents/DocumentDownload.h"
 #include "documents/DocumentSteps.h"
+#include "documents/WebFrame.h"
 #include "common/Folders.h"
 #include "foundation/LangModule.h"
 #include "common/Paths.h"
@@ -522,14 +521,20 @@ void TFrmMain::ShowStartPages()
             WebBrowserMain->setHtml(QStringLiteral("<p><a href=\"%1\">%1</a></p>").arg(page.toHtmlEscaped()));
             homePagePresenter()(QUrl(page));
         } else {
-            if (!m_homePageView) {
+            const TWebParts* webParts = m_homePageView ? nullptr : WebParts();
+            if (webParts) {
                 // Its server is let through when the web engine has yet to start.
-                AdmitWebHomePage(QUrl(page));
-                m_homePageView = new THomePageView(pnlContent);
+                webParts->AdmitWebHomePage(QUrl(page));
+                m_homePageView = webParts->NewHomePage(pnlContent);
                 pnlContent->addWidget(m_homePageView);
             }
-            m_homePageView->ShowPage(QUrl(page));
-            m_homePageOnWeb = true;
+            if (m_homePageView) {
+                m_homePageView->ShowPage(QUrl(page));
+                m_homePageOnWeb = true;
+            } else {
+                // No web views (the reason is in the log): the address, to open outside.
+                WebBrowserMain->setHtml(QStringLiteral("<p><a href=\"%1\">%1</a></p>").arg(page.toHtmlEscaped()));
+            }
         }
     } else if (QFileInfo(paths::ToDiskPath(page)).isFile()) {
         WebBrowserMain->setSource(QUrl::fromLocalFile(paths::ToDiskPath(page)));

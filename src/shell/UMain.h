@@ -56,7 +56,7 @@ using PVirtualNode = TVirtualNode*;
 
 class TDocumentStepping;
 class TDocumentTabs;
-class THomePageView;
+class TWebHomePage;
 class THandoffSession;
 class TNavigationPane;
 class TCacheConfig;
@@ -449,7 +449,7 @@ private:
 
     QStackedWidget* pnlContent = nullptr;
     QTextBrowser* WebBrowserMain = nullptr; // the start page
-    QPointer<THomePageView> m_homePageView; // made for the first home page that is a web address
+    QPointer<TWebHomePage> m_homePageView; // made for the first home page that is a web address
     bool m_homePageOnWeb = false; // the home page shown is a web address, in m_homePageView
 
     QFrame* pnlApplistSR = nullptr;

@@ -11,7 +11,7 @@
 #include "documents/UFrameImage.h"
 #include "documents/UFramePDF.h"
 #include "documents/UFrameText.h"
-#include "documents/UFrameWebBrowser.h"
+#include "web/UFrameWebBrowser.h"
 #include "documents/uOleContainerFrame.h"
 #include "foundation/widgets/DblClickPageControl.h"
 #include "common/widgets/UTalveraMessageBox.h"
@@ -558,7 +558,7 @@ TEST_F(FramesTest, TheWebFrameShowsTheDocumentAndReportsItsHistory)
     frame.show();
     QList<QUrl> asked;
     QObject::connect(&frame, &TFrameWebBrowser::beforeNavigate,
-                     [&](TFrameWebBrowser*, const QUrl& url, bool*) { asked << url; });
+                     [&](TWebFrame*, const QUrl& url, bool*) { asked << url; });
     ASSERT_TRUE(frame.OpenFile(first, QString()));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !asked.isEmpty(); }, 15000));
     EXPECT_EQ(asked.value(0), QUrl::fromLocalFile(first));

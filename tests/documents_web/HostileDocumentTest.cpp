@@ -4,7 +4,7 @@
 // in script dialogs, or take the machine's memory; and what the user still can: follow a link with
 // a click, go back.
 
-#include "documents/UFrameWebBrowser.h"
+#include "web/UFrameWebBrowser.h"
 #include "documents_web/WebPageInput.h"
 #include "support/TestSupport.h"
 
@@ -95,9 +95,9 @@ protected:
     {
         frame = std::make_unique<TFrameWebBrowser>();
         QObject::connect(frame.get(), &TFrameWebBrowser::beforeNavigate,
-                         [this](TFrameWebBrowser*, const QUrl& url, bool*) { offered << url; });
+                         [this](TWebFrame*, const QUrl& url, bool*) { offered << url; });
         QObject::connect(frame.get(), &TFrameWebBrowser::navigationRefused,
-                         [this](TFrameWebBrowser*, const QUrl& url) { refused << url; });
+                         [this](TWebFrame*, const QUrl& url) { refused << url; });
         frame->resize(500, 400);
         frame->show();
         ASSERT_TRUE(frame->OpenFile(page, QString()));

@@ -1,7 +1,7 @@
 // What a submission's HTML document may do in its web tab: no request reaches the network, and
 // script cannot read local files, inside or outside the application.
 
-#include "documents/UFrameWebBrowser.h"
+#include "web/UFrameWebBrowser.h"
 #include "support/TestSupport.h"
 
 #include <QHostAddress>

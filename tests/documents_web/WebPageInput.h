@@ -4,7 +4,7 @@
 
 #pragma once
 
-#include "documents/UFrameWebBrowser.h"
+#include "web/UFrameWebBrowser.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>

@@ -8,7 +8,7 @@
 #include "documents/FrameSupport.h"
 #include "documents/OpenFile.h"
 #include "documents/UFramePDF.h"
-#include "documents/UFrameWebBrowser.h"
+#include "web/UFrameWebBrowser.h"
 #include "common/Folders.h"
 #include "foundation/HandshakeMsg.h"
 #include "common/Http.h"

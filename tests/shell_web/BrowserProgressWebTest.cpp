@@ -4,7 +4,7 @@
 
 #include "shell/LinkFollowingFixture.h"
 
-#include "documents/HomePageView.h"
+#include "web/HomePageView.h"
 #include "foundation/widgets/uConfig.h"
 #include "shell/ShellDialogs.h"
 #include "shell/uSubmissionHistory.h"

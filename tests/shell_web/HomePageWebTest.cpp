@@ -4,8 +4,8 @@
 
 #include "shell/LinkFollowingFixture.h"
 
-#include "documents/HomePageView.h"
-#include "documents/UFrameWebBrowser.h"
+#include "web/HomePageView.h"
+#include "web/UFrameWebBrowser.h"
 #include "foundation/widgets/uConfig.h"
 #include "shell/ShellDialogs.h"
 #include "shell/uSubmissionHistory.h"

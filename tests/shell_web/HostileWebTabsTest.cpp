@@ -207,8 +207,7 @@ TEST_P(Navigation, GoesOnlyWhereTheUserSends)
     TFrameWebBrowser* frame = openPageFromTree(page);
     ASSERT_NE(frame, nullptr);
     QList<QUrl> refused;
-    QObject::connect(frame, &TFrameWebBrowser::navigationRefused,
-                     [&](TFrameWebBrowser*, const QUrl& url) { refused << url; });
+    QObject::connect(frame, &TFrameWebBrowser::navigationRefused, [&](TWebFrame*, const QUrl& url) { refused << url; });
     ASSERT_TRUE(SpinUntil([&] { return Shows(frame, page); }, 20000));
     // The user's input, as the user gives it.
     if (input == "click on blank space") {

@@ -1,7 +1,7 @@
-#include "documents/HomePageView.h"
+#include "web/HomePageView.h"
 
 #include "common/ProgramLog.h"
-#include "documents/UFrameWebBrowser.h"
+#include "web/UFrameWebBrowser.h"
 
 #include <QCoreApplication>
 #include <QVBoxLayout>
@@ -35,7 +35,7 @@ QWebEngineProfile* homePageProfile()
 
 } // namespace
 
-THomePageView::THomePageView(QWidget* parent) : QWidget(parent)
+THomePageView::THomePageView(QWidget* parent) : TWebHomePage(parent)
 {
     StartDocumentWebEngine();
     setObjectName(QStringLiteral("HomePageView"));

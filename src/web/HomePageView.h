@@ -4,6 +4,8 @@
 // (a link with a target) shows in the same view, one the page opens by itself is refused. It
 // shows no script dialogs and loads nothing but web addresses (no local files).
 
+#include "documents/WebFrame.h"
+
 #include <QUrl>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWidget>
@@ -19,18 +21,15 @@ public:
     static bool isAllowed(const QUrl& url);
 };
 
-class THomePageView : public QWidget {
+class THomePageView : public TWebHomePage {
     Q_OBJECT
 public:
     explicit THomePageView(QWidget* parent = nullptr);
     ~THomePageView() override;
 
-    // Shows the page at `address` (an http or https address).
-    void ShowPage(const QUrl& address);
-    // Leaves the page (the home page is no web address any more).
-    void Clear();
-    // The address last asked for.
-    QUrl Address() const { return m_address; }
+    void ShowPage(const QUrl& address) override;
+    void Clear() override;
+    QUrl Address() const override { return m_address; }
     QWebEngineView* View() const { return m_view; }
 
 private:

@@ -1,4 +1,4 @@
-#include "documents/UFrameWebBrowser.h"
+#include "web/UFrameWebBrowser.h"
 
 #include "documents/FrameSupport.h"
 #include "common/Paths.h"
@@ -317,7 +317,7 @@ void TDocumentRequestFilter::interceptRequest(QWebEngineUrlRequestInfo& info)
 // ---- TFrameWebBrowser ----
 
 TFrameWebBrowser::TFrameWebBrowser(QWidget* AOwner, std::shared_ptr<const TOpenedApplication> Document)
-    : QWidget(AOwner), Document(std::move(Document))
+    : TWebFrame(AOwner), Document(std::move(Document))
 {
     StartDocumentWebEngine();
     setObjectName(QStringLiteral("FrameWebBrowser"));

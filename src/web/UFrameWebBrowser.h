@@ -18,6 +18,8 @@
 // DocumentWebEngineSwitches), shows no script dialogs, and a page whose renderer dies leaves a
 // message in the tab.
 
+#include "documents/WebFrame.h"
+
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -112,7 +114,7 @@ private:
     QStringList m_files; // likewise
 };
 
-class TFrameWebBrowser : public QWidget {
+class TFrameWebBrowser : public TWebFrame {
     Q_OBJECT
 public:
     // The application the shown document belongs to: its package folder keeps the copies of
@@ -125,43 +127,17 @@ public:
     QString strCachedFileName;
     QWebEngineView* WebBrowser = nullptr;
 
-    // Shows the document: false (after a warning) when the copy is missing or a server copy is
-    // the server's error page.
-    bool OpenFile(const QString& AFileName, const QString& aRelativePath);
-    // Shows "about:blank"; deletes the cache copy when the frame downloaded it.
-    void ClearCachedFiles();
-    bool CanGoBack() const;
-    bool CanGoForward() const;
-    void GoBack();
-    void GoForward();
-    // The address the browser shows; empty before the first navigation.
-    QString LocationURL() const;
-    // False until the browser has accepted the navigation to the document the tab opened (its
-    // own first page), true for every navigation after it.
-    bool HasLocation() const { return m_hasLocation; }
-    // Shows another local document in place of the current one (a link followed in the tab):
-    // that file may be loaded too (its folder is not opened to the page), and the navigation is
-    // not offered to beforeNavigate again.
-    void NavigateTo(const QString& localFile);
-    // True while the page's renderer has ended abnormally and the tab shows why instead.
-    bool PageStopped() const;
-    // Whether a local file lies (with its links resolved) inside the folders the tab's page may
-    // read: the application's and the folder of the document the tab opened.
-    bool IsInsideAllowedFolders(const QString& localFile) const;
-
-signals:
-    // Before the browser follows a link the user clicked, or goes back or forward; set *cancel to
-    // stop it. Navigations the document starts by itself never get here.
-    void beforeNavigate(TFrameWebBrowser* frame, const QUrl& url, bool* cancel);
-    // A navigation or window the document started by itself, refused.
-    void navigationRefused(TFrameWebBrowser* frame, const QUrl& url);
-    // The back (command 2) and forward (command 1) states after a navigation.
-    void commandStateChanged(TFrameWebBrowser* frame, bool canGoBack, bool canGoForward);
-    // A page load began (after beforeNavigate let it pass), went on (`progress` of
-    // `progressMax`) and ended (also when it failed or was stopped).
-    void navigateStarted(TFrameWebBrowser* frame);
-    void progressChanged(TFrameWebBrowser* frame, int progress, int progressMax);
-    void navigateComplete(TFrameWebBrowser* frame, bool ok);
+    bool OpenFile(const QString& AFileName, const QString& aRelativePath) override;
+    void ClearCachedFiles() override;
+    bool CanGoBack() const override;
+    bool CanGoForward() const override;
+    void GoBack() override;
+    void GoForward() override;
+    QString LocationURL() const override;
+    bool HasLocation() const override { return m_hasLocation; }
+    void NavigateTo(const QString& localFile) override;
+    bool PageStopped() const override;
+    bool IsInsideAllowedFolders(const QString& localFile) const override;
 
 private:
     void MainFrameNavigation(const QUrl& url, QWebEnginePage::NavigationType type, bool* cancel);
