@@ -55,15 +55,15 @@ function(_corvane_link_road target wanted out)
   endwhile()
 endfunction()
 
-# Fails the configure when one of `CORVANE_NO_WIDGETS_TARGETS` that exists links one of
-# `CORVANE_WIDGET_LIBRARIES`, directly or through other libraries.
-function(corvane_check_link_rules)
+# The roads ("\n  target links library: a -> b -> library") by which one of `targets` that exists
+# links one of `libraries`, directly or through other libraries; empty when none does.
+function(_corvane_forbidden_roads targets libraries out)
   set(_faults "")
-  foreach(_t ${CORVANE_NO_WIDGETS_TARGETS})
+  foreach(_t ${targets})
     if(NOT TARGET ${_t})
       continue()
     endif()
-    foreach(_w ${CORVANE_WIDGET_LIBRARIES})
+    foreach(_w ${libraries})
       _corvane_link_road(${_t} ${_w} _road)
       if(_road)
         list(JOIN _road " -> " _text)
@@ -71,22 +71,19 @@ function(corvane_check_link_rules)
       endif()
     endforeach()
   endforeach()
+  set(${out} "${_faults}" PARENT_SCOPE)
+endfunction()
+
+# Fails the configure when one of `CORVANE_NO_WIDGETS_TARGETS` links one of
+# `CORVANE_WIDGET_LIBRARIES`, or one of `CORVANE_NO_WEB_ENGINE_TARGETS` one of
+# `CORVANE_WEB_ENGINE_LIBRARIES`.
+function(corvane_check_link_rules)
+  _corvane_forbidden_roads("${CORVANE_NO_WIDGETS_TARGETS}" "${CORVANE_WIDGET_LIBRARIES}" _faults)
   if(_faults)
     message(FATAL_ERROR "Libraries without widgets link Qt Widgets or poppler:${_faults}\n"
       "Move what needs widgets to the widgets side (foundation_widgets, common_widgets, viewercommon).")
   endif()
-  foreach(_t ${CORVANE_NO_WEB_ENGINE_TARGETS})
-    if(NOT TARGET ${_t})
-      continue()
-    endif()
-    foreach(_w ${CORVANE_WEB_ENGINE_LIBRARIES})
-      _corvane_link_road(${_t} ${_w} _road)
-      if(_road)
-        list(JOIN _road " -> " _text)
-        string(APPEND _faults "\n  ${_t} links ${_w}: ${_text}")
-      endif()
-    endforeach()
-  endforeach()
+  _corvane_forbidden_roads("${CORVANE_NO_WEB_ENGINE_TARGETS}" "${CORVANE_WEB_ENGINE_LIBRARIES}" _faults)
   if(_faults)
     message(FATAL_ERROR "The programs' libraries link the web engine:${_faults}\n"
       "Only the web views' module (src/web) links it; the others reach it through documents/WebFrame.h.")
