@@ -40,9 +40,11 @@ protected:
 TEST_F(WebModule, ATabShowsItsWebDocumentThroughTheLoadedModule)
 {
     SetWebModulePath(QStringLiteral(CORVANE_WEB_MODULE));
+    QString why;
+    ASSERT_NE(WebParts(&why), nullptr) << why.toStdString();
     TBRMRPageControl pages;
     TOpenIEBrowser doc(&pages);
-    ASSERT_NE(doc.AFrameIEBrowser, nullptr) << "the module did not load; see the program's log";
+    ASSERT_NE(doc.AFrameIEBrowser, nullptr);
     EXPECT_STREQ(doc.AFrameIEBrowser->metaObject()->className(), "TFrameWebBrowser");
     pages.resize(400, 300);
     pages.show();
