@@ -1,4 +1,4 @@
-// The web views as the viewer gets them: a module loaded the first time a web document is shown.
+// The web views as the viewer gets them: a module loaded the first time a web page is shown.
 // This program does not link them in; it loads the module the build made beside the programs.
 // Each case runs in a process of its own (the module is loaded once per process).
 
@@ -6,11 +6,20 @@
 #include "documents/OpenFile.h"
 #include "documents/WebFrame.h"
 #include "foundation/widgets/DblClickPageControl.h"
+#include "foundation/widgets/uConfig.h"
+#include "shell/ShellDialogs.h"
+#include "shell/uSubmissionHistory.h"
+#include "support/MainWindowFixture.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 
 #include <gtest/gtest.h>
 
@@ -74,6 +83,39 @@ TEST_F(WebModule, WithoutTheModuleAWebDocumentIsNotShownAndTheUserToldWhy)
     EXPECT_TRUE(messages[0].contains(page)) << messages[0].toStdString();
     EXPECT_TRUE(messages[0].contains(QStringLiteral("corvane-web.so"))) << messages[0].toStdString();
     // Asked again, the reason stays; the module is not sought again.
+    QString why;
+    EXPECT_EQ(WebParts(&why), nullptr);
+    EXPECT_TRUE(why.contains(QStringLiteral("corvane-web.so"))) << why.toStdString();
+}
+
+// Chosen in the Options dialog without the module, a web home page shows as its address in the
+// start page, a link the desktop's browser opens; the window goes on.
+class WebModuleWindow : public testsupport::MainWindowFixture { };
+
+TEST_F(WebModuleWindow, WithoutTheModuleAWebHomePageShowsAsALink)
+{
+    QTemporaryDir elsewhere;
+    SetWebModulePath(elsewhere.filePath(QStringLiteral("corvane-web.so")));
+    const QString home = QStringLiteral("https://intranet.example/start.html");
+    auto w = startWindow();
+    TShellDialogs::SetOptionsPresenter([&](TFrmConfig& d) {
+        d.UrlReachable = [](const QString&) { return true; };
+        d.EdtHome->setText(home);
+        d.btnOK->click();
+    });
+    auto* options = w->findChild<QAction*>(QStringLiteral("Options1"));
+    ASSERT_NE(options, nullptr);
+    options->trigger();
+    TShellDialogs::SetOptionsPresenter({});
+
+    auto* content = w->findChild<QStackedWidget*>(QStringLiteral("pnlContent"));
+    auto* start = w->findChild<QTextBrowser*>(QStringLiteral("WebBrowserMain"));
+    ASSERT_NE(content, nullptr);
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(content->currentWidget(), start);
+    EXPECT_TRUE(start->toHtml().contains(QStringLiteral("href=\"%1\"").arg(home))) << start->toHtml().toStdString();
+    EXPECT_TRUE(start->openExternalLinks());
+    EXPECT_EQ(w->findChild<TWebHomePage*>(), nullptr);
     QString why;
     EXPECT_EQ(WebParts(&why), nullptr);
     EXPECT_TRUE(why.contains(QStringLiteral("corvane-web.so"))) << why.toStdString();
