@@ -89,12 +89,14 @@ public:
         return thin(backbone, s, records) > 0;
     }
 
-    // Thins the leaves of `regional`, the regional file of `s` loaded and prepared for its merge,
-    // when `records` is given: the index of the sequence's thinned backbone, which indexes every
-    // file of the sequence. Its module 1 rows then take the rest from the records, as the
+    // Prepares `regional`, the regional file of `s` just loaded, for its merge, then thins its
+    // leaves when `records` is given: the index of the sequence's thinned backbone, which indexes
+    // every file of the sequence. Its module 1 rows then take the rest from the records, as the
     // backbone's rows do.
-    void ThinRegional(xml::Document& regional, const TSubmissionInfo& s, const TReadLeafIndex* records) const
+    void PrepareRegional(const TSequenceMerger& merger, xml::Document& regional, const TSubmissionInfo& s,
+                         const TReadLeafIndex* records) const
     {
+        merger.PrepareNewerRegional(regional);
         if (m_fits && records && !regional.isNull()) thin(regional, s, *records);
     }
 
@@ -123,10 +125,7 @@ LoadedSequence loadSequence(const TSubmissionInfo* s, const TSequenceMerger* mer
     if (!withBackbone) {
         loaded.hasBackbone = true;
         loaded.hasRegional = loadIfPresent(*loaded.regional, s->RegionXmlFileName, &loaded.log);
-        if (merger && loaded.hasRegional) {
-            merger->PrepareNewerRegional(*loaded.regional);
-            thinning.ThinRegional(*loaded.regional, *s, mergedRecords);
-        }
+        if (merger && loaded.hasRegional) thinning.PrepareRegional(*merger, *loaded.regional, *s, mergedRecords);
         return loaded;
     }
     loaded.hasBackbone = s->BackboneInfo && loadIfPresent(*loaded.backbone, s->BackboneInfo->BackboneUrl, &loaded.log);
@@ -135,10 +134,8 @@ LoadedSequence loadSequence(const TSubmissionInfo* s, const TSequenceMerger* mer
         loaded.thinned = thinning.Thin(*loaded.backbone, *s, *merger, loaded.records);
         if (!loaded.thinned) merger->PrepareNewerBackbone(*loaded.backbone);
     }
-    if (merger && loaded.hasRegional) {
-        merger->PrepareNewerRegional(*loaded.regional);
-        if (loaded.thinned) thinning.ThinRegional(*loaded.regional, *s, &loaded.records);
-    }
+    if (merger && loaded.hasRegional)
+        thinning.PrepareRegional(*merger, *loaded.regional, *s, loaded.thinned ? &loaded.records : nullptr);
     return loaded;
 }
 
@@ -259,11 +256,8 @@ static TMergedView buildMergedView(TOpenedApplication& parse, const TApplication
             }
             xml::Document regional;
             if (!loadIfPresent(regional, s->RegionXmlFileName)) continue;
-            if (!japanese && regionalRecords) {
-                merger.PrepareNewerRegional(regional);
-                thinning.ThinRegional(regional, *s, regionalRecords);
-            }
-            mergeRegional(&regional, !japanese && regionalRecords);
+            if (!japanese) thinning.PrepareRegional(merger, regional, *s, regionalRecords);
+            mergeRegional(&regional, !japanese);
         }
         return view;
     }
