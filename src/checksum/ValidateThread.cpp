@@ -1,8 +1,7 @@
 #include "checksum/ValidateThread.h"
 
 #include "common/ProgramLog.h"
-
-#include <QElapsedTimer>
+#include "common/ProgressPace.h"
 
 TValidateThread::TValidateThread(QObject* parent) : QObject(parent)
 {
@@ -25,12 +24,9 @@ bool TValidateThread::Start(const QList<TLeafInfo*>& Items, int Threads)
     StartTime = QDateTime::currentDateTime();
     return m_worker.Start([this, jobs = std::move(jobs), Threads](TWorker& w) {
         const int count = static_cast<int>(jobs.size());
-        QElapsedTimer throttle;
-        throttle.start();
-        qint64 last = -1000;
+        TProgressPace pace(40);
         RunChecksumJobs(jobs, Threads, w.StopFlag(), [&](int index, const TChecksumOutcome& o) {
-            if (throttle.elapsed() - last >= 40 || index + 1 == count) {
-                last = throttle.elapsed();
+            if (pace.Due(index + 1, count)) {
                 const QString url = jobs[static_cast<std::size_t>(index)].url;
                 w.Post([this, count, index, url] { emit progress(count, index, url); });
             }

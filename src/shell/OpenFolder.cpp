@@ -10,6 +10,7 @@
 #include "foundation/LangModule.h"
 #include "common/Paths.h"
 #include "common/ProgramLog.h"
+#include "common/ProgressPace.h"
 #include "foundation/Timer.h"
 #include "foundation/widgets/CommandRegistry.h"
 #include "foundation/widgets/MainWindowServices.h"
@@ -290,8 +291,13 @@ std::shared_ptr<TOpenedApplication> TOpenFolder::ReadOnWorker(const QString& Fol
         const std::shared_ptr<TOpenedApplication> into = std::move(fresh);
         std::shared_ptr<TOpenedApplication> document;
         try {
+            // The loading window counts the sequences a hundred times a second at most: a large
+            // application is read at a thousand sequences a second, and a repaint for each
+            // slowed the read.
+            TProgressPace pace(10);
             TApplicationReader reader(into);
-            reader.Progress = [&worker, loading](int done, int total) {
+            reader.Progress = [&worker, loading, &pace](int done, int total) {
+                if (!pace.Due(done, total)) return;
                 worker.Post([loading, done, total] {
                     if (loading) loading->ShowProgress(done, total);
                 });

@@ -1,18 +1,17 @@
 #include "foundation/widgets/WorkerWait.h"
 
+#include "common/ProgressPace.h"
 #include "common/Worker.h"
 #include "foundation/EventPump.h"
 #include "foundation/widgets/uLoading.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
-#include <atomic>
 #include <vector>
 
 namespace {
@@ -159,19 +158,12 @@ bool TWorkerWait::Run(TWorker& worker, Job job)
         loop.quit();
     });
     // What the job reports reaches the window every 40 ms at most, and always at its end.
-    struct Throttle {
-        QElapsedTimer clock;
-        std::atomic<qint64> lastMs{-1000};
-    };
-    auto throttle = std::make_shared<Throttle>();
-    throttle->clock.start();
+    auto pace = std::make_shared<TProgressPace>(40);
     // The posted calls are delivered before `finished`, which this wait outlives.
     TWorkerWait* self = this;
-    const bool started = worker.Start([job = std::move(job), throttle, self](TWorker& w) {
-        const Progress progress = [&w, throttle, self](qint64 done, qint64 total) {
-            const qint64 now = throttle->clock.elapsed();
-            if ((total <= 0 || done < total) && now - throttle->lastMs.load(std::memory_order_relaxed) < 40) return;
-            throttle->lastMs.store(now, std::memory_order_relaxed);
+    const bool started = worker.Start([job = std::move(job), pace, self](TWorker& w) {
+        const Progress progress = [&w, pace, self](qint64 done, qint64 total) {
+            if (!pace->Due(done, total)) return;
             w.Post([self, done, total] {
                 self->m_done = done;
                 self->m_total = total;
