@@ -123,7 +123,9 @@ TTocDisplay::TTocDisplay(TTreeHost* host, std::shared_ptr<TOpenedApplication> do
 TOpenedApplication* TTocDisplay::Document() const
 {
     if (m_document) return m_document.get();
-    return m_host ? m_host->Document().get() : nullptr;
+    // Asked for every row compared or painted: the hub's own handle is read, not copied.
+    const TDocumentHub* hub = m_host ? m_host->Hub() : nullptr;
+    return hub ? hub->Current().get() : nullptr;
 }
 
 TOpenedApplication& TTocDisplay::Parse() const { return *Document(); }

@@ -1330,6 +1330,10 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
         Parse.SetLeafRecordsAhead(nullptr);
         leavesAhead.reset();
     }
+    // Nothing reads the index of the read leaves any more: it goes with the documents, to be
+    // freed off the window's thread (its tables hold a text per leaf).
+    Parse.SetReadLeafIndex(nullptr);
+    std::shared_ptr<TReadLeafIndex> readLeavesUsed(std::move(readLeaves));
     if (keepBackbone) {
         // Every child of the backbone's root but the first is a top section, restructured with
         // its rows; the first, the backbone's own module 1 (the regional file's leaf), is not.
@@ -1346,17 +1350,21 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
             });
     } else if (keepView && view.ThinLeaves()) {
         // Nothing is kept; the documents are freed on the compressing thread all the same.
-        Parse.ApplicationInfo->SaveMergedXMLToStream([documents = std::move(viewHolder)]() mutable {
-            documents.reset();
-            return QByteArray();
-        });
+        Parse.ApplicationInfo->SaveMergedXMLToStream(
+            [documents = std::move(viewHolder), leaves = std::move(readLeavesUsed)]() mutable {
+                leaves.reset();
+                documents.reset();
+                return QByteArray();
+            });
     } else if (!keepView && SpecialAppInfo && SpecialAppInfo != Parse.ApplicationInfo) {
         // The view of an application of its own (an activity) keeps nothing of its merge, which
         // nothing else reads: its documents are freed on that application's compressing thread
         // rather than here.
-        SpecialAppInfo->SaveMergedXMLToStream([documents = std::move(viewHolder)]() mutable {
-            documents.reset();
-            return QByteArray();
-        });
+        SpecialAppInfo->SaveMergedXMLToStream(
+            [documents = std::move(viewHolder), leaves = std::move(readLeavesUsed)]() mutable {
+                leaves.reset();
+                documents.reset();
+                return QByteArray();
+            });
     }
 }
