@@ -19,10 +19,11 @@ QString FormatDocumentText(const QString& text, const QString& argument) { retur
 
 void ShowDocumentWarning(const QString& text) { TalveraMessageDlg(text, TalveraCaption(), mtWarning, {mbOK}); }
 
-void ShowCannotOpenWarning(const QString& nameOrAddress)
+void ShowCannotOpenWarning(const QString& nameOrAddress, const QString& reason)
 {
-    ShowDocumentWarning(FormatDocumentText(
-        DocumentText("msg.mainunit.file.cannot.open", "The file '%s' cannot be opened."), nameOrAddress));
+    const QString text = FormatDocumentText(
+        DocumentText("msg.mainunit.file.cannot.open", "The file '%s' cannot be opened."), nameOrAddress);
+    ShowDocumentWarning(reason.isEmpty() ? text : text + QStringLiteral("\n\n") + reason);
 }
 
 bool IsServerDocumentAddress(const QString& name)

@@ -16,8 +16,9 @@ QString FormatDocumentText(const QString& text, const QString& argument);
 
 // The warning box (caption "Talvera Corvane", OK) of the document frames.
 void ShowDocumentWarning(const QString& text);
-// "msg.mainunit.file.cannot.open" formatted with the name or address asked for.
-void ShowCannotOpenWarning(const QString& nameOrAddress);
+// "msg.mainunit.file.cannot.open" formatted with the name or address asked for; a reason, when
+// given, follows after a blank line.
+void ShowCannotOpenWarning(const QString& nameOrAddress, const QString& reason = QString());
 
 // True when the name is a server address: it starts with "http://" or "https://" (exact case).
 bool IsServerDocumentAddress(const QString& name);

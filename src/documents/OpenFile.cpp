@@ -176,10 +176,7 @@ bool TOpenIEBrowser::OpenFile(const QString& aFileName, const QString& aRelative
         // The program's web views could not be loaded: the file cannot be opened, and why.
         QString why;
         WebParts(&why);
-        ShowDocumentWarning(
-            FormatDocumentText(DocumentText("msg.mainunit.file.cannot.open", "The file '%s' cannot be opened."),
-                               aFileName)
-            + QStringLiteral("\n\n") + why);
+        ShowCannotOpenWarning(aFileName, why);
         return false;
     }
     AFrameIEBrowser->show();

@@ -516,9 +516,13 @@ void TFrmMain::ShowStartPages()
     if (!home.isEmpty() && (QFileInfo(paths::ToDiskPath(home)).isFile() || web)) page = home;
     m_homePageOnWeb = false;
     if (page == home && web) {
-        // A web address: the page itself.
-        if (homePagePresenter()) {
+        // A web address: the page itself. Where it is shown elsewhere, or the web views cannot be
+        // loaded (the reason is in the log), the start page shows the address, to open outside.
+        const auto showAddress = [&] {
             WebBrowserMain->setHtml(QStringLiteral("<p><a href=\"%1\">%1</a></p>").arg(page.toHtmlEscaped()));
+        };
+        if (homePagePresenter()) {
+            showAddress();
             homePagePresenter()(QUrl(page));
         } else {
             const TWebParts* webParts = m_homePageView ? nullptr : WebParts();
@@ -532,8 +536,7 @@ void TFrmMain::ShowStartPages()
                 m_homePageView->ShowPage(QUrl(page));
                 m_homePageOnWeb = true;
             } else {
-                // No web views (the reason is in the log): the address, to open outside.
-                WebBrowserMain->setHtml(QStringLiteral("<p><a href=\"%1\">%1</a></p>").arg(page.toHtmlEscaped()));
+                showAddress();
             }
         }
     } else if (QFileInfo(paths::ToDiskPath(page)).isFile()) {

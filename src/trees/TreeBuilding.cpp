@@ -1334,6 +1334,13 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
     // freed off the window's thread (its tables hold a text per leaf).
     Parse.SetReadLeafIndex(nullptr);
     std::shared_ptr<TReadLeafIndex> readLeavesUsed(std::move(readLeaves));
+    const auto freeOnCompressingThread = [&](TApplicationInfo* app) {
+        app->SaveMergedXMLToStream([documents = std::move(viewHolder), leaves = std::move(readLeavesUsed)]() mutable {
+            leaves.reset();
+            documents.reset();
+            return QByteArray();
+        });
+    };
     if (keepBackbone) {
         // Every child of the backbone's root but the first is a top section, restructured with
         // its rows; the first, the backbone's own module 1 (the regional file's leaf), is not.
@@ -1350,21 +1357,11 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
             });
     } else if (keepView && view.ThinLeaves()) {
         // Nothing is kept; the documents are freed on the compressing thread all the same.
-        Parse.ApplicationInfo->SaveMergedXMLToStream(
-            [documents = std::move(viewHolder), leaves = std::move(readLeavesUsed)]() mutable {
-                leaves.reset();
-                documents.reset();
-                return QByteArray();
-            });
+        freeOnCompressingThread(Parse.ApplicationInfo);
     } else if (!keepView && SpecialAppInfo && SpecialAppInfo != Parse.ApplicationInfo) {
         // The view of an application of its own (an activity) keeps nothing of its merge, which
         // nothing else reads: its documents are freed on that application's compressing thread
         // rather than here.
-        SpecialAppInfo->SaveMergedXMLToStream(
-            [documents = std::move(viewHolder), leaves = std::move(readLeavesUsed)]() mutable {
-                leaves.reset();
-                documents.reset();
-                return QByteArray();
-            });
+        freeOnCompressingThread(SpecialAppInfo);
     }
 }
