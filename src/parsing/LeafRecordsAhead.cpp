@@ -2,6 +2,7 @@
 #include "common/ThreadCounts.h"
 
 #include "common/ProgramLog.h"
+#include "parsing/Lifecycle.h"
 
 #include <algorithm>
 #include <chrono>
@@ -120,9 +121,10 @@ void TLeafRecordsAhead::AddMade(std::size_t part, std::vector<std::pair<xml::Nod
     m_parts[part] = std::move(listed);
 }
 
-void TLeafRecordsAhead::Start(const TReadLeafIndex* readLeaves)
+void TLeafRecordsAhead::Start(const TReadLeafIndex* readLeaves, std::shared_ptr<const TLifecycleIndex> statuses)
 {
     if (m_workers || m_parts.empty()) return;
+    m_statuses = std::move(statuses);
     // The window's thread and the other work of the view keep two cores busy.
     const int threads = m_threadCount > 0 ? m_threadCount : ThreadsFor(TParallelStep::LeafRecordsAhead);
     {
@@ -130,13 +132,14 @@ void TLeafRecordsAhead::Start(const TReadLeafIndex* readLeaves)
         m_working = threads;
     }
     m_forward = threads > 1;
-    m_workers = std::make_unique<TOrderedWork<bool>>(0, threads, threads, 0, [this, readLeaves](int, int&) {
-        work(readLeaves);
-        return true;
-    });
+    m_workers = std::make_unique<TOrderedWork<bool>>(0, threads, threads, 0,
+                                                     [this, readLeaves, statuses = m_statuses.get()](int, int&) {
+                                                         work(readLeaves, statuses);
+                                                         return true;
+                                                     });
 }
 
-void TLeafRecordsAhead::work(const TReadLeafIndex* readLeaves)
+void TLeafRecordsAhead::work(const TReadLeafIndex* readLeaves, const TLifecycleIndex* statuses)
 {
     struct WorkEnded {
         TLeafRecordsAhead& ahead;
@@ -211,6 +214,7 @@ void TLeafRecordsAhead::work(const TReadLeafIndex* readLeaves)
             try {
                 slot.made = reader.MakeLeafRecord(slot.element, m_submission);
                 CompareWithRead(slot.made);
+                if (statuses && slot.made.read && slot.made.sameAsRead) statuses->WorkOutStatusOf(slot.made.read);
             } catch (const std::exception& e) {
                 // The walk reads it again, and meets the fault itself.
                 slot.made = TMadeLeaf();

@@ -32,6 +32,7 @@
 #include <utility>
 #include <vector>
 
+class TLifecycleIndex;
 class TReadLeafIndex;
 
 class TLeafRecordsAhead {
@@ -61,7 +62,11 @@ public:
     // threads): the walk takes them as it takes those made here. Before the walk enters the part.
     void AddMade(std::size_t part, std::vector<std::pair<xml::Node, TMadeLeaf>> made);
     // Starts the threads; the records take the rest of thinned leaves from `readLeaves` (may be null).
-    void Start(const TReadLeafIndex* readLeaves);
+    // With `statuses`, each record made here that the walk will share with the reading's record
+    // has that record's lifecycle status worked out there as well (into the index, see
+    // TLifecycleIndex::WorkOutStatusOf), so that the rows of a part find theirs worked out, in the
+    // order they are settled.
+    void Start(const TReadLeafIndex* readLeaves, std::shared_ptr<const TLifecycleIndex> statuses = nullptr);
 
     // Waits until the threads have made the record of every leaf of part `part`, before the walk
     // enters it (so that the walk takes all their records); at once when the part is not listed or
@@ -93,7 +98,7 @@ private:
         QHash<const void*, int> byElement;
     };
 
-    void work(const TReadLeafIndex* readLeaves);
+    void work(const TReadLeafIndex* readLeaves, const TLifecycleIndex* statuses);
 
     TOpenedApplication& m_document;
     TSubmissionInfo* const m_submission;
@@ -114,6 +119,7 @@ private:
     std::atomic<std::size_t> m_batchesToFree{0}; // m_toFree's size, looked at without the lock
     // The threads: each item is one thread's whole run of work(), never taken; set by Start.
     std::unique_ptr<TOrderedWork<bool>> m_workers;
+    std::shared_ptr<const TLifecycleIndex> m_statuses; // held while the threads run
     bool m_forward = false; // the threads take the leaves in the walk's order (set before they start)
     static constexpr std::size_t kDroppedBatch = 256;
 };

@@ -1052,6 +1052,17 @@ void TLifecycleIndex::WorkOutStatusesOf(const TSubmissionInfo* Sequence, const s
     }
 }
 
+void TLifecycleIndex::WorkOutStatusOf(const TLeafInfo* Leaf) const
+{
+    if (d->recordOf(Leaf) >= 0) StatusOrStored(Leaf);
+}
+
+bool TLifecycleIndex::StatusKept(const TLeafInfo* Leaf) const
+{
+    const int n = d->recordOf(Leaf);
+    return n >= 0 && d->statusMemo[size_t(n)].load(std::memory_order_relaxed) != Data::kUnknown;
+}
+
 int TLifecycleIndex::WorkOutStatus(const TLeafInfo* Leaf, int n) const
 {
     constexpr int fallback = Data::kStoredStatus;

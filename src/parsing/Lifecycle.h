@@ -76,6 +76,10 @@ public:
     // GetLeafLifecycleStatus to find (any thread: the index is only read, the leaves' Status
     // neither read nor written). A stop flag that is set leaves the rest undone.
     void WorkOutStatusesOf(const TSubmissionInfo* Sequence, const std::atomic<bool>* Stop = nullptr) const;
+    // The same for one leaf, when it is a leaf of the records (nothing for another).
+    void WorkOutStatusOf(const TLeafInfo* Leaf) const;
+    // Whether the status of the leaf, a leaf of the records, is worked out and kept.
+    bool StatusKept(const TLeafInfo* Leaf) const;
     // The status given by the chain of first successors.
     std::uint8_t GetStatusBySuccessorChain(const TLeafInfo* Leaf) const;
     // Every version of the leaf's document, oldest first; the leaf alone when

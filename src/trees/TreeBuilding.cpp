@@ -1280,8 +1280,9 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
     if (Parts->FirstLevel) Parts->FirstLevel(ParentNode);
 
     // The rows' leaves are read from here on: the index is complete before.
+    std::shared_ptr<const TLifecycleIndex> index;
     if (lifecycleIndex) {
-        std::shared_ptr<const TLifecycleIndex> index = lifecycleIndex->Take(&EventPumpServing(), kWaitServingPause);
+        index = lifecycleIndex->Take(&EventPumpServing(), kWaitServingPause);
         lifecycleIndex.reset();
         if (index)
             statesAhead.emplace([index, sequences, &statesAheadStop] {
@@ -1294,7 +1295,7 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
     indexReadLeaves();
     if (Parse.OpenStopped()) return;
     if (ahead) {
-        ahead->Start(readLeaves.get());
+        ahead->Start(readLeaves.get(), index);
         Parse.SetLeafRecordsAhead(ahead);
     }
     for (std::size_t t = 0; t < tops.size(); ++t) {

@@ -6,6 +6,7 @@
 #include "parsing/DocumentLocation.h"
 #include "parsing/Envelopes.h"
 #include "parsing/LeafRecordsAhead.h"
+#include "parsing/Lifecycle.h"
 #include "parsing/CurrentView.h"
 #include "parsing/ParseModule.h"
 #include "support/TestSupport.h"
@@ -628,6 +629,69 @@ TEST_F(ParserTest, LeafMarkedAfterItsRecordWasMadeAheadGetsARecordOfItsOwn)
             EXPECT_TRUE(row->Extras().ActualChecksum.isEmpty());
         }
         for (int i = 0; i < kMarks; ++i) *read[std::size_t(i)] = asRead[std::size_t(i)];
+    }
+}
+
+// Records made ahead with the lifecycle index have the status of each reading's record they share
+// worked out there, the same as an index made afresh gives it; without the index none is.
+TEST_F(ParserTest, RecordsMadeAheadWorkOutTheStatusesOfTheLeavesTheyShare)
+{
+    TSubmissionInfo* first = addSequence("0000");
+    TSubmissionInfo* second = addSequence("0001");
+    const auto backbone = [](const QByteArray& leaves) {
+        return kBackboneHead + "<m2-common-technical-document-summaries><m2-3-quality-overall-summary>" + leaves
+            + "</m2-3-quality-overall-summary></m2-common-technical-document-summaries></ectd:ectd>";
+    };
+    const auto leaf = [](const char* id, const char* operation, const char* modified, const QByteArray& extra) {
+        return QByteArray("<leaf ID=\"") + id + "\" operation=\"" + operation + "\"" + modified
+            + " xlink:type=\"simple\" xlink:href=\"m2/" + id + ".pdf\"" + extra + "><title>" + id + "</title></leaf>";
+    };
+    // The first sequence's "a" is replaced by the second's "b"; its "c" stays in force.
+    const QString firstIndex = app("0000/index.xml");
+    const auto firstLeaves = [&](const QByteArray& extra) {
+        return backbone(leaf("a", "new", "", extra) + leaf("c", "new", "", extra));
+    };
+    std::vector<TItemNodeInfo> items(3);
+    std::vector<TLeafInfo*> read;
+    const auto readInto = [&](TSubmissionInfo* seq, const xml::Node& root) {
+        for (const xml::Node& element : root.selectNodes("//leaf")) {
+            read.push_back(p->ParseLeafNode(element, seq));
+            TItemNodeInfo& item = items[read.size() - 1];
+            item.NodeType = ntLeaf;
+            item.LeafInfo = read.back();
+            seq->ItemNodeInfoList.push_back(&item);
+        }
+    };
+    readInto(first, load(firstIndex, firstLeaves("")));
+    readInto(second,
+             load(app("0001/index.xml"), backbone(leaf("b", "replace", " modified-file=\"../0000/index.xml#a\"", ""))));
+    ASSERT_EQ(read.size(), 3u);
+    TReadLeafIndex records;
+    records.Add(*first, firstIndex);
+    const xml::Node merged = load(tmp.path() + "/merged/index.xml",
+                                  firstLeaves(QStringLiteral(" container_file=\"%1\"").arg(firstIndex).toUtf8()));
+
+    for (const bool withIndex : {false, true}) {
+        SCOPED_TRACE(withIndex ? "with the index" : "without it");
+        InvalidateLifecycleIndex(*document);
+        const std::shared_ptr<const TLifecycleIndex> lifecycle = LifecycleIndexOf(*document);
+        {
+            TLeafRecordsAhead ahead(*document, first, 1, nullptr, 2);
+            ahead.List(0, merged);
+            ahead.Start(&records, withIndex ? lifecycle : nullptr);
+            ahead.WaitForPart(0);
+            EXPECT_EQ(lifecycle->StatusKept(read[0]), withIndex) << "a";
+            EXPECT_EQ(lifecycle->StatusKept(read[1]), withIndex) << "c";
+            EXPECT_FALSE(lifecycle->StatusKept(read[2])) << "b, of another sequence, is not made there";
+        }
+        const std::uint8_t a = lifecycle->GetLeafLifecycleStatus(read[0]);
+        const std::uint8_t c = lifecycle->GetLeafLifecycleStatus(read[1]);
+        InvalidateLifecycleIndex(*document);
+        const std::shared_ptr<const TLifecycleIndex> afresh = LifecycleIndexOf(*document);
+        EXPECT_EQ(a, afresh->GetLeafLifecycleStatus(read[0]));
+        EXPECT_EQ(c, afresh->GetLeafLifecycleStatus(read[1]));
+        EXPECT_EQ(a, lsReplaced);
+        EXPECT_NE(c, lsReplaced);
     }
 }
 
