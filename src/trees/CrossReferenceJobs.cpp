@@ -1,6 +1,7 @@
 #include "trees/CrossReferenceJobs.h"
 
 #include "foundation/EventPump.h"
+#include "foundation/HandshakeMsg.h"
 #include "foundation/OpenedApplication.h"
 #include "common/ProgramLog.h"
 #include "parsing/Lifecycle.h"
@@ -48,21 +49,30 @@ bool TCrossReferenceJobs::Run(TVirtualStringTree* Tree, TApply Apply)
     Cancel(Tree);
     const std::shared_ptr<TOpenedApplication> document = m_host.Document();
     if (!document || !CrossReferencesApply(document.get())) return false;
-    // The snapshot is all the run reads: the model may change on the main thread meanwhile. Its
-    // texts are shared copies of the records' texts, normalised by the run. The window is served
-    // while it is taken; a snapshot overtaken meanwhile (by another of the tree, a Cancel, or
-    // another application shown) starts nothing.
+    // The snapshot is all the run reads of the records: their lists may grow on the main thread
+    // meanwhile. It lists each leaf record with its leaf, whose texts the run reads (they stay as
+    // the reading made them); in hand-off mode a leaf's location depends on the session, and the
+    // snapshot holds the candidates, their texts shared copies of the records'. The run
+    // normalises the locations. The window is served while it is taken; a snapshot overtaken
+    // meanwhile (by another of the tree, a Cancel, or another application shown) starts nothing.
     const std::uint64_t snapshot = ++m_snapshots[Tree];
-    auto candidates = std::make_shared<std::vector<TCrossRefCandidate>>(
-        CrossReferenceCandidates(*document, TCandidateKeys::AsWritten, m_serving));
+    const bool handOff = HandshakeMsgInstance && HandshakeMsgInstance->HasHandshakeMsg;
+    auto candidates = std::make_shared<std::vector<TCrossRefCandidate>>();
+    auto leaves = std::make_shared<std::vector<TCrossRefLeaf>>();
+    if (handOff)
+        *candidates = CrossReferenceCandidates(*document, TCandidateKeys::AsWritten, m_serving);
+    else
+        *leaves = CrossReferenceLeaves(*document, m_serving);
     if (m_snapshots[Tree] != snapshot || m_host.Document() != document) return false;
     auto& worker = m_workers[Tree];
     if (!worker) worker = std::make_unique<TWorker>();
     QPointer<TVirtualStringTree> tree(Tree);
     TWorker* w = worker.get();
-    return w->Start([this, w, candidates, tree, Apply](TWorker& job) {
+    return w->Start([this, w, handOff, leaves, candidates, tree, Apply](TWorker& job) {
         auto found = std::make_shared<std::vector<PItemNodeInfo>>();
-        if (!NormaliseCandidateKeys(*candidates, &job.StopFlag())) return;
+        if (handOff ? !NormaliseCandidateKeys(*candidates, &job.StopFlag())
+                    : !CandidatesOfLeaves(*leaves, *candidates, &job.StopFlag()))
+            return;
         if (!CollectSharedFileRecords(*candidates, *found, &job.StopFlag())) return;
         job.Post([this, w, found, tree, Apply] {
             // A cancelled run's result belongs to a model that may be going; so does one that

@@ -75,20 +75,90 @@ QString NormalisedLocation(const QString& Location)
     return key.toCaseFolded();
 }
 
-TCrossRefCandidate CrossReferenceCandidate(const TOpenedApplication& Doc, PItemNodeInfo Record, TCandidateKeys Keys)
+namespace {
+
+// A candidate but for its key.
+TCrossRefCandidate CandidateOf(PItemNodeInfo Record, const TLeafInfo* Leaf)
 {
     TCrossRefCandidate c;
     c.Record = Record;
-    const TLeafInfo* leaf = GetLeafInfoOfNode(Record);
-    if (!leaf) return c;
-    c.Leaf = leaf;
-    c.Sequence = leaf->SubmInfo ? leaf->SubmInfo->SequenceNumber : QString();
-    c.ID = leaf->ID;
-    c.HasHref = !leaf->xlink_href.isEmpty();
-    const bool handOff = HandshakeMsgInstance && HandshakeMsgInstance->HasHandshakeMsg;
-    c.Key = handOff ? GetLeafURL(leaf, TLocationContext::Of(&Doc)) : leaf->url;
-    if (Keys == TCandidateKeys::Normalised) c.Key = NormalisedLocation(c.Key);
+    c.Leaf = Leaf;
+    c.Sequence = Leaf->SubmInfo ? Leaf->SubmInfo->SequenceNumber : QString();
+    c.ID = Leaf->ID;
+    c.HasHref = !Leaf->xlink_href.isEmpty();
     return c;
+}
+
+// A leaf's location as a candidate's key: its document address in hand-off mode, its url
+// otherwise.
+QString CandidateKey(const TOpenedApplication& Doc, const TLeafInfo* Leaf, TCandidateKeys Keys)
+{
+    const bool handOff = HandshakeMsgInstance && HandshakeMsgInstance->HasHandshakeMsg;
+    const QString key = handOff ? GetLeafURL(Leaf, TLocationContext::Of(&Doc)) : Leaf->url;
+    return Keys == TCandidateKeys::Normalised ? NormalisedLocation(key) : key;
+}
+
+// Calls `Add(record, leaf)` for every leaf and study-file leaf record of the open sequences that
+// has a leaf, serving the window between slices; `Reserve(n)` first, n the number of records.
+template <class R, class F>
+void ForEachLeafRecord(const TOpenedApplication& Doc, TWindowServing* Serving, const R& Reserve, const F& Add)
+{
+    const std::vector<const TSubmissionInfo*> sequences = OpenSequences(Doc);
+    std::size_t records = 0;
+    for (const TSubmissionInfo* s : sequences) records += s->ItemNodeInfoList.size();
+    Reserve(records);
+    constexpr size_t kSlice = 4096;
+    size_t seen = 0;
+    for (const TSubmissionInfo* s : sequences) {
+        // By position, so that the walk holds no iterator across the window's serving.
+        for (size_t i = 0; i < s->ItemNodeInfoList.size(); ++i) {
+            if (++seen % kSlice == 0) ServeWindow(Serving);
+            if (i >= s->ItemNodeInfoList.size()) break;
+            const PItemNodeInfo r = s->ItemNodeInfoList[i];
+            if (!IsLeafRecord(r)) continue;
+            if (const TLeafInfo* leaf = GetLeafInfoOfNode(r)) Add(r, leaf);
+        }
+    }
+}
+
+} // namespace
+
+TCrossRefCandidate CrossReferenceCandidate(const TOpenedApplication& Doc, PItemNodeInfo Record, TCandidateKeys Keys)
+{
+    const TLeafInfo* leaf = GetLeafInfoOfNode(Record);
+    if (!leaf) {
+        TCrossRefCandidate c;
+        c.Record = Record;
+        return c;
+    }
+    TCrossRefCandidate c = CandidateOf(Record, leaf);
+    c.Key = CandidateKey(Doc, leaf, Keys);
+    return c;
+}
+
+std::vector<TCrossRefLeaf> CrossReferenceLeaves(const TOpenedApplication& Doc, TWindowServing* Serving)
+{
+    std::vector<TCrossRefLeaf> out;
+    ForEachLeafRecord(
+        Doc, Serving, [&](std::size_t n) { out.reserve(n); },
+        [&](PItemNodeInfo r, const TLeafInfo* leaf) {
+            out.push_back({r, leaf});
+        });
+    return out;
+}
+
+bool CandidatesOfLeaves(const std::vector<TCrossRefLeaf>& Leaves, std::vector<TCrossRefCandidate>& Candidates,
+                        const std::atomic<bool>* Stop)
+{
+    Candidates.clear();
+    Candidates.reserve(Leaves.size());
+    for (std::size_t i = 0; i < Leaves.size(); ++i) {
+        if ((i & 1023) == 0 && Stop && Stop->load(std::memory_order_relaxed)) return false;
+        TCrossRefCandidate c = CandidateOf(Leaves[i].Record, Leaves[i].Leaf);
+        c.Key = NormalisedLocation(Leaves[i].Leaf->url);
+        Candidates.push_back(std::move(c));
+    }
+    return true;
 }
 
 bool NormaliseCandidateKeys(std::vector<TCrossRefCandidate>& Candidates, const std::atomic<bool>* Stop)
@@ -104,23 +174,12 @@ std::vector<TCrossRefCandidate> CrossReferenceCandidates(const TOpenedApplicatio
                                                          TWindowServing* Serving)
 {
     std::vector<TCrossRefCandidate> out;
-    const std::vector<const TSubmissionInfo*> sequences = OpenSequences(Doc);
-    size_t records = 0;
-    for (const TSubmissionInfo* s : sequences) records += s->ItemNodeInfoList.size();
-    out.reserve(records);
-    constexpr size_t kSlice = 4096;
-    size_t seen = 0;
-    for (const TSubmissionInfo* s : sequences) {
-        // By position, so that the walk holds no iterator across the window's serving.
-        for (size_t i = 0; i < s->ItemNodeInfoList.size(); ++i) {
-            if (++seen % kSlice == 0) ServeWindow(Serving);
-            if (i >= s->ItemNodeInfoList.size()) break;
-            const PItemNodeInfo r = s->ItemNodeInfoList[i];
-            if (!IsLeafRecord(r)) continue;
-            TCrossRefCandidate c = CrossReferenceCandidate(Doc, r, Keys);
-            if (c.Leaf) out.push_back(std::move(c));
-        }
-    }
+    ForEachLeafRecord(
+        Doc, Serving, [&](std::size_t n) { out.reserve(n); },
+        [&](PItemNodeInfo r, const TLeafInfo* leaf) {
+            out.push_back(CandidateOf(r, leaf));
+            out.back().Key = CandidateKey(Doc, leaf, Keys);
+        });
     return out;
 }
 

@@ -6,7 +6,8 @@
 // Leaves are grouped by their normalised location (separators unified, case folded) in one hash
 // table, so a collection over every leaf is one pass, not a comparison of every pair. A
 // collection reads a snapshot taken on the main thread; every write to a record, a leaf or a tree
-// happens on the main thread.
+// happens on the main thread (but what a run reads of the leaves, which stays as the reading made
+// it).
 
 #include "foundation/ItemNodeInfo.h"
 #include "foundation/LeafInfo.h"
@@ -51,6 +52,21 @@ enum class TCandidateKeys {
 std::vector<TCrossRefCandidate> CrossReferenceCandidates(const TOpenedApplication& Doc,
                                                          TCandidateKeys Keys = TCandidateKeys::Normalised,
                                                          TWindowServing* Serving = nullptr);
+// The records CrossReferenceCandidates lists, each with its leaf and nothing else: a list of a
+// sixth of the size, taken on the main thread (the records' lists may grow there) and served
+// through `Serving` in the same way. Outside hand-off mode a run makes the candidates from it on
+// its own thread (CandidatesOfLeaves).
+struct TCrossRefLeaf {
+    PItemNodeInfo Record = nullptr;
+    const TLeafInfo* Leaf = nullptr;
+};
+std::vector<TCrossRefLeaf> CrossReferenceLeaves(const TOpenedApplication& Doc, TWindowServing* Serving = nullptr);
+// The candidates of `Leaves` with normalised keys, as CrossReferenceCandidates makes them outside
+// hand-off mode (where a location is the leaf's url), on any thread: it reads the leaves' sequence
+// numbers, IDs, references and urls, which nothing changes once the application is read. Stops
+// early, answering false, when `Stop` is set.
+bool CandidatesOfLeaves(const std::vector<TCrossRefLeaf>& Leaves, std::vector<TCrossRefCandidate>& Candidates,
+                        const std::atomic<bool>* Stop = nullptr);
 // The candidate for one record (its leaf: the record's leaf or the linked leaf of its study
 // document); no leaf: Leaf is null.
 TCrossRefCandidate CrossReferenceCandidate(const TOpenedApplication& Doc, PItemNodeInfo Record,

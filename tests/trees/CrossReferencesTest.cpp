@@ -17,6 +17,8 @@
 #include "EctdGenerator.h"
 
 #include <QTemporaryDir>
+#include <atomic>
+#include <thread>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -193,6 +195,44 @@ TEST_F(CrossReferences, KeysNormalisedAfterTheSnapshotGroupTheSameLeaves)
     ASSERT_TRUE(CollectSharedFileRecords(asWritten, fromSnapshot));
     EXPECT_EQ(fromSnapshot, fromNormalised);
     EXPECT_EQ(fromSnapshot.size(), 5u);
+}
+
+// The background run's snapshot outside hand-off mode lists the leaves only; the candidates it
+// makes of them on its own thread are those taken on this one, and group the same leaves; a stopped
+// run says so and keeps nothing.
+TEST_F(CrossReferences, CandidatesMadeFromTheLeavesOnAnotherThreadAreTheSame)
+{
+    const std::vector<TCrossRefCandidate> taken = CrossReferenceCandidates(parse->Document());
+    const std::vector<TCrossRefLeaf> leaves = CrossReferenceLeaves(parse->Document());
+    ASSERT_EQ(leaves.size(), taken.size());
+
+    std::vector<TCrossRefCandidate> made;
+    bool done = false;
+    std::thread run([&] { done = CandidatesOfLeaves(leaves, made); });
+    run.join();
+    ASSERT_TRUE(done);
+    ASSERT_EQ(made.size(), taken.size());
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+        SCOPED_TRACE(taken[i].ID.toStdString());
+        EXPECT_EQ(leaves[i].Record, taken[i].Record);
+        EXPECT_EQ(leaves[i].Leaf, taken[i].Leaf);
+        EXPECT_EQ(made[i].Record, taken[i].Record);
+        EXPECT_EQ(made[i].Leaf, taken[i].Leaf);
+        EXPECT_EQ(made[i].Key, taken[i].Key);
+        EXPECT_EQ(made[i].Sequence, taken[i].Sequence);
+        EXPECT_EQ(made[i].ID, taken[i].ID);
+        EXPECT_EQ(made[i].HasHref, taken[i].HasHref);
+    }
+    std::vector<PItemNodeInfo> fromTaken, fromMade;
+    ASSERT_TRUE(CollectSharedFileRecords(taken, fromTaken));
+    ASSERT_TRUE(CollectSharedFileRecords(made, fromMade));
+    EXPECT_EQ(fromMade, fromTaken);
+    EXPECT_EQ(fromMade.size(), 5u);
+
+    std::atomic<bool> stop{true};
+    std::vector<TCrossRefCandidate> stopped = taken;
+    EXPECT_FALSE(CandidatesOfLeaves(leaves, stopped, &stop));
+    EXPECT_TRUE(stopped.empty());
 }
 
 // Flagging a built table of contents marks the nodes of the listed leaves only, and their text
