@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <memory>
 #include <mutex>
 #include <unordered_set>
 
@@ -224,7 +225,45 @@ struct TLifecycleIndex::Data {
     QHash<QString, std::vector<int>> seqByFoldedNumber;
     std::vector<int> foldedLengths;
 
-    std::vector<Record> records;
+    // The records, made in place by the threads that fill them: a vector's resize made (and had
+    // the kernel clear) every record on one thread first, 34 MB at 200,000 leaves, which took
+    // longer than filling them all. Every record is made before any is read or freed.
+    class RecordArray {
+    public:
+        RecordArray() = default;
+        RecordArray(const RecordArray&) = delete;
+        RecordArray& operator=(const RecordArray&) = delete;
+        ~RecordArray()
+        {
+            // A build that failed before making them all leaves what it made (it cannot tell
+            // which), rather than free records never made.
+            if (m_made.load() == m_size) std::destroy_n(m_data, m_size);
+            std::allocator<Record>().deallocate(m_data, m_size);
+        }
+        // Room for `n` records, to be made by Make.
+        void Allocate(std::size_t n)
+        {
+            m_data = n ? std::allocator<Record>().allocate(n) : nullptr;
+            m_size = n;
+        }
+        // Makes records [from, to), empty (no thread makes a record another makes).
+        void Make(std::size_t from, std::size_t to)
+        {
+            std::uninitialized_default_construct(m_data + from, m_data + to);
+            m_made += to - from;
+        }
+        std::size_t size() const { return m_size; }
+        Record& operator[](std::size_t n) { return m_data[n]; }
+        const Record& operator[](std::size_t n) const { return m_data[n]; }
+        const Record* begin() const { return m_data; }
+        const Record* end() const { return m_data + m_size; }
+
+    private:
+        Record* m_data = nullptr;
+        std::size_t m_size = 0;
+        std::atomic<std::size_t> m_made{0};
+    };
+    RecordArray records;
     std::vector<int> seqBegin, seqEnd;
     std::vector<QString> numberSlash; // each sequence's number followed by "/"
 
@@ -499,14 +538,18 @@ void TLifecycleIndex::Data::build(const TApplicationInfo* App)
             if (item && item->NodeType == ntLeaf && item->LeafInfo) ++leafCount;
         seqEnd[size_t(j)] = int(leafCount);
     }
-    records.resize(leafCount);
+    records.Allocate(leafCount);
     auto makeRecords = [this](int firstSeq, int endSeq) {
+        if (firstSeq >= endSeq) return;
+        // Each run's records are made first: nothing below can fail before.
+        records.Make(std::size_t(seqBegin[size_t(firstSeq)]), std::size_t(seqEnd[size_t(endSeq - 1)]));
         // The leaves of one document follow each other and name the same container file.
         QString lastContainer, lastContainerName;
         for (int j = firstSeq; j < endSeq; ++j) {
             int n = seqBegin[size_t(j)];
             for (const TItemNodeInfo* item : seqs[size_t(j)]->ItemNodeInfoList) {
                 if (!item || item->NodeType != ntLeaf || !item->LeafInfo) continue;
+                if (n >= seqEnd[size_t(j)]) break; // as counted above
                 Record& r = records[size_t(n++)];
                 TLeafInfo* leaf = item->LeafInfo;
                 r.leaf = leaf;
