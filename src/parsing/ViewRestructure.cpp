@@ -2,6 +2,7 @@
 
 #include "foundation/LeafInfo.h"
 #include "foundation/MergedViewRecords.h"
+#include "common/Tasks.h"
 #include "common/WindowServing.h"
 #include "parsing/CurrentView.h"
 #include "parsing/SequenceMerge.h"
@@ -812,6 +813,19 @@ void RestructureMergedXMLChild(xml::Node child, bool isJapaneseApplication, TWin
                                const std::atomic<bool>* stop)
 {
     if (hasLevelsBelow(child)) restructureElement(child, isJapaneseApplication, serving, stop);
+}
+
+void RestructureMergedXMLChildInParts(xml::Node child, bool isJapaneseApplication, const std::atomic<bool>* stop)
+{
+    if (!hasLevelsBelow(child)) return;
+    std::vector<std::function<void()>> parts;
+    for (xml::Node c = child.firstChild(); c; c = c.nextSibling())
+        if (hasLevelsBelow(c))
+            parts.push_back(
+                [c, isJapaneseApplication, stop] { restructureElement(c, isJapaneseApplication, nullptr, stop); });
+    RunTasks(TParallelStep::ViewRestructures, std::move(parts));
+    if (stopped(stop)) return;
+    TChainRestructure(child, isJapaneseApplication, nullptr, stop).Run();
 }
 
 void RestructureMergedJPRegionXML(xml::Node rootNode)

@@ -1212,8 +1212,10 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
                         regionalTop = tops.size();
                         addTop(module1, Parse.CreateSectionInfo(module1, S0), false, false);
                         regionalRest = [root = xml::Node(R), us, folder = A->AppFolderName, stop = &Parse.StopFlag()] {
+                            // Module 1's rows are made first: its sections are restructured
+                            // at once.
                             for (xml::Node c = root.firstChildElement(); c && !*stop; c = c.nextSiblingElement())
-                                RestructureMergedXMLChild(c, false, nullptr, stop);
+                                RestructureMergedXMLChildInParts(c, false, stop);
                             if (us && !*stop) MoveUS33FormsToModule1(root, folder);
                         };
                     }

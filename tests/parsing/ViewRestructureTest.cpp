@@ -345,6 +345,33 @@ TEST(ViewRestructure, AChildsStepEndsOnceItsStopFlagIsSet)
     }
 }
 
+// A child restructured in parts, its sections on threads of their own, comes out as restructured
+// at once: chains nested in every section, in sections below sections and among the child's own
+// leaves. Stopped, it moves nothing.
+TEST(ViewRestructure, AChildRestructuredInPartsIsTheChildRestructuredAtOnce)
+{
+    QString sections;
+    for (int k = 0; k < 12; ++k) {
+        const QByteArray a = "a" + QByteArray::number(k), b = "b" + QByteArray::number(k);
+        const QString chain =
+            L(a.constData(), 0, "new") + L(b.constData(), 1 + k % 3, k % 2 ? "append" : "replace", R(0, a.constData()));
+        sections += k % 4 == 3 ? S(S(chain) + L("c", 0, "new")) : S(chain);
+    }
+    const QString input = QStringLiteral("<root>") + S(sections + L("g", 0, "new") + L("h", 2, "replace", R(0, "g")))
+        + QStringLiteral("</root>");
+    xml::Document atOnce = parseXml(input);
+    RestructureMergedXMLChild(atOnce.documentElement().firstChildElement(), false);
+    const QString nested = atOnce.documentElement().toString(false);
+    ASSERT_NE(nested, compact(input)) << "the sections have chains to nest";
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "stopped" : "going on");
+        const std::atomic<bool> stop{stopped};
+        xml::Document d = parseXml(input);
+        RestructureMergedXMLChildInParts(d.documentElement().firstChildElement(), false, &stop);
+        EXPECT_EQ(d.documentElement().toString(false), stopped ? compact(input) : nested);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(ViewRestructure, AttributeReading, ::testing::ValuesIn(attributeReadingCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
