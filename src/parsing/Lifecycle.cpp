@@ -161,6 +161,55 @@ private:
     std::size_t m_mask = 0;
 };
 
+// The first record of each leaf by the leaf's address, which each slot holds: a look-up compares
+// it there, without reading the record, which lies in an array many times the table's size (most
+// look-ups of a large application's leaves missed the processor's caches twice).
+class TLeafTable {
+public:
+    // Room for at most `count` leaves: the table never grows.
+    void Reserve(std::size_t count)
+    {
+        std::size_t capacity = 16;
+        while (capacity < count + count / 2 + 1) capacity *= 2;
+        m_slots.assign(capacity, Slot{});
+        m_mask = capacity - 1;
+    }
+    // The number added with `leaf`; -1 when none.
+    int Find(const TLeafInfo* leaf) const
+    {
+        if (m_slots.empty()) return -1;
+        for (std::size_t i = first(leaf);; i = (i + 1) & m_mask) {
+            const Slot& slot = m_slots[i];
+            if (slot.leaf == leaf) return slot.number;
+            if (!slot.leaf) return -1;
+        }
+    }
+    // Adds `number` for a non-null `leaf` unless one was added for it: that one, or `number`.
+    int FindOrAdd(const TLeafInfo* leaf, int number)
+    {
+        for (std::size_t i = first(leaf);; i = (i + 1) & m_mask) {
+            Slot& slot = m_slots[i];
+            if (slot.leaf == leaf) return slot.number;
+            if (!slot.leaf) {
+                slot = Slot{leaf, number};
+                return number;
+            }
+        }
+    }
+
+private:
+    std::size_t first(const TLeafInfo* leaf) const
+    {
+        return std::size_t(MixKey(std::uint64_t(std::uintptr_t(leaf)))) & m_mask;
+    }
+    struct Slot {
+        const TLeafInfo* leaf = nullptr;
+        int number = -1;
+    };
+    std::vector<Slot> m_slots;
+    std::size_t m_mask = 0;
+};
+
 // The text a record is put in groups by (null: none).
 struct TLifecycleIndexRecordText {
     const QString* referencedId = nullptr;
@@ -340,7 +389,7 @@ struct TLifecycleIndex::Data {
     // fill a slot, always with the value any other would find.
     static constexpr int kUnknown = -2; // not worked out yet
     static constexpr int kLoop = -3; // the walk meets a leaf it passed: walked in full each time
-    TFlatTable recordOfLeaf; // the first record of each leaf
+    TLeafTable recordOfLeaf; // the first record of each leaf
     std::unique_ptr<std::atomic<int>[]> predecessorMemo; // record of the predecessor, -1 for none
     std::unique_ptr<std::atomic<int>[]> firstSuccessorMemo[2]; // [with the own-sequence pass]
     std::unique_ptr<std::atomic<int>[]> appendRunMemo; // where the run of append predecessors ends
@@ -351,12 +400,7 @@ struct TLifecycleIndex::Data {
     static constexpr int kStoredStatus = -4;
     std::unique_ptr<std::atomic<int>[]> statusMemo;
     void buildMemos();
-    static std::uint64_t LeafHash(const TLeafInfo* leaf) { return MixKey(std::uint64_t(std::uintptr_t(leaf))); }
-    int recordOf(const TLeafInfo* leaf) const
-    {
-        return leaf ? recordOfLeaf.Find(LeafHash(leaf), [&](int n) { return records[std::size_t(n)].leaf == leaf; })
-                    : -1;
-    }
+    int recordOf(const TLeafInfo* leaf) const { return leaf ? recordOfLeaf.Find(leaf) : -1; }
     int predecessorRecord(int n) const;
     int firstSuccessorRecord(int n, bool ownPass) const;
     int appendRunEnd(int n) const;
@@ -381,7 +425,7 @@ void TLifecycleIndex::Data::buildMemos()
     recordOfLeaf.Reserve(n);
     for (int i = 0; i < int(n); ++i) {
         const TLeafInfo* leaf = records[size_t(i)].leaf;
-        recordOfLeaf.FindOrAdd(LeafHash(leaf), i, [&](int m) { return records[size_t(m)].leaf == leaf; });
+        if (leaf) recordOfLeaf.FindOrAdd(leaf, i);
     }
     predecessorMemo = UnknownSlots(n);
     firstSuccessorMemo[0] = UnknownSlots(n);
