@@ -272,14 +272,21 @@ void TLeafRecordsAhead::Enter(std::size_t part)
     std::lock_guard<std::mutex> lock(m_mutex);
     m_entered = part;
     m_current = part < m_parts.size() ? m_parts[part].get() : nullptr;
+    m_next = 0;
 }
 
 bool TLeafRecordsAhead::Take(const xml::Node& leaf, TSubmissionInfo* submission, TMadeLeaf& made)
 {
     if (!m_current) return false;
-    const auto found = m_current->byElement.constFind(leaf.raw());
-    if (found == m_current->byElement.cend()) return false;
-    Slot& slot = m_current->entries[std::size_t(*found)];
+    // The walk asks for the leaves in the order they were listed: the next one is looked at first.
+    int index = m_next;
+    if (index >= m_current->count || m_current->entries[std::size_t(index)].element.raw() != leaf.raw()) {
+        const auto found = m_current->byElement.constFind(leaf.raw());
+        if (found == m_current->byElement.cend()) return false;
+        index = *found;
+    }
+    m_next = index + 1;
+    Slot& slot = m_current->entries[std::size_t(index)];
     int state = slot.state.load(std::memory_order_acquire);
     if (state == kFree && slot.state.compare_exchange_strong(state, kWalkReads, std::memory_order_acq_rel))
         return false;

@@ -111,6 +111,7 @@ private:
     std::atomic<bool> m_ended{false};
     int m_working = 0; // the threads still making records; under m_mutex
     Part* m_current = nullptr; // the part the walk reads
+    int m_next = 0; // the entry of m_current after the one the walk took last (the walk's thread only)
     std::size_t m_taken = 0;
     // The records dropped by the walk, not yet handed to the threads (the walk's thread only), and
     // the batches handed to them (under m_mutex).

@@ -632,6 +632,45 @@ TEST_F(ParserTest, LeafMarkedAfterItsRecordWasMadeAheadGetsARecordOfItsOwn)
     }
 }
 
+// The walk takes every record made ahead whatever order it asks for them in (it asks in the
+// listed order; any other is found too), each once, and the same rows come out.
+TEST_F(ParserTest, RecordsMadeAheadAreTakenInAnyOrder)
+{
+    TSubmissionInfo* seq = addSequence("0000");
+    QByteArray body;
+    for (int i = 0; i < 6; ++i)
+        body += QStringLiteral("<leaf ID=\"L%1\" operation=\"new\" xlink:type=\"simple\" xlink:href=\"m2/d%1.pdf\">"
+                               "<title>D %1</title></leaf>")
+                    .arg(i)
+                    .toUtf8();
+    const xml::Node root =
+        load(app("0000/index.xml"),
+             kBackboneHead + "<m2-common-technical-document-summaries><m2-3-quality-overall-summary>" + body
+                 + "</m2-3-quality-overall-summary></m2-common-technical-document-summaries>" + "</ectd:ectd>");
+    const QList<xml::Node> leaves = root.selectNodes("//leaf");
+    ASSERT_EQ(leaves.size(), 6);
+    std::vector<QString> titles;
+    for (const xml::Node& leaf : leaves) titles.push_back(p->MakeLeafRecord(leaf, seq).leaf->title);
+
+    const std::vector<std::vector<int>> orders = {{0, 1, 2, 3, 4, 5}, {5, 4, 3, 2, 1, 0}, {0, 2, 1, 3, 5, 4}};
+    for (const std::vector<int>& order : orders) {
+        SCOPED_TRACE(::testing::PrintToString(order));
+        TLeafRecordsAhead ahead(*document, seq, 1, nullptr, 2);
+        ahead.List(0, root);
+        ahead.Start(nullptr);
+        ahead.WaitForPart(0);
+        ahead.Enter(0);
+        for (const int i : order) {
+            TMadeLeaf made;
+            ASSERT_TRUE(ahead.Take(leaves[i], seq, made)) << i;
+            ASSERT_NE(made.leaf, nullptr);
+            EXPECT_EQ(made.leaf->title, titles[std::size_t(i)]);
+            EXPECT_FALSE(ahead.Take(leaves[i], seq, made)) << "taken once: " << i;
+        }
+        EXPECT_EQ(ahead.Taken(), 6u);
+    }
+}
+
 // Records made ahead with the lifecycle index have the status of each reading's record they share
 // worked out there, the same as an index made afresh gives it; without the index none is.
 TEST_F(ParserTest, RecordsMadeAheadWorkOutTheStatusesOfTheLeavesTheyShare)
