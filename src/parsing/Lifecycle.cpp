@@ -116,15 +116,22 @@ std::uint64_t KeyHash(int seq, QStringView text, QStringView other)
     return MixKey(KeyHash(seq, text) ^ std::uint64_t(qHash(other, 0)));
 }
 
+// The slots of a table probed in place for at most `count` keys: a power of two, a third or more
+// of them left empty.
+std::size_t TableCapacity(std::size_t count)
+{
+    std::size_t capacity = 16;
+    while (capacity < count + count / 2 + 1) capacity *= 2;
+    return capacity;
+}
+
 class TFlatTable {
 public:
     // Room for at most `count` keys: the table never grows.
     void Reserve(std::size_t count)
     {
-        std::size_t capacity = 16;
-        while (capacity < count + count / 2 + 1) capacity *= 2;
-        m_slots.assign(capacity, Slot{});
-        m_mask = capacity - 1;
+        m_slots.assign(TableCapacity(count), Slot{});
+        m_mask = m_slots.size() - 1;
     }
     // The number of the first key added with `hash` that `same` accepts; -1 when none.
     template <class Same> int Find(std::uint64_t hash, const Same& same) const
@@ -169,10 +176,8 @@ public:
     // Room for at most `count` leaves: the table never grows.
     void Reserve(std::size_t count)
     {
-        std::size_t capacity = 16;
-        while (capacity < count + count / 2 + 1) capacity *= 2;
-        m_slots.assign(capacity, Slot{});
-        m_mask = capacity - 1;
+        m_slots.assign(TableCapacity(count), Slot{});
+        m_mask = m_slots.size() - 1;
     }
     // The number added with `leaf`; -1 when none.
     int Find(const TLeafInfo* leaf) const
