@@ -70,6 +70,14 @@ struct TMadeLeaf {
     // CompareWithRead), and whether they held the same then.
     bool readCompared = false;
     bool sameAsRead = false;
+    // Compared there: the marks the window compares when it takes the record, held here when
+    // `leaf` has no extras, so that the walk compares them without reading `leaf`.
+    struct Marks {
+        TChecksumVerifyStatus checksumStatus = cvsUnverified;
+        TChecksumVerifyItem checksumItem = cviLeafFile;
+        bool referSameFile = false;
+    };
+    std::optional<Marks> marks;
 };
 
 // Compares a record made off the window's thread with the reading's record of the same leaf, but

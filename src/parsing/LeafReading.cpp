@@ -51,17 +51,30 @@ bool sameReadLeafText(const QString& a, const QString& b)
     return a.size() == b.size() && (a.constData() == b.constData() || a == b);
 }
 
+bool sameExtrasMarks(const TLeafExtras& a, const TLeafExtras& b)
+{
+    return a.STFPropertyList == b.STFPropertyList && a.STFFileTagList == b.STFFileTagList
+        && sameReadLeafText(a.ActualChecksum, b.ActualChecksum) && sameReadLeafText(a.version, b.version)
+        && sameReadLeafText(a.SectionSpecificCountry, b.SectionSpecificCountry);
+}
+
 bool sameLeafMarks(const TLeafInfo& made, const TLeafInfo& read)
 {
     if (made.ChecksumVerifyStatus != read.ChecksumVerifyStatus || made.ChecksumVerifyItem != read.ChecksumVerifyItem
         || made.referSameFile != read.referSameFile)
         return false;
     if (!made.HasExtras() && !read.HasExtras()) return true;
-    const TLeafExtras& a = made.Extras();
-    const TLeafExtras& b = read.Extras();
-    return a.STFPropertyList == b.STFPropertyList && a.STFFileTagList == b.STFFileTagList
-        && sameReadLeafText(a.ActualChecksum, b.ActualChecksum) && sameReadLeafText(a.version, b.version)
-        && sameReadLeafText(a.SectionSpecificCountry, b.SectionSpecificCountry);
+    return sameExtrasMarks(made.Extras(), read.Extras());
+}
+
+// sameLeafMarks of a made record without extras whose marks are `made`.
+bool sameMarksAs(const TMadeLeaf::Marks& made, const TLeafInfo& read)
+{
+    if (made.checksumStatus != read.ChecksumVerifyStatus || made.checksumItem != read.ChecksumVerifyItem
+        || made.referSameFile != read.referSameFile)
+        return false;
+    static const TLeafExtras none;
+    return !read.HasExtras() || sameExtrasMarks(none, read.Extras());
 }
 
 bool sameLeafAsRead(const TLeafInfo& made, const TLeafInfo& read)
@@ -294,7 +307,7 @@ TLeafInfo* TApplicationReader::ParseLeafNode(xml::Node Node, TSubmissionInfo* Su
     // A view's leaf that comes out the same as the record the reading made of it shares that
     // record instead of keeping a copy. Made ahead, the copy is freed off this thread.
     if (made.read && (made.readCompared ? made.sameAsRead : sameLeafAsRead(*made.leaf, *made.read))
-        && sameLeafMarks(*made.leaf, *made.read)) {
+        && (made.marks ? sameMarksAs(*made.marks, *made.read) : sameLeafMarks(*made.leaf, *made.read))) {
         if (ahead) m_leavesAhead->Drop(std::move(made.leaf));
         return made.read;
     }
@@ -305,6 +318,9 @@ void CompareWithRead(TMadeLeaf& made)
 {
     made.readCompared = made.leaf && made.read;
     made.sameAsRead = made.readCompared && sameLeafAsRead(*made.leaf, *made.read);
+    if (made.sameAsRead && !made.leaf->HasExtras())
+        made.marks =
+            TMadeLeaf::Marks{made.leaf->ChecksumVerifyStatus, made.leaf->ChecksumVerifyItem, made.leaf->referSameFile};
 }
 
 TMadeLeaf TApplicationReader::MakeLeafRecord(xml::Node Node, TSubmissionInfo* SubmInfo)
