@@ -62,6 +62,9 @@ struct TReadOptions {
     // Whether an application's backbones are merged for its current view while they are read
     // (see TBackboneMergeAhead); off, the view's merge parses them again.
     bool MergeBackbonesWhileReading = true;
+    // With it, whether their regional files are merged then as well, from copies of the
+    // documents the reading loads; off, the view's merge loads them again.
+    bool MergeRegionalsWhileReading = true;
     // Whether the backbones kept for that merge have their leaves thinned (ThinReadLeaves); off,
     // they are kept whole.
     bool ThinLeavesWhileReading = true;

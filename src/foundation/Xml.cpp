@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -2109,6 +2110,18 @@ Node Document::createRootCopyOf(const Node& element)
         priv->scanned = false;
     }
     return Node(copy);
+}
+
+Document Document::clone() const
+{
+    Document copy;
+    if (!m_doc) return copy;
+    copy.m_doc = xmlCopyDoc(m_doc, 1);
+    if (!copy.m_doc) throw std::bad_alloc();
+    attachPrivate(copy.m_doc);
+    carryAttachedPointers(xmlDocGetRootElement(m_doc), xmlDocGetRootElement(copy.m_doc));
+    copy.setFileName(fileName());
+    return copy;
 }
 
 QString Document::fileName() const

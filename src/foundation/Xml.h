@@ -260,6 +260,9 @@ public:
     // Makes a deep copy of `element` (of any document) the root element, replacing any existing
     // one; an empty document is created first when needed.
     Node createRootCopyOf(const Node& element);
+    // A deep copy of the whole document (what stands before and after the root included), with
+    // its file name: the same text as this one. A null document for a null one.
+    Document clone() const;
 
     // The file the document was loaded from (the base address given to loadFromBytes); "" for
     // a document made in memory. setFileName does nothing on a null document.

@@ -358,6 +358,8 @@ private:
     const TReadLeafIndex* m_readLeaves = nullptr;
     std::unique_ptr<xml::Document> m_committedBackbone;
     std::shared_ptr<const TReadLeafIndex> m_committedReadLeaves; // the same read's index of its leaves
+    std::unique_ptr<xml::Document> m_committedRegional; // and its regional file (TSequenceRead::Regional)
+    bool m_committedRegionalAbsent = false;
     // GetLeafAttributeSuffix over the attributes of a leaf element already listed, with their
     // names as written.
     void GetLeafAttributeSuffix(const xml::Node::AttributeViews& attributes, const QVarLengthArray<QString, 16>& names,

@@ -80,6 +80,9 @@ public:
     // Thins the leaves of `backbone`, the backbone of `s` just loaded, whose leaves `merger` has
     // given their file. Answers whether it did; `records` then indexes the reading's records of
     // every leaf of `s` (the view's rows take the rest from them).
+    // Whether the application's region and the options let leaves be thinned.
+    bool Fits() const { return m_fits; }
+
     bool Thin(xml::Document& backbone, const TSubmissionInfo& s, const TSequenceMerger& merger,
               TReadLeafIndex& records) const
     {
@@ -191,10 +194,11 @@ static TMergedView buildMergedView(TOpenedApplication& parse, const TApplication
             merger.MergeRegionalXml(view.Regional, newer, newerPrepared);
     };
 
+    TBackboneMergeAhead::MergedRegional regionalAhead;
     if (ahead) {
         view.Backbone = ahead->TakeBackbone(sequences, merger, thinLeavesAllowed,
                                             ahead->ThinLeaves() ? &view.ThinnedFiles : nullptr,
-                                            ahead->ThinLeaves() ? &view.ThinnedRecords : nullptr);
+                                            ahead->ThinLeaves() ? &view.ThinnedRecords : nullptr, &regionalAhead);
         ahead.reset();
     }
     // Merged ahead, every sequence's backbone is in it: only the regional files are left.
@@ -209,6 +213,13 @@ static TMergedView buildMergedView(TOpenedApplication& parse, const TApplication
     const BackboneThinning thinning(parse, app, thinLeavesAllowed && !backboneMerged);
     // The records of the backbones merged while reading, when their leaves were thinned.
     const TReadLeafIndex* const mergedRecords = backboneMerged ? view.ThinnedRecords.get() : nullptr;
+    // The regional files merged while reading as well, thinned as they would be here.
+    const bool regionalThinnedHere = thinning.Fits() && mergedRecords;
+    if (backboneMerged && regionalAhead.merged
+        && (!regionalAhead.thinned || *regionalAhead.thinned == regionalThinnedHere)) {
+        view.Regional = std::move(regionalAhead.document);
+        return view;
+    }
     // The records each thinned backbone's leaves were looked up in are the view's index of them.
     std::shared_ptr<TReadLeafIndex> thinnedRecords;
     auto thinned = [&view, &thinnedRecords](const TSubmissionInfo* s, const xml::Document& backbone,
@@ -497,10 +508,17 @@ void TBackboneMergeAhead::Drop()
     m_files.clear();
     m_merger.reset();
     m_records.reset();
+    dropRegional();
+}
+
+void TBackboneMergeAhead::dropRegional()
+{
+    m_regionalWhole = false;
+    m_regional = xml::Document();
 }
 
 void TBackboneMergeAhead::Add(const TSubmissionInfo* s, std::unique_ptr<xml::Document> backbone,
-                              std::shared_ptr<const TReadLeafIndex> records)
+                              std::shared_ptr<const TReadLeafIndex> records, TReadRegional regional)
 {
     if (m_dropped) return;
     if (!s || !backbone || backbone->isNull()
@@ -514,6 +532,11 @@ void TBackboneMergeAhead::Add(const TSubmissionInfo* s, std::unique_ptr<xml::Doc
         if (m_files.empty()) {
             m_merger = std::make_unique<TSequenceMerger>(m_parse, m_app);
             m_merger->SetNewerDocumentsUsedUp(true);
+            // A US application is named after its first sequence's application number once read
+            // (the view's merger compares the name it then has).
+            if (s->Region == QLatin1String("us")) m_merger->SetAppFolderName(s->ApplicationNumber);
+            // The Japanese regional merge gives each leaf its place as it goes: left to the view.
+            if (m_app.Region == QLatin1String("jp")) dropRegional();
             m_backbone = std::move(*backbone);
         } else {
             m_merger->MergeBackboneXml(m_backbone, backbone.get());
@@ -527,6 +550,7 @@ void TBackboneMergeAhead::Add(const TSubmissionInfo* s, std::unique_ptr<xml::Doc
             if (!m_records) m_records = std::make_shared<TReadLeafIndex>();
             m_records->AddIndex(*records);
         }
+        addRegional(s, std::move(regional), records.get());
     } catch (const std::exception& e) {
         // The view merges on its own later; the open goes on.
         WriteLog(QStringLiteral("The backbones are not merged while reading: ") + QString::fromUtf8(e.what()));
@@ -534,10 +558,49 @@ void TBackboneMergeAhead::Add(const TSubmissionInfo* s, std::unique_ptr<xml::Doc
     }
 }
 
+// The regional files are merged as the view's merge does when it finds the backbones merged
+// here: the first file starts the document as loaded, each later one is prepared, its leaves
+// thinned when the view would thin them, and merged.
+void TBackboneMergeAhead::addRegional(const TSubmissionInfo* s, TReadRegional regional, const TReadLeafIndex* records)
+{
+    if (!m_regionalWhole) return;
+    if (!regional.document && !regional.absent) {
+        dropRegional();
+        return;
+    }
+    if (!regional.document) return; // passed over, as the view's merge passes it
+    xml::Document& newer = *regional.document;
+    if (TSequenceMerger::ShowsFormsOfFolder(newer.documentElement())) m_regionalReadFolderName = true;
+    if (TSequenceMerger::NamesSectionByVersion(newer.documentElement())) m_regionalReadVersions = true;
+    if (m_files.size() == 1) {
+        m_regional = std::move(newer);
+        return;
+    }
+    const TSettings* settings = m_parse.UserSettings;
+    const bool thin = m_thinLeaves && m_recordsWhole && records && settings && !s->Region.isEmpty()
+        && s->Region != QLatin1String("jp");
+    // The view thins the files of every sequence or of none, with the application's region.
+    if ((m_regionalThinned && *m_regionalThinned != thin)
+        || (thin && !m_thinnedRegion.isNull() && m_thinnedRegion != s->Region)) {
+        dropRegional();
+        return;
+    }
+    m_regionalThinned = thin;
+    m_merger->PrepareNewerRegional(newer);
+    if (thin) {
+        m_thinnedRegion = s->Region;
+        ThinReadLeaves(
+            newer.documentElement(), *s, true,
+            [settings](const QString& name) { return settings->LeafAttrList.indexOf(name) >= 0; }, records);
+    }
+    m_merger->MergeRegionalXml(m_regional, &newer, true);
+}
+
 xml::Document TBackboneMergeAhead::TakeBackbone(const std::vector<TSubmissionInfo*>& oldestFirst,
                                                 const TSequenceMerger& merger, bool thinLeavesAllowed,
                                                 std::vector<std::pair<const TSubmissionInfo*, QString>>* files,
-                                                std::shared_ptr<const TReadLeafIndex>* records)
+                                                std::shared_ptr<const TReadLeafIndex>* records,
+                                                MergedRegional* regional)
 {
     xml::Document taken;
     const bool same = !m_dropped && m_merger && !m_files.empty() && (thinLeavesAllowed || !m_thinLeaves)
@@ -545,6 +608,14 @@ xml::Document TBackboneMergeAhead::TakeBackbone(const std::vector<TSubmissionInf
                       [](const TSubmissionInfo* s, const auto& merged) { return s == merged.first; })
         && merger.MergesBackbonesAs(*m_merger);
     if (same) {
+        if (regional && m_regionalWhole
+            && merger.MergesRegionalsAs(*m_merger, m_regionalReadFolderName, m_regionalReadVersions)
+            && !(m_regionalThinned.value_or(false) && m_thinnedRegion != m_app.Region)) {
+            if (m_files.size() == 1) m_merger->MergeRegionalXml(m_regional, nullptr);
+            regional->document = std::move(m_regional);
+            regional->merged = true;
+            regional->thinned = m_regionalThinned;
+        }
         if (m_files.size() == 1) m_merger->MergeBackboneXml(m_backbone, nullptr);
         taken = std::move(m_backbone);
         if (files) *files = std::move(m_files);

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TDmParse;
@@ -95,6 +96,12 @@ private:
     QHash<QString, QHash<QString, TLeafInfo*>> m_byContainer;
 };
 
+// A sequence's regional file as the reading loaded it (see TSequenceRead::Regional).
+struct TReadRegional {
+    std::unique_ptr<xml::Document> document;
+    bool absent = false; // there is no file to merge
+};
+
 // The backbones of an application folded into the current view's backbone while the sequences
 // are read, from the documents the reading parsed: the view then does not parse them again.
 // The sequences are taken in the order they are read; the view uses the result only when that
@@ -116,8 +123,11 @@ public:
     // ahead and frees what it held.
     // `records`: the index of the sequence's leaf records by file (see TReadLeafIndex), when the
     // read made one.
+    // `regional`: the sequence's regional file, folded into the regional document as the view's
+    // merge would (a Japanese one, or a sequence that gives neither its file nor its absence, ends
+    // the regional part alone: the view then merges the regional files itself).
     void Add(const TSubmissionInfo* s, std::unique_ptr<xml::Document> backbone,
-             std::shared_ptr<const TReadLeafIndex> records = nullptr);
+             std::shared_ptr<const TReadLeafIndex> records = nullptr, TReadRegional regional = {});
     // Ends it: the view merges as usual.
     void Drop();
     bool Dropped() const { return m_dropped; }
@@ -127,10 +137,20 @@ public:
     // dropped). Once. `files`, when given, receives the sequences merged, each with its
     // backbone's file; `records`, when given, the index of all their leaf records when every
     // sequence was added with its own.
+    // `regional`, when given, receives the regional files merged when the backbone is taken and
+    // every sequence gave its regional file, merged the way `merger` merges them.
+    struct MergedRegional {
+        xml::Document document; // null when no sequence had one
+        bool merged = false; // the document stands for every sequence's regional file
+        // The leaves of the files after the first were thinned with the sequences' records (as
+        // the view's merge thins them when it has the records); no value when there was none.
+        std::optional<bool> thinned;
+    };
     xml::Document TakeBackbone(const std::vector<TSubmissionInfo*>& oldestFirst, const TSequenceMerger& merger,
                                bool thinLeavesAllowed,
                                std::vector<std::pair<const TSubmissionInfo*, QString>>* files = nullptr,
-                               std::shared_ptr<const TReadLeafIndex>* records = nullptr);
+                               std::shared_ptr<const TReadLeafIndex>* records = nullptr,
+                               MergedRegional* regional = nullptr);
     bool ThinLeaves() const { return m_thinLeaves; }
 
 private:
@@ -145,4 +165,15 @@ private:
     bool m_recordsWhole = true;
     bool m_dropped = false;
     bool m_thinLeaves = false;
+
+    // The regional part: the files merged so far; ended (the view merges them) when a sequence
+    // could not give its own.
+    void addRegional(const TSubmissionInfo* s, TReadRegional regional, const TReadLeafIndex* records);
+    void dropRegional();
+    xml::Document m_regional;
+    bool m_regionalWhole = true;
+    std::optional<bool> m_regionalThinned; // see MergedRegional::thinned
+    QString m_thinnedRegion; // the region of the sequences whose regional leaves were thinned
+    bool m_regionalReadFolderName = false; // a merged root showed the forms of the folder's application
+    bool m_regionalReadVersions = false; // a merged root named a section by the regional version
 };

@@ -192,6 +192,23 @@ bool TSequenceMerger::MergesBackbonesAs(const TSequenceMerger& other) const
     return m_isJP == other.m_isJP && m_latestNames == other.m_latestNames && m_sectionOrder == other.m_sectionOrder;
 }
 
+bool TSequenceMerger::MergesRegionalsAs(const TSequenceMerger& other, bool readFolderName, bool readVersions) const
+{
+    return MergesBackbonesAs(other) && (!readFolderName || m_appFolderName == other.m_appFolderName)
+        && (!readVersions || (m_regionDtdVersion == other.m_regionDtdVersion && m_isMixedDtd == other.m_isMixedDtd));
+}
+
+bool TSequenceMerger::NamesSectionByVersion(const xml::Node& regionalRoot)
+{
+    return regionalRoot && regionalRoot.name() == QLatin1String("hcsc:ectd");
+}
+
+bool TSequenceMerger::ShowsFormsOfFolder(const xml::Node& regionalRoot)
+{
+    return regionalRoot && regionalRoot.name() == QLatin1String("fda-regional:fda-regional")
+        && regionalRoot.attribute(QStringLiteral("dtd-version")) == QLatin1String("3.3");
+}
+
 QString TSequenceMerger::GetLatestSpecSectionName(const QString& preVerSpecName) const
 {
     return m_latestNames.value(preVerSpecName, preVerSpecName);
@@ -327,8 +344,7 @@ void TSequenceMerger::PrepareRegionalRoot(const xml::Node& root, const QString& 
 
     // US module 1 version 3.3: the forms of the application in the folder's name are shown
     // under "m1-1-forms".
-    if (root.name() == QLatin1String("fda-regional:fda-regional")
-        && root.attribute(QStringLiteral("dtd-version")) == QLatin1String("3.3")) {
+    if (ShowsFormsOfFolder(root)) {
         const QString formsName = QStringLiteral("m1-1-forms");
         xml::Node forms = root.selectSingleNode(QStringLiteral("./m1-regional/m1-1-forms"));
         xml::Node m1Regional = root.selectSingleNode(QStringLiteral("./m1-regional"));
@@ -356,7 +372,7 @@ void TSequenceMerger::PrepareRegionalRoot(const xml::Node& root, const QString& 
     }
 
     // Canada: an application mixing module 1 versions shows the newer section name.
-    if (root.name() == QLatin1String("hcsc:ectd") && m_isMixedDtd
+    if (NamesSectionByVersion(root) && m_isMixedDtd
         && QString::compare(m_regionDtdVersion, QLatin1String("2.2")) >= 0) {
         if (xml::Node old = root.firstChildElement(kM1Old)) old.setName(kM1New);
     }

@@ -78,6 +78,19 @@ public:
     // Whether this merger folds backbones exactly as `other` does (the same region kind, names
     // and section order); the regional merges may still differ.
     bool MergesBackbonesAs(const TSequenceMerger& other) const;
+    // Whether its regional merges are exactly those of `other` as well: besides the above, the
+    // same folder name when a merged root read it (`readFolderName`), the same regional version
+    // and mixed-version flag when one read those (`readVersions`).
+    bool MergesRegionalsAs(const TSequenceMerger& other, bool readFolderName, bool readVersions) const;
+    // Whether preparing a regional root reads the folder name: a US module 1 of version 3.3,
+    // whose forms of the application in the folder's name are shown.
+    static bool ShowsFormsOfFolder(const xml::Node& regionalRoot);
+    // Whether it reads the application's regional version and mixed-version flag: a Canadian
+    // module 1, whose section name depends on them.
+    static bool NamesSectionByVersion(const xml::Node& regionalRoot);
+    // The folder name the regional merges compare application numbers with, for a merger made
+    // before the application's own is known.
+    void SetAppFolderName(const QString& name) { m_appFolderName = name; }
 
     // The element name as the newest regional module 1 spells it, from the region's
     // section-change history; the name itself when no change applies.

@@ -94,6 +94,11 @@ struct TSequenceRead {
     // With a thinned backbone: the index of every leaf record of the sequence by its file, which
     // the thinning looked the leaves up in and the view's rows look them up in again.
     std::shared_ptr<const TReadLeafIndex> ReadLeaves;
+    // With KeepBackbone: a copy of the sequence's regional file as loaded, before the reading
+    // changes it (not of a Japanese one), for the current view's merge; RegionalAbsent when there
+    // is no file to load, as the view's merge would find. Neither: the view loads it itself.
+    std::unique_ptr<xml::Document> Regional;
+    bool RegionalAbsent = false;
 
     // The shared values the readers were shown, and whether they used them.
     QString ApplicationRegion;

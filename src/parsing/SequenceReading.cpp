@@ -715,6 +715,8 @@ TSubmissionInfo* TApplicationReader::CommitSequence(TSequenceRead& read)
     m_document.Store().Adopt(std::move(read.Store));
     m_committedBackbone = read.Result ? std::move(read.Backbone) : nullptr;
     m_committedReadLeaves = read.Result ? std::move(read.ReadLeaves) : nullptr;
+    m_committedRegional = read.Result ? std::move(read.Regional) : nullptr;
+    m_committedRegionalAbsent = read.Result && read.RegionalAbsent;
     return read.Result;
 }
 
@@ -811,6 +813,11 @@ TSubmissionInfo* TApplicationReader::ReadSequence(TBackboneInfo* BackboneInfo)
                 problem = QStringLiteral(" (more than %1 elements)").arg(kMostElements);
             }
             if (readable) {
+                // The view's merge takes the file as loaded, which the reading then changes.
+                if (TSequenceRead* read = TSequenceReadScope::Current(); read && read->KeepBackbone
+                    && Options().MergeRegionalsWhileReading && paths::ToDiskPath(resolved) == resolved
+                    && RegionOfRootElement(regional->documentElement().name()) != QLatin1String("jp"))
+                    read->Regional = std::make_unique<xml::Document>(regional->clone());
                 if (Options().ShowWarningInfo) {
                     try {
                         ValidateLoadedDocument(resolved, *regional);
@@ -836,6 +843,9 @@ TSubmissionInfo* TApplicationReader::ReadSequence(TBackboneInfo* BackboneInfo)
             }
         } else {
             TSequenceReadScope::Current()->SetsBackboneEncoding = true;
+            // No file, as the view's merge would find too (a refused one is left to it).
+            if (refused.Why.isEmpty() && Options().MergeRegionalsWhileReading)
+                TSequenceReadScope::Current()->RegionalAbsent = true;
             // A refused file keeps no name here: nothing later reads it (merge, checksums,
             // exports). The region its path implies still counts.
             s->RegionXmlFileName = regionalPath;
@@ -1109,6 +1119,7 @@ void TApplicationReader::BuildInternalAppInfo()
             parse->m_keepReadBackbones = false;
             parse->m_committedBackbone.reset();
             parse->m_committedReadLeaves.reset();
+            parse->m_committedRegional.reset();
         }
     } stopKeeping{this};
 
@@ -1184,13 +1195,15 @@ void TApplicationReader::BuildInternalAppInfo()
             const bool added = addSequence(bb, s);
             if (mergeAhead) {
                 if (added)
-                    mergeAhead->Add(s, std::move(m_committedBackbone), std::move(m_committedReadLeaves));
+                    mergeAhead->Add(s, std::move(m_committedBackbone), std::move(m_committedReadLeaves),
+                                    {std::move(m_committedRegional), m_committedRegionalAbsent});
                 else
                     mergeAhead->Drop();
                 if (mergeAhead->Dropped()) mergeAhead.reset();
             }
             m_committedBackbone.reset();
             m_committedReadLeaves.reset();
+            m_committedRegional.reset();
         }
         if (versions.size() >= 2) ApplicationInfo->IsMixedDtd = true;
 
@@ -1224,6 +1237,8 @@ void TApplicationReader::BuildInternalAppInfo()
                         mergeAhead.reset(); // read apart from the others: the view merges them all
                     }
                     m_committedBackbone.reset();
+                    m_committedReadLeaves.reset();
+                    m_committedRegional.reset();
                 }
             }
         }

@@ -6,6 +6,8 @@
 
 #include "EctdGenerator.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -35,10 +37,11 @@ int countLeaves(const xml::Document& doc, bool* allHaveContainer)
 struct Opened {
     testsupport::ScopedEnv app{"CORVANE_APP_DIR", testsupport::SourceDir()};
     TestParse parse;
-    explicit Opened(const QString& folder, bool thinLeaves = true)
+    explicit Opened(const QString& folder, bool thinLeaves = true, bool regionalsWhileReading = true)
     {
         parse.ReadOptions().ShowWarningInfo = false;
         parse.ReadOptions().ThinLeavesWhileReading = thinLeaves;
+        parse.ReadOptions().MergeRegionalsWhileReading = regionalsWhileReading;
         parse.BackboneInfoManager->BackboneType = btApplication;
         parse.FillBackboneInfoList(folder);
     }
@@ -156,13 +159,15 @@ TEST(CurrentView, OldestSequenceWithoutRegionalFileAndSingleSequences)
 namespace {
 
 // The merged documents of an open of `folder`, as bytes: backbone, then regional.
-std::pair<QByteArray, QByteArray> mergedBytes(const QString& folder, bool mergeWhileReading, bool logicalOrder = false)
+std::pair<QByteArray, QByteArray> mergedBytes(const QString& folder, bool mergeWhileReading, bool logicalOrder = false,
+                                              bool regionalsWhileReading = true)
 {
     testsupport::ScopedEnv app{"CORVANE_APP_DIR", testsupport::SourceDir()};
     TestParse parse;
     parse.ReadOptions().ShowWarningInfo = false;
     parse.ReadOptions().ShowSectionInLogical = logicalOrder;
     parse.ReadOptions().MergeBackbonesWhileReading = mergeWhileReading;
+    parse.ReadOptions().MergeRegionalsWhileReading = regionalsWhileReading;
     parse.ReadOptions().ThinLeavesWhileReading = false; // compared whole
     parse.BackboneInfoManager->BackboneType = btApplication;
     parse.FillBackboneInfoList(folder);
@@ -205,9 +210,19 @@ TEST(CurrentView, BackbonesMergedWhileReadingGiveTheDocumentsMergedFromTheFiles)
             std::shared_ptr<TBackboneMergeAhead> ahead = o.parse.Document().TakeBackboneMergeAhead();
             ASSERT_TRUE(ahead) << region;
             const TSequenceMerger merger(o.parse.Catalog(), *o.parse.ApplicationInfo);
-            EXPECT_TRUE(ahead->TakeBackbone(oldestFirst(*o.parse.ApplicationInfo), merger, false).toBytes(false)
-                        == fromFiles.first)
+            TBackboneMergeAhead::MergedRegional regional;
+            EXPECT_TRUE(
+                ahead->TakeBackbone(oldestFirst(*o.parse.ApplicationInfo), merger, false, nullptr, nullptr, &regional)
+                    .toBytes(false)
+                == fromFiles.first)
                 << region;
+            // So are the regional files, but a Japanese application's (the view merges those).
+            EXPECT_EQ(regional.merged, std::string(region) != "jp") << region;
+            if (regional.merged) {
+                EXPECT_TRUE(regional.document.toBytes(false) == fromFiles.second) << region;
+                EXPECT_EQ(regional.thinned.has_value(), sequences > 1) << "whole leaves: nothing thinned";
+                EXPECT_FALSE(regional.thinned.value_or(false));
+            }
         }
         const auto whileReading = mergedBytes(dir.path(), true);
         EXPECT_TRUE(whileReading.first == fromFiles.first) << region;
@@ -225,8 +240,10 @@ TEST(CurrentView, MergeWhileReadingIsTakenOnlyForTheSameSequencesMergedTheSameWa
     ASSERT_TRUE(ectdgen::WriteApplication(ectdgen::SampleUsApplication(), dir.path(), options).ok);
     const QByteArray expected = mergedBytes(dir.path(), false).first;
 
-    enum Change { None, Reversed, OneLess, OtherRegion };
-    for (const Change change : {None, Reversed, OneLess, OtherRegion}) {
+    const QByteArray expectedRegional = mergedBytes(dir.path(), false).second;
+
+    enum Change { None, Reversed, OneLess, OtherRegion, OtherFolder };
+    for (const Change change : {None, Reversed, OneLess, OtherRegion, OtherFolder}) {
         Opened o(dir.path(), false);
         std::shared_ptr<TBackboneMergeAhead> ahead = o.parse.Document().TakeBackboneMergeAhead();
         ASSERT_TRUE(ahead) << "an application of several sequences is merged while read";
@@ -238,14 +255,23 @@ TEST(CurrentView, MergeWhileReadingIsTakenOnlyForTheSameSequencesMergedTheSameWa
         // The section order of another region's titles places sections otherwise.
         const QString region = o.parse.ApplicationInfo->Region;
         if (change == OtherRegion) o.parse.ApplicationInfo->Region = QStringLiteral("eu");
+        // The US forms shown are those of the application the folder is named after: the
+        // backbones merge alike, the regional files do not.
+        const QString folder = o.parse.ApplicationInfo->AppFolderName;
+        if (change == OtherFolder) o.parse.ApplicationInfo->AppFolderName = QStringLiteral("999999");
         const TSequenceMerger merger(o.parse.Catalog(), *o.parse.ApplicationInfo);
         o.parse.ApplicationInfo->Region = region;
-        const xml::Document taken = ahead->TakeBackbone(sequences, merger, false);
-        if (change == None) {
-            EXPECT_TRUE(taken.toBytes(false) == expected);
+        o.parse.ApplicationInfo->AppFolderName = folder;
+        TBackboneMergeAhead::MergedRegional regional;
+        const xml::Document taken = ahead->TakeBackbone(sequences, merger, false, nullptr, nullptr, &regional);
+        if (change == None || change == OtherFolder) {
+            EXPECT_TRUE(taken.toBytes(false) == expected) << int(change);
         } else {
             EXPECT_TRUE(taken.isNull()) << int(change);
         }
+        EXPECT_EQ(regional.merged, change == None) << int(change);
+        EXPECT_TRUE(regional.merged ? regional.document.toBytes(false) == expectedRegional : regional.document.isNull())
+            << int(change);
         EXPECT_TRUE(ahead->TakeBackbone(oldestFirst(*o.parse.ApplicationInfo), merger, false).isNull()) << "once";
     }
 }
@@ -318,6 +344,103 @@ TEST(CurrentView, ThinnedBackboneIsTakenOnlyWhereThinnedLeavesAreAllowed)
 
 // A leaf gives up only what its one record holds with the same value, and only the attributes
 // the records list apart; only the document's own leaves, each ID given once, are thinned.
+// The regional files merged while reading make the view the regional files merged by the view
+// make, with the same leaves thinned; a sequence whose file is missing is passed over as the view
+// passes it, and one whose file the reading could not load leaves the regional merge to the view.
+// Either way the view is the same.
+TEST(CurrentView, RegionalFilesMergedWhileReadingGiveTheViewsMerge)
+{
+    enum Fault { NoFault, MissingFirst, MissingLater, BrokenLater, TwoForms };
+    for (const Fault fault : {NoFault, MissingFirst, MissingLater, BrokenLater, TwoForms}) {
+        SCOPED_TRACE(int(fault));
+        QTemporaryDir dir;
+        ectdgen::WriteOptions options;
+        options.dtdDir = testsupport::DtdDir();
+        if (fault == MissingFirst) options.faults.missingRegionalSequence = "0000";
+        if (fault == MissingLater) options.faults.missingRegionalSequence = "0002";
+        const auto written = ectdgen::WriteApplication(ectdgen::SampleUsApplication(), dir.path(), options);
+        ASSERT_TRUE(written.ok);
+        if (fault == BrokenLater) {
+            const QString regional = dir.path() + "/0002/m1/us/us-regional.xml";
+            ASSERT_TRUE(QFileInfo(regional).isFile());
+            ASSERT_TRUE(testsupport::WriteFile(regional, "<fda-regional:fda-regional><admin>"));
+        }
+        if (fault == TwoForms) {
+            // A second form after the first: the view shows the first, whatever the reading
+            // does with the forms it reads.
+            QFile file;
+            QString text;
+            for (const char* sequence : {"0000", "0001", "0002", "0003"}) {
+                file.setFileName(dir.path() + "/" + sequence + "/m1/us/us-regional.xml");
+                ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+                text = QString::fromUtf8(file.readAll());
+                file.close();
+                if (text.contains("<form form-type=")) break;
+            }
+            const qsizetype from = text.indexOf("<form form-type=");
+            const qsizetype to = text.indexOf("</form>", from);
+            ASSERT_TRUE(from > 0 && to > from);
+            QString second = text.mid(from, to + 7 - from);
+            second.replace(QRegularExpression("form-type=\"[^\"]*\""), "form-type=\"fdaft1\"");
+            second.replace(" ID=\"", " ID=\"second-");
+            text.insert(to + 7, second);
+            ASSERT_TRUE(testsupport::WriteFile(file.fileName(), text.toUtf8()));
+        }
+        // Whether the regional files were merged while reading, and the view built from what
+        // the reading merged.
+        auto view = [&](bool regionalsWhileReading) {
+            bool merged = false;
+            {
+                Opened o(dir.path(), true, regionalsWhileReading);
+                std::shared_ptr<TBackboneMergeAhead> ahead = o.parse.Document().TakeBackboneMergeAhead();
+                EXPECT_TRUE(ahead);
+                const TSequenceMerger merger(o.parse.Catalog(), *o.parse.ApplicationInfo);
+                TBackboneMergeAhead::MergedRegional regional;
+                std::shared_ptr<const TReadLeafIndex> records;
+                std::vector<std::pair<const TSubmissionInfo*, QString>> files;
+                const bool taken = ahead
+                    && !ahead
+                            ->TakeBackbone(oldestFirst(*o.parse.ApplicationInfo), merger, true, &files, &records,
+                                           &regional)
+                            .isNull();
+                // Without the oldest regional file the regional version is not known from the
+                // first sequence on: nothing merged while reading is taken.
+                EXPECT_EQ(taken, fault != MissingFirst);
+                merged = regional.merged;
+            }
+            auto opened = std::make_unique<Opened>(dir.path(), true, regionalsWhileReading);
+            TMergedView built = BuildMergedView(opened->parse.Document(), *opened->parse.ApplicationInfo, true);
+            return std::make_tuple(merged, std::move(built), std::move(opened));
+        };
+        const auto [mergedAhead, ahead, openedAhead] = view(true);
+        const auto [mergedByView, own, openedOwn] = view(false);
+        EXPECT_EQ(mergedAhead, fault == NoFault || fault == MissingLater || fault == TwoForms);
+        if (fault == TwoForms)
+            EXPECT_EQ(ahead.Regional.documentElement().selectNodes("//m1-1-forms/form[@form-type='fdaft1']").size(), 0)
+                << "the first form of the file is the one shown";
+        EXPECT_FALSE(mergedByView) << "switched off";
+        ASSERT_TRUE(ahead.ThinLeaves() && own.ThinLeaves());
+        ASSERT_FALSE(ahead.Regional.isNull());
+        EXPECT_TRUE(ahead.Regional.toBytes(false) == own.Regional.toBytes(false));
+        EXPECT_TRUE(ahead.Backbone.toBytes(false) == own.Backbone.toBytes(false));
+        // The same leaves carry their records, each the record of the same leaf.
+        const QList<xml::Node> leaves = ahead.Regional.documentElement().selectNodes("//leaf");
+        const QList<xml::Node> ownLeaves = own.Regional.documentElement().selectNodes("//leaf");
+        ASSERT_EQ(leaves.size(), ownLeaves.size());
+        int thinned = 0;
+        for (qsizetype i = 0; i < leaves.size(); ++i) {
+            const TLeafInfo* record = ThinnedLeafRecord(leaves[i]);
+            const TLeafInfo* ownRecord = ThinnedLeafRecord(ownLeaves[i]);
+            ASSERT_EQ(record != nullptr, ownRecord != nullptr) << i;
+            if (!record) continue;
+            ++thinned;
+            EXPECT_EQ(record->ID, ownRecord->ID);
+            EXPECT_EQ(record->containerFile, ownRecord->containerFile);
+        }
+        EXPECT_GT(thinned, 0);
+    }
+}
+
 TEST(CurrentView, ThinnedLeavesGiveUpOnlyWhatTheirRecordHolds)
 {
     xml::Document doc;
