@@ -124,7 +124,7 @@ void TLeafRecordsAhead::AddMade(std::size_t part, std::vector<std::pair<xml::Nod
 void TLeafRecordsAhead::Start(const TReadLeafIndex* readLeaves, std::shared_ptr<const TLifecycleIndex> statuses)
 {
     if (m_workers || m_parts.empty()) return;
-    m_statuses = std::move(statuses);
+    SetStatuses(std::move(statuses));
     // The window's thread and the other work of the view keep two cores busy.
     const int threads = m_threadCount > 0 ? m_threadCount : ThreadsFor(TParallelStep::LeafRecordsAhead);
     {
@@ -132,14 +132,20 @@ void TLeafRecordsAhead::Start(const TReadLeafIndex* readLeaves, std::shared_ptr<
         m_working = threads;
     }
     m_forward = threads > 1;
-    m_workers = std::make_unique<TOrderedWork<bool>>(0, threads, threads, 0,
-                                                     [this, readLeaves, statuses = m_statuses.get()](int, int&) {
-                                                         work(readLeaves, statuses);
-                                                         return true;
-                                                     });
+    m_workers = std::make_unique<TOrderedWork<bool>>(0, threads, threads, 0, [this, readLeaves](int, int&) {
+        work(readLeaves);
+        return true;
+    });
 }
 
-void TLeafRecordsAhead::work(const TReadLeafIndex* readLeaves, const TLifecycleIndex* statuses)
+void TLeafRecordsAhead::SetStatuses(std::shared_ptr<const TLifecycleIndex> statuses)
+{
+    if (m_statuses || !statuses) return;
+    m_statuses = std::move(statuses);
+    m_statusesGiven.store(m_statuses.get(), std::memory_order_release);
+}
+
+void TLeafRecordsAhead::work(const TReadLeafIndex* readLeaves)
 {
     struct WorkEnded {
         TLeafRecordsAhead& ahead;
@@ -214,7 +220,9 @@ void TLeafRecordsAhead::work(const TReadLeafIndex* readLeaves, const TLifecycleI
             try {
                 slot.made = reader.MakeLeafRecord(slot.element, m_submission);
                 CompareWithRead(slot.made);
-                if (statuses && slot.made.read && slot.made.sameAsRead) statuses->WorkOutStatusOf(slot.made.read);
+                if (slot.made.read && slot.made.sameAsRead)
+                    if (const TLifecycleIndex* statuses = m_statusesGiven.load(std::memory_order_acquire))
+                        statuses->WorkOutStatusOf(slot.made.read);
             } catch (const std::exception& e) {
                 // The walk reads it again, and meets the fault itself.
                 slot.made = TMadeLeaf();

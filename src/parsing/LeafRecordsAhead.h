@@ -67,6 +67,9 @@ public:
     // TLifecycleIndex::WorkOutStatusOf), so that the rows of a part find theirs worked out, in the
     // order they are settled.
     void Start(const TReadLeafIndex* readLeaves, std::shared_ptr<const TLifecycleIndex> statuses = nullptr);
+    // The same index given once the threads run (when Start had none): the records made from then
+    // on have their statuses worked out. Once; the walk's thread.
+    void SetStatuses(std::shared_ptr<const TLifecycleIndex> statuses);
 
     // Waits until the threads have made the record of every leaf of part `part`, before the walk
     // enters it (so that the walk takes all their records); at once when the part is not listed or
@@ -98,7 +101,7 @@ private:
         QHash<const void*, int> byElement;
     };
 
-    void work(const TReadLeafIndex* readLeaves, const TLifecycleIndex* statuses);
+    void work(const TReadLeafIndex* readLeaves);
 
     TOpenedApplication& m_document;
     TSubmissionInfo* const m_submission;
@@ -121,6 +124,7 @@ private:
     // The threads: each item is one thread's whole run of work(), never taken; set by Start.
     std::unique_ptr<TOrderedWork<bool>> m_workers;
     std::shared_ptr<const TLifecycleIndex> m_statuses; // held while the threads run
+    std::atomic<const TLifecycleIndex*> m_statusesGiven{nullptr}; // m_statuses, for the threads
     bool m_forward = false; // the threads take the leaves in the walk's order (set before they start)
     static constexpr std::size_t kDroppedBatch = 256;
 };

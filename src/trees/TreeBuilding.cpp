@@ -1281,21 +1281,27 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
     if (Parse.OpenStopped()) return;
     if (Parts->FirstLevel) Parts->FirstLevel(ParentNode);
 
-    // The rows' leaves are read from here on: the index is complete before.
+    // The rows' states need the lifecycle index, taken once it is made or, at the latest, when the
+    // first rows are: the rows may be made meanwhile (of the reading's records they share they set
+    // only the section, which the index does not read). The records made ahead from then on work
+    // out their states.
     std::shared_ptr<const TLifecycleIndex> index;
-    if (lifecycleIndex) {
+    const auto takeLifecycleIndex = [&] {
+        if (!lifecycleIndex) return;
         index = lifecycleIndex->Take(&EventPumpServing(), kWaitServingPause);
         lifecycleIndex.reset();
-        if (index)
-            statesAhead.emplace([index, sequences, &statesAheadStop] {
-                for (const TSubmissionInfo* s : sequences) {
-                    if (statesAheadStop) return;
-                    index->WorkOutStatusesOf(s, &statesAheadStop);
-                }
-            });
-    }
+        if (!index) return;
+        if (ahead) ahead->SetStatuses(index);
+        statesAhead.emplace([index, sequences, &statesAheadStop] {
+            for (const TSubmissionInfo* s : sequences) {
+                if (statesAheadStop) return;
+                index->WorkOutStatusesOf(s, &statesAheadStop);
+            }
+        });
+    };
     indexReadLeaves();
     if (Parse.OpenStopped()) return;
+    if (lifecycleIndex && lifecycleIndex->Done()) takeLifecycleIndex();
     if (ahead) {
         ahead->Start(readLeaves.get(), index);
         Parse.SetLeafRecordsAhead(ahead);
@@ -1325,6 +1331,8 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
         else
             AddElementChildNodes(Parse, TreeView, top.element, &top.node->Data, section, S0, &staging);
         if (Parse.OpenStopped()) return; // the section's rows, cut short, never join
+        takeLifecycleIndex();
+        if (Parse.OpenStopped()) return;
         if (Parts->SectionRows) Parts->SectionRows(top.node, &staging);
     }
     // Every leaf is read: the threads end before the documents change again or go.

@@ -710,14 +710,23 @@ TEST_F(ParserTest, RecordsMadeAheadWorkOutTheStatusesOfTheLeavesTheyShare)
     const xml::Node merged = load(tmp.path() + "/merged/index.xml",
                                   firstLeaves(QStringLiteral(" container_file=\"%1\"").arg(firstIndex).toUtf8()));
 
-    for (const bool withIndex : {false, true}) {
-        SCOPED_TRACE(withIndex ? "with the index" : "without it");
+    // The index given at the start, given once the threads wait for the part, or never.
+    enum Given { Never, AtStart, Later };
+    for (const Given given : {Never, AtStart, Later}) {
+        SCOPED_TRACE(int(given));
+        const bool withIndex = given != Never;
         InvalidateLifecycleIndex(*document);
         const std::shared_ptr<const TLifecycleIndex> lifecycle = LifecycleIndexOf(*document);
         {
             TLeafRecordsAhead ahead(*document, first, 1, nullptr, 2);
-            ahead.List(0, merged);
-            ahead.Start(&records, withIndex ? lifecycle : nullptr);
+            if (given == Later) {
+                ahead.Start(&records);
+                ahead.SetStatuses(lifecycle);
+                ahead.List(0, merged);
+            } else {
+                ahead.List(0, merged);
+                ahead.Start(&records, given == AtStart ? lifecycle : nullptr);
+            }
             ahead.WaitForPart(0);
             EXPECT_EQ(lifecycle->StatusKept(read[0]), withIndex) << "a";
             EXPECT_EQ(lifecycle->StatusKept(read[1]), withIndex) << "c";
