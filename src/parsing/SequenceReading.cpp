@@ -813,11 +813,17 @@ TSubmissionInfo* TApplicationReader::ReadSequence(TBackboneInfo* BackboneInfo)
                 problem = QStringLiteral(" (more than %1 elements)").arg(kMostElements);
             }
             if (readable) {
-                // The view's merge takes the file as loaded, which the reading then changes.
+                // The view's merge takes the file as loaded, which the reading then changes. Without
+                // the memory for the copy the view loads the file itself; the sequence reads on.
                 if (TSequenceRead* read = TSequenceReadScope::Current(); read && read->KeepBackbone
                     && Options().MergeRegionalsWhileReading && paths::ToDiskPath(resolved) == resolved
-                    && RegionOfRootElement(regional->documentElement().name()) != QLatin1String("jp"))
-                    read->Regional = std::make_unique<xml::Document>(regional->clone());
+                    && RegionOfRootElement(regional->documentElement().name()) != QLatin1String("jp")) {
+                    try {
+                        read->Regional = std::make_unique<xml::Document>(regional->clone());
+                    } catch (const std::bad_alloc&) {
+                        read->Regional.reset();
+                    }
+                }
                 if (Options().ShowWarningInfo) {
                     try {
                         ValidateLoadedDocument(resolved, *regional);

@@ -987,6 +987,7 @@ TEST_F(HandoffDocumentsTest, ALeafsTabFetchesItsDocumentByTheServersAddressAndTh
 {
     auto w = start();
     ASSERT_TRUE(Services(*w).IsHandShakeProtocol());
+    ASSERT_GT(FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionCount(), 0) << boxes.join("|").toStdString();
     PItemNodeInfo item = FindLeafRecord([](const TLeafInfo* l) { return l->RelativePath().endsWith(".pdf"); });
     ASSERT_NE(item, nullptr);
     const TLeafInfo* leaf = item->LeafInfo;
