@@ -77,12 +77,12 @@ public:
         m_on = allowed && m_fits;
     }
 
-    // Thins the leaves of `backbone`, the backbone of `s` just loaded, whose leaves `merger` has
-    // given their file. Answers whether it did; `records` then indexes the reading's records of
-    // every leaf of `s` (the view's rows take the rest from them).
     // Whether the application's region and the options let leaves be thinned.
     bool Fits() const { return m_fits; }
 
+    // Thins the leaves of `backbone`, the backbone of `s` just loaded, whose leaves `merger` has
+    // given their file. Answers whether it did; `records` then indexes the reading's records of
+    // every leaf of `s` (the view's rows take the rest from them).
     bool Thin(xml::Document& backbone, const TSubmissionInfo& s, const TSequenceMerger& merger,
               TReadLeafIndex& records) const
     {
