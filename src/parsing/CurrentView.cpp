@@ -70,10 +70,13 @@ class BackboneThinning {
 public:
     // `allowed`: the backbones loaded here may be thinned.
     BackboneThinning(const TOpenedApplication& parse, const TApplicationInfo& app, bool allowed)
-        : m_region(app.Region), m_settings(parse.Catalog().UserSettings)
+        : BackboneThinning(parse.Catalog().UserSettings, parse.Options.ThinLeavesWhileReading, app.Region, allowed)
+    { }
+    // The same with the settings, the option and the application's region given.
+    BackboneThinning(const TSettings* settings, bool thinLeavesWhileReading, const QString& region, bool allowed)
+        : m_region(region), m_settings(settings)
     {
-        m_fits = m_settings && parse.Options.ThinLeavesWhileReading && !m_region.isEmpty()
-            && m_region != QLatin1String("jp");
+        m_fits = m_settings && thinLeavesWhileReading && !m_region.isEmpty() && m_region != QLatin1String("jp");
         m_on = allowed && m_fits;
     }
 
@@ -576,9 +579,10 @@ void TBackboneMergeAhead::addRegional(const TSubmissionInfo* s, TReadRegional re
         m_regional = std::move(newer);
         return;
     }
-    const TSettings* settings = m_parse.UserSettings;
-    const bool thin = m_thinLeaves && m_recordsWhole && records && settings && !s->Region.isEmpty()
-        && s->Region != QLatin1String("jp");
+    // Thinned by the view's own thinning, with the sequence's region for the application's (the
+    // view's region is checked against it when the result is taken).
+    const BackboneThinning thinning(m_parse.UserSettings, m_thinLeaves, s->Region, false);
+    const bool thin = thinning.Fits() && m_recordsWhole && records;
     // The view thins the files of every sequence or of none, with the application's region.
     if ((m_regionalThinned && *m_regionalThinned != thin)
         || (thin && !m_thinnedRegion.isNull() && m_thinnedRegion != s->Region)) {
@@ -586,13 +590,8 @@ void TBackboneMergeAhead::addRegional(const TSubmissionInfo* s, TReadRegional re
         return;
     }
     m_regionalThinned = thin;
-    m_merger->PrepareNewerRegional(newer);
-    if (thin) {
-        m_thinnedRegion = s->Region;
-        ThinReadLeaves(
-            newer.documentElement(), *s, true,
-            [settings](const QString& name) { return settings->LeafAttrList.indexOf(name) >= 0; }, records);
-    }
+    if (thin) m_thinnedRegion = s->Region;
+    thinning.PrepareRegional(*m_merger, newer, *s, thin ? records : nullptr);
     m_merger->MergeRegionalXml(m_regional, &newer, true);
 }
 
