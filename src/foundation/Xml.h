@@ -117,6 +117,8 @@ public:
     bool operator!=(const Node& o) const { return m_node != o.m_node; }
 
     bool isElement() const;
+    // An element without attributes or namespace declarations.
+    bool isElementWithoutAttributes() const;
     bool isText() const; // text or CDATA
     bool isComment() const;
 

@@ -161,6 +161,14 @@ public:
     // reader of its own, over a document nothing changes meanwhile but the element's
     // "container_file" attribute.
     TMadeLeaf MakeLeafRecord(xml::Node Node, TSubmissionInfo* SubmInfo);
+    // MakeLeafRecord and CompareWithRead of a thinned leaf left without attributes or title,
+    // answered without making a record where leaves made before (NoteMadeLeaf) came out as their
+    // reading's records, one under the same section with the same section title and recurring
+    // texts, one from a reading's record of the same file and owner: this one does too. `made` then holds the reading's record
+    // and the marks of a new record, and no record of its own. False where the leaf must be made.
+    bool MadeLikeALeafBefore(const xml::Node& Node, TSubmissionInfo* SubmInfo, TMadeLeaf& made);
+    // Notes a leaf made and compared, for MadeLikeALeafBefore.
+    void NoteMadeLeaf(const xml::Node& Node, TSubmissionInfo* SubmInfo, const TMadeLeaf& made);
     // While set, ParseLeafNode takes the records made ahead there (see TLeafRecordsAhead).
     void SetLeafRecordsAhead(TLeafRecordsAhead* ahead) { m_leavesAhead = ahead; }
     // The extra attributes of a leaf element, last to first, as " [name: value]" each.
@@ -342,6 +350,34 @@ private:
         QString tagName, region, title;
     };
     TLastSectionTitle m_lastSectionTitle;
+    // What the records of thinned leaves without attributes or title follow from where a leaf
+    // made so far came out as its reading's record (MadeLikeALeafBefore): its section and
+    // recurring texts, and its file.
+    struct TBareLeafSection {
+        const void* section = nullptr;
+        const TSubmissionInfo* madeFor = nullptr;
+        bool operator==(const TBareLeafSection&) const = default;
+    };
+    struct TBareLeafSectionTexts {
+        QString elementName, sectionName, sectionTitle;
+        TLeafSharedTexts texts;
+    };
+    struct TBareLeafFile {
+        const TSubmissionInfo* madeFor = nullptr;
+        const TSubmissionInfo* owner = nullptr;
+        QString containerFile, ownerFile;
+    };
+    struct TAddressesHash {
+        std::size_t operator()(const TBareLeafSection& key) const;
+    };
+    std::unordered_map<TBareLeafSection, TBareLeafSectionTexts, TAddressesHash> m_bareLeafSections;
+    std::unordered_map<std::size_t, TBareLeafFile> m_bareLeafFiles; // by the hash of the file's
+    // Null where the leaf's record is made whatever was made before.
+    struct TBareLeafKeys {
+        TBareLeafSection section;
+        std::size_t file;
+    };
+    std::optional<TBareLeafKeys> BareLeafKeys(const xml::Node& Node, const TLeafInfo* read, TSubmissionInfo* SubmInfo);
     // The same: the section a leaf nested in leaves (a chain of versions) belongs to, by each leaf
     // that holds such a leaf (FindSectionAncestor, walked once for a whole chain).
     QHash<const void*, xml::Node> m_sectionOfHolder;

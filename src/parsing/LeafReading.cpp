@@ -311,7 +311,96 @@ TLeafInfo* TApplicationReader::ParseLeafNode(xml::Node Node, TSubmissionInfo* Su
         if (ahead) m_leavesAhead->Drop(std::move(made.leaf));
         return made.read;
     }
+    // Answered ahead as the reading's record, which the window has marked since: a record of its
+    // own after all.
+    if (!made.leaf) made = MakeLeafRecord(Node, SubmInfo);
     return ReadingStore().Adopt(std::move(made.leaf));
+}
+
+namespace {
+
+bool hasNonBlank(const QString& text)
+{
+    for (const QChar c : text)
+        if (!c.isSpace()) return true;
+    return false;
+}
+
+} // namespace
+
+std::size_t TApplicationReader::TAddressesHash::operator()(const TBareLeafSection& key) const
+{
+    return qHashMulti(0, key.section, key.madeFor);
+}
+
+// A thinned leaf without attributes or title takes every text of its own (ID, operation,
+// reference, checksum, title, modified file, location) from the reading's record as it stands.
+// Of the rest of its record, the section name and title and the country follow from its section
+// and the sequence it is made for, the recurring texts from those of the reading's record and the
+// element's name, and the file, owner and location from the file of the reading's record and the
+// sequence it is made for: where each is as for a leaf made before whose record came out as its
+// reading's, so is the outcome.
+std::optional<TApplicationReader::TBareLeafKeys>
+TApplicationReader::BareLeafKeys(const xml::Node& Node, const TLeafInfo* read, TSubmissionInfo* SubmInfo)
+{
+    static const xml::Name kTitle(QStringLiteral("title"));
+    // A record with extras, or a study, or without a reference (so without the reading's
+    // location), is made.
+    if (!read || read->HasExtras() || read->StudySection || read->containerFile.isEmpty()
+        || !hasNonBlank(read->xlink_href) || !Node.isElementWithoutAttributes() || Node.firstChildElement(kTitle))
+        return std::nullopt;
+    return TBareLeafKeys{TBareLeafSection{SectionAncestorOf(Node).raw(), SubmInfo},
+                         qHashMulti(0, SubmInfo, read->SubmInfo, read->containerFile, read->OwnerFileName)};
+}
+
+bool TApplicationReader::MadeLikeALeafBefore(const xml::Node& Node, TSubmissionInfo* SubmInfo, TMadeLeaf& made)
+{
+    if (m_bareLeafSections.empty() || m_bareLeafFiles.empty()) return false;
+    TLeafInfo* read = ThinnedLeafRecord(Node);
+    const auto keys = BareLeafKeys(Node, read, SubmInfo);
+    if (!keys) return false;
+    const auto file = m_bareLeafFiles.find(keys->file);
+    if (file == m_bareLeafFiles.end() || file->second.madeFor != SubmInfo || file->second.owner != read->SubmInfo
+        || !sameReadLeafText(read->containerFile, file->second.containerFile)
+        || !sameReadLeafText(read->OwnerFileName, file->second.ownerFile))
+        return false;
+    const auto section = m_bareLeafSections.find(keys->section);
+    if (section == m_bareLeafSections.end()) return false;
+    const TBareLeafSectionTexts& texts = section->second;
+    if (!sameReadLeafText(read->SectionNodeName, texts.sectionName)
+        || !sameReadLeafText(read->SectionValue, texts.sectionTitle) || !(read->SharedTexts() == texts.texts)
+        || Node.name() != texts.elementName)
+        return false;
+    made = TMadeLeaf();
+    made.read = read;
+    made.readCompared = true;
+    made.sameAsRead = true;
+    made.marks = TMadeLeaf::Marks{};
+    return true;
+}
+
+void TApplicationReader::NoteMadeLeaf(const xml::Node& Node, TSubmissionInfo* SubmInfo, const TMadeLeaf& made)
+{
+    const TLeafInfo* read = made.read;
+    if (!read || !made.leaf || ThinnedLeafRecord(Node) != read) return;
+    const auto keys = BareLeafKeys(Node, read, SubmInfo);
+    if (!keys) return;
+    // The location taken from the reading's record (of the same file), no extras and the marks of
+    // a new record.
+    const TLeafInfo& leaf = *made.leaf;
+    if (made.sameAsRead && !leaf.HasExtras() && sameReadLeafText(leaf.containerFile, read->containerFile)
+        && leaf.ChecksumVerifyStatus == cvsUnverified && leaf.ChecksumVerifyItem == cviLeafFile && !leaf.referSameFile
+        && !leaf.StudySection) {
+        m_bareLeafSections.insert_or_assign(
+            keys->section,
+            TBareLeafSectionTexts{Node.name(), read->SectionNodeName, read->SectionValue, read->SharedTexts()});
+        m_bareLeafFiles.insert_or_assign(
+            keys->file, TBareLeafFile{SubmInfo, read->SubmInfo, read->containerFile, read->OwnerFileName});
+    } else {
+        // Either may be what differs.
+        m_bareLeafSections.erase(keys->section);
+        m_bareLeafFiles.erase(keys->file);
+    }
 }
 
 void CompareWithRead(TMadeLeaf& made)

@@ -218,8 +218,11 @@ void TLeafRecordsAhead::work(const TReadLeafIndex* readLeaves)
             }
             int state = kMade;
             try {
-                slot.made = reader.MakeLeafRecord(slot.element, m_submission);
-                CompareWithRead(slot.made);
+                if (!reader.MadeLikeALeafBefore(slot.element, m_submission, slot.made)) {
+                    slot.made = reader.MakeLeafRecord(slot.element, m_submission);
+                    CompareWithRead(slot.made);
+                    reader.NoteMadeLeaf(slot.element, m_submission, slot.made);
+                }
                 if (slot.made.read && slot.made.sameAsRead)
                     if (const TLifecycleIndex* statuses = m_statusesGiven.load(std::memory_order_acquire))
                         statuses->WorkOutStatusOf(slot.made.read);

@@ -545,9 +545,15 @@ TEST_F(ParserTest, ViewLeafTakesTheReadingRecordOnlyWhereItsElementGivesTheSame)
 // they make it; what the window may set on the reading's record after that (a verified checksum,
 // a cross reference, an actual checksum) is compared when the walk takes the record. A leaf
 // marked after its record was made ahead keeps a record of its own; the others share the
-// reading's: with one thread (from the part's last leaf back) and with three (from its first on).
-TEST_F(ParserTest, LeafMarkedAfterItsRecordWasMadeAheadGetsARecordOfItsOwn)
+// reading's: with one thread (from the part's last leaf back) and with three (from its first on),
+// from whole elements and from thinned ones (left without attributes or title, which the threads
+// answer for as for the leaves of the section and file made before them, without a record of
+// their own).
+class MarkedAfterMadeAheadTest : public ParserTest, public ::testing::WithParamInterface<bool> { };
+
+TEST_P(MarkedAfterMadeAheadTest, LeafMarkedAfterItsRecordWasMadeAheadGetsARecordOfItsOwn)
 {
+    const bool thinned = GetParam();
     TSubmissionInfo* seq = addSequence("0000");
     const QString index = app("0000/index.xml");
     struct Mark {
@@ -566,13 +572,15 @@ TEST_F(ParserTest, LeafMarkedAfterItsRecordWasMadeAheadGetsARecordOfItsOwn)
     const auto leavesText = [](const QString& extra) {
         QString body;
         for (int i = 0; i < kMarks; ++i)
-            body += QStringLiteral("<leaf ID=\"L%1\" operation=\"new\" checksum=\"c%1\" checksum-type=\"md5\" "
+            // MD5 digests, so that no record holds texts apart (extras) but the marked one.
+            body += QStringLiteral("<leaf ID=\"L%1\" operation=\"new\" checksum=\"%3\" checksum-type=\"md5\" "
                                    "xlink:type=\"simple\" xlink:href=\"m2/doc%1.pdf\"%2><title>Doc %1</title></leaf>")
-                        .arg(QString::number(i), extra);
+                        .arg(QString::number(i), extra, QStringLiteral("%1").arg(i, 32, 10, QLatin1Char('0')));
         return kBackboneHead + "<m2-common-technical-document-summaries><m2-3-quality-overall-summary>" + body.toUtf8()
             + "</m2-3-quality-overall-summary></m2-common-technical-document-summaries></ectd:ectd>";
     };
-    const QList<xml::Node> readLeaves = load(index, leavesText(QString())).selectNodes("//leaf");
+    const xml::Node readRoot = load(index, leavesText(QString()));
+    const QList<xml::Node> readLeaves = readRoot.selectNodes("//leaf");
     ASSERT_EQ(readLeaves.size(), kMarks);
     std::vector<TLeafInfo*> read;
     std::vector<TItemNodeInfo> items(static_cast<std::size_t>(kMarks));
@@ -584,10 +592,19 @@ TEST_F(ParserTest, LeafMarkedAfterItsRecordWasMadeAheadGetsARecordOfItsOwn)
     }
     TReadLeafIndex records;
     records.Add(*seq, index);
-    const xml::Node root =
-        load(tmp.path() + "/merged/index.xml", leavesText(QStringLiteral(" container_file=\"%1\"").arg(index)));
+    xml::Node root;
+    if (thinned) {
+        // The reading's own document, thinned as for a merge.
+        root = readRoot;
+        ASSERT_EQ(ThinReadLeaves(
+                      root, *seq, true, [](const QString&) { return true; }, &records),
+                  kMarks);
+    } else {
+        root = load(tmp.path() + "/merged/index.xml", leavesText(QStringLiteral(" container_file=\"%1\"").arg(index)));
+    }
     const QList<xml::Node> leaves = root.selectNodes("//leaf");
     ASSERT_EQ(leaves.size(), kMarks);
+    for (const xml::Node& leaf : leaves) EXPECT_EQ(leaf.isElementWithoutAttributes(), thinned);
 
     for (const int threads : {1, 3}) {
         SCOPED_TRACE(std::to_string(threads) + " threads");
@@ -631,6 +648,9 @@ TEST_F(ParserTest, LeafMarkedAfterItsRecordWasMadeAheadGetsARecordOfItsOwn)
         for (int i = 0; i < kMarks; ++i) *read[std::size_t(i)] = asRead[std::size_t(i)];
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(WholeAndThinned, MarkedAfterMadeAheadTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Thinned" : "Whole"; });
 
 // The walk takes every record made ahead whatever order it asks for them in (it asks in the
 // listed order; any other is found too), each once, and the same rows come out.
