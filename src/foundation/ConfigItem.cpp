@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 
 namespace {
 
@@ -155,10 +156,11 @@ bool LoadConfigItemFromFile(const QString& fileName, TConfigItem& c, ModuleFilte
     return true;
 }
 
-bool WriteConfigItemToFile(const QString& fileName, TConfigItem& c, const ModuleFilterFlags* moduleFlags)
+QByteArray ConfigItemFileText(const QString& fileName, const QByteArray* current, TConfigItem& c,
+                              const ModuleFilterFlags* moduleFlags)
 {
     xml::Document doc;
-    if (QFileInfo::exists(fileName) && !doc.load(fileName))
+    if (current ? !doc.loadFromBytes(*current) : QFileInfo::exists(fileName) && !doc.load(fileName))
         WriteLog(QStringLiteral("WriteConfigItemToXml: %1 is not readable and is written anew").arg(fileName));
     xml::Node root = doc.documentElement();
     if (!root) root = doc.createRoot(QStringLiteral("config"));
@@ -219,10 +221,21 @@ bool WriteConfigItemToFile(const QString& fileName, TConfigItem& c, const Module
     add("Order-Item-Of-Studies", QString::number(c.OrderItemOfStudies));
     add("Order-For-Studies", QString::number(c.OrderForStudies));
 
+    return doc.toBytes(true);
+}
+
+bool WriteConfigFileText(const QString& fileName, const QByteArray& text)
+{
     QDir().mkpath(QFileInfo(fileName).absolutePath());
-    if (!doc.save(fileName, true)) {
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
         WriteLog(QStringLiteral("WriteConfigItemToXml: cannot write ") + fileName);
         return false;
     }
     return true;
+}
+
+bool WriteConfigItemToFile(const QString& fileName, TConfigItem& c, const ModuleFilterFlags* moduleFlags)
+{
+    return WriteConfigFileText(fileName, ConfigItemFileText(fileName, nullptr, c, moduleFlags));
 }

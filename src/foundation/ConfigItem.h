@@ -89,7 +89,16 @@ QColor ColorFromStoredColor(int stored);
 
 bool LoadConfigItemFromFile(const QString& fileName, TConfigItem& config, ModuleFilterFlags* moduleFlags = nullptr);
 
-// Writes `config` to `fileName`: the "general" element is rebuilt whole, every other element of
-// the root is kept. `moduleFlags`, when given, are copied into the module filter fields first.
+// The text of the settings file `fileName` with `config` written into it: the "general" element
+// rebuilt whole, every other element of the root kept from `current` (the file's text, as saved
+// last) or, when null, from the file. `moduleFlags`, when given, are copied into the module filter
+// fields first.
+QByteArray ConfigItemFileText(const QString& fileName, const QByteArray* current, TConfigItem& config,
+                              const ModuleFilterFlags* moduleFlags = nullptr);
+
+// Writes `text` as the settings file `fileName`, which it replaces once written to disk whole.
+bool WriteConfigFileText(const QString& fileName, const QByteArray& text);
+
+// Writes `config` to `fileName` (ConfigItemFileText, WriteConfigFileText).
 bool WriteConfigItemToFile(const QString& fileName, TConfigItem& config,
                            const ModuleFilterFlags* moduleFlags = nullptr);

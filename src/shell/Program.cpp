@@ -77,6 +77,7 @@ int RunTalveraCorvane(CorvaneApplication& app, const ProgramOptions& options)
     env.moveToTrash = [](const QString& path) { return QFile::moveToTrash(path); };
     env.warn = [](const QString& t) { TalveraMessageDlg(t, TalveraCaption(), mtWarning, {mbOK}); };
     env.text = [](const QString& key) { return LangText(key); };
+    FrmMain->FlushConfigSaves();
     UpdateInstallation(GetConfigFileName(), window.Config(), env);
 
     if (options.onStarted) options.onStarted(FrmMain);

@@ -3,6 +3,7 @@
 // the installation language; and the worker threads' shut-down.
 
 #include "shell/UMain.h"
+#include "shell/ConfigSaver.h"
 #include "shell/TreeCommands.h"
 
 #include "trees/ActivityView.h"
@@ -317,6 +318,7 @@ void TFrmMain::ApplyInstallationLanguage()
 
 void TFrmMain::LoadConfigItemFromXml(TConfigItem& config)
 {
+    FlushConfigSaves();
     ModuleFilterFlags flags;
     if (!LoadConfigItemFromFile(GetConfigFileName(), config, &flags)) return;
     m_treeState.GlobalFilter.Module1Filter = config.Module1Filter;
@@ -326,7 +328,7 @@ void TFrmMain::LoadConfigItemFromXml(TConfigItem& config)
     m_treeState.GlobalFilter.Module5Filter = config.Module5Filter;
 }
 
-bool TFrmMain::WriteConfigItemToXml(TConfigItem& config)
+ModuleFilterFlags TFrmMain::ModuleFilterFlagsToSave() const
 {
     ModuleFilterFlags flags;
     flags.Module[0] = m_treeState.GlobalFilter.Module1Filter;
@@ -334,7 +336,27 @@ bool TFrmMain::WriteConfigItemToXml(TConfigItem& config)
     flags.Module[2] = m_treeState.GlobalFilter.Module3Filter;
     flags.Module[3] = m_treeState.GlobalFilter.Module4Filter;
     flags.Module[4] = m_treeState.GlobalFilter.Module5Filter;
+    return flags;
+}
+
+void TFrmMain::FlushConfigSaves()
+{
+    if (m_configSaver) m_configSaver->Flush();
+}
+
+bool TFrmMain::WriteConfigItemToXml(TConfigItem& config)
+{
+    // Written here, after the saves still on their way.
+    FlushConfigSaves();
+    const ModuleFilterFlags flags = ModuleFilterFlagsToSave();
     return WriteConfigItemToFile(GetConfigFileName(), config, &flags);
+}
+
+void TFrmMain::SaveConfig()
+{
+    if (!m_configSaver) m_configSaver = std::make_unique<TConfigSaver>();
+    const ModuleFilterFlags flags = ModuleFilterFlagsToSave();
+    m_configSaver->Save(GetConfigFileName(), m_treeState.ConfigItem, &flags);
 }
 
 void TFrmMain::showEvent(QShowEvent* event)

@@ -35,6 +35,7 @@
 #include <vector>
 
 class QAction;
+class TConfigSaver;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -209,6 +210,9 @@ public:
 
     // False when the file could not be written (the old file then stays as it was).
     bool WriteConfigItemToXml(TConfigItem& config) override;
+    // Writes the saves of the settings still on their way (SaveConfig), before the file is
+    // written otherwise.
+    void FlushConfigSaves();
 
     // True once start-up decided the program must end (an unreadable hand-off message).
     bool IsEndRequested() const { return m_endRequested; }
@@ -493,6 +497,8 @@ private:
 
     // ---- Configuration ----
     void LoadConfigItemFromXml(TConfigItem& config);
+    ModuleFilterFlags ModuleFilterFlagsToSave() const;
+    std::unique_ptr<TConfigSaver> m_configSaver;
 
     // ---- Mode, status and loading window ----
     // True exactly when a hand-off message was read at start.
@@ -552,7 +558,8 @@ private:
     // ---- Main window services (for the controllers) ----
     QWidget* MessageOwner() override { return this; }
     TConfigItem& Config() override { return m_treeState.ConfigItem; }
-    void SaveConfig() override { WriteConfigItemToXml(m_treeState.ConfigItem); }
+    // Written off the window's thread (TConfigSaver).
+    void SaveConfig() override;
     TFrmLoading* LoadingWindow() override { return frmLoading; }
     TCommandRegistry& Commands() override { return m_commands; }
     void SaveWindowLayout() const;

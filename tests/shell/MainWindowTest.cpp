@@ -807,6 +807,8 @@ TEST_F(MainWindowTest, OpeningFoldersKeepsTheReopenListAndMenu)
     QStringList expected;
     for (int i = 10; i >= 2; --i) expected << folders[i - 1] + "/";
     EXPECT_EQ(Services(*w).Config().ReopenList, expected);
+    // The settings are written off the window's thread: what is on its way first.
+    w->FlushConfigSaves();
     TConfigItem saved;
     ASSERT_TRUE(LoadConfigItemFromFile(configFile(user.path()), saved));
     EXPECT_EQ(saved.ReopenList, expected);
