@@ -163,9 +163,10 @@ public:
     TMadeLeaf MakeLeafRecord(xml::Node Node, TSubmissionInfo* SubmInfo);
     // MakeLeafRecord and CompareWithRead of a thinned leaf left without attributes or title,
     // answered without making a record where leaves made before (NoteMadeLeaf) came out as their
-    // reading's records, one under the same section with the same section title and recurring
-    // texts, one from a reading's record of the same file and owner: this one does too. `made` then holds the reading's record
-    // and the marks of a new record, and no record of its own. False where the leaf must be made.
+    // reading's records: one under the same section, with the same section title and recurring
+    // texts, and one from a reading's record of the same file and owner. `made` then holds the
+    // reading's record and the marks of a new record, and no record of its own. False where the
+    // leaf must be made.
     bool MadeLikeALeafBefore(const xml::Node& Node, TSubmissionInfo* SubmInfo, TMadeLeaf& made);
     // Notes a leaf made and compared, for MadeLikeALeafBefore.
     void NoteMadeLeaf(const xml::Node& Node, TSubmissionInfo* SubmInfo, const TMadeLeaf& made);
@@ -371,12 +372,12 @@ private:
         std::size_t operator()(const TBareLeafSection& key) const;
     };
     std::unordered_map<TBareLeafSection, TBareLeafSectionTexts, TAddressesHash> m_bareLeafSections;
-    std::unordered_map<std::size_t, TBareLeafFile> m_bareLeafFiles; // by the hash of the file's
-    // Null where the leaf's record is made whatever was made before.
+    std::unordered_map<std::size_t, TBareLeafFile> m_bareLeafFiles; // by the hash of what it holds
     struct TBareLeafKeys {
         TBareLeafSection section;
         std::size_t file;
     };
+    // Null where the leaf's record is made whatever was made before.
     std::optional<TBareLeafKeys> BareLeafKeys(const xml::Node& Node, const TLeafInfo* read, TSubmissionInfo* SubmInfo);
     // The same: the section a leaf nested in leaves (a chain of versions) belongs to, by each leaf
     // that holds such a leaf (FindSectionAncestor, walked once for a whole chain).

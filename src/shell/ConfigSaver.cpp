@@ -29,7 +29,7 @@ void TConfigSaver::writeNext()
     m_waiting.reset();
     // The write is never stopped half-way: the file is replaced whole or not at all.
     if (!m_worker->Start([text, fileName = m_fileName](TWorker&) { WriteConfigFileText(fileName, text); }))
-        m_waiting = text; // a run is ending: its end starts this one
+        m_waiting = text; // not idle after all: the next save or Flush takes it
 }
 
 void TConfigSaver::Flush()
