@@ -871,7 +871,6 @@ qint64 EntityFilesLoaded() { return g_entityFilesLoaded.load(std::memory_order_r
 // ---------------------------------------------------------------- Node
 
 bool Node::isElement() const { return m_node && m_node->type == XML_ELEMENT_NODE; }
-
 bool Node::isElementWithoutAttributes() const { return isElement() && !m_node->properties && !m_node->nsDef; }
 bool Node::isText() const
 {

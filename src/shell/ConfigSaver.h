@@ -1,10 +1,11 @@
 #pragma once
 // Writes the settings file off the window's thread. A write waits for the disk (the file is synced
-// before it replaces the old one): on the window's thread, the two saves of every open held the
-// window 60 ms each, and a slow or network home folder holds it longer. The texts are made on the
-// window's thread, in the order of the saves, and written one after the other on a TWorker; a
-// save asked for while one is written replaces any that waits for its turn. Flush writes what is
-// pending before the file is read or written otherwise, and as the saver goes.
+// before it replaces the old one): on the window's thread, each open's two saves held the window
+// for as long as the disk took, 60 ms each right after much else was written, and longer on a
+// slow or network home folder. The texts are made on the window's thread, in the order of the
+// saves, and written one after the other on a TWorker; a save asked for while one is written
+// replaces any that waits for its turn. Flush writes what is pending before the file is read or
+// written otherwise, and as the saver goes.
 
 #include "foundation/ConfigItem.h"
 
