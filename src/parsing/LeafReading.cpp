@@ -317,17 +317,6 @@ TLeafInfo* TApplicationReader::ParseLeafNode(xml::Node Node, TSubmissionInfo* Su
     return ReadingStore().Adopt(std::move(made.leaf));
 }
 
-namespace {
-
-bool hasNonBlank(const QString& text)
-{
-    for (const QChar c : text)
-        if (!c.isSpace()) return true;
-    return false;
-}
-
-} // namespace
-
 std::size_t TApplicationReader::TAddressesHash::operator()(const TBareLeafSection& key) const
 {
     return qHashMulti(0, key.section, key.madeFor);
@@ -347,7 +336,8 @@ TApplicationReader::BareLeafKeys(const xml::Node& Node, const TLeafInfo* read, T
     // A record with extras, or a study, or without a reference (so without the reading's
     // location), is made.
     if (!read || read->HasExtras() || read->StudySection || read->containerFile.isEmpty()
-        || !hasNonBlank(read->xlink_href) || !Node.isElementWithoutAttributes() || Node.firstChildElement(kTitle))
+        || QStringView(read->xlink_href).trimmed().isEmpty() || !Node.isElementWithoutAttributes()
+        || Node.firstChildElement(kTitle))
         return std::nullopt;
     return TBareLeafKeys{TBareLeafSection{SectionAncestorOf(Node).raw(), SubmInfo},
                          qHashMulti(0, SubmInfo, read->SubmInfo, read->containerFile, read->OwnerFileName)};

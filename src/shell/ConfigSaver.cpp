@@ -15,7 +15,6 @@ void TConfigSaver::Save(const QString& fileName, TConfigItem& config, const Modu
         // Another file: what is pending for the one before goes there first.
         Flush();
         m_fileName = fileName;
-        m_latest.reset();
     }
     m_latest = ConfigItemFileText(fileName, m_latest ? &*m_latest : nullptr, config, moduleFlags);
     m_waiting = m_latest;

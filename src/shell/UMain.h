@@ -35,7 +35,6 @@
 #include <vector>
 
 class QAction;
-class TConfigSaver;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -61,6 +60,7 @@ class TWebHomePage;
 class THandoffSession;
 class TNavigationPane;
 class TCacheConfig;
+class TConfigSaver;
 class TChecksumController;
 class TReportsController;
 class TCrossReferenceController;
