@@ -726,6 +726,7 @@ void TNavigationPane::VSTeCTDTOCExpanded(TVirtualStringTree* tree, TVirtualNode*
     // Filling lets the window repaint: no open or close may clear the tree meanwhile.
     BusyGuard busy(QStringLiteral("expand"));
     bool filled = false;
+    bool statusesStored = false;
     if (HasLoadingChild(node)) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         // A sequence's study files may still be arriving: wait for the package, with the loading
@@ -748,7 +749,7 @@ void TNavigationPane::VSTeCTDTOCExpanded(TVirtualStringTree* tree, TVirtualNode*
                 JudgeRowsBeforeJoining(m_state, tree, rows, tree == VSTeCTDSV ? 1 : 0);
             };
         try {
-            filled = FillNodeOnFirstExpansion(*document, tree, node, m_tocDisplay.get(), judgeRows);
+            filled = FillNodeOnFirstExpansion(*document, tree, node, m_tocDisplay.get(), judgeRows, &statusesStored);
         } catch (const std::exception& e) {
             const QString message = QString::fromUtf8(e.what());
             WriteLog(QStringLiteral("Exception raised: ") + message);
@@ -783,7 +784,7 @@ void TNavigationPane::VSTeCTDTOCExpanded(TVirtualStringTree* tree, TVirtualNode*
     if (filled || m_state.GlobalFilter.Filtered) {
         const int treeType = tree == VSTeCTDSV ? 1 : 0;
         if (kind == ntCurrent)
-            DoAllFilters(m_state, tree, treeType, false);
+            DoAllFilters(m_state, tree, treeType, false, filled && statusesStored ? node : nullptr);
         else
             DoAllFilters(m_state, tree, node, treeType);
         if (m_state.GlobalFilter.Filtered) {

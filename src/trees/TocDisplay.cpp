@@ -653,9 +653,9 @@ TTOCViewType TTocDisplay::ViewType() const
 
 bool TTocDisplay::IsCumulative() const { return ViewType() == vtCumulativeView; }
 
-void TTocDisplay::RefreshLifecycleStates(TVirtualStringTree* tree, TVirtualNode* node)
+bool TTocDisplay::RefreshLifecycleStates(TVirtualStringTree* tree, TVirtualNode* node)
 {
-    if (!tree || Idle() || (m_host && m_host->IsRemovingNonChildNodes())) return;
+    if (!tree || Idle() || (m_host && m_host->IsRemovingNonChildNodes())) return false;
     const bool currentView = ViewType() == vtCurrentView;
     const TApplicationInfo* app = Parse().ApplicationInfo;
     const bool japanese = app && app->Region == QLatin1String("jp");
@@ -701,4 +701,5 @@ void TTocDisplay::RefreshLifecycleStates(TVirtualStringTree* tree, TVirtualNode*
     // The versions above a document in force stay visible, with their state, so that no document
     // in force disappears from the view.
     ShowHoldersOfShownLeaves(tree, node);
+    return true;
 }

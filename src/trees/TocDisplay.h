@@ -42,8 +42,9 @@ public:
 
     // Works out the lifecycle state of every leaf and study leaf at and below `node` (null: the
     // whole tree), stores it in the leaf records, and shows or hides the leaves as the view
-    // type asks. Run after each fill and each view switch.
-    void RefreshLifecycleStates(TVirtualStringTree* tree, TVirtualNode* node);
+    // type asks. Run after each fill and each view switch. False when the display is idle and
+    // nothing was stored.
+    bool RefreshLifecycleStates(TVirtualStringTree* tree, TVirtualNode* node);
 
     // Whether `node` lies below a current-view node.
     static bool IsUnderCurrentView(const TVirtualNode* node);

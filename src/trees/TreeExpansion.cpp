@@ -9,9 +9,12 @@
 #include "trees/TreeOperations.h"
 #include "trees/VirtualTree.h"
 
+#include "foundation/ApplicationInfo.h"
 #include "foundation/EventPump.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -20,8 +23,10 @@ std::vector<const TVirtualStringTree*> s_filling;
 } // namespace
 
 bool FillNodeOnFirstExpansion(TOpenedApplication& Parse, TVirtualStringTree* Tree, TVirtualNode* Node,
-                              TTocDisplay* Display, const std::function<void(TVirtualNode*)>& JudgeRows)
+                              TTocDisplay* Display, const std::function<void(TVirtualNode*)>& JudgeRows,
+                              bool* StatusesStored)
 {
+    if (StatusesStored) *StatusesStored = false;
     if (!Tree || !Node || !HasLoadingChild(Node)) return false;
     const TNodeType kind = Node->Data.NodeType;
     if (kind == ntSTFCompositeSection) {
@@ -48,9 +53,17 @@ bool FillNodeOnFirstExpansion(TOpenedApplication& Parse, TVirtualStringTree* Tre
     staging.Parent = Node->Parent;
     staging.Row = Node->Row;
     staging.Data = Node->Data;
+    // The statuses stay those of the lifecycle as long as the application's sequences do.
+    const TApplicationInfo* app = Parse.ApplicationInfo;
+    const auto sequencesNow = [app] {
+        return app ? std::pair<std::uint64_t, int>(app->GetSubmissionListVersion(), app->GetSubmissionCount())
+                   : std::pair<std::uint64_t, int>();
+    };
+    const auto sequencesBefore = sequencesNow();
+    bool everyStatusStored = true;
     auto settle = [&](TVirtualNode* rows) {
         Tree->Sort(rows, true);
-        if (Display) Display->RefreshLifecycleStates(Tree, rows);
+        if (!Display || !Display->RefreshLifecycleStates(Tree, rows)) everyStatusStored = false;
     };
     s_filling.push_back(Tree);
     struct Done {
@@ -87,6 +100,7 @@ bool FillNodeOnFirstExpansion(TOpenedApplication& Parse, TVirtualStringTree* Tre
             AddSubNodesToCurrentNode(Parse, Tree, &staging, own, &parts);
             if (placeholder) Tree->DeleteNode(placeholder);
         }
+        if (StatusesStored) *StatusesStored = everyStatusStored && sequencesNow() == sequencesBefore;
     } catch (...) {
         if (placeholder && placeholder->Parent == Node) Tree->DeleteNode(placeholder);
         throw;

@@ -15,8 +15,11 @@ struct TVirtualNode;
 // placeholder; answers whether it did. The placeholder is removed also when filling fails; the error is then thrown on.
 // `JudgeRows`, when given, is called with the staging node that holds a sequence's rows, sorted
 // and with their states, just before they join the tree (see JudgeRowsBeforeJoining).
+// `StatusesStored`, when given, is set to whether every leaf row the fill made holds in its Status
+// what the application's lifecycle says as the application now stands.
 bool FillNodeOnFirstExpansion(TOpenedApplication& Parse, TVirtualStringTree* Tree, TVirtualNode* Node,
-                              TTocDisplay* Display, const std::function<void(TVirtualNode*)>& JudgeRows = {});
+                              TTocDisplay* Display, const std::function<void(TVirtualNode*)>& JudgeRows = {},
+                              bool* StatusesStored = nullptr);
 
 // Expands every collapsed sequence or current-view node directly under the first top-level
 // node (which is expanded first). A call made while one runs (from an expansion handler) does

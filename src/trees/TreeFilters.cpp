@@ -220,8 +220,9 @@ public:
         if (m_currentViewRules) m_document = host.Document();
     }
 
-    // Whether the node stays visible; updates the node's review flags on the way.
-    bool Visible(TVirtualNode* n)
+    // Whether the node stays visible; updates the node's review flags on the way. With
+    // `statusStored`, a leaf's lifecycle status is the one its record holds, where it holds one.
+    bool Visible(TVirtualNode* n, bool statusStored = false)
     {
         TItemNodeInfo& r = n->Data;
         bool visible = true;
@@ -239,7 +240,7 @@ public:
             TLeafInfo* shown = GetLeafInfoOfNode(&r);
             if (!shown) break;
             leaf = shown;
-            visible = leafShown(n, shown);
+            visible = leafShown(n, shown, statusStored);
             rule2(n, visible);
             break;
         }
@@ -357,7 +358,7 @@ private:
         }
     }
 
-    bool leafShown(TVirtualNode* n, TLeafInfo* leaf)
+    bool leafShown(TVirtualNode* n, TLeafInfo* leaf, bool statusStored)
     {
         const TGlobalFilter& f = m_filter;
         if (m_currentViewRules) {
@@ -366,7 +367,8 @@ private:
             if (is(m_appRegion, "jp") && leaf->SubmInfo && SequenceNumberOf(leaf->SubmInfo).compare(m_maxSeq) < 0
                 && is(leaf->operation, "new") && !isTopLevel(n) && n->Parent->Data.NodeType != ntLeaf)
                 return false;
-            const std::uint8_t status = lifecycleStatus(leaf);
+            const std::uint8_t status =
+                statusStored && leaf->Status != TLeafInfo::StatusNotWorkedOut ? leaf->Status : lifecycleStatus(leaf);
             leaf->Status = status;
             leaf->ImageIndex = status;
             if (status == lsDeleted || status == lsReplaced || is(leaf->operation, "delete")) return false;
@@ -605,6 +607,14 @@ void showSomething(const TTreeHost& host, TVirtualStringTree* tree, bool firstCh
     }
 }
 
+// The node a walk in tree order meets right after `node`'s subtree; null at the tree's end.
+const TVirtualNode* nextOutside(const TVirtualNode* node)
+{
+    for (const TVirtualNode* p = node; p; p = p->Parent)
+        if (const TVirtualNode* next = p->NextSibling()) return next;
+    return nullptr;
+}
+
 void exemptAncestorsFromReviewList(TVirtualNode* node)
 {
     for (TVirtualNode* n = node; n && n->Parent; n = n->Parent) n->CanBeFiltered = false;
@@ -620,7 +630,8 @@ bool IsFilterPassRunning(const TVirtualStringTree* Tree)
     return Tree ? runningTrees().contains(Tree) : !runningTrees().isEmpty();
 }
 
-bool DoAllFilters(TTreeHost& Host, TVirtualStringTree* Tree, int TreeType, bool /*IsNeedFullExpand*/)
+bool DoAllFilters(TTreeHost& Host, TVirtualStringTree* Tree, int TreeType, bool /*IsNeedFullExpand*/,
+                  const TVirtualNode* StatusesStoredBelow)
 {
     if (!Tree || !Tree->GetFirst()) return true;
     if (IsFilterPassRunning(Tree)) return false;
@@ -632,11 +643,21 @@ bool DoAllFilters(TTreeHost& Host, TVirtualStringTree* Tree, int TreeType, bool 
 
     std::vector<TVirtualNode*> hide;
     QSet<const TVirtualNode*> hidden;
+    // The walk is inside StatusesStoredBelow's subtree from that node up to `storedEnd`, the
+    // first node after it.
+    bool inStored = false;
+    const TVirtualNode* storedEnd = nullptr;
     // A node is shown or hidden once: a node that stays hidden is never shown meanwhile (the
     // view would lay its row out at the next repaint only to drop it again).
     for (TVirtualNode* n = Tree->GetFirst(); n; n = TVirtualStringTree::GetNext(n)) {
         if (!scope.Pump()) return false;
-        if (judge.Visible(n))
+        if (n == StatusesStoredBelow) {
+            inStored = true;
+            storedEnd = nextOutside(n);
+        } else if (inStored && n == storedEnd) {
+            inStored = false;
+        }
+        if (judge.Visible(n, inStored))
             Tree->SetIsVisible(n, true);
         else
             hide.push_back(n);

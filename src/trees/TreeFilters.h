@@ -38,7 +38,11 @@ enum : int { ftTableOfContents = 0, ftSequences = 1, ftActivity = 2 };
 
 // Full pass over every loaded node of `Tree`. `IsNeedFullExpand` carries no behaviour. False
 // when refused because a pass over the tree is running (nothing is changed then).
-bool DoAllFilters(TTreeHost& Host, TVirtualStringTree* Tree, int TreeType, bool IsNeedFullExpand);
+// `StatusesStoredBelow`, when given, is a node whose leaves all hold in their Status what the
+// application's lifecycle now says (as just after a fill that stored them): the pass takes their
+// statuses as they stand.
+bool DoAllFilters(TTreeHost& Host, TVirtualStringTree* Tree, int TreeType, bool IsNeedFullExpand,
+                  const TVirtualNode* StatusesStoredBelow = nullptr);
 // Subtree pass after `ExNode` was expanded (the expansion handlers call it once the node is
 // filled): `ExNode` and every node below it; the nodes of the last full pass's list among them
 // stay hidden. The rest of the tree is left as the earlier passes made it. False when refused.

@@ -334,6 +334,57 @@ TEST(TreeFilters, TurningTheFiltersOffShowsEverythingAgain)
     EXPECT_EQ(o.host.HiddenByFilters(ftTableOfContents).Count(), hiddenByLifecycle);
 }
 
+// After the current view's fill, the pass takes the statuses the fill stored, below the node it
+// is told of and nowhere else. A status set by hand after the fill shows which one the pass read.
+TEST(TreeFilters, APassAfterTheFillTakesTheStatusesStoredBelowTheFilledNode)
+{
+    QTemporaryDir dir;
+    ectdgen::WriteOptions options;
+    options.dtdDir = testsupport::DtdDir();
+    ASSERT_TRUE(ectdgen::WriteApplication(filterApplication(), dir.path(), options).ok);
+    struct Case {
+        const char* name;
+        bool storedBelowCurrent; // else below module 5's node, which does not hold "qos"
+        bool qosShown;
+    };
+    for (const Case& c : {Case{"below the current view", true, true}, Case{"below another node", false, false}}) {
+        SCOPED_TRACE(c.name);
+        Opened o(dir.path());
+        TVirtualNode* current = o.BuildTableOfContents();
+        bool stored = false;
+        ASSERT_TRUE(FillNodeOnFirstExpansion(o.parse.Document(), &o.tree, current, o.display.get(), {}, &stored));
+        EXPECT_TRUE(stored);
+        TVirtualNode* qos = findLeaf(o.tree, "qos");
+        ASSERT_NE(qos, nullptr);
+        EXPECT_EQ(qos->Data.LeafInfo->Status, lsReplaced) << "the fill stored the lifecycle's status";
+        TVirtualNode* m5 = nullptr;
+        for (TVirtualNode* n = current->FirstChild(); n; n = n->NextSibling())
+            if (n->Data.SectionInfo && n->Data.SectionInfo->TagName.startsWith("m5")) m5 = n;
+        ASSERT_NE(m5, nullptr);
+        qos->Data.LeafInfo->Status = lsCurrent;
+        ASSERT_TRUE(DoAllFilters(o.host, &o.tree, ftTableOfContents, false, c.storedBelowCurrent ? current : m5));
+        EXPECT_EQ(shownLeaves(o.tree, kAllLeaves).contains("qos"), c.qosShown);
+        EXPECT_EQ(shownLeaves(o.tree, kAllLeaves).contains("qos1"), true);
+        // A pass told of nothing asks the lifecycle, whatever the records hold.
+        ASSERT_TRUE(DoAllFilters(o.host, &o.tree, ftTableOfContents, false));
+        EXPECT_EQ(shownLeaves(o.tree, kAllLeaves), setOf("cover0,qos1,csr,csr-app,nc,cover2"));
+        EXPECT_EQ(qos->Data.LeafInfo->Status, lsReplaced);
+    }
+}
+
+TEST(TreeFilters, AFillWithoutADisplayStoresNoStatuses)
+{
+    QTemporaryDir dir;
+    ectdgen::WriteOptions options;
+    options.dtdDir = testsupport::DtdDir();
+    ASSERT_TRUE(ectdgen::WriteApplication(filterApplication(), dir.path(), options).ok);
+    Opened o(dir.path());
+    TVirtualNode* current = o.BuildTableOfContents();
+    bool stored = true;
+    ASSERT_TRUE(FillNodeOnFirstExpansion(o.parse.Document(), &o.tree, current, nullptr, {}, &stored));
+    EXPECT_FALSE(stored);
+}
+
 TEST(TreeFilters, EmptySectionsFollowTheShowEmptySetting)
 {
     QTemporaryDir dir;
