@@ -815,17 +815,48 @@ void RestructureMergedXMLChild(xml::Node child, bool isJapaneseApplication, TWin
     if (hasLevelsBelow(child)) restructureElement(child, isJapaneseApplication, serving, stop);
 }
 
+namespace {
+
+// Restructures each of `tops` and everything below it, on threads of their own.
+void restructureInParts(std::vector<xml::Node> tops, bool isJapaneseApplication, const std::atomic<bool>* stop)
+{
+    if (tops.empty()) return;
+    // The elements with levels below, by their depth below `tops`. An element's restructure
+    // reads and moves only its own children, which the restructures of the elements below it
+    // leave where they are: those of one level can run at once, once the deeper ones are done.
+    std::vector<std::vector<xml::Node>> levels{std::move(tops)};
+    for (std::size_t depth = 0; depth < levels.size(); ++depth) {
+        std::vector<xml::Node> below;
+        for (const xml::Node& element : levels[depth])
+            for (xml::Node c = element.firstChild(); c; c = c.nextSibling())
+                if (hasLevelsBelow(c)) below.push_back(c);
+        if (!below.empty()) levels.push_back(std::move(below));
+    }
+    for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
+        if (stopped(stop)) return;
+        std::vector<std::function<void()>> parts;
+        parts.reserve(level->size());
+        for (const xml::Node& element : *level)
+            parts.push_back([element, isJapaneseApplication, stop] {
+                TChainRestructure(element, isJapaneseApplication, nullptr, stop).Run();
+            });
+        RunTasks(TParallelStep::ViewRestructures, std::move(parts));
+    }
+}
+
+} // namespace
+
 void RestructureMergedXMLChildInParts(xml::Node child, bool isJapaneseApplication, const std::atomic<bool>* stop)
 {
-    if (!hasLevelsBelow(child)) return;
-    std::vector<std::function<void()>> parts;
-    for (xml::Node c = child.firstChild(); c; c = c.nextSibling())
-        if (hasLevelsBelow(c))
-            parts.push_back(
-                [c, isJapaneseApplication, stop] { restructureElement(c, isJapaneseApplication, nullptr, stop); });
-    RunTasks(TParallelStep::ViewRestructures, std::move(parts));
-    if (stopped(stop)) return;
-    TChainRestructure(child, isJapaneseApplication, nullptr, stop).Run();
+    if (hasLevelsBelow(child)) restructureInParts({child}, isJapaneseApplication, stop);
+}
+
+void RestructureMergedXMLChildrenInParts(xml::Node rootNode, bool isJapaneseApplication, const std::atomic<bool>* stop)
+{
+    std::vector<xml::Node> children;
+    for (xml::Node c = rootNode.firstChild(); c; c = c.nextSibling())
+        if (hasLevelsBelow(c)) children.push_back(c);
+    restructureInParts(std::move(children), isJapaneseApplication, stop);
 }
 
 void RestructureMergedJPRegionXML(xml::Node rootNode)

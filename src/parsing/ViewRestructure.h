@@ -44,10 +44,15 @@ void RestructureMergedXML(xml::Node rootNode, bool isJapaneseApplication, TWindo
 void RestructureMergedXMLRoot(xml::Node rootNode, bool isJapaneseApplication, TWindowServing* serving = nullptr);
 void RestructureMergedXMLChild(xml::Node child, bool isJapaneseApplication, TWindowServing* serving = nullptr,
                                const std::atomic<bool>* stop = nullptr);
-// The same, the child's own child elements restructured at once on threads of their own (each
-// moves only nodes inside it), then the child itself; the window is not served.
+// The same on threads of their own, level by level from the deepest: the elements of one level
+// are restructured at once (each moves only nodes inside it), each after the elements below it;
+// the window is not served.
 void RestructureMergedXMLChildInParts(xml::Node child, bool isJapaneseApplication,
                                       const std::atomic<bool>* stop = nullptr);
+// RestructureMergedXMLChildInParts of every child element of `rootNode` at once (the root itself
+// is left as it is).
+void RestructureMergedXMLChildrenInParts(xml::Node rootNode, bool isJapaneseApplication,
+                                         const std::atomic<bool>* stop = nullptr);
 
 // Groups the "doc-content" elements of the Japanese regional index that modify one another
 // into the last-positioned one of each group, in every "content-block" / "document" below.

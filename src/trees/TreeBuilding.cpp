@@ -1214,8 +1214,7 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
                         regionalRest = [root = xml::Node(R), us, folder = A->AppFolderName, stop = &Parse.StopFlag()] {
                             // Module 1's rows are made first: its sections are restructured
                             // at once.
-                            for (xml::Node c = root.firstChildElement(); c && !*stop; c = c.nextSiblingElement())
-                                RestructureMergedXMLChildInParts(c, false, stop);
+                            RestructureMergedXMLChildrenInParts(root, false, stop);
                             if (us && !*stop) MoveUS33FormsToModule1(root, folder);
                         };
                     }
@@ -1269,7 +1268,7 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
         else if (tops[i].backbone)
             restructures.Add(i, [element, japanese, backboneCommentsInParts, listAhead, stop = &Parse.StopFlag()] {
                 if (backboneCommentsInParts) xml::RemoveXMLComments(element);
-                RestructureMergedXMLChild(element, japanese, nullptr, stop);
+                RestructureMergedXMLChildInParts(element, japanese, stop);
                 listAhead();
             });
         else if (ahead && !tops[i].japanese)

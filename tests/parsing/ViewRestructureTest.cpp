@@ -8,6 +8,7 @@
 #include "support/TestSupport.h"
 
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -345,31 +346,50 @@ TEST(ViewRestructure, AChildsStepEndsOnceItsStopFlagIsSet)
     }
 }
 
-// A child restructured in parts, its sections on threads of their own, comes out as restructured
-// at once: chains nested in every section, in sections below sections and among the child's own
-// leaves. Stopped, it moves nothing.
-TEST(ViewRestructure, AChildRestructuredInPartsIsTheChildRestructuredAtOnce)
+// A child restructured in parts, its sections on threads of their own level by level, comes out as
+// restructured at once: chains nested in every section, in sections below sections (three deep)
+// and among the child's own leaves. So do all the root's children restructured in parts together,
+// the root left as it is. Stopped, nothing moves.
+TEST(ViewRestructure, ChildrenRestructuredInPartsAreTheChildrenRestructuredAtOnce)
 {
-    QString sections;
-    for (int k = 0; k < 12; ++k) {
-        const QByteArray a = "a" + QByteArray::number(k), b = "b" + QByteArray::number(k);
-        const QString chain =
-            L(a.constData(), 0, "new") + L(b.constData(), 1 + k % 3, k % 2 ? "append" : "replace", R(0, a.constData()));
-        sections += k % 4 == 3 ? S(S(chain) + L("c", 0, "new")) : S(chain);
-    }
-    const QString input = QStringLiteral("<root>") + S(sections + L("g", 0, "new") + L("h", 2, "replace", R(0, "g")))
-        + QStringLiteral("</root>");
+    auto child = [](const QByteArray& tag) {
+        QString sections;
+        for (int k = 0; k < 12; ++k) {
+            const QByteArray a = tag + "a" + QByteArray::number(k), b = tag + "b" + QByteArray::number(k);
+            const QString chain = L(a.constData(), 0, "new")
+                + L(b.constData(), 1 + k % 3, k % 2 ? "append" : "replace", R(0, a.constData()));
+            sections += k % 4 == 3 ? S(S(chain) + L((tag + "c").constData(), 0, "new"))
+                : k % 4 == 2       ? S(S(S(chain)) + chain)
+                                   : S(chain);
+        }
+        const QByteArray g = tag + "g";
+        return S(sections + L(g.constData(), 0, "new") + L((tag + "h").constData(), 2, "replace", R(0, g.constData())));
+    };
+    // The root's own leaves make a chain that only a restructure of the root would nest.
+    const QString input = QStringLiteral("<root>") + child("x") + child("y") + L("r", 0, "new")
+        + L("s", 1, "replace", R(0, "r")) + QStringLiteral("</root>");
     xml::Document atOnce = parseXml(input);
-    RestructureMergedXMLChild(atOnce.documentElement().firstChildElement(), false);
+    for (xml::Node c = atOnce.documentElement().firstChildElement(); c; c = c.nextSiblingElement())
+        RestructureMergedXMLChild(c, false);
     const QString nested = atOnce.documentElement().toString(false);
     ASSERT_NE(nested, compact(input)) << "the sections have chains to nest";
-    for (const bool stopped : {false, true}) {
-        SCOPED_TRACE(stopped ? "stopped" : "going on");
-        const std::atomic<bool> stop{stopped};
-        xml::Document d = parseXml(input);
-        RestructureMergedXMLChildInParts(d.documentElement().firstChildElement(), false, &stop);
-        EXPECT_EQ(d.documentElement().toString(false), stopped ? compact(input) : nested);
-    }
+    const std::function<void(xml::Document&, const std::atomic<bool>*)> ways[] = {
+        [](xml::Document& d, const std::atomic<bool>* stop) {
+            for (xml::Node c = d.documentElement().firstChildElement(); c; c = c.nextSiblingElement())
+                RestructureMergedXMLChildInParts(c, false, stop);
+        },
+        [](xml::Document& d, const std::atomic<bool>* stop) {
+            RestructureMergedXMLChildrenInParts(d.documentElement(), false, stop);
+        },
+    };
+    for (std::size_t way = 0; way < std::size(ways); ++way)
+        for (const bool stopped : {false, true}) {
+            SCOPED_TRACE(std::string(way == 0 ? "each child" : "the root's children") + (stopped ? ", stopped" : ""));
+            const std::atomic<bool> stop{stopped};
+            xml::Document d = parseXml(input);
+            ways[way](d, &stop);
+            EXPECT_EQ(d.documentElement().toString(false), stopped ? compact(input) : nested);
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(ViewRestructure, AttributeReading, ::testing::ValuesIn(attributeReadingCases()),
