@@ -825,21 +825,32 @@ void restructureInParts(std::vector<xml::Node> tops, bool isJapaneseApplication,
     // reads and moves only its own children, which the restructures of the elements below it
     // leave where they are: those of one level can run at once, once the deeper ones are done.
     std::vector<std::vector<xml::Node>> levels{std::move(tops)};
+    // The children of each level's elements: what its restructures walk.
+    std::vector<std::size_t> children;
     for (std::size_t depth = 0; depth < levels.size(); ++depth) {
         std::vector<xml::Node> below;
+        std::size_t count = 0;
         for (const xml::Node& element : levels[depth])
-            for (xml::Node c = element.firstChild(); c; c = c.nextSibling())
+            for (xml::Node c = element.firstChild(); c; c = c.nextSibling(), ++count)
                 if (hasLevelsBelow(c)) below.push_back(c);
+        children.push_back(count);
         if (!below.empty()) levels.push_back(std::move(below));
     }
-    for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
+    // A level with fewer children than this is done here: threads would cost more than they save.
+    constexpr std::size_t kChildrenWorthThreads = 8192;
+    for (std::size_t depth = levels.size(); depth-- > 0;) {
         if (stopped(stop)) return;
+        const auto restructure = [isJapaneseApplication, stop](const xml::Node& element) {
+            TChainRestructure(element, isJapaneseApplication, nullptr, stop).Run();
+        };
+        if (children[depth] < kChildrenWorthThreads || levels[depth].size() == 1) {
+            for (const xml::Node& element : levels[depth]) restructure(element);
+            continue;
+        }
         std::vector<std::function<void()>> parts;
-        parts.reserve(level->size());
-        for (const xml::Node& element : *level)
-            parts.push_back([element, isJapaneseApplication, stop] {
-                TChainRestructure(element, isJapaneseApplication, nullptr, stop).Run();
-            });
+        parts.reserve(levels[depth].size());
+        for (const xml::Node& element : levels[depth])
+            parts.push_back([element, restructure] { restructure(element); });
         RunTasks(TParallelStep::ViewRestructures, std::move(parts));
     }
 }

@@ -349,14 +349,17 @@ TEST(ViewRestructure, AChildsStepEndsOnceItsStopFlagIsSet)
 // A child restructured in parts, its sections on threads of their own level by level, comes out as
 // restructured at once: chains nested in every section, in sections below sections (three deep)
 // and among the child's own leaves. So do all the root's children restructured in parts together,
-// the root left as it is. Stopped, nothing moves.
+// the root left as it is. Stopped, nothing moves. The sections of the first level hold enough
+// leaves between them to be shared out between threads; the others are small.
 TEST(ViewRestructure, ChildrenRestructuredInPartsAreTheChildrenRestructuredAtOnce)
 {
-    auto child = [](const QByteArray& tag) {
+    QString filler;
+    for (int k = 0; k < 500; ++k) filler += L(QByteArray("f" + QByteArray::number(k)).constData(), k % 5, "new");
+    auto child = [&filler](const QByteArray& tag) {
         QString sections;
         for (int k = 0; k < 12; ++k) {
             const QByteArray a = tag + "a" + QByteArray::number(k), b = tag + "b" + QByteArray::number(k);
-            const QString chain = L(a.constData(), 0, "new")
+            const QString chain = L(a.constData(), 0, "new") + filler
                 + L(b.constData(), 1 + k % 3, k % 2 ? "append" : "replace", R(0, a.constData()));
             sections += k % 4 == 3 ? S(S(chain) + L((tag + "c").constData(), 0, "new"))
                 : k % 4 == 2       ? S(S(S(chain)) + chain)
