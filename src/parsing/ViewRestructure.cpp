@@ -818,39 +818,59 @@ void RestructureMergedXMLChild(xml::Node child, bool isJapaneseApplication, TWin
 namespace {
 
 // Restructures each of `tops` and everything below it, on threads of their own.
-void restructureInParts(std::vector<xml::Node> tops, bool isJapaneseApplication, const std::atomic<bool>* stop)
+void restructureInParts(const std::vector<xml::Node>& tops, bool isJapaneseApplication, const std::atomic<bool>* stop)
 {
-    if (tops.empty()) return;
-    // The elements with levels below, by their depth below `tops`. An element's restructure
-    // reads and moves only its own children, which the restructures of the elements below it
-    // leave where they are: those of one level can run at once, once the deeper ones are done.
-    std::vector<std::vector<xml::Node>> levels{std::move(tops)};
-    // The children of each level's elements: what its restructures walk.
-    std::vector<std::size_t> children;
-    for (std::size_t depth = 0; depth < levels.size(); ++depth) {
-        std::vector<xml::Node> below;
-        std::size_t count = 0;
-        for (const xml::Node& element : levels[depth])
-            for (xml::Node c = element.firstChild(); c; c = c.nextSibling(), ++count)
-                if (hasLevelsBelow(c)) below.push_back(c);
-        children.push_back(count);
-        if (!below.empty()) levels.push_back(std::move(below));
+    // An element's restructure reads and moves only its own children, which the restructures of
+    // the elements below it leave where they are: an element can be restructured once those below
+    // it are. The elements go in rounds by their height, the longest way down to an element
+    // without levels below (every section holding only leaves, at whatever depth, in the first),
+    // those of one round at once. Each round's children are what its restructures walk.
+    struct Round {
+        std::vector<xml::Node> elements;
+        std::size_t children = 0;
+    };
+    std::vector<Round> rounds;
+    struct Entered {
+        xml::Node element;
+        xml::Node next; // the child to look at next
+        std::size_t children = 0;
+        int height = 0; // so far, from the children done
+    };
+    std::vector<Entered> entered;
+    for (const xml::Node& top : tops) {
+        entered.push_back({top, top.firstChild()});
+        while (!entered.empty()) {
+            Entered& e = entered.back();
+            if (const xml::Node c = e.next) {
+                e.next = c.nextSibling();
+                ++e.children;
+                if (hasLevelsBelow(c)) entered.push_back({c, c.firstChild()});
+                continue;
+            }
+            const Entered done = e;
+            entered.pop_back();
+            if (rounds.size() <= std::size_t(done.height)) rounds.resize(std::size_t(done.height) + 1);
+            Round& round = rounds[std::size_t(done.height)];
+            round.elements.push_back(done.element);
+            round.children += done.children;
+            if (!entered.empty()) entered.back().height = std::max(entered.back().height, done.height + 1);
+        }
     }
-    // A level with fewer children than this is done here: threads would cost more than they save.
+    // A round with fewer children than this is done here: threads would cost more than they save.
     constexpr std::size_t kChildrenWorthThreads = 8192;
-    for (std::size_t depth = levels.size(); depth-- > 0;) {
+    const auto restructure = [isJapaneseApplication, stop](const xml::Node& element) {
+        TChainRestructure(element, isJapaneseApplication, nullptr, stop).Run();
+    };
+    for (const Round& round : rounds) {
         if (stopped(stop)) return;
-        const auto restructure = [isJapaneseApplication, stop](const xml::Node& element) {
-            TChainRestructure(element, isJapaneseApplication, nullptr, stop).Run();
-        };
-        if (children[depth] < kChildrenWorthThreads || levels[depth].size() == 1) {
-            for (const xml::Node& element : levels[depth]) restructure(element);
+        if (round.children < kChildrenWorthThreads || round.elements.size() == 1) {
+            for (const xml::Node& element : round.elements) restructure(element);
             continue;
         }
         std::vector<std::function<void()>> parts;
-        parts.reserve(levels[depth].size());
-        for (const xml::Node& element : levels[depth])
-            parts.push_back([element, restructure] { restructure(element); });
+        parts.reserve(round.elements.size());
+        for (const xml::Node& element : round.elements)
+            parts.push_back([element, &restructure] { restructure(element); });
         RunTasks(TParallelStep::ViewRestructures, std::move(parts));
     }
 }
@@ -867,7 +887,7 @@ void RestructureMergedXMLChildrenInParts(xml::Node rootNode, bool isJapaneseAppl
     std::vector<xml::Node> children;
     for (xml::Node c = rootNode.firstChild(); c; c = c.nextSibling())
         if (hasLevelsBelow(c)) children.push_back(c);
-    restructureInParts(std::move(children), isJapaneseApplication, stop);
+    restructureInParts(children, isJapaneseApplication, stop);
 }
 
 void RestructureMergedJPRegionXML(xml::Node rootNode)

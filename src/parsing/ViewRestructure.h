@@ -44,9 +44,8 @@ void RestructureMergedXML(xml::Node rootNode, bool isJapaneseApplication, TWindo
 void RestructureMergedXMLRoot(xml::Node rootNode, bool isJapaneseApplication, TWindowServing* serving = nullptr);
 void RestructureMergedXMLChild(xml::Node child, bool isJapaneseApplication, TWindowServing* serving = nullptr,
                                const std::atomic<bool>* stop = nullptr);
-// The same on threads of their own, level by level from the deepest: the elements of one level
-// are restructured at once (each moves only nodes inside it), each after the elements below it;
-// the window is not served.
+// The same on threads of their own: each element after the elements below it, elements apart
+// from one another at once (each moves only nodes inside it); the window is not served.
 void RestructureMergedXMLChildInParts(xml::Node child, bool isJapaneseApplication,
                                       const std::atomic<bool>* stop = nullptr);
 // RestructureMergedXMLChildInParts of every child element of `rootNode` at once (the root itself

@@ -346,7 +346,7 @@ TEST(ViewRestructure, AChildsStepEndsOnceItsStopFlagIsSet)
     }
 }
 
-// A child restructured in parts, its sections on threads of their own level by level, comes out as
+// A child restructured in parts, its sections on threads of their own, comes out as
 // restructured at once: chains nested in every section, in sections below sections (three deep)
 // and among the child's own leaves. So do all the root's children restructured in parts together,
 // the root left as it is. Stopped, nothing moves. The sections of the first level hold enough
