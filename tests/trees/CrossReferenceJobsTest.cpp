@@ -190,7 +190,9 @@ TEST(CrossReferenceSnapshot, ServedAndOvertaken)
         EXPECT_EQ(jobs.Start(&tree), c.started);
         // The records of 9,000 leaves: served more than once.
         EXPECT_GE(serving.serves, 2);
-        if (c.meanwhile == Meanwhile::StartAgain) EXPECT_TRUE(innerStarted);
+        if (c.meanwhile == Meanwhile::StartAgain) {
+            EXPECT_TRUE(innerStarted);
+        }
         testsupport::SpinUntil([&] { return collected.count() >= c.reports && !jobs.IsRunning(&tree); }, 20000);
         testsupport::SpinUntil([] { return false; }, 50);
         EXPECT_EQ(collected.count(), c.reports);
