@@ -174,6 +174,16 @@ ectdgen::ApplicationDescription filterApplication()
     return app;
 }
 
+// Writes filterApplication() into `folder`.
+::testing::AssertionResult writeFilterApplication(const QString& folder)
+{
+    ectdgen::WriteOptions options;
+    options.dtdDir = testsupport::DtdDir();
+    const auto written = ectdgen::WriteApplication(filterApplication(), folder, options);
+    if (written.ok) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << written.error.toStdString();
+}
+
 const QSet<QString> kAllLeaves = setOf("cover0,qos,m3doc,csr,qos1,nc,csr-app,m3del,cover2");
 
 struct FilterCase {
@@ -239,10 +249,7 @@ protected:
     static void SetUpTestSuite()
     {
         s_dir = std::make_unique<QTemporaryDir>();
-        ectdgen::WriteOptions options;
-        options.dtdDir = testsupport::DtdDir();
-        const auto written = ectdgen::WriteApplication(filterApplication(), s_dir->path(), options);
-        ASSERT_TRUE(written.ok) << written.error.toStdString();
+        ASSERT_TRUE(writeFilterApplication(s_dir->path()));
     }
     static void TearDownTestSuite() { s_dir.reset(); }
     static std::unique_ptr<QTemporaryDir> s_dir;
@@ -311,9 +318,7 @@ INSTANTIATE_TEST_SUITE_P(Filters, TreeFilterTable, ::testing::ValuesIn(kFilterCa
 TEST(TreeFilters, TurningTheFiltersOffShowsEverythingAgain)
 {
     QTemporaryDir dir;
-    ectdgen::WriteOptions options;
-    options.dtdDir = testsupport::DtdDir();
-    ASSERT_TRUE(ectdgen::WriteApplication(filterApplication(), dir.path(), options).ok);
+    ASSERT_TRUE(writeFilterApplication(dir.path()));
     Opened o(dir.path());
     TVirtualNode* current = o.BuildTableOfContents();
     o.Expand(current, ftTableOfContents);
@@ -339,9 +344,7 @@ TEST(TreeFilters, TurningTheFiltersOffShowsEverythingAgain)
 TEST(TreeFilters, APassAfterTheFillTakesTheStatusesStoredBelowTheFilledNode)
 {
     QTemporaryDir dir;
-    ectdgen::WriteOptions options;
-    options.dtdDir = testsupport::DtdDir();
-    ASSERT_TRUE(ectdgen::WriteApplication(filterApplication(), dir.path(), options).ok);
+    ASSERT_TRUE(writeFilterApplication(dir.path()));
     struct Case {
         const char* name;
         bool storedBelowCurrent; // else below module 5's node, which does not hold "qos"
@@ -375,9 +378,7 @@ TEST(TreeFilters, APassAfterTheFillTakesTheStatusesStoredBelowTheFilledNode)
 TEST(TreeFilters, AFillWithoutADisplayStoresNoStatuses)
 {
     QTemporaryDir dir;
-    ectdgen::WriteOptions options;
-    options.dtdDir = testsupport::DtdDir();
-    ASSERT_TRUE(ectdgen::WriteApplication(filterApplication(), dir.path(), options).ok);
+    ASSERT_TRUE(writeFilterApplication(dir.path()));
     Opened o(dir.path());
     TVirtualNode* current = o.BuildTableOfContents();
     bool stored = true;
@@ -388,9 +389,7 @@ TEST(TreeFilters, AFillWithoutADisplayStoresNoStatuses)
 TEST(TreeFilters, EmptySectionsFollowTheShowEmptySetting)
 {
     QTemporaryDir dir;
-    ectdgen::WriteOptions options;
-    options.dtdDir = testsupport::DtdDir();
-    ASSERT_TRUE(ectdgen::WriteApplication(filterApplication(), dir.path(), options).ok);
+    ASSERT_TRUE(writeFilterApplication(dir.path()));
     for (const bool showEmpty : {false, true}) {
         SCOPED_TRACE(showEmpty ? "show empty" : "hide empty");
         Opened o(dir.path());
@@ -538,9 +537,7 @@ TEST(TreeFilters, LazilyLoadedNodesOfEnvelopeRegionsPassTheSubmissionTypeTest)
 TEST(TreeFilters, ReviewTogglesKeepTheItemsWithNotesAndTheirPath)
 {
     QTemporaryDir dir;
-    ectdgen::WriteOptions options;
-    options.dtdDir = testsupport::DtdDir();
-    ASSERT_TRUE(ectdgen::WriteApplication(filterApplication(), dir.path(), options).ok);
+    ASSERT_TRUE(writeFilterApplication(dir.path()));
 
     struct Case {
         const char* name;
@@ -584,9 +581,7 @@ TEST(TreeFilters, ReviewTogglesKeepTheItemsWithNotesAndTheirPath)
 TEST(TreeFilters, APassRefusesASecondPassAndHoldsTheBusyGuard)
 {
     QTemporaryDir dir;
-    ectdgen::WriteOptions options;
-    options.dtdDir = testsupport::DtdDir();
-    ASSERT_TRUE(ectdgen::WriteApplication(filterApplication(), dir.path(), options).ok);
+    ASSERT_TRUE(writeFilterApplication(dir.path()));
     Opened o(dir.path());
     TVirtualNode* current = o.BuildTableOfContents();
     o.Expand(current, ftTableOfContents);
