@@ -49,9 +49,7 @@ TVirtualNode* nextNode(TVirtualStringTree* Tree, TVirtualNode* Node)
         openOnTheWay(Tree, Node);
         if (TVirtualNode* c = Node->FirstChild()) return c;
     }
-    for (TVirtualNode* n = Node; n && n != Tree->RootNode(); n = n->Parent)
-        if (TVirtualNode* s = n->NextSibling()) return s;
-    return nullptr;
+    return TVirtualStringTree::GetNextSkippingChildren(Node, Tree->RootNode());
 }
 
 TVirtualNode* previousNode(TVirtualStringTree* Tree, TVirtualNode* Node)

@@ -607,14 +607,6 @@ void showSomething(const TTreeHost& host, TVirtualStringTree* tree, bool firstCh
     }
 }
 
-// The node a walk in tree order meets right after `node`'s subtree; null at the tree's end.
-const TVirtualNode* nextOutside(const TVirtualNode* node)
-{
-    for (const TVirtualNode* p = node; p; p = p->Parent)
-        if (const TVirtualNode* next = p->NextSibling()) return next;
-    return nullptr;
-}
-
 void exemptAncestorsFromReviewList(TVirtualNode* node)
 {
     for (TVirtualNode* n = node; n && n->Parent; n = n->Parent) n->CanBeFiltered = false;
@@ -653,7 +645,7 @@ bool DoAllFilters(TTreeHost& Host, TVirtualStringTree* Tree, int TreeType, bool 
         if (!scope.Pump()) return false;
         if (n == StatusesStoredBelow) {
             inStored = true;
-            storedEnd = nextOutside(n);
+            storedEnd = TVirtualStringTree::GetNextSkippingChildren(n);
         } else if (inStored && n == storedEnd) {
             inStored = false;
         }

@@ -1181,7 +1181,12 @@ TVirtualNode* TVirtualStringTree::GetNext(TVirtualNode* node, TVirtualNode* with
 {
     if (!node) return nullptr;
     if (TVirtualNode* c = node->FirstChild()) return c;
-    for (TVirtualNode* n = node; n && n != within; n = n->Parent)
+    return GetNextSkippingChildren(node, within);
+}
+
+TVirtualNode* TVirtualStringTree::GetNextSkippingChildren(const TVirtualNode* node, const TVirtualNode* within)
+{
+    for (const TVirtualNode* n = node; n && n != within; n = n->Parent)
         if (TVirtualNode* s = n->NextSibling()) return s;
     return nullptr;
 }

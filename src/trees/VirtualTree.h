@@ -322,6 +322,8 @@ public:
     // Depth-first pre-order successor of `node`, null after the last node; with `within`, the
     // walk does not leave that node's subtree.
     static TVirtualNode* GetNext(TVirtualNode* node, TVirtualNode* within = nullptr);
+    // The same past `node`'s subtree: the first node after it, or null.
+    static TVirtualNode* GetNextSkippingChildren(const TVirtualNode* node, const TVirtualNode* within = nullptr);
     // Calls `visit` for `node` (unless null: every top-level node) and every node below it,
     // parents before children.
     void Walk(TVirtualNode* node, const std::function<void(TVirtualNode*)>& visit) const;
