@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -12,6 +13,61 @@
 #include <QScreen>
 #include <QTimerEvent>
 #include <QVBoxLayout>
+
+#include <array>
+
+namespace {
+
+constexpr int kSpinnerSteps = 12;
+
+// The twelve pictures of the spinner at one size and pixel ratio, drawn once. Drawn at every step,
+// each antialiased spoke's fill is split across Qt's thread pool and the window waits for it;
+// while an open keeps every core busy those threads wait their turn, and so does the window.
+struct TSpinnerFrames {
+    QSize size;
+    qreal ratio = 0;
+    std::array<QImage, kSpinnerSteps> frames;
+};
+
+void drawSpinner(QPainter& p, const QSize& size, int step)
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(size.width() / 2.0, size.height() / 2.0);
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < kSpinnerSteps; ++i) {
+        const int age = (step - i + kSpinnerSteps) % kSpinnerSteps;
+        QColor c(0x1f, 0x4e, 0x79);
+        c.setAlphaF(1.0 - age / 13.0);
+        p.setBrush(c);
+        p.save();
+        p.rotate(i * 30.0);
+        p.drawRoundedRect(QRectF(-5, -58, 10, 26), 5, 5);
+        p.restore();
+    }
+}
+
+const QImage& spinnerFrame(const QSize& size, qreal ratio, int step)
+{
+    static TSpinnerFrames cache; // the window's thread only
+    if (cache.size != size || cache.ratio != ratio) {
+        cache.size = size;
+        cache.ratio = ratio;
+        const QSize pixels = (QSizeF(size) * ratio).toSize();
+        for (int s = 0; s < kSpinnerSteps; ++s) {
+            QImage frame(pixels, QImage::Format_ARGB32_Premultiplied);
+            frame.setDevicePixelRatio(ratio);
+            frame.fill(Qt::transparent);
+            {
+                QPainter p(&frame);
+                drawSpinner(p, size, s);
+            }
+            cache.frames[std::size_t(s)] = std::move(frame);
+        }
+    }
+    return cache.frames[std::size_t(step)];
+}
+
+} // namespace
 
 TLoadingAnimation::TLoadingAnimation(QWidget* parent) : QWidget(parent) { setFixedSize(150, 150); }
 
@@ -29,26 +85,14 @@ void TLoadingAnimation::Stop()
 void TLoadingAnimation::timerEvent(QTimerEvent* event)
 {
     if (event->timerId() != m_timerId) return;
-    m_step = (m_step + 1) % 12;
+    m_step = (m_step + 1) % kSpinnerSteps;
     update();
 }
 
 void TLoadingAnimation::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.translate(width() / 2.0, height() / 2.0);
-    for (int i = 0; i < 12; ++i) {
-        const int age = (m_step - i + 12) % 12;
-        QColor c(0x1f, 0x4e, 0x79);
-        c.setAlphaF(1.0 - age / 13.0);
-        p.setPen(Qt::NoPen);
-        p.setBrush(c);
-        p.save();
-        p.rotate(i * 30.0);
-        p.drawRoundedRect(QRectF(-5, -58, 10, 26), 5, 5);
-        p.restore();
-    }
+    p.drawImage(QPointF(0, 0), spinnerFrame(size(), devicePixelRatioF(), m_step));
 }
 
 TFrmLoading::TFrmLoading(QWidget* parent)

@@ -86,6 +86,26 @@ TEST(LoadingWindow, AnimatesWhileShown)
     EXPECT_FALSE(w.IsAnimating());
 }
 
+// The spinner's picture shows its spokes and changes from step to step.
+TEST(LoadingWindow, TheSpinnerTurns)
+{
+    TFrmLoading w;
+    w.show();
+    const auto spokePixels = [](const QImage& image) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.blue() > c.red() + 40 && c.blue() > c.green()) ++count;
+            }
+        return count;
+    };
+    const QImage first = w.Image1->grab().toImage();
+    EXPECT_GT(spokePixels(first), 12 * 100); // twelve spokes of about 10 x 26 pixels
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.Image1->grab().toImage() != first; }, 5000));
+    EXPECT_GT(spokePixels(w.Image1->grab().toImage()), 12 * 100);
+}
+
 // Without a step that asks, no Cancel; for one that does, the button and Esc call it back once,
 // and the Cancel goes with the window.
 TEST(LoadingWindow, OffersCancelOnlyForTheStepThatAsksAndCallsBackOnce)
