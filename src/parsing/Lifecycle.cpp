@@ -1318,10 +1318,15 @@ void StoreLeafLifecycleStatuses(const TOpenedApplication& Doc, std::span<TLeafIn
     };
     // Small lists are not worth a thread. The work goes from leaf to leaf through the index and is
     // bound by memory, as the reading is: measured, eight threads finished no sooner than four and
-    // took a sixth more processor time.
+    // took a sixth more processor time. A status the index keeps (worked out ahead while a view's
+    // rows were made) is one look-up: only the leaves still to work out count. Threads started for
+    // look-ups while every core is busy keep the caller waiting for their turn.
     constexpr std::size_t kPerThread = 4096;
+    std::size_t toWorkOut = 0;
+    for (const TLeafInfo* leaf : Leaves)
+        if (leaf && !index->StatusKept(leaf)) ++toWorkOut;
     const std::size_t threads =
-        std::min<std::size_t>(ThreadsFor(TParallelStep::LifecycleWalk), (Leaves.size() + kPerThread - 1) / kPerThread);
+        std::min<std::size_t>(ThreadsFor(TParallelStep::LifecycleWalk), (toWorkOut + kPerThread - 1) / kPerThread);
     if (threads <= 1) {
         work(0, Leaves.size());
         return;
