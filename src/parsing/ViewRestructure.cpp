@@ -153,6 +153,11 @@ public:
                                                     &kID, &kContainerFileAttribute};
         std::array<xml::AttributeView, 5> found;
         int references = 0;
+        // Sized once: grown item by item, the list moved every item made so far to fresh memory
+        // again and again, most of the restructure's page faults.
+        std::size_t elements = 0;
+        for (xml::Node c = m_element.firstChild(); c; c = c.nextSibling()) elements += c.isElement() ? 1 : 0;
+        m_items.reserve(elements);
         for (xml::Node c = m_element.firstChild(); c; c = c.nextSibling()) {
             if (!c.isElement()) continue; // other nodes carry no reference and are never a target
             TChainItem item;
