@@ -3,6 +3,10 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cerrno>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -42,3 +46,15 @@ int ThreadsFor(TParallelStep step)
 }
 
 bool CoresForWorkAhead() { return cores() >= 4; }
+
+void LowerThisThreadPriority()
+{
+    // On Linux a thread's nice value is its own: set by its thread id, it leaves the process's
+    // other threads as they are, and the threads it starts inherit it.
+    const id_t self = id_t(gettid());
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, self);
+    if (nice == -1 && errno != 0) return;
+    constexpr int kLower = 5;
+    setpriority(PRIO_PROCESS, self, std::min(nice + kLower, 19));
+}

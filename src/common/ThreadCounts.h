@@ -24,3 +24,9 @@ int ThreadsFor(TParallelStep step);
 // Whether the machine has the cores to make records and metadata rows ahead of the sequence
 // tree's fills beside the window's thread.
 bool CoresForWorkAhead();
+
+// Lowers the calling thread's scheduling priority a little (and that of the threads it starts
+// from then on), for work ahead of when it is needed: while every core is busy, the work the
+// window waits for now is scheduled first. The other threads keep theirs; it cannot be raised
+// back. Nothing where the system refuses.
+void LowerThisThreadPriority();

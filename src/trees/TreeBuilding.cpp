@@ -1,5 +1,6 @@
 #include "trees/TreeBuilding.h"
 #include "common/Tasks.h"
+#include "common/ThreadCounts.h"
 
 #include "foundation/DisplayLookups.h"
 #include "foundation/EventPump.h"
@@ -901,6 +902,10 @@ public:
         const int threads =
             int(std::min<std::size_t>(withWork, std::size_t(ThreadsFor(TParallelStep::ViewRestructures))));
         m_work = std::make_unique<TOrderedWork<bool>>(0, int(m_items.size()), threads, 0, [this](int index, int&) {
+            // The first section's rows are made as soon as it is restructured; the others' later.
+            // Their threads (and those of their rounds) give way to it, to its records made ahead
+            // and to the window meanwhile. The threads end with this step.
+            if (index > 0) LowerThisThreadPriority();
             if (const std::function<void()>& work = m_items[std::size_t(index)]) work();
             return true;
         });
