@@ -1322,11 +1322,14 @@ void StoreLeafLifecycleStatuses(const TOpenedApplication& Doc, std::span<TLeafIn
     // rows were made) is one look-up: only the leaves still to work out count. Threads started for
     // look-ups while every core is busy keep the caller waiting for their turn.
     constexpr std::size_t kPerThread = 4096;
+    const std::size_t mostThreads = std::size_t(std::max(ThreadsFor(TParallelStep::LifecycleWalk), 1));
     std::size_t toWorkOut = 0;
-    for (const TLeafInfo* leaf : Leaves)
-        if (leaf && !index->StatusKept(leaf)) ++toWorkOut;
-    const std::size_t threads =
-        std::min<std::size_t>(ThreadsFor(TParallelStep::LifecycleWalk), (toWorkOut + kPerThread - 1) / kPerThread);
+    if (Leaves.size() > kPerThread)
+        for (const TLeafInfo* leaf : Leaves) {
+            if (leaf && !index->StatusKept(leaf)) ++toWorkOut;
+            if (toWorkOut >= mostThreads * kPerThread) break; // enough for every thread
+        }
+    const std::size_t threads = std::min(mostThreads, (toWorkOut + kPerThread - 1) / kPerThread);
     if (threads <= 1) {
         work(0, Leaves.size());
         return;

@@ -901,14 +901,18 @@ public:
         // The window's thread and the threads of the leaves' records ahead keep two cores busy.
         const int threads =
             int(std::min<std::size_t>(withWork, std::size_t(ThreadsFor(TParallelStep::ViewRestructures))));
-        m_work = std::make_unique<TOrderedWork<bool>>(0, int(m_items.size()), threads, 0, [this](int index, int&) {
-            // The first section's rows are made as soon as it is restructured; the others' later.
-            // Their threads (and those of their rounds) give way to it, to its records made ahead
-            // and to the window meanwhile. The threads end with this step.
-            if (index > 0) LowerThisThreadPriority();
-            if (const std::function<void()>& work = m_items[std::size_t(index)]) work();
-            return true;
-        });
+        const int first =
+            int(std::find_if(m_items.begin(), m_items.end(), [](const std::function<void()>& w) { return bool(w); })
+                - m_items.begin());
+        m_work =
+            std::make_unique<TOrderedWork<bool>>(0, int(m_items.size()), threads, 0, [this, first](int index, int&) {
+                // The first section restructured is the first the rows wait for; the others are waited
+                // for later. Their threads (and those of their rounds) give way to it, to its records
+                // made ahead and to the window meanwhile. The threads end with this step.
+                if (index > first) LowerThisThreadPriority();
+                if (const std::function<void()>& work = m_items[std::size_t(index)]) work();
+                return true;
+            });
     }
 
     // Waits, serving the window, until top section `index` is restructured (asked in ascending

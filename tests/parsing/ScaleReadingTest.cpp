@@ -78,12 +78,24 @@ TEST_P(LifecycleChain, StatusesBasesAndVersionsOfEveryLeaf)
         addLeaf(last, "gone", "delete", "../0000/index.xml#leaf-0");
     }
     InvalidateLifecycleIndex(*document);
-    StoreLeafLifecycleStatuses(*document, leaves, false); // several threads for long chains
+    StoreLeafLifecycleStatuses(*document, leaves, false); // on several threads for a long chain
 
     EXPECT_EQ(leaves.front()->Status, c.first);
     EXPECT_EQ(leaves[1]->Status, c.second);
     EXPECT_EQ(leaves[size_t(c.length / 2)]->Status, c.middle);
     EXPECT_EQ(leaves.back()->Status, c.last);
+    // With every other status worked out ahead (as a view's rows find them), the same.
+    const std::vector<std::uint8_t> stored = [&] {
+        std::vector<std::uint8_t> out;
+        for (TLeafInfo* leaf : leaves) out.push_back(leaf->Status);
+        return out;
+    }();
+    InvalidateLifecycleIndex(*document);
+    const std::shared_ptr<const TLifecycleIndex> index = LifecycleIndexOf(*document);
+    for (size_t i = 0; i < leaves.size(); i += 2) index->WorkOutStatusOf(leaves[i]);
+    for (TLeafInfo* leaf : leaves) leaf->Status = TLeafInfo::StatusNotWorkedOut;
+    StoreLeafLifecycleStatuses(*document, leaves, false);
+    for (size_t i = 0; i < leaves.size(); ++i) ASSERT_EQ(leaves[i]->Status, stored[i]) << "leaf " << i;
     // One at a time, with nothing kept from the run above, the same.
     for (size_t i : {size_t(0), size_t(1), size_t(c.length / 2), leaves.size() - 1}) {
         InvalidateLifecycleIndex(*document);
@@ -116,6 +128,8 @@ INSTANTIATE_TEST_SUITE_P(ScaleReading, LifecycleChain,
                              ChainCase{"AppendChainDeleted", 1000, "append", "delete", 6, 6, 9, 10},
                              // each replaced (16) by the next, the last current (17)
                              ChainCase{"ReplaceChain", 1000, "replace", "", 16, 16, 16, 17},
+                             // long enough for the statuses to be worked out on several threads
+                             ChainCase{"LongReplaceChain", 12000, "replace", "", 16, 16, 16, 17},
                              // one leaf replaced by a thousand: each replacement current (17)
                              ChainCase{"ManyReplacementsOfOne", 1000, "replace-one", "", 16, 17, 17, 17},
                              ChainCase{"ManyReplacementsOfOneDeleted", 1000, "replace-one", "delete", 6, 6, 6, 6}),
