@@ -71,7 +71,9 @@ TEST_P(RunTasksCases, EveryTaskRunsOnceAndNoMoreThanTheStepsThreadsAtOnce)
     RunTasks(c.step, std::move(tasks));
     for (int i = 0; i < c.tasks; ++i) EXPECT_EQ(runs[std::size_t(i)], 1) << "task " << i;
     EXPECT_LE(most.load(), ThreadsFor(c.step));
-    if (c.tasks > 0) EXPECT_EQ(firstOn, std::this_thread::get_id()) << "the calling thread runs the first task";
+    if (c.tasks > 0) {
+        EXPECT_EQ(firstOn, std::this_thread::get_id()) << "the calling thread runs the first task";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Tasks, RunTasksCases,

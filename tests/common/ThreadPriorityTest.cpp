@@ -31,7 +31,9 @@ TEST(ThreadPriority, OnlyTheCallingThreadAndTheThreadsItStartsGiveWay)
     });
     ahead.join();
     EXPECT_EQ(after, std::min(before + 5, 19));
-    if (before < 19) EXPECT_GT(after, before);
+    if (before < 19) {
+        EXPECT_GT(after, before);
+    }
     EXPECT_EQ(started, after);
     EXPECT_EQ(niceOf(caller), callerBefore);
 }

@@ -67,5 +67,7 @@ TEST(EventPump, PumpEventsServesTheWindowEveryFortyMilliseconds)
     // 40 ms meanwhile).
     const std::size_t before = servedAt.size();
     PumpEvents();
-    if (clock.elapsed() - servedAt.back() < 30) EXPECT_EQ(servedAt.size(), before);
+    if (clock.elapsed() - servedAt.back() < 30) {
+        EXPECT_EQ(servedAt.size(), before);
+    }
 }

@@ -85,7 +85,9 @@ ThinnedLeaves expectLeavesAsWhole(const xml::Document& thin, const xml::Document
         if (leaf.firstChildElement("title")) continue;
         ++counted.thinned;
         EXPECT_NE(record, nullptr) << leaf.toString().toStdString();
-        if (record) EXPECT_EQ(record->title, wholeLeaves[i].firstChildElement("title").text());
+        if (record) {
+            EXPECT_EQ(record->title, wholeLeaves[i].firstChildElement("title").text());
+        }
         // What the records hold goes.
         EXPECT_FALSE(leaf.hasAttribute("checksum") || leaf.hasAttribute("checksum-type")
                      || leaf.hasAttribute("xlink:type"))
@@ -415,9 +417,10 @@ TEST(CurrentView, RegionalFilesMergedWhileReadingGiveTheViewsMerge)
         const auto [mergedAhead, ahead, openedAhead] = view(true);
         const auto [mergedByView, own, openedOwn] = view(false);
         EXPECT_EQ(mergedAhead, fault == NoFault || fault == MissingLater || fault == TwoForms);
-        if (fault == TwoForms)
+        if (fault == TwoForms) {
             EXPECT_EQ(ahead.Regional.documentElement().selectNodes("//m1-1-forms/form[@form-type='fdaft1']").size(), 0)
                 << "the first form of the file is the one shown";
+        }
         EXPECT_FALSE(mergedByView) << "switched off";
         ASSERT_TRUE(ahead.ThinLeaves() && own.ThinLeaves());
         ASSERT_FALSE(ahead.Regional.isNull());

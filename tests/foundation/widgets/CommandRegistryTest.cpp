@@ -51,7 +51,9 @@ TEST_P(CommandRegistryRegister, TakesOnlyANewActionUnderAFreeId)
     QObject owner;
     TCommandRegistry registry;
     QAction* taken = Named(&owner, "taken");
-    if (c.takenFirst) ASSERT_EQ(registry.Register("Taken", taken), TCommandRegistry::crRegistered);
+    if (c.takenFirst) {
+        ASSERT_EQ(registry.Register("Taken", taken), TCommandRegistry::crRegistered);
+    }
     QAction* offered = c.action == RegisterCase::NewAction ? Named(&owner, "offered")
         : c.action == RegisterCase::TakenAction            ? taken
                                                            : nullptr;
@@ -61,9 +63,13 @@ TEST_P(CommandRegistryRegister, TakesOnlyANewActionUnderAFreeId)
 
     const bool registered = c.expected == TCommandRegistry::crRegistered;
     EXPECT_EQ(refused.count(), registered ? 0 : 1);
-    if (!registered) EXPECT_EQ(refused.at(0).at(0).toString(), c.id);
+    if (!registered) {
+        EXPECT_EQ(refused.at(0).at(0).toString(), c.id);
+    }
     // The first registration of an id keeps it.
-    if (c.takenFirst) EXPECT_EQ(registry.Action("Taken"), taken);
+    if (c.takenFirst) {
+        EXPECT_EQ(registry.Action("Taken"), taken);
+    }
     if (registered) {
         EXPECT_EQ(registry.Action(c.id), offered);
         EXPECT_EQ(registry.IdOf(offered), c.id);

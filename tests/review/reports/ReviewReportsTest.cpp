@@ -569,7 +569,9 @@ TEST_F(ReviewReportsTest, TheReportWindowReadsItsListsOffTheWindowThread)
         EXPECT_TRUE(loadingAtShow);
         EXPECT_EQ(loadingText, "Loading...");
         // A slow server leaves the read under way while the window serves a timer.
-        if (c.delayMs > 0) EXPECT_TRUE(tickedWhileLoading);
+        if (c.delayMs > 0) {
+            EXPECT_TRUE(tickedWhileLoading);
+        }
         EXPECT_EQ(landed, !c.closeWhileLoading);
         EXPECT_EQ(rows, c.rows);
         EXPECT_EQ(state, c.state);

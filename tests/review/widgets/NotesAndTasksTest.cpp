@@ -457,7 +457,9 @@ TEST_F(NotesAndTasksTest, SavingANoteKeepsTheWindowServingAndShowsThatItIsUnderW
         auto p = pane(&leaf, swNoteWithoutDoc);
         p->tbtnNew->click();
         ASSERT_TRUE(p->pnNote->isVisible());
-        if (!c.answers) ASSERT_TRUE(service.SetServiceURL(silent.serviceUrl()));
+        if (!c.answers) {
+            ASSERT_TRUE(service.SetServiceURL(silent.serviceUrl()));
+        }
         QList<bool> ended;
         QObject::connect(p.get(), &TFrmFlowNotesTasks::noteSaveEnded, [&ended](bool saved) { ended << saved; });
         const QString text = QStringLiteral("Written during %1").arg(c.name);
