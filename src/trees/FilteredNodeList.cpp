@@ -112,6 +112,12 @@ void TFilteredNodeList::Remove(const TVirtualStringTree* tree, const std::vector
     if (dropped) CompactIfSparse();
 }
 
+void TFilteredNodeList::Reserve(std::size_t more)
+{
+    m_entries.reserve(m_entries.size() + more);
+    m_index.reserve(qsizetype(std::size_t(m_index.size()) + more));
+}
+
 void TFilteredNodeList::Add(TVirtualStringTree* tree, TVirtualNode* node)
 {
     if (!tree || !node) return;

@@ -25,6 +25,8 @@ public:
 
     // Adds the node of `tree` unless it is listed already.
     void Add(TVirtualStringTree* tree, TVirtualNode* node);
+    // Room for `more` nodes to be added (a pass about to hide many).
+    void Reserve(std::size_t more);
     bool Contains(const TVirtualStringTree* tree, const TVirtualNode* node) const;
     // Takes the node (only that node) of `tree` off the list.
     void Remove(const TVirtualStringTree* tree, const TVirtualNode* node);

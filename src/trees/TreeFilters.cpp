@@ -612,6 +612,31 @@ void exemptAncestorsFromReviewList(TVirtualNode* node)
     for (TVirtualNode* n = node; n && n->Parent; n = n->Parent) n->CanBeFiltered = false;
 }
 
+// A leaf row's record lies apart from the row: what the judge reads of it (its operation and its
+// status) is asked of the memory ahead of time, for the rows a few steps ahead of the walk.
+class TLeavesAhead {
+public:
+    explicit TLeavesAhead(TVirtualNode* first) : m_ahead(first)
+    {
+        for (int k = 0; k < kSteps && m_ahead; ++k) Step();
+    }
+    // The walk moved one row on (the tree unchanged since).
+    void Step()
+    {
+        if (!m_ahead) return;
+        const TItemNodeInfo& r = m_ahead->Data;
+        if (r.NodeType == ntLeaf && r.LeafInfo) {
+            __builtin_prefetch(&r.LeafInfo->operation);
+            __builtin_prefetch(&r.LeafInfo->Status);
+        }
+        m_ahead = TVirtualStringTree::GetNext(m_ahead);
+    }
+
+private:
+    static constexpr int kSteps = 8;
+    TVirtualNode* m_ahead;
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -641,8 +666,10 @@ bool DoAllFilters(TTreeHost& Host, TVirtualStringTree* Tree, int TreeType, bool 
     const TVirtualNode* storedEnd = nullptr;
     // A node is shown or hidden once: a node that stays hidden is never shown meanwhile (the
     // view would lay its row out at the next repaint only to drop it again).
+    TLeavesAhead ahead(Tree->GetFirst());
     for (TVirtualNode* n = Tree->GetFirst(); n; n = TVirtualStringTree::GetNext(n)) {
         if (!scope.Pump()) return false;
+        ahead.Step();
         if (n == StatusesStoredBelow) {
             inStored = true;
             storedEnd = TVirtualStringTree::GetNextSkippingChildren(n);
@@ -655,6 +682,9 @@ bool DoAllFilters(TTreeHost& Host, TVirtualStringTree* Tree, int TreeType, bool 
             hide.push_back(n);
     }
     for (TVirtualNode* n : Host.HiddenBySectionOnly().Nodes(Tree)) hide.push_back(n);
+    // At once: grown node by node, the tables were rehashed over and over.
+    kindList.Reserve(hide.size());
+    hidden.reserve(qsizetype(hide.size()));
     for (TVirtualNode* n : hide) {
         if (!scope.Pump()) return false;
         kindList.Add(Tree, n);
