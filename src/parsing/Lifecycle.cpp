@@ -1322,7 +1322,7 @@ void StoreLeafLifecycleStatuses(const TOpenedApplication& Doc, std::span<TLeafIn
     // rows were made) is one look-up: only the leaves still to work out count. Threads started for
     // look-ups while every core is busy keep the caller waiting for their turn.
     constexpr std::size_t kPerThread = 4096;
-    const std::size_t mostThreads = std::size_t(std::max(ThreadsFor(TParallelStep::LifecycleWalk), 1));
+    const std::size_t mostThreads = std::size_t(ThreadsFor(TParallelStep::LifecycleWalk)); // at least one
     std::size_t toWorkOut = 0;
     if (Leaves.size() > kPerThread)
         for (const TLeafInfo* leaf : Leaves) {
