@@ -67,9 +67,11 @@ double ThreadCpuSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-// What a child prints: "seconds processor-seconds window-thread-seconds gap-ms peak-KiB rows".
+// What a child prints: "seconds processor-seconds window-thread-seconds gap-ms peak-KiB rows
+// read-seconds" (the read: the window's, 0 for the reader, whose open is its read).
 struct Figures {
     double seconds = -1;
+    double readSeconds = 0;
     double cpu = 0;
     double windowCpu = 0;
     double gapMs = 0;
@@ -117,8 +119,9 @@ int MeasureWindow(CorvaneApplication& app, const QString& folder)
         int rows = 0;
         if (auto* toc = window->findChild<TVirtualStringTree*>(QStringLiteral("VSTeCTDTOC")))
             if (TVirtualNode* current = FindCurrentViewNode(toc)) rows = current->ChildCount();
-        std::printf("%.3f %.3f %.3f %lld %ld %d\n", served.seconds, cpu, windowCpu,
-                    static_cast<long long>(served.longestGapMs), PeakOfThisProgramKiB(), rows);
+        std::printf("%.3f %.3f %.3f %lld %ld %d %.3f\n", served.seconds, cpu, windowCpu,
+                    static_cast<long long>(served.longestGapMs), PeakOfThisProgramKiB(), rows,
+                    window->OpenFolder().LastReadSeconds());
         std::fflush(stdout);
         rc = rows > 0 ? 0 : 3;
     };
@@ -154,6 +157,7 @@ Figures RunChild(const QString& mode, const QString& folder, const QString& user
     f.gapMs = figures[3].toDouble();
     f.peakKiB = figures[4].toDouble();
     f.rows = figures[5].toInt();
+    if (figures.size() > 6) f.readSeconds = figures[6].toDouble();
     return f;
 }
 
@@ -217,6 +221,16 @@ void MeasureFolder(const QString& label, const QString& folder, int runs, const 
     if (rd.seconds > 0)
         std::printf("%-34s %7.2f     (target <= %.1f)\n", "window open / reader open", wd.seconds / rd.seconds,
                     targets.ratio);
+    // The window's open less its read (the steps before the read, a few milliseconds, count with
+    // what follows it), as a median of its own: the read's time varies with the machine more than
+    // the rest.
+    std::vector<double> afterRead;
+    for (const Figures& f : window)
+        if (f.seconds >= 0 && f.readSeconds > 0) afterRead.push_back(f.seconds - f.readSeconds);
+    if (!afterRead.empty()) {
+        std::sort(afterRead.begin(), afterRead.end());
+        std::printf("%-34s %7.2f s\n", "window open less the read", afterRead[afterRead.size() / 2]);
+    }
     std::printf("%-34s %7.2f s\n", "window open processor", wd.cpu);
     std::printf("%-34s %7.2f s\n", "window open window thread", wd.windowCpu);
     std::printf("%-34s %7.0f ms  (target <= %.0f)\n", "window open gap", wd.gapMs, targets.gapMs);

@@ -330,6 +330,7 @@ std::shared_ptr<TOpenedApplication> TOpenFolder::ReadOnWorker(const QString& Fol
 void TOpenFolder::ShowDocument(const QString& Folder, std::shared_ptr<TOpenedApplication> Document)
 {
     // The read is complete: from here on the window shows the new application.
+    m_lastReadSeconds = double(QDateTime::currentMSecsSinceEpoch() - m_readStart) / 1000.0;
     const TBackboneType previous = m_services.ShownDocument()->BackboneInfoManager->BackboneType;
     const TBackboneType kind = Document->BackboneInfoManager->BackboneType;
     m_host.ResetWindowForOpen();

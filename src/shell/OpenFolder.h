@@ -93,6 +93,10 @@ public:
     // nothing when no open runs.
     void StopOpen();
     bool IsOpening() const { return m_opening; }
+    // How long the last open that read its folder through took to read it, from the loading
+    // window's showing to the document read, in seconds (0 before the first); the table of
+    // contents is built after it.
+    double LastReadSeconds() const { return m_lastReadSeconds; }
     // Whether the folder is being read (the worker runs).
     bool IsReading() const { return m_reading; }
     // From an open's start until it and every open asked for while it ran have ended.
@@ -133,6 +137,7 @@ private:
     QString m_commandLineArgument;
     // When reading the folder began (for the log).
     qint64 m_readStart = 0;
+    double m_lastReadSeconds = 0;
     bool m_opening = false;
     bool m_reading = false;
     bool m_running = false;

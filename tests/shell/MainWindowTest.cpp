@@ -1362,8 +1362,14 @@ TEST_F(MainWindowTest, OpeningTheBundledSampleReadsItsSequences)
 {
     auto w = window();
     w->show();
+    QElapsedTimer opening;
+    opening.start();
     w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
+    const double openSeconds = double(opening.elapsed()) / 1000.0;
     ASSERT_TRUE(Services(*w).HasCatalog());
+    // The read's time is kept for the open's figures: part of the open, in seconds.
+    EXPECT_GT(w->OpenFolder().LastReadSeconds(), 0.0);
+    EXPECT_LE(w->OpenFolder().LastReadSeconds(), openSeconds + 0.002);
     EXPECT_EQ(FrmMain->ShownApplication()->BackboneInfoManager->BackboneType, btApplication);
     ASSERT_EQ(FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionCount(), 4);
     EXPECT_EQ(FrmMain->ShownApplication()->ApplicationInfo->Region, "us");
