@@ -224,12 +224,12 @@ void MeasureFolder(const QString& label, const QString& folder, int runs, const 
     // The window's open less its read (the steps before the read, a few milliseconds, count with
     // what follows it), as a median of its own: the read's time varies with the machine more than
     // the rest.
-    std::vector<double> afterRead;
+    std::vector<double> lessTheRead;
     for (const Figures& f : window)
-        if (f.seconds >= 0 && f.readSeconds > 0) afterRead.push_back(f.seconds - f.readSeconds);
-    if (!afterRead.empty()) {
-        std::sort(afterRead.begin(), afterRead.end());
-        std::printf("%-34s %7.2f s\n", "window open less the read", afterRead[afterRead.size() / 2]);
+        if (f.seconds >= 0 && f.readSeconds > 0) lessTheRead.push_back(f.seconds - f.readSeconds);
+    if (!lessTheRead.empty()) {
+        std::sort(lessTheRead.begin(), lessTheRead.end());
+        std::printf("%-34s %7.2f s\n", "window open less the read", lessTheRead[lessTheRead.size() / 2]);
     }
     std::printf("%-34s %7.2f s\n", "window open processor", wd.cpu);
     std::printf("%-34s %7.2f s\n", "window open window thread", wd.windowCpu);
