@@ -904,6 +904,8 @@ QString Node::documentFileName() const
     return priv ? priv->fileName : QString();
 }
 
+bool Node::belongsTo(const Document& document) const { return m_node && m_node->doc == document.raw(); }
+
 QString Node::text() const
 {
     if (!m_node) return {};

@@ -128,6 +128,8 @@ public:
     QString localName() const;
     // The file the node's document was loaded from ("" for a document made in memory).
     QString documentFileName() const;
+    // Whether the node is of `document`.
+    bool belongsTo(const Document& document) const;
     // Concatenated text of the node and all its descendants.
     QString text() const;
     // Replaces the content of an element by one text node.

@@ -394,9 +394,16 @@ TLeafInfo* ThinnedLeafRecord(const xml::Node& element)
 }
 
 int ThinReadLeaves(const xml::Node& root, const TSubmissionInfo& s, bool references,
-                   const std::function<bool(const QString&)>& listedApart, const TReadLeafIndex* indexed)
+                   const std::function<bool(const QString&)>& listedApart, const TReadLeafIndex* indexed,
+                   std::vector<const void*> unwrittenContainers)
 {
     if (!root) return 0;
+    std::sort(unwrittenContainers.begin(), unwrittenContainers.end());
+    const auto unwritten = [&unwrittenContainers](const xml::Node& leaf) {
+        return !unwrittenContainers.empty()
+            && std::binary_search(unwrittenContainers.begin(), unwrittenContainers.end(),
+                                  static_cast<const void*>(leaf.raw()));
+    };
     const QString file = root.documentFileName();
     TReadLeafIndex own;
     if (!indexed) own.Add(s, file);
@@ -432,7 +439,10 @@ int ThinReadLeaves(const xml::Node& root, const TSubmissionInfo& s, bool referen
     // The records of the document's leaves, looked up once for all of them; without any, no leaf
     // gives anything up.
     const QHash<QString, TLeafInfo*>* fileRecords = records.FileRecords(file);
-    if (!fileRecords) return 0;
+    if (!fileRecords && unwrittenContainers.empty()) return 0;
+    // Whether a leaf gives up its container file where its record holds the same.
+    const bool containerGiven =
+        std::any_of(given.begin(), given.end(), [](const Given* g) { return g->name.text() == kContainer.text(); });
 
     // The document's own leaves, by ID: an ID given twice names neither for certain. Each leaf
     // keeps where its ID is counted, so that the count is not looked up again.
@@ -440,6 +450,7 @@ int ThinReadLeaves(const xml::Node& root, const TSubmissionInfo& s, bool referen
         xml::Node leaf;
         QString id;
         std::size_t countAt; // index in timesGiven
+        bool containerUnwritten;
     };
     std::vector<OwnLeaf> leaves;
     QHash<QString, std::size_t> idIndex;
@@ -449,7 +460,11 @@ int ThinReadLeaves(const xml::Node& root, const TSubmissionInfo& s, bool referen
         const xml::Node element = pending.back();
         pending.pop_back();
         for (xml::Node c = element.firstChildElement(); c; c = c.nextSiblingElement()) pending.push_back(c);
-        if (!element.is(kLeaf)) continue;
+        if (!element.is(kLeaf)) {
+            // Made a record of all the same: it keeps its container file.
+            if (unwritten(element)) xml::Node(element).setAttribute(kContainer, file);
+            continue;
+        }
         QString id = element.attribute(kId);
         const qsizetype known = idIndex.size();
         std::size_t& index = idIndex[id];
@@ -458,12 +473,20 @@ int ThinReadLeaves(const xml::Node& root, const TSubmissionInfo& s, bool referen
             timesGiven.push_back(0);
         }
         ++timesGiven[index];
-        if (element.attributeEquals(kContainer, file)) leaves.push_back({element, std::move(id), index});
+        if (unwritten(element))
+            leaves.push_back({element, std::move(id), index, true});
+        else if (element.attributeEquals(kContainer, file))
+            leaves.push_back({element, std::move(id), index, false});
     }
 
     int thinned = 0;
-    for (auto& [leaf, id, counted] : leaves) {
-        const TLeafInfo* record = timesGiven[counted] == 1 ? fileRecords->value(id, nullptr) : nullptr;
+    for (auto& [leaf, id, counted, containerUnwritten] : leaves) {
+        const TLeafInfo* record =
+            fileRecords && timesGiven[counted] == 1 ? fileRecords->value(id, nullptr) : nullptr;
+        // The container file a leaf that keeps it was left without.
+        if (containerUnwritten
+            && !(record && containerGiven && !record->containerFile.isEmpty() && record->containerFile == file))
+            leaf.setAttribute(kContainer, file);
         if (!record) continue;
         std::array<QString, std::size(kGiven)> texts{};
         std::array<QStringView, std::size(kGiven)> values{};

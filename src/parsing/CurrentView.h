@@ -64,8 +64,12 @@ TMergedView BuildMergedView(TOpenedApplication& document, const TApplicationInfo
 // (ThinnedLeafRecord): its readers take those from there.
 // `records`, when given, indexes the leaves of `s` that name the document (see TReadLeafIndex);
 // else they are indexed here.
+// `unwrittenContainers` lists leaf elements (their raw nodes) of the document's own that lack
+// their "container_file": the reading left it unwritten (see TSequenceRead). Each of them that
+// does not give it up is given it here, the document's file, as the reading would have.
 int ThinReadLeaves(const xml::Node& root, const TSubmissionInfo& s, bool references,
-                   const std::function<bool(const QString&)>& listedApart, const TReadLeafIndex* records = nullptr);
+                   const std::function<bool(const QString&)>& listedApart, const TReadLeafIndex* records = nullptr,
+                   std::vector<const void*> unwrittenContainers = {});
 
 // The reading's record of a leaf element ThinReadLeaves thinned (in its document, or copied or
 // moved from there); null for any other element. Where the element lacks its "ID", "operation",

@@ -456,6 +456,10 @@ TMadeLeaf TApplicationReader::MakeLeafRecord(xml::Node Node, TSubmissionInfo* Su
             && BackboneInfoManager->BackbonePath == m_leafFilesFolder
             && BackboneInfoManager->EctdNum == m_leafFilesEctdNum;
         containerPath = sameAsLast ? m_lastLeafFileText : container->repeatedValue();
+    } else if (TSequenceRead* read = TSequenceReadScope::Current();
+               read && read->ContainersUnwrittenIn && Node.belongsTo(*read->ContainersUnwrittenIn)) {
+        containerPath = documentFile();
+        read->UnwrittenContainers.push_back(Node.raw());
     } else {
         containerPath = documentFile();
         Node.setAttribute(kContainerFile, containerPath);

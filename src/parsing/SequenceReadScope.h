@@ -90,6 +90,12 @@ struct TSequenceRead {
     // every leaf given its "container_file") for the current view's merge.
     bool KeepBackbone = false;
     bool ThinBackbone = false; // its leaves thinned (ThinReadLeaves) once the records are made
+    // While the leaves of a backbone to be thinned are made: that backbone. Its leaves without a
+    // "container_file" are not given one as their records are made, since the thinning takes it
+    // off again from most of them: they are listed in UnwrittenContainers instead, and the
+    // thinning writes it on those that keep it.
+    const xml::Document* ContainersUnwrittenIn = nullptr;
+    std::vector<const void*> UnwrittenContainers;
     std::unique_ptr<xml::Document> Backbone;
     // With a thinned backbone: the index of every leaf record of the sequence by its file, which
     // the thinning looked the leaves up in and the view's rows look them up in again.

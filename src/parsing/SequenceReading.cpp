@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QUrl>
 #include <QThread>
 
@@ -778,6 +779,15 @@ TSubmissionInfo* TApplicationReader::ReadSequence(TBackboneInfo* BackboneInfo)
         return nullptr;
     }
     xml::RemoveXMLComments(root);
+    TSequenceRead* const sequenceRead = TSequenceReadScope::Current();
+    if (sequenceRead && sequenceRead->KeepBackbone && sequenceRead->ThinBackbone) {
+        sequenceRead->ContainersUnwrittenIn = backbone.get();
+        sequenceRead->UnwrittenContainers.clear();
+    }
+    // Whatever way the read ends, no leaf made later is taken for one of this backbone.
+    const auto containersWritten = qScopeGuard([sequenceRead] {
+        if (sequenceRead) sequenceRead->ContainersUnwrittenIn = nullptr;
+    });
     subm->DTDVersion = root.attribute(QStringLiteral("dtd-version"));
     subm->VVVersion = root.attribute(QStringLiteral("vv-version"));
 
@@ -963,9 +973,11 @@ TSubmissionInfo* TApplicationReader::ReadSequence(TBackboneInfo* BackboneInfo)
             // the records of its thinned leaves in it.
             auto records = std::make_shared<TReadLeafIndex>();
             records->AddEveryFile(*subm);
+            read->ContainersUnwrittenIn = nullptr;
             ThinReadLeaves(
                 backbone->documentElement(), *subm, references,
-                [this](const QString& name) { return UserSettings->LeafAttrList.indexOf(name) >= 0; }, records.get());
+                [this](const QString& name) { return UserSettings->LeafAttrList.indexOf(name) >= 0; }, records.get(),
+                std::exchange(read->UnwrittenContainers, {}));
             read->ReadLeaves = std::move(records);
         }
         read->Backbone = std::move(backbone);

@@ -527,6 +527,70 @@ TEST(CurrentView, ThinnedLeavesGiveUpOnlyWhatTheirRecordHolds)
     EXPECT_EQ(ThinnedLeafRecord(leaves[0]), &a);
 }
 
+// Leaves the reading left without their "container_file" (its records name the document itself):
+// a leaf that would give it up stays without it, every other one of them is given it, as the
+// reading would have; a leaf without one that the reading did not list is none of the document's.
+TEST(CurrentView, LeavesLeftWithoutTheirContainerGetItUnlessTheyGiveItUp)
+{
+    for (const bool references : {true, false}) {
+        SCOPED_TRACE(references ? "references" : "no references");
+        xml::Document doc;
+        ASSERT_TRUE(doc.loadFromBytes(QByteArray("<ectd><m2>"
+                                                 "<leaf ID='own' checksum='c1'><title>O</title></leaf>"
+                                                 "<leaf ID='twice' checksum='c2'/><leaf ID='twice' checksum='c2'/>"
+                                                 "<leaf ID='norecord' checksum='c3'/>"
+                                                 "<leaf ID='unlisted' checksum='c4'/>"
+                                                 "<node-extension ID='holder'/>"
+                                                 "<leaf ID='written' container_file='/s/index.xml' checksum='c5'/>"
+                                                 "</m2></ectd>"),
+                                      nullptr, QStringLiteral("/s/index.xml")));
+        TLeafInfo own, twice, unlisted, written;
+        own.ID = "own";
+        own.SetChecksum("c1");
+        twice.ID = "twice";
+        unlisted.ID = "unlisted";
+        unlisted.SetChecksum("c4");
+        written.ID = "written";
+        written.SetChecksum("c5");
+        TLeafInfo* records[] = {&own, &twice, &unlisted, &written};
+        TItemNodeInfo items[4];
+        TSubmissionInfo s;
+        for (int i = 0; i < 4; ++i) {
+            records[i]->containerFile = "/s/index.xml";
+            items[i].NodeType = ntLeaf;
+            items[i].LeafInfo = records[i];
+            s.ItemNodeInfoList.push_back(&items[i]);
+        }
+        const xml::Node m2 = doc.documentElement().firstChildElement();
+        std::vector<const void*> unwritten;
+        for (xml::Node e = m2.firstChildElement(); e; e = e.nextSiblingElement())
+            if (!e.hasAttribute("container_file") && e.attribute("ID") != "unlisted") unwritten.push_back(e.raw());
+        ASSERT_EQ(unwritten.size(), 5u);
+        const auto listedApart = [](const QString&) { return true; };
+        EXPECT_EQ(ThinReadLeaves(doc.documentElement(), s, references, listedApart, nullptr, unwritten), 2)
+            << "the leaf of one record listed or written: own and written";
+
+        QStringList withContainer, thinned;
+        for (xml::Node e = m2.firstChildElement(); e; e = e.nextSiblingElement()) {
+            const QString id = ThinnedLeafRecord(e) ? ThinnedLeafRecord(e)->ID : e.attribute("ID");
+            if (e.hasAttribute("container_file")) {
+                withContainer << id;
+                EXPECT_EQ(e.attribute("container_file"), "/s/index.xml") << id.toStdString();
+            }
+            if (ThinnedLeafRecord(e)) thinned << id;
+        }
+        EXPECT_EQ(thinned, QStringList({"own", "written"}));
+        if (references)
+            EXPECT_EQ(withContainer, QStringList({"twice", "twice", "norecord", "holder"}));
+        else
+            EXPECT_EQ(withContainer, QStringList({"own", "twice", "twice", "norecord", "holder", "written"}));
+        // The leaf nobody listed is not the document's own: neither thinned nor given a file.
+        const xml::Node unlistedLeaf = m2.selectSingleNode("leaf[@ID='unlisted']");
+        EXPECT_TRUE(unlistedLeaf.hasAttribute("checksum"));
+        EXPECT_FALSE(unlistedLeaf.hasAttribute("container_file"));
+    }
+}
+
 // What a thinned leaf gives up besides: its ID, operation, modified file and container file, each
 // only where the record holds the same non-empty text, and the modified file not beside a
 // "modified-leaf" (which its readers take instead). The record goes with the element into copies,
