@@ -12,8 +12,13 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <bit>
 #include <memory>
 #include <mutex>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 EHttpError::EHttpError(const QString& message, int statusCode, Kind kind)
     : std::runtime_error(message.toStdString()), m_statusCode(statusCode), m_kind(kind)
@@ -309,24 +314,43 @@ bool RelativePathOfLocation(const QString& URL, QString* Path)
     // wins: that is the lowest number among the "\NNNN\" folders of the path, taken at its
     // first occurrence. Occurrences may share their back-slashes ("\0001\0002\"). "/" reads as "\".
     const char16_t* const text = QStringView(URL).utf16();
+    const qsizetype size = URL.size();
     const auto separator = [text](qsizetype i) { return text[i] == u'\\' || text[i] == u'/'; };
     int best = -1;
     qsizetype bestPos = -1;
-    for (qsizetype i = 0; i + 5 < URL.size(); ++i) {
-        if (!separator(i) || !separator(i + 5)) continue;
+    // The separator at `i` considered as the start of a sequence folder.
+    const auto consider = [&](qsizetype i) {
+        if (i + 5 >= size || !separator(i + 5)) return;
         int value = 0;
-        bool digits = true;
-        for (qsizetype k = i + 1; k <= i + 4 && digits; ++k) {
+        for (qsizetype k = i + 1; k <= i + 4; ++k) {
             const char16_t c = text[k];
-            digits = c >= u'0' && c <= u'9';
+            if (c < u'0' || c > u'9') return;
             value = value * 10 + (c - u'0');
         }
-        if (!digits) continue;
         if (best < 0 || value < best) {
             best = value;
             bestPos = i + 1;
         }
+    };
+    // Every leaf's location goes through here: its separators are found eight characters at a
+    // time, in order.
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i slash = _mm_set1_epi16(u'/');
+    const __m128i backslash = _mm_set1_epi16(u'\\');
+    for (; i + 8 <= size; i += 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        unsigned mask =
+            unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(chunk, slash), _mm_cmpeq_epi16(chunk, backslash))));
+        while (mask) {
+            const int bit = std::countr_zero(mask);
+            consider(i + bit / 2);
+            mask &= ~(3u << bit); // a character sets two bits
+        }
     }
+#endif
+    for (; i < size; ++i)
+        if (separator(i)) consider(i);
     if (bestPos < 0) return false;
     if (Path) {
         // Copied from there in one pass, "/" written as "\".

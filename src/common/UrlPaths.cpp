@@ -14,23 +14,40 @@ bool IsSequenceNum(const QString& Text)
     return true;
 }
 
+namespace {
+
+// Whether "./" (or "../") stands anywhere in the text.
+bool hasDotSlash(QStringView text)
+{
+    for (qsizetype i = 1; i < text.size(); ++i)
+        if (text[i] == u'/' && text[i - 1] == u'.') return true;
+    return false;
+}
+
+} // namespace
+
+TAbsolutePathBase::TAbsolutePathBase(const QString& BasePath) : m_folder(BasePath)
+{
+    if (!m_folder.endsWith(QLatin1Char('/')) && !m_folder.endsWith(QLatin1Char('\\'))) m_folder += QLatin1Char('/');
+    m_folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    m_hasDotSlash = hasDotSlash(m_folder);
+}
+
 QString GetAbsolutePathEx(const QString& BasePath, const QString& RelativePath)
 {
-    QString base = BasePath;
-    if (!base.endsWith(QLatin1Char('/')) && !base.endsWith(QLatin1Char('\\'))) base += QLatin1Char('/');
-    base.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return GetAbsolutePathEx(TAbsolutePathBase(BasePath), RelativePath);
+}
+
+QString GetAbsolutePathEx(const TAbsolutePathBase& Base, const QString& RelativePath)
+{
     QString reference = RelativePath;
     reference.replace(QLatin1Char('\\'), QLatin1Char('/'));
 
     // Most references name no "./" or "../" at all: those are joined without a search.
-    const auto hasDotSlash = [](const QString& text) {
-        for (qsizetype i = 1; i < text.size(); ++i)
-            if (text[i] == QLatin1Char('/') && text[i - 1] == QLatin1Char('.')) return true;
-        return false;
-    };
     // Made at its size at once: every leaf keeps its path for the whole open.
-    if (!hasDotSlash(base) && !hasDotSlash(reference)) return QString(base % reference);
+    if (!Base.m_hasDotSlash && !hasDotSlash(reference)) return QString(Base.m_folder % reference);
 
+    QString base = Base.m_folder;
     static const QString up = QStringLiteral("../");
     const int climbs = int(reference.count(up));
     if (climbs > 0) {

@@ -11,6 +11,18 @@ bool IsSequenceNum(const QString& Text);
 // Joins a folder and a relative reference with "/": each "../" of the reference climbs one
 // folder of the base, every "./" is removed. Either separator is accepted on input.
 QString GetAbsolutePathEx(const QString& BasePath, const QString& RelativePath);
+// The same for many references onto one folder: the folder made ready once.
+class TAbsolutePathBase {
+public:
+    TAbsolutePathBase() = default;
+    explicit TAbsolutePathBase(const QString& BasePath);
+
+private:
+    friend QString GetAbsolutePathEx(const TAbsolutePathBase& Base, const QString& RelativePath);
+    QString m_folder; // with "/" between its names and at its end
+    bool m_hasDotSlash = false;
+};
+QString GetAbsolutePathEx(const TAbsolutePathBase& Base, const QString& RelativePath);
 
 // EncodeRelativePath, but a leading "path=" (any case) stays unencoded in front of the encoded
 // rest.

@@ -481,8 +481,7 @@ int ThinReadLeaves(const xml::Node& root, const TSubmissionInfo& s, bool referen
 
     int thinned = 0;
     for (auto& [leaf, id, counted, containerUnwritten] : leaves) {
-        const TLeafInfo* record =
-            fileRecords && timesGiven[counted] == 1 ? fileRecords->value(id, nullptr) : nullptr;
+        const TLeafInfo* record = fileRecords && timesGiven[counted] == 1 ? fileRecords->value(id, nullptr) : nullptr;
         // The container file a leaf that keeps it was left without.
         if (containerUnwritten
             && !(record && containerGiven && !record->containerFile.isEmpty() && record->containerFile == file))

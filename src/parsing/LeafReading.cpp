@@ -632,8 +632,9 @@ TMadeLeaf TApplicationReader::MakeLeafRecord(xml::Node Node, TSubmissionInfo* Su
     } else if (!leaf->xlink_href.trimmed().isEmpty()) {
         // Every leaf of a document has the same folder: worked out once for them.
         const QString& holder = leaf->containerFile.isEmpty() ? documentFile() : leaf->containerFile;
-        thread_local LastTextMemo<QString> lastFolder;
-        const QString& baseFolder = lastFolder.get(holder, [](const QString& path) { return GetHrefFolder(path); });
+        thread_local LastTextMemo<TAbsolutePathBase> lastFolder;
+        const TAbsolutePathBase& baseFolder =
+            lastFolder.get(holder, [](const QString& path) { return TAbsolutePathBase(GetHrefFolder(path)); });
         // Every leaf keeps them, at their size, for the whole open.
         leaf->url = GetAbsolutePathEx(baseFolder, leaf->xlink_href);
         leaf->url.squeeze();

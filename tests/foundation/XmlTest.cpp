@@ -432,6 +432,10 @@ TEST(Xml, AnAttributeIsRemovedOnlyWhenItHoldsTheValue)
         {R"(title="é")", "title", "Ã©", false},
         {R"(title="aé")", "title", "aé", true},
         {R"(title="aé")", "title", "ab", false},
+        {R"(title="aé")", "title", "a", false},
+        {R"(title="ab")", "title", "abé", false},
+        // A character whose low byte is the written one.
+        {R"(title="a")", "title", "š", false},
         {R"(title="a&amp;b")", "title", "a&b", true},
         {R"(xlink:href="x.pdf")", "xlink:href", "x.pdf", true},
         {R"(xlink:href="x.pdf")", "href", "x.pdf", false},

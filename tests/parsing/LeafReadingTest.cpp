@@ -124,6 +124,12 @@ TEST(LeafPaths, RelativePathFromUrl)
         {"/data/nees/CTD/Module 2/summary.pdf", "", "data\\nees\\CTD\\Module 2\\summary.pdf"},
         {"/data/nees/CTD/Module 2/summary.pdf", "123456", "\\data\\nees\\CTD\\Module 2\\summary.pdf"},
         {"../m2/a.pdf", "", "m2\\a.pdf"},
+        // Long locations, read eight characters at a time: folders across those blocks, the
+        // lowest one last, one ending the text.
+        {"/srv/regulatory/archive/applications/0007/m5/53-clin-stud-rep/0003/study-report-body.pdf", "",
+         "0003\\study-report-body.pdf"},
+        {"C:\\Users\\reviewer\\Documents\\submissions\\x\\0123\\m1\\0045\\", "", "0045\\"},
+        {"/srv/regulatory/archive/applications/0007/m5/53-clin-stud-rep/0003", "", "0007\\m5\\53-clin-stud-rep\\0003"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(GetRelativePathFromURL(c.url, c.ectdNum), c.expected) << c.url;
