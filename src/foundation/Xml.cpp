@@ -1191,6 +1191,16 @@ QString AttributeView::repeatedValue() const
     return m_attribute ? attributeText(m_attribute) : Q(m_declaration->href);
 }
 
+QByteArrayView AttributeView::plainUtf8() const
+{
+    if (!m_attribute)
+        return QByteArrayView(m_declaration->href ? reinterpret_cast<const char*>(m_declaration->href) : "");
+    const xmlNodePtr c = m_attribute->children;
+    if (!c) return QByteArrayView("", 0);
+    if (c->next || c->type != XML_TEXT_NODE || !c->content) return {};
+    return QByteArrayView(reinterpret_cast<const char*>(c->content));
+}
+
 bool AttributeView::holds(QStringView value) const
 {
     return m_attribute ? holdsValue(m_attribute, value) : Q(m_declaration->href) == value;

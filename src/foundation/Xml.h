@@ -18,6 +18,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QVarLengthArray>
@@ -95,6 +96,9 @@ public:
     QString repeatedValue() const;
     // Whether it is written with exactly `value`, without making a text of it.
     bool holds(QStringView value) const;
+    // The UTF-8 of its value as written, read in place, when that is one plain text (no entity
+    // reference); else a view without data.
+    QByteArrayView plainUtf8() const;
     // Whether it stands for an attribute or declaration: Node::findAttributes leaves the view of
     // a name it does not find empty.
     explicit operator bool() const { return m_attribute || m_declaration; }

@@ -506,7 +506,7 @@ TMadeLeaf TApplicationReader::MakeLeafRecord(xml::Node Node, TSubmissionInfo* Su
     // The values that repeat from leaf to leaf are held once.
     const auto shared = [&find](LeafAttribute name) {
         const xml::AttributeView* found = find(name);
-        return found ? ShareReadValue(found->repeatedValue()) : QString();
+        return found ? ShareReadValue(*found) : QString();
     };
     leaf->ID = thinned && !find(laID) ? thinned->ID : value(laID);
     TLeafSharedTexts texts;
@@ -537,7 +537,7 @@ TMadeLeaf TApplicationReader::MakeLeafRecord(xml::Node Node, TSubmissionInfo* Su
         if (!found) return read ? fromRead : QString();
         return read && found->holds(fromRead) ? fromRead : made(*found);
     };
-    const auto madeShared = [](const xml::AttributeView& found) { return ShareReadValue(found.repeatedValue()); };
+    const auto madeShared = [](const xml::AttributeView& found) { return ShareReadValue(found); };
     const auto given = [&find, &asRead, &madeShared, read](LeafAttribute name,
                                                            const QString& (TLeafInfo::*field)() const) {
         return asRead(find(name), read ? (read->*field)() : QString(), madeShared);

@@ -149,6 +149,8 @@ TSubmissionInfo* LastSequenceForReader(const TApplicationReader& parse);
 // operation, a checksum type, an element name, a section's attributes) are then held once instead
 // of once per element. Outside a scope the value is given back as it is.
 QString ShareReadValue(const QString& value);
+// The same for the value of an attribute as written.
+QString ShareReadValue(const xml::AttributeView& attribute);
 
 // Gives `leaf` the sequence that owns the file `containerPath`, or `fallback` when none does.
 // Inside a scope the leaf gets `fallback` now and the look-up is made when the read is committed.

@@ -12,6 +12,7 @@
 #include "support/TestSupport.h"
 #include "ParserFixture.h"
 #include "parsing/ReadingHelpers.h"
+#include "parsing/SequenceReadScope.h"
 
 #include <QDir>
 #include <QFile>
@@ -147,6 +148,32 @@ TEST(LeafPaths, RelativePathFromUrl)
     const std::pair<const char*, bool> numbers[] = {{"0000", true},  {"9999", true},  {"123", false}, {"12345", false},
                                                     {"12a4", false}, {" 123", false}, {"", false}};
     for (const auto& [text, expected] : numbers) EXPECT_EQ(IsSequenceNum(text), expected) << text;
+}
+
+// A value read from an attribute is the text the attribute holds, shared: a common one with
+// every other, any other with the same value read before in the same sequence's read.
+TEST(LeafTexts, ValuesReadFromAttributesAreSharedAsTheirTexts)
+{
+    xml::Document d;
+    ASSERT_TRUE(d.loadFromBytes(R"(<!DOCTYPE r [<!ENTITY e "md5">]><r>)"
+                                R"(<a v="md5" w="md5"/><a v="replace" w="replace"/><a v="MD5" w="MD5"/>)"
+                                R"(<a v="PDF 1.4" w="PDF 1.4"/><a v="md55" w="md55"/><a v="md" w="md"/>)"
+                                R"(<a v="&amp;md5" w="&amp;md5"/><a v="&e;" w="&e;"/><a v="é" w="é"/>)"
+                                R"(<a v="" w=""/><a v="en " w="en "/></r>)"));
+    TSequenceRead read(QString(), nullptr, nullptr);
+    const TSequenceReadScope scope(read);
+    for (xml::Node a = d.documentElement().firstChildElement(); a; a = a.nextSiblingElement()) {
+        const xml::Node::AttributeViews views = a.attributeViews();
+        ASSERT_EQ(views.size(), 2);
+        const QString first = ShareReadValue(views[0]);
+        const QString second = ShareReadValue(views[1]);
+        EXPECT_EQ(first, views[0].value()) << a.attribute("v").toStdString();
+        EXPECT_EQ(first, ShareReadValue(views[0].value()));
+        // Both held once.
+        if (!first.isEmpty()) {
+            EXPECT_EQ(first.constData(), second.constData()) << first.toStdString();
+        }
+    }
 }
 
 TEST(LeafPaths, RelativePathAndOriginalLocationAsSet)
