@@ -339,8 +339,12 @@ TApplicationReader::BareLeafKeys(const xml::Node& Node, const TLeafInfo* read, T
         || QStringView(read->xlink_href).trimmed().isEmpty() || !Node.isElementWithoutAttributes()
         || Node.firstChildElement(kTitle))
         return std::nullopt;
+    // The file's texts are hashed by where they lie: the records of one file's leaves share them.
+    // Equal texts apart only miss (the leaf is then made); a hit is compared in full.
     return TBareLeafKeys{TBareLeafSection{SectionAncestorOf(Node).raw(), SubmInfo},
-                         qHashMulti(0, SubmInfo, read->SubmInfo, read->containerFile, read->OwnerFileName)};
+                         qHashMulti(0, SubmInfo, read->SubmInfo, read->containerFile.constData(),
+                                    read->containerFile.size(), read->OwnerFileName.constData(),
+                                    read->OwnerFileName.size())};
 }
 
 bool TApplicationReader::MadeLikeALeafBefore(const xml::Node& Node, TSubmissionInfo* SubmInfo, TMadeLeaf& made)
