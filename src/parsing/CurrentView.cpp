@@ -17,11 +17,14 @@
 #include <algorithm>
 #include <array>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <system_error>
+#include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -446,15 +449,19 @@ int ThinReadLeaves(const xml::Node& root, const TSubmissionInfo& s, bool referen
 
     // The document's own leaves, by ID: an ID given twice names neither for certain. Each leaf
     // keeps where its ID is counted, so that the count is not looked up again.
+    // The IDs are counted as written, in UTF-8 read in place (a leaf's attributes stay until all
+    // are counted); an ID read through an entity reference is held here.
     struct OwnLeaf {
         xml::Node leaf;
-        QString id;
+        QByteArrayView id;
         std::size_t countAt; // index in timesGiven
         bool containerUnwritten;
     };
     std::vector<OwnLeaf> leaves;
-    QHash<QString, std::size_t> idIndex;
+    std::unordered_map<std::string_view, std::size_t> idIndex;
+    std::deque<QByteArray> expandedIds;
     std::vector<int> timesGiven;
+    const xml::Name* const idName[] = {&kId};
     std::vector<xml::Node> pending{root};
     while (!pending.empty()) {
         const xml::Node element = pending.back();
@@ -465,23 +472,25 @@ int ThinReadLeaves(const xml::Node& root, const TSubmissionInfo& s, bool referen
             if (unwritten(element)) xml::Node(element).setAttribute(kContainer, file);
             continue;
         }
-        QString id = element.attribute(kId);
-        const qsizetype known = idIndex.size();
-        std::size_t& index = idIndex[id];
-        if (idIndex.size() != known) {
-            index = timesGiven.size();
-            timesGiven.push_back(0);
-        }
+        xml::AttributeView idAttribute;
+        element.findAttributes(idName, std::span(&idAttribute, 1));
+        QByteArrayView id = idAttribute ? idAttribute.plainUtf8() : QByteArrayView("", 0);
+        if (!id.data()) id = expandedIds.emplace_back(idAttribute.value().toUtf8());
+        const auto [counted, added] =
+            idIndex.try_emplace(std::string_view(id.data(), std::size_t(id.size())), timesGiven.size());
+        if (added) timesGiven.push_back(0);
+        const std::size_t index = counted->second;
         ++timesGiven[index];
         if (unwritten(element))
-            leaves.push_back({element, std::move(id), index, true});
+            leaves.push_back({element, id, index, true});
         else if (element.attributeEquals(kContainer, file))
-            leaves.push_back({element, std::move(id), index, false});
+            leaves.push_back({element, id, index, false});
     }
 
     int thinned = 0;
     for (auto& [leaf, id, counted, containerUnwritten] : leaves) {
-        const TLeafInfo* record = fileRecords && timesGiven[counted] == 1 ? fileRecords->value(id, nullptr) : nullptr;
+        const TLeafInfo* record =
+            fileRecords && timesGiven[counted] == 1 ? fileRecords->value(QString::fromUtf8(id), nullptr) : nullptr;
         // The container file a leaf that keeps it was left without.
         if (containerUnwritten
             && !(record && containerGiven && !record->containerFile.isEmpty() && record->containerFile == file))
