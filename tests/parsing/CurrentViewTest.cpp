@@ -344,6 +344,52 @@ TEST(CurrentView, ThinnedBackboneIsTakenOnlyWhereThinnedLeavesAreAllowed)
     EXPECT_EQ(regional.withoutReference, regional.thinned);
 }
 
+// Read and thinned as the view's merge takes it, a backbone whose leaves give one ID twice keeps
+// both whole, each naming its file as the whole merge has it.
+TEST(CurrentView, LeavesOfAnIdGivenTwiceStayWholeInTheThinnedView)
+{
+    QTemporaryDir dir;
+    ectdgen::WriteOptions options;
+    options.dtdDir = testsupport::DtdDir();
+    ASSERT_TRUE(ectdgen::WriteApplication(ectdgen::SampleUsApplication(), dir.path(), options).ok);
+    // The first sequence's second leaf given the ID of its first.
+    QFile backbone(dir.path() + "/0000/index.xml");
+    ASSERT_TRUE(backbone.open(QIODevice::ReadOnly));
+    QByteArray text = backbone.readAll();
+    backbone.close();
+    const QRegularExpression idPattern(QStringLiteral("<leaf [^>]*ID=\"([^\"]+)\""));
+    QRegularExpressionMatchIterator ids = idPattern.globalMatch(QString::fromUtf8(text));
+    ASSERT_TRUE(ids.hasNext());
+    const QString firstId = ids.next().captured(1);
+    ASSERT_TRUE(ids.hasNext());
+    const QString secondId = ids.next().captured(1);
+    text.replace(QByteArray("ID=\"") + secondId.toUtf8() + '"', QByteArray("ID=\"") + firstId.toUtf8() + '"');
+    ASSERT_TRUE(backbone.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    backbone.write(text);
+    backbone.close();
+
+    const auto whole = mergedBytes(dir.path(), false);
+    xml::Document wholeBackbone;
+    ASSERT_TRUE(wholeBackbone.loadFromBytes(whole.first));
+    Opened o(dir.path());
+    const TMergedView view = BuildMergedView(o.parse.Document(), *o.parse.ApplicationInfo, true);
+    ASSERT_TRUE(view.ThinLeaves());
+    const ThinnedLeaves backbones = expectLeavesAsWhole(view.Backbone, wholeBackbone);
+    EXPECT_GT(backbones.thinned, 10);
+    int twice = 0;
+    for (const xml::Node& leaf : view.Backbone.documentElement().selectNodes("//leaf"))
+        if (!ThinnedLeafRecord(leaf) && leaf.attribute("ID") == firstId) {
+            ++twice;
+            EXPECT_TRUE(leaf.attribute("container_file").endsWith("0000/index.xml")) << leaf.toString().toStdString();
+            EXPECT_TRUE(leaf.firstChildElement("title")) << "whole";
+        }
+    // As many as the whole merge keeps (a later sequence may have replaced one).
+    const QList<xml::Node> wholeTwice =
+        wholeBackbone.documentElement().selectNodes(QStringLiteral("//leaf[@ID='%1']").arg(firstId));
+    EXPECT_GE(twice, 1);
+    EXPECT_EQ(twice, wholeTwice.size());
+}
+
 // A leaf gives up only what its one record holds with the same value, and only the attributes
 // the records list apart; only the document's own leaves, each ID given once, are thinned.
 // The regional files merged while reading make the view the regional files merged by the view
