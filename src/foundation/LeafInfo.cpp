@@ -103,6 +103,29 @@ int hexValue(char16_t c)
     return -1;
 }
 
+// Whether the 32 characters at `in` are the hexadecimal digits of an MD5 digest, of one case
+// only (a text that mixes them is kept as written): its bytes into `digest`, whether upper case
+// into `upper`.
+template <typename Char> bool readDigest(const Char* in, std::array<std::uint8_t, 16>& digest, bool& upper)
+{
+    bool lowerSeen = false;
+    bool upperSeen = false;
+    for (qsizetype i = 0; i < 32; i += 2) {
+        const auto first = char16_t(in[i]);
+        const auto second = char16_t(in[i + 1]);
+        const int high = hexValue(first);
+        const int low = hexValue(second);
+        if (high < 0 || low < 0) return false;
+        for (const char16_t c : {first, second}) {
+            lowerSeen = lowerSeen || (c >= u'a' && c <= u'f');
+            upperSeen = upperSeen || (c >= u'A' && c <= u'F');
+        }
+        digest[std::size_t(i / 2)] = std::uint8_t(high << 4 | low);
+    }
+    upper = upperSeen;
+    return !(lowerSeen && upperSeen);
+}
+
 } // namespace
 
 QString TLeafInfo::checksum() const
@@ -122,29 +145,33 @@ QString TLeafInfo::checksum() const
 
 void TLeafInfo::SetChecksum(const QString& text)
 {
-    // Digits of one case only: a text that mixes them is kept as written.
-    bool lowerSeen = false;
-    bool upperSeen = false;
-    bool digest = text.size() == 32;
-    const char16_t* in = reinterpret_cast<const char16_t*>(text.utf16());
-    for (qsizetype i = 0; digest && i < 32; i += 2) {
-        const int high = hexValue(in[i]);
-        const int low = hexValue(in[i + 1]);
-        digest = high >= 0 && low >= 0;
-        for (const char16_t c : {in[i], in[i + 1]}) {
-            lowerSeen = lowerSeen || (c >= u'a' && c <= u'f');
-            upperSeen = upperSeen || (c >= u'A' && c <= u'F');
-        }
-        if (digest) m_digest[std::size_t(i / 2)] = std::uint8_t(high << 4 | low);
-    }
-    if (digest && !(lowerSeen && upperSeen)) {
-        m_checksumForm = upperSeen ? ChecksumUpperDigest : ChecksumLowerDigest;
-        if (HasExtras()) EditExtras().checksum = QString();
+    std::array<std::uint8_t, 16> digest{};
+    bool upper = false;
+    if (text.size() == 32 && readDigest(reinterpret_cast<const char16_t*>(text.utf16()), digest, upper)) {
+        setDigest(digest, upper);
         return;
     }
     m_checksumForm = ChecksumAsText;
     m_digest = {};
     if (!text.isEmpty() || HasExtras()) EditExtras().checksum = text;
+}
+
+void TLeafInfo::SetChecksumFromUtf8(QByteArrayView utf8)
+{
+    std::array<std::uint8_t, 16> digest{};
+    bool upper = false;
+    if (utf8.size() == 32 && readDigest(reinterpret_cast<const unsigned char*>(utf8.data()), digest, upper)) {
+        setDigest(digest, upper);
+        return;
+    }
+    SetChecksum(QString::fromUtf8(utf8));
+}
+
+void TLeafInfo::setDigest(const std::array<std::uint8_t, 16>& digest, bool upper)
+{
+    m_digest = digest;
+    m_checksumForm = upper ? ChecksumUpperDigest : ChecksumLowerDigest;
+    if (HasExtras()) EditExtras().checksum = QString();
 }
 
 bool TLeafInfo::SameChecksumAs(const TLeafInfo& other) const

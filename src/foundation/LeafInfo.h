@@ -6,6 +6,7 @@
 #include "foundation/ModelStore.h"
 #include "foundation/SparsePart.h"
 
+#include <QByteArrayView>
 #include <QString>
 
 #include <array>
@@ -111,6 +112,8 @@ public:
     // their 16 bytes and given back as written, any other text is held as it is.
     QString checksum() const;
     void SetChecksum(const QString& text);
+    // The same for a text written in UTF-8.
+    void SetChecksumFromUtf8(QByteArrayView utf8);
     // Whether both hold the same checksum text.
     bool SameChecksumAs(const TLeafInfo& other) const;
     // The location as first worked out: as set, held as the url itself when it was the url.
@@ -159,6 +162,7 @@ public:
     bool HasExtras() const { return m_extras.Exists(); }
 
 private:
+    void setDigest(const std::array<std::uint8_t, 16>& digest, bool upper);
     const TLeafSharedTexts& shared() const;
     template <class F> void editShared(F&& edit);
     std::shared_ptr<const TLeafSharedTexts> m_shared; // null while none is set

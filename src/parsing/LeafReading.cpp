@@ -547,9 +547,12 @@ TMadeLeaf TApplicationReader::MakeLeafRecord(xml::Node Node, TSubmissionInfo* Su
         return asRead(find(name), read ? (read->*field)() : QString(), madeShared);
     };
     leaf->xlink_href = read ? read->xlink_href : href ? href->value() : QString(); // a reference read holds
-    if (const xml::AttributeView* checksum = find(laChecksum))
-        leaf->SetChecksum(checksum->value());
-    else if (read)
+    if (const xml::AttributeView* checksum = find(laChecksum)) {
+        if (const QByteArrayView written = checksum->plainUtf8(); written.data())
+            leaf->SetChecksumFromUtf8(written);
+        else
+            leaf->SetChecksum(checksum->value());
+    } else if (read)
         leaf->SetChecksum(read->checksum());
     texts.checksum_type = given(laChecksumType, &TLeafInfo::checksum_type);
     texts.xlink_type = given(laXlinkType, &TLeafInfo::xlink_type);

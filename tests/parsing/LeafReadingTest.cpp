@@ -225,19 +225,26 @@ TEST(LeafChecksum, GivenBackAsWritten)
         "c1",
         "",
         "da39a3ee5e6b4b0d3255bfef95601890afd80709", // SHA-1
+        "516d185629096419cd94e025cf5b8b\xc3\xa9", // 32 bytes, 31 characters
     };
     TLeafInfo previous;
     for (const char* text : texts) {
         SCOPED_TRACE(text);
         TLeafInfo leaf;
-        leaf.SetChecksum(text);
-        EXPECT_EQ(leaf.checksum(), QString::fromLatin1(text));
+        leaf.SetChecksum(QString::fromUtf8(text));
+        EXPECT_EQ(leaf.checksum(), QString::fromUtf8(text));
+        // Set from its UTF-8, over another form.
+        TLeafInfo fromUtf8;
+        fromUtf8.SetChecksum("0123456789abcdef0123456789abcdef");
+        fromUtf8.SetChecksumFromUtf8(QByteArrayView(text));
+        EXPECT_EQ(fromUtf8.checksum(), QString::fromUtf8(text));
+        EXPECT_TRUE(fromUtf8.SameChecksumAs(leaf));
         // Set again over another form.
-        previous.SetChecksum(text);
-        EXPECT_EQ(previous.checksum(), QString::fromLatin1(text));
+        previous.SetChecksum(QString::fromUtf8(text));
+        EXPECT_EQ(previous.checksum(), QString::fromUtf8(text));
         EXPECT_TRUE(previous.SameChecksumAs(leaf));
         TLeafInfo copy = leaf;
-        EXPECT_EQ(copy.checksum(), QString::fromLatin1(text));
+        EXPECT_EQ(copy.checksum(), QString::fromUtf8(text));
     }
     TLeafInfo lower, upper, other;
     lower.SetChecksum("516d185629096419cd94e025cf5b8b88");
