@@ -973,7 +973,6 @@ TSubmissionInfo* TApplicationReader::ReadSequence(TBackboneInfo* BackboneInfo)
             // the records of its thinned leaves in it.
             auto records = std::make_shared<TReadLeafIndex>();
             records->AddEveryFile(*subm);
-            read->ContainersUnwrittenIn = nullptr;
             ThinReadLeaves(
                 backbone->documentElement(), *subm, references,
                 [this](const QString& name) { return UserSettings->LeafAttrList.indexOf(name) >= 0; }, records.get(),

@@ -135,7 +135,7 @@ private:
     bool IsReopen = false;
     QString ReopenPath;
     QString m_commandLineArgument;
-    // When reading the folder began (for the log).
+    // When reading the folder began (for the log and LastReadSeconds).
     qint64 m_readStart = 0;
     double m_lastReadSeconds = 0;
     bool m_opening = false;
